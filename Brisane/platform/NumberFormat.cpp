@@ -34,8 +34,12 @@ std::optional<double> parseDouble(const std::string& text)
     double value = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
+    if (begin != end && *begin == '+') {
         ++begin;
+        // from_chars takes a minus sign itself; "+-3" is no number.
+        if (begin != end && *begin == '-')
+            return std::nullopt;
+    }
     auto result = std::from_chars(begin, end, value);
     if (result.ec != std::errc() || result.ptr != end)
         return std::nullopt;
