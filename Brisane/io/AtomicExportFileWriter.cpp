@@ -1,0 +1,263 @@
+#include "Brisane/io/AtomicExportFileWriter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "Brisane/platform/AtomicFile.h"
+#include "Brisane/platform/Uuid.h"
+
+namespace brisane {
+
+namespace fs = std::filesystem;
+using Writer = AtomicExportFileWriter;
+
+// MARK: Errors
+
+Writer::InstallationError::InstallationError(Kind kind, std::string fileName, const std::string& message)
+    : std::runtime_error(message), kind_(kind), fileName_(std::move(fileName))
+{
+}
+
+Writer::InstallationError Writer::InstallationError::destinationChanged(std::string fileName)
+{
+    std::string message = fileName + " changed after the export destination was chosen. The existing file was left untouched; export again.";
+    return {Kind::destinationChanged, std::move(fileName), message};
+}
+
+Writer::InstallationError Writer::InstallationError::sourceChanged(std::string fileName)
+{
+    std::string message = fileName + " changed outside Quessel after it was opened. The destination was left untouched; reopen the scan before exporting.";
+    return {Kind::sourceChanged, std::move(fileName), message};
+}
+
+Writer::ContentProofError::ContentProofError(Kind kind, std::string fileName, const std::string& message)
+    : std::runtime_error(message), kind_(kind), fileName_(std::move(fileName))
+{
+}
+
+Writer::ContentProofError Writer::ContentProofError::unreadable(std::string fileName)
+{
+    std::string message = "Could not verify the contents of " + fileName + ".";
+    return {Kind::unreadable, std::move(fileName), message};
+}
+
+Writer::ContentProofError Writer::ContentProofError::notRegularFile(std::string fileName)
+{
+    std::string message = fileName + " is not a regular file and cannot be verified safely.";
+    return {Kind::notRegularFile, std::move(fileName), message};
+}
+
+Writer::ContentProofError Writer::ContentProofError::changedDuringRead(std::string fileName)
+{
+    std::string message = fileName + " changed while its contents were being verified.";
+    return {Kind::changedDuringRead, std::move(fileName), message};
+}
+
+// MARK: Identity
+
+namespace {
+
+std::string lastComponent(const fs::path& path)
+{
+    return path.filename().string();
+}
+
+bool sameFileState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool matchesResolvedHalf(const struct stat& status, const ExistingFileIdentity& identity)
+{
+    return static_cast<std::uint64_t>(status.st_dev) == identity.resolvedDevice
+        && static_cast<std::uint64_t>(status.st_ino) == identity.resolvedInode
+        && status.st_size == identity.resolvedSize
+        && status.st_mtim.tv_sec == identity.resolvedModificationSeconds
+        && status.st_mtim.tv_nsec == identity.resolvedModificationNanoseconds
+        && status.st_ctim.tv_sec == identity.resolvedStatusSeconds
+        && status.st_ctim.tv_nsec == identity.resolvedStatusNanoseconds;
+}
+
+bool fileExists(const fs::path& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;  // follows links: a dangling link is absent
+}
+
+// Owns an open descriptor and closes it on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+std::optional<ExistingFileIdentity> Writer::existingFileIdentity(const fs::path& path)
+{
+    struct stat own;
+    struct stat resolved;
+    if (::lstat(path.c_str(), &own) != 0 || ::stat(path.c_str(), &resolved) != 0)
+        return std::nullopt;
+    ExistingFileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(own.st_dev);
+    identity.inode = static_cast<std::uint64_t>(own.st_ino);
+    identity.size = own.st_size;
+    identity.modificationSeconds = own.st_mtim.tv_sec;
+    identity.modificationNanoseconds = own.st_mtim.tv_nsec;
+    identity.statusSeconds = own.st_ctim.tv_sec;
+    identity.statusNanoseconds = own.st_ctim.tv_nsec;
+    identity.resolvedDevice = static_cast<std::uint64_t>(resolved.st_dev);
+    identity.resolvedInode = static_cast<std::uint64_t>(resolved.st_ino);
+    identity.resolvedSize = resolved.st_size;
+    identity.resolvedModificationSeconds = resolved.st_mtim.tv_sec;
+    identity.resolvedModificationNanoseconds = resolved.st_mtim.tv_nsec;
+    identity.resolvedStatusSeconds = resolved.st_ctim.tv_sec;
+    identity.resolvedStatusNanoseconds = resolved.st_ctim.tv_nsec;
+    return identity;
+}
+
+// MARK: Content proof
+
+FileContentProof Writer::fileContentProof(const fs::path& path, const ChunkObserver& afterChunk)
+{
+    const std::string name = lastComponent(path);
+    std::optional<ExistingFileIdentity> first = existingFileIdentity(path);
+    if (!first)
+        throw ContentProofError::unreadable(name);
+
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0)
+        throw ContentProofError::unreadable(name);
+    struct stat opened;
+    if (::fstat(file.get(), &opened) != 0)
+        throw ContentProofError::unreadable(name);
+    if (!S_ISREG(opened.st_mode))
+        throw ContentProofError::notRegularFile(name);
+    if (!matchesResolvedHalf(opened, *first))
+        throw ContentProofError::changedDuringRead(name);
+
+    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> digest(EVP_MD_CTX_new());
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1)
+        throw ContentProofError::unreadable(name);
+    std::uint64_t byteCount = 0;
+    std::vector<unsigned char> chunk(proofChunkSize);
+    for (;;) {
+        ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ContentProofError::unreadable(name);
+        }
+        if (count == 0)
+            break;
+        if (byteCount > std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(count))
+            throw ContentProofError::unreadable(name);
+        byteCount += static_cast<std::uint64_t>(count);
+        if (EVP_DigestUpdate(digest.get(), chunk.data(), static_cast<std::size_t>(count)) != 1)
+            throw ContentProofError::unreadable(name);
+        if (afterChunk)
+            afterChunk(byteCount);
+    }
+
+    struct stat afterwards;
+    if (::fstat(file.get(), &afterwards) != 0 || !sameFileState(opened, afterwards))
+        throw ContentProofError::changedDuringRead(name);
+    std::optional<ExistingFileIdentity> second = existingFileIdentity(path);
+    if (!second || *second != *first)
+        throw ContentProofError::changedDuringRead(name);
+
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(digest.get(), value, &length) != 1)
+        throw ContentProofError::unreadable(name);
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(hexDigits[value[i] >> 4]);
+        hex.push_back(hexDigits[value[i] & 0x0f]);
+    }
+    return {byteCount, std::move(hex)};
+}
+
+// MARK: Writing
+
+fs::path Writer::write(const fs::path& destination, std::optional<bool> destinationExistedWhenChosen,
+                       const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,
+                       const BeforeInstall& beforeInstall, const Encode& encode)
+{
+    const std::string destinationName = lastComponent(destination);
+    const bool existedAtStart = fileExists(destination);
+    if (destinationExistedWhenChosen && *destinationExistedWhenChosen != existedAtStart)
+        throw InstallationError::destinationChanged(destinationName);
+    auto destinationStillAsChosen = [&] {
+        if (!destinationIdentityWhenChosen)
+            return true;
+        std::optional<ExistingFileIdentity> now = existingFileIdentity(destination);
+        return now && *now == *destinationIdentityWhenChosen;
+    };
+    if (!destinationStillAsChosen())
+        throw InstallationError::destinationChanged(destinationName);
+
+    // Removed with whatever is still in it on every path out of here.
+    atomicfile::HiddenTemporaryDirectory directory(destination);
+    std::string temporaryName = Uuid::random().toString();
+    if (std::string extension = destination.extension().string(); extension.size() > 1)
+        temporaryName += extension;
+    const fs::path temporary = directory.path() / temporaryName;
+
+    encode(temporary);
+
+    if (beforeInstall) {
+        std::optional<ExistingFileIdentity> encoded = existingFileIdentity(temporary);
+        if (!encoded)
+            throw ContentProofError::unreadable(destinationName);
+        FileContentProof proof = fileContentProof(temporary);
+        beforeInstall(proof);
+        std::optional<ExistingFileIdentity> handedOver = existingFileIdentity(temporary);
+        if (!handedOver || *handedOver != *encoded)
+            throw ContentProofError::changedDuringRead(destinationName);
+    }
+
+    if (existedAtStart) {
+        if (!fileExists(destination) || !destinationStillAsChosen())
+            throw InstallationError::destinationChanged(destinationName);
+        atomicfile::installFile(temporary, destination, atomicfile::InstallMode::replaceExisting);
+    } else {
+        try {
+            atomicfile::installFile(temporary, destination, atomicfile::InstallMode::neverReplace);
+        } catch (const fs::filesystem_error& error) {
+            if (error.code() == std::errc::file_exists)
+                throw InstallationError::destinationChanged(destinationName);
+            throw;
+        }
+    }
+    return destination;
+}
+
+}  // namespace brisane
