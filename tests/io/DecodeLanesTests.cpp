@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "Brisane/io/DecodeLanes.h"
+#include "Brisane/io/HeavyLaneScheduler.h"
+#include "Brisane/platform/SerialQueue.h"
+#include "io/DecodeTestSupport.h"
+
+namespace brisane {
+namespace {
+
+using test::EventLog;
+using test::fakeJob;
+using test::Gate;
+using Events = std::vector<std::string>;
+
+TEST(DecodeLanes, LightLaneCountIsAllButTwoProcessorsAndAtLeastFour)
+{
+    struct Row {
+        int processors;
+        int lanes;
+    };
+    for (Row row : {Row{1, 4}, Row{4, 4}, Row{6, 4}, Row{7, 5}, Row{8, 6}, Row{64, 62}})
+        EXPECT_EQ(lightLaneCount(row.processors), row.lanes) << row.processors << " processors";
+}
+
+TEST(DecodeLanes, LanesCarryTheirLabels)
+{
+    DecodeLanes lanes(5);
+    EXPECT_EQ(lanes.lightLaneCount(), 5);
+    EXPECT_EQ(lanes.heavyLane(0).label(), "com.orvel.Quessel.imageIO.heavy0");
+    EXPECT_EQ(lanes.heavyLane(2).label(), "com.orvel.Quessel.imageIO.heavy2");
+    EXPECT_EQ(lanes.lightLane(0).label(), "com.orvel.Quessel.imageIO.light0");
+    EXPECT_EQ(lanes.lightLane(4).label(), "com.orvel.Quessel.imageIO.light4");
+}
+
+TEST(DecodeLanes, SharedLanesFollowTheProcessorCount)
+{
+    EXPECT_EQ(DecodeLanes::shared().lightLaneCount(), lightLaneCount(activeProcessorCount()));
+}
+
+TEST(DecodeLanes, LightLanesAreTakenInTurnStartingWithLaneOne)
+{
+    DecodeLanes lanes(4);
+    Events labels;
+    for (int call = 0; call < 6; ++call)
+        labels.push_back(lanes.nextLightQueue().label());
+    EXPECT_EQ(labels, (Events{"com.orvel.Quessel.imageIO.light1", "com.orvel.Quessel.imageIO.light2",
+                              "com.orvel.Quessel.imageIO.light3", "com.orvel.Quessel.imageIO.light0",
+                              "com.orvel.Quessel.imageIO.light1", "com.orvel.Quessel.imageIO.light2"}));
+}
+
+// Which kind of lane a job ran on, by asking every lane whether it is the current thread.
+std::string currentLaneKind(DecodeLanes& lanes)
+{
+    for (int index = 0; index < DecodeLanes::heavyLaneCount; ++index)
+        if (lanes.heavyLane(index).isCurrent())
+            return "heavy";
+    for (int index = 0; index < lanes.lightLaneCount(); ++index)
+        if (lanes.lightLane(index).isCurrent())
+            return "light";
+    return "caller";
+}
+
+TEST(DecodeLanes, FilesGoToTheirLaneByExtensionWhateverThePriority)
+{
+    struct Row {
+        const char* url;
+        DecodePriority priority;
+        const char* lane;
+    };
+    DecodeLanes lanes(4);
+    EventLog log;
+    std::vector<Row> rows{{"/s/a.jpg", DecodePriority::fullResolution, "light"},
+                          {"/s/b.png", DecodePriority::thumbnail, "light"},
+                          {"/s/c.heic", DecodePriority::fullResolution, "light"},
+                          {"/s/d.TIFF", DecodePriority::thumbnail, "heavy"},
+                          {"/s/e.tif", DecodePriority::fullResolution, "heavy"},
+                          {"/s/f.NEF", DecodePriority::thumbnail, "heavy"},
+                          {"/s/g.dng", DecodePriority::fullResolution, "heavy"}};
+    std::size_t done = 0;
+    for (const Row& row : rows) {
+        DecodeJob job;
+        job.start = [&log, &lanes, url = std::string(row.url)] { log.add(url + " " + currentLaneKind(lanes)); };
+        job.abandon = [&log] { log.add("abandoned"); };
+        lanes.enqueueDecode(row.url, row.priority, std::move(job));
+        Events events = log.waitFor(++done);
+        EXPECT_EQ(events.back(), std::string(row.url) + " " + row.lane);
+    }
+}
+
+TEST(DecodeLanes, ALightJobCancelledBeforeHandOverIsAbandonedOnTheCallingThread)
+{
+    DecodeLanes lanes(4);
+    EventLog log;
+    auto flag = std::make_shared<DecodeCancellationFlag>();
+    flag->set();
+    DecodeJob job = fakeJob(log, "jpeg", nullptr, flag);
+    job.abandon = [&] { log.add("abandon on " + currentLaneKind(lanes)); };
+    lanes.enqueueDecode("/s/a.jpg", DecodePriority::fullResolution, std::move(job));
+    EXPECT_EQ(log.events(), (Events{"abandon on caller"}));
+}
+
+TEST(DecodeLanes, ALightJobCancelledWhileQueuedIsAbandonedOnItsLane)
+{
+    DecodeLanes lanes(4);
+    EventLog log;
+    Gate laneBusy;
+    lanes.lightLane(1).async([&] { laneBusy.wait(); });  // the lane the first request takes
+    auto flag = std::make_shared<DecodeCancellationFlag>();
+    DecodeJob job = fakeJob(log, "jpeg", nullptr, flag);
+    job.abandon = [&] { log.add("abandon on " + currentLaneKind(lanes)); };
+    lanes.enqueueDecode("/s/a.jpg", DecodePriority::fullResolution, std::move(job));
+    flag->set();
+    laneBusy.open();
+    EXPECT_EQ(log.waitFor(1), (Events{"abandon on light"}));
+}
+
+}  // namespace
+}  // namespace brisane

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/io/DecodeLanes.h"
+#include "Brisane/io/DecodeRequest.h"
+#include "Brisane/io/HeavyLaneScheduler.h"
+#include "Brisane/io/LoaderError.h"
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/SerialQueue.h"
+#include "io/DecodeTestSupport.h"
+
+namespace brisane {
+namespace {
+
+using test::EventLog;
+using test::fakeJob;
+using test::Gate;
+
+Image smallImage()
+{
+    return makeImage(cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30)), ColorSpace::sRGB());
+}
+
+class DecodeRequestTest : public ::testing::Test {
+protected:
+    DecodeLanes lanes{4};
+    EventLog log;
+    Gate gates[3];
+
+    void occupyHeavyLanes()
+    {
+        for (int index = 0; index < 3; ++index)
+            lanes.heavyScheduler().enqueue(fakeJob(log, "busy" + std::to_string(index), &gates[index]),
+                                           DecodePriority::thumbnail);
+        log.waitFor(3);
+    }
+
+    void TearDown() override
+    {
+        for (Gate& gate : gates)
+            try {
+                gate.open();
+            } catch (const std::future_error&) {
+            }
+        for (int round = 0; round < 20; ++round) {
+            for (int index = 0; index < DecodeLanes::heavyLaneCount; ++index)
+                lanes.heavyLane(index).sync([] {});
+            if (lanes.heavyScheduler().waitingJobCount() == 0 && round >= 2)
+                break;
+        }
+    }
+};
+
+TEST_F(DecodeRequestTest, DeliversTheDecodedImage)
+{
+    Image decoded = smallImage();
+    for (const char* url : {"/s/a.jpg", "/s/b.tif"}) {
+        Image result = runDecodeRequest(lanes, url, DecodePriority::fullResolution, CancellationToken(),
+                                        [&] { return decoded; });
+        EXPECT_TRUE(result.isSameImage(decoded)) << url;
+    }
+}
+
+TEST_F(DecodeRequestTest, PassesTheDecodersErrorOn)
+{
+    try {
+        runDecodeRequest(lanes, "/s/b.tif", DecodePriority::thumbnail, std::nullopt,
+                         []() -> Image { throw LoaderError::decodeFailed("/s/b.tif"); });
+        FAIL() << "expected LoaderError";
+    } catch (const LoaderError& error) {
+        EXPECT_STREQ(error.what(), "Cannot decode b.tif");
+    }
+}
+
+TEST_F(DecodeRequestTest, AnAlreadyCancelledRequestDecodesNothing)
+{
+    CancellationToken token;
+    token.cancel();
+    for (const char* url : {"/s/a.jpg", "/s/b.nef"}) {
+        std::atomic<bool> decoded = false;
+        EXPECT_THROW(runDecodeRequest(lanes, url, DecodePriority::fullResolution, token,
+                                      [&] {
+                                          decoded = true;
+                                          return smallImage();
+                                      }),
+                     CancellationError)
+            << url;
+        EXPECT_FALSE(decoded) << url;
+    }
+    EXPECT_EQ(lanes.heavyScheduler().waitingJobCount(), 0u);
+}
+
+TEST_F(DecodeRequestTest, CancellingARequestWaitingForAHeavyLaneEndsItAtOnce)
+{
+    occupyHeavyLanes();
+    CancellationToken token;
+    std::atomic<bool> decoded = false;
+    std::atomic<bool> cancelled = false;
+    std::thread caller([&] {
+        try {
+            runDecodeRequest(lanes, "/s/frame.CR2", DecodePriority::fullResolution, token, [&] {
+                decoded = true;
+                return smallImage();
+            });
+        } catch (const CancellationError&) {
+            cancelled = true;
+        }
+    });
+    while (lanes.heavyScheduler().waitingJobCount() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    token.cancel();
+    caller.join();  // returns while every heavy lane is still busy
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(lanes.heavyScheduler().waitingJobCount(), 0u);
+}
+
+TEST_F(DecodeRequestTest, CancellingARunningDecodeStillDeliversItsImage)
+{
+    CancellationToken token;
+    Gate decodeMayFinish;
+    std::atomic<bool> decodeStarted = false;
+    Image decoded = smallImage();
+    Image result;
+    std::thread caller([&] {
+        result = runDecodeRequest(lanes, "/s/frame.tif", DecodePriority::fullResolution, token, [&] {
+            decodeStarted = true;
+            decodeMayFinish.wait();
+            return decoded;
+        });
+    });
+    while (!decodeStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    token.cancel();
+    decodeMayFinish.open();
+    caller.join();
+    EXPECT_TRUE(result.isSameImage(decoded));
+}
+
+TEST_F(DecodeRequestTest, AFinishedRequestLeavesNoCancellationActionBehind)
+{
+    CancellationToken token;
+    runDecodeRequest(lanes, "/s/a.jpg", DecodePriority::fullResolution, token, [] { return smallImage(); });
+    EXPECT_NO_THROW(token.cancel());
+}
+
+TEST(CancellationToken, RunsActionsOnceAndAtOnceWhenAlreadyCancelled)
+{
+    CancellationToken token;
+    CancellationToken copy = token;
+    int runs = 0;
+    auto registration = token.onCancel([&] { ++runs; });
+    {
+        auto dropped = token.onCancel([&] { runs += 100; });
+    }
+    copy.cancel();
+    copy.cancel();
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_EQ(runs, 1);
+    auto late = token.onCancel([&] { ++runs; });
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(CancellationToken().isCancelled());
+}
+
+}  // namespace
+}  // namespace brisane
