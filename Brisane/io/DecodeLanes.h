@@ -7,11 +7,11 @@
 
 #include "Brisane/io/DecodeJob.h"
 #include "Brisane/io/DecodePriority.h"
+#include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
 
 class HeavyLaneScheduler;
-class SerialQueue;
 
 // The serial queues all loading work runs on. Three heavy lanes decode RAW and TIFF files
 // through a scheduler ("com.orvel.Quessel.imageIO.heavy0" …); every other loading task (other
@@ -37,6 +37,17 @@ public:
 
     // The next light lane in turn: the first call uses lane 1, then 2, …, wrapping to 0.
     SerialQueue& nextLightQueue();
+
+    // Runs `work` on the next light lane and blocks until it has returned its value or
+    // thrown. When the calling thread is that very lane the work runs right here.
+    template <typename Function>
+    auto runOnNextLightLane(Function&& work) -> std::invoke_result_t<Function>
+    {
+        SerialQueue& lane = nextLightQueue();
+        if (lane.isCurrent())
+            return work();
+        return lane.sync(std::forward<Function>(work));
+    }
 
     // Sends a job to the heavy scheduler when the file's extension is a heavy one (the
     // priority matters only there), otherwise to the next light lane, where it is abandoned
