@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "Brisane/platform/Hashing.h"
+
+namespace brisane {
+
+// One point of a point curve: input x and output y, both on the encoded tone scale (0…1).
+struct ToneCurvePoint {
+    double x = 0.0;
+    double y = 0.0;
+
+    friend bool operator==(const ToneCurvePoint&, const ToneCurvePoint&) = default;
+};
+
+}  // namespace brisane
+
+template <>
+struct std::hash<brisane::ToneCurvePoint> {
+    std::size_t operator()(const brisane::ToneCurvePoint& point) const noexcept
+    {
+        return brisane::hashValues(point.x, point.y);
+    }
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "Brisane/platform/Hashing.h"
+
+namespace brisane {
+
+// One colour in linear sRGB; in a measurement, the per-channel medians of the patch.
+struct WhiteBalanceRGB {
+    double red = 0.0;
+    double green = 0.0;
+    double blue = 0.0;
+
+    friend bool operator==(const WhiteBalanceRGB&, const WhiteBalanceRGB&) = default;
+};
+
+}  // namespace brisane
+
+template <>
+struct std::hash<brisane::WhiteBalanceRGB> {
+    std::size_t operator()(const brisane::WhiteBalanceRGB& c) const noexcept
+    {
+        return brisane::hashValues(c.red, c.green, c.blue);
+    }
+};
