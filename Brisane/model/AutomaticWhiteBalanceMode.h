@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "Brisane/platform/RawValueEnum.h"
 
 namespace brisane {
 
@@ -12,8 +12,18 @@ enum class AutomaticWhiteBalanceMode {
     averageNeutral,  // the average of the patches close enough to neutral
 };
 
-std::string toString(AutomaticWhiteBalanceMode mode);
-// Only the exact stored text gives a mode.
-std::optional<AutomaticWhiteBalanceMode> automaticWhiteBalanceModeFromString(std::string_view text);
+constexpr std::string_view toString(AutomaticWhiteBalanceMode mode)
+{
+    switch (mode) {
+    case AutomaticWhiteBalanceMode::bestNeutral: return "bestNeutral";
+    case AutomaticWhiteBalanceMode::averageNeutral: return "averageNeutral";
+    }
+    return {};
+}
+
+template <>
+struct RawValueCases<AutomaticWhiteBalanceMode> {
+    static constexpr std::array all{AutomaticWhiteBalanceMode::bestNeutral, AutomaticWhiteBalanceMode::averageNeutral};
+};
 
 }  // namespace brisane

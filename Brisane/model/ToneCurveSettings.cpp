@@ -152,7 +152,7 @@ void ToneCurveSettings::canonicalizeBoundaries()
 void ToneCurveSettings::canonicalize()
 {
     canonicalizeBoundaries();
-    for (ToneCurveChannel channel : allToneCurveChannels) {
+    for (ToneCurveChannel channel : allCases<ToneCurveChannel>()) {
         auto& list = mutablePoints(channel);
         list = canonicalPoints(list);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "Brisane/platform/RawValueEnum.h"
 
 namespace brisane {
 
@@ -14,8 +14,21 @@ enum class WhiteBalanceSolveStatus {
     nonFinite,         // inputs or an evaluation were not finite
 };
 
-std::string toString(WhiteBalanceSolveStatus status);
-// Only the exact stored text gives a status.
-std::optional<WhiteBalanceSolveStatus> whiteBalanceSolveStatusFromString(std::string_view text);
+constexpr std::string_view toString(WhiteBalanceSolveStatus status)
+{
+    switch (status) {
+    case WhiteBalanceSolveStatus::converged: return "converged";
+    case WhiteBalanceSolveStatus::boundaryRejected: return "boundaryRejected";
+    case WhiteBalanceSolveStatus::nonConvergent: return "nonConvergent";
+    case WhiteBalanceSolveStatus::nonFinite: return "nonFinite";
+    }
+    return {};
+}
+
+template <>
+struct RawValueCases<WhiteBalanceSolveStatus> {
+    static constexpr std::array all{WhiteBalanceSolveStatus::converged, WhiteBalanceSolveStatus::boundaryRejected,
+                                    WhiteBalanceSolveStatus::nonConvergent, WhiteBalanceSolveStatus::nonFinite};
+};
 
 }  // namespace brisane

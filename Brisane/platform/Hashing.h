@@ -8,8 +8,8 @@
 //   hashCombine(seed, value.maybeRatio); // optionals: a presence marker, then the value
 //   hashCombine(seed, value.points);     // vectors: the count, then each element
 //
-// Enumerations backed by strings should feed their stored text (`toString`) so that the
-// hash follows the raw value.
+// Enumerations backed by strings (those with a `toString` found by argument-dependent lookup)
+// feed their stored text; other enumerations their underlying value.
 
 #include <cmath>
 #include <cstddef>
@@ -70,6 +70,8 @@ void hashCombine(std::size_t& seed, const T& value)
         hashMix(seed, value.size());
         for (const auto& element : value)
             hashCombine(seed, element);
+    } else if constexpr (std::is_enum_v<T> && requires { toString(value); }) {
+        hashMix(seed, std::hash<std::string_view>{}(std::string_view(toString(value))));
     } else if constexpr (std::is_enum_v<T>) {
         hashMix(seed, std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(value)));
     } else {
