@@ -93,7 +93,16 @@ Rect Rect::intersection(const Rect& other) const
     double y1 = std::min(a.y + a.height, b.y + b.height);
     if (x1 < x0 || y1 < y0)
         return null();
-    return {x0, y0, x1 - x0, y1 - y0};
+    // Where one rectangle spans the other along an axis, keep the inner one's own extent: a
+    // rectangle inside another comes back exactly as it was, without the rounding of x1 - x0.
+    auto extent = [](double lo, double hi, double aLo, double aSize, double bLo, double bSize) {
+        if (lo == aLo && hi == aLo + aSize)
+            return aSize;
+        if (lo == bLo && hi == bLo + bSize)
+            return bSize;
+        return hi - lo;
+    };
+    return {x0, y0, extent(x0, x1, a.x, a.width, b.x, b.width), extent(y0, y1, a.y, a.height, b.y, b.height)};
 }
 
 bool Rect::intersects(const Rect& other) const

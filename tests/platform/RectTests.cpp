@@ -119,6 +119,10 @@ TEST(Rect, IntersectionGivesTheNullRectangleWhenApart)
         EXPECT_EQ(row.b.intersection(row.a), got) << row.name << " (swapped)";
     }
     EXPECT_TRUE((Rect{0, 0, 1, 1}).intersection(Rect{2, 2, 1, 1}).isNull());
+    // A rectangle inside another comes back unchanged, to the last bit.
+    Rect inner{0.1, 0.7, 0.2, 0.1};
+    EXPECT_EQ(inner.intersection(Rect{0, 0, 1, 1}), inner);
+    EXPECT_EQ((Rect{0, 0, 1, 1}).intersection(inner), inner);
     EXPECT_FALSE((Rect{0, 0, 1, 1}).intersects(Rect{1, 0, 1, 1}));
     EXPECT_TRUE((Rect{0, 0, 1, 1}).intersects(Rect{0.5, 0.5, 1, 1}));
 }
