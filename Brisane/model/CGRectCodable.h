@@ -7,6 +7,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // The stored form of a normalised rectangle (a crop, a film-base patch, the bounds of a stored
 // mask). The four numbers are kept exactly as given: a negative width or height is not
 // standardised, neither here nor by `rect()`. Equality is plain float equality of the four.
@@ -27,6 +30,12 @@ struct CGRectCodable {
     }
 
     Rect rect() const { return {x, y, width, height}; }
+
+    // JSON: an object with the numbers "x", "y", "width" and "height". Reading requires all
+    // four as numbers (missing, null or another kind fails with JsonError) and ignores other
+    // members. Writing refuses numbers that are not finite (when the text is written).
+    static CGRectCodable fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const CGRectCodable&, const CGRectCodable&) = default;
 };

@@ -7,6 +7,7 @@
 
 #include "Brisane/model/CGRectCodable.h"
 #include "Brisane/model/CropGeometry.h"
+#include "Brisane/platform/Json.h"
 
 using brisane::CGRectCodable;
 using brisane::CropGeometry;
@@ -536,4 +537,45 @@ TEST(CGRectCodable, PositiveAndNegativeZeroAreEqualAndHashAlike)
     // Field order matters to the hash.
     EXPECT_NE(std::hash<CGRectCodable>{}(CGRectCodable(1, 2, 3, 4)),
               std::hash<CGRectCodable>{}(CGRectCodable(2, 1, 3, 4)));
+}
+
+TEST(CGRectCodable, JsonHasFourRequiredNumbers)
+{
+    CGRectCodable read = CGRectCodable::fromJson(
+        brisane::JsonReader(brisane::parseJson(R"({"x": 0.1, "y": 0.2, "width": 0.3, "height": 0.4})")));
+    EXPECT_EQ(read, CGRectCodable(0.1, 0.2, 0.3, 0.4));
+
+    // Whole numbers are numbers; other members are ignored.
+    CGRectCodable extra = CGRectCodable::fromJson(brisane::JsonReader(
+        brisane::parseJson(R"({"x": 0, "y": 1, "width": 2, "height": 3, "rotation": "left", "z": [1]})")));
+    EXPECT_EQ(extra, CGRectCodable(0, 1, 2, 3));
+
+    struct Row {
+        const char* name;
+        const char* text;
+    } failures[] = {
+        {"missing height", R"({"x": 0.1, "y": 0.2, "width": 0.3})"},
+        {"null width", R"({"x": 0.1, "y": 0.2, "width": null, "height": 0.4})"},
+        {"string x", R"({"x": "0.1", "y": 0.2, "width": 0.3, "height": 0.4})"},
+        {"flag y", R"({"x": 0.1, "y": true, "width": 0.3, "height": 0.4})"},
+        {"key in another case", R"({"X": 0.1, "y": 0.2, "width": 0.3, "height": 0.4})"},
+        {"an array", R"([0.1, 0.2, 0.3, 0.4])"},
+        {"null", R"(null)"},
+    };
+    for (const Row& row : failures) {
+        brisane::JsonValue document = brisane::parseJson(row.text);
+        EXPECT_THROW(CGRectCodable::fromJson(brisane::JsonReader(document)), brisane::JsonError) << row.name;
+    }
+}
+
+TEST(CGRectCodable, JsonRoundTripsNegativeSizesUnchanged)
+{
+    CGRectCodable negative(0.5, 0.25, -0.2, -0.125);
+    std::string text = brisane::writeJson(negative.toJson(), brisane::JsonKeyOrder::lexicographic,
+                                          brisane::JsonLayout::compact);
+    EXPECT_EQ(text, R"({"height":-0.125,"width":-0.2,"x":0.5,"y":0.25})");
+    EXPECT_EQ(CGRectCodable::fromJson(brisane::JsonReader(brisane::parseJson(text))), negative);
+
+    EXPECT_THROW(brisane::writeJson(CGRectCodable(notANumber, 0, 1, 1).toJson(), brisane::JsonKeyOrder::lexicographic),
+                 brisane::JsonError);
 }
