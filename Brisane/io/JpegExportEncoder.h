@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "Brisane/platform/Image.h"
+
+namespace brisane {
+
+class ExportMetadata;
+
+// Writes `image` as a baseline JPEG at `quality` (0…1, as the export callers give it) with
+// the ICC profile and the carried metadata (orientation 1). JPEG holds 8-bit samples without
+// alpha: 16-bit and float samples are scaled to 8 bits and alpha is left out; the colours are
+// not converted. Throws std::runtime_error when the file cannot be written.
+void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_t>& iccProfile,
+               const ExportMetadata& metadata, const std::filesystem::path& file);
+
+// Reads the JPEG at `file` back: it must be a JPEG of `width` × `height` that decodes
+// completely without errors or warnings. Never throws.
+bool verifyJpeg(const std::filesystem::path& file, int width, int height);
+
+}  // namespace brisane

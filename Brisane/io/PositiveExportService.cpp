@@ -1,0 +1,132 @@
+#include "Brisane/io/PositiveExportService.h"
+
+#include <sys/stat.h>
+
+#include "Brisane/io/ExportColorProfile.h"
+#include "Brisane/io/ExportMetadata.h"
+#include "Brisane/io/JpegExportEncoder.h"
+#include "Brisane/platform/SerialQueue.h"
+
+namespace brisane {
+
+namespace fs = std::filesystem;
+using Service = PositiveExportService;
+using Writer = AtomicExportFileWriter;
+
+Service::ExportError::ExportError(Kind kind, std::string fileName, const std::string& message)
+    : std::runtime_error(message), kind_(kind), fileName_(std::move(fileName))
+{
+}
+
+Service::ExportError Service::ExportError::writeFailed(std::string fileName)
+{
+    std::string message = "Could not write " + fileName;
+    return {Kind::writeFailed, std::move(fileName), message};
+}
+
+Service::ExportError Service::ExportError::verificationFailed()
+{
+    return {Kind::verificationFailed, {}, "The exported file could not be verified, so nothing was written."};
+}
+
+namespace {
+
+SerialQueue& exportQueue()
+{
+    static SerialQueue queue("com.orvel.Quessel.export");
+    return queue;
+}
+
+// Taken when anything is at the path, a dangling symbolic link included: a move onto it
+// could never succeed.
+bool nameTaken(const fs::path& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+void checkSourceIdentity(const fs::path& source, const std::optional<ExistingFileIdentity>& whenDecoded)
+{
+    if (!whenDecoded)
+        return;
+    std::optional<ExistingFileIdentity> now = Writer::existingFileIdentity(source);
+    if (!now || *now != *whenDecoded)
+        throw Writer::InstallationError::sourceChanged(source.filename().string());
+}
+
+fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path& folder, Service::OutputFormat format,
+                     const Service::Options& options)
+{
+    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+    const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
+    const ExportMetadata metadata = ExportMetadata::read(source);
+    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+
+    Writer::BeforeInstall beforeInstall;
+    if (options.sourceIdentityWhenDecoded || options.beforeInstall) {
+        beforeInstall = [&](const FileContentProof& proof) {
+            if (options.beforeInstall)
+                options.beforeInstall(proof);
+            checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+        };
+    }
+    std::optional<bool> existedWhenChosen = false;
+    std::optional<ExistingFileIdentity> identityWhenChosen;
+    if (options.destination) {
+        existedWhenChosen = options.destinationExistedWhenChosen;
+        identityWhenChosen = options.destinationIdentityWhenChosen;
+    }
+
+    const std::string outputName = output.filename().string();
+    auto encode = [&](const fs::path& temporary) {
+        const std::vector<std::uint8_t> profile = exportColorProfile(image.colorSpace());
+        try {
+            if (format.kind == Service::OutputFormat::Kind::tiff16)
+                writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
+            else
+                writeJpeg(image, format.quality, profile, metadata, temporary);
+        } catch (const std::exception&) {
+            throw Service::ExportError::writeFailed(outputName);
+        }
+        if (options.afterEncodeForTesting)
+            options.afterEncodeForTesting(temporary);
+        bool verified = format.kind == Service::OutputFormat::Kind::tiff16
+                          ? verifyLzwTiff(temporary, image, options.stripScheduling)
+                          : verifyJpeg(temporary, image.width(), image.height());
+        if (!verified)
+            throw Service::ExportError::verificationFailed();
+    };
+    return Writer::write(output, existedWhenChosen, identityWhenChosen, beforeInstall, encode);
+}
+
+}  // namespace
+
+fs::path Service::freeOutputPath(const fs::path& sourceURL, const fs::path& folder, OutputFormat format)
+{
+    const std::string base = sourceURL.stem().string() + "_positive";
+    const std::string extension = format.kind == OutputFormat::Kind::tiff16 ? ".tif" : ".jpg";
+    fs::path candidate = folder / (base + extension);
+    for (int counter = 2; nameTaken(candidate); ++counter)
+        candidate = folder / (base + " " + std::to_string(counter) + extension);
+    return candidate;
+}
+
+fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,
+                        OutputFormat format, const Options& options)
+{
+    return exportQueue().sync([&] { return sharedWrite(image, sourceURL, destinationFolder, format, options); });
+}
+
+fs::path Service::writeJPEG(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,
+                            double quality, const Options& options)
+{
+    return write(image, sourceURL, destinationFolder, OutputFormat::jpeg(quality), options);
+}
+
+fs::path Service::writeTIFF16(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,
+                              const Options& options)
+{
+    return write(image, sourceURL, destinationFolder, OutputFormat::tiff16(), options);
+}
+
+}  // namespace brisane

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "Brisane/io/JpegExportEncoder.h"
+#include "Brisane/io/PositiveExportService.h"
+#include "Brisane/platform/ImageMat.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+using brisane::PositiveExportService;
+using Service = brisane::PositiveExportService;
+using Writer = brisane::AtomicExportFileWriter;
+using quessel::test::TemporaryDirectory;
+
+namespace {
+
+std::set<std::string> entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A small camera-like source: a JPEG whose metadata says it is 999 × 777, turned
+// (orientation 6), with descriptive tags, EXIF, a maker note and a GPS position.
+fs::path makeSourceWithMetadata(const fs::path& folder, const std::string& name)
+{
+    fs::path source = folder / name;
+    cv::Mat pixels(24, 32, CV_8UC3, cv::Scalar(40, 90, 200));
+    cv::imwrite(source.string(), pixels);
+    auto image = Exiv2::ImageFactory::open(source.string());
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Quessel Test Camera";
+    exif["Exif.Image.Model"] = "Model 7";
+    exif["Exif.Image.Software"] = "Scanner 1.0";
+    exif["Exif.Image.DateTime"] = "2024:05:06 07:08:09";
+    exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(6);
+    exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+    exif["Exif.Photo.ISOSpeedRatings"] = static_cast<std::uint16_t>(200);
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
+    exif["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(999);
+    exif["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(777);
+    Exiv2::DataValue makerNote(Exiv2::undefined);
+    makerNote.read(reinterpret_cast<const Exiv2::byte*>("SECRETMAKERNOTE"), 15);
+    exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &makerNote);
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 30/1";
+    image->setExifData(exif);
+    image->writeMetadata();
+    return source;
+}
+
+// A 16-bit RGB image with distinct samples everywhere, so any change in a strip shows.
+brisane::Image makeImage16(int width, int height)
+{
+    cv::Mat pixels(height, width, CV_16UC3);
+    cv::RNG random(7);
+    random.fill(pixels, cv::RNG::UNIFORM, 0, 65536);
+    cv::GaussianBlur(pixels, pixels, cv::Size(5, 5), 0);  // photographic, compressible
+    return brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+}
+
+brisane::Image makeImage8(int width, int height)
+{
+    cv::Mat pixels(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 4), static_cast<uchar>(y * 4), 128);
+    return brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+}
+
+struct ReadMetadata {
+    Exiv2::ExifData exif;
+    std::string profileDescription;
+};
+
+ReadMetadata readMetadata(const fs::path& file)
+{
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    ReadMetadata result{image->exifData(), {}};
+    if (image->iccProfileDefined()) {
+        const Exiv2::DataBuf* profile = image->iccProfile();
+        std::vector<std::uint8_t> bytes(profile->pData_, profile->pData_ + profile->size_);
+        result.profileDescription = brisane::ColorSpace::fromICCProfile(bytes).description();
+    }
+    return result;
+}
+
+long tagValue(const Exiv2::ExifData& exif, const char* key)
+{
+    auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found == exif.end() ? -1 : found->toLong();
+}
+
+bool hasGroup(const Exiv2::ExifData& exif, const std::string& group)
+{
+    for (const auto& datum : exif)
+        if (datum.groupName() == group)
+            return true;
+    return false;
+}
+
+template <typename Error, typename Kind>
+void expectThrowsKind(const std::function<void()>& call, Kind kind, const std::string& message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), kind);
+        EXPECT_EQ(std::string(error.what()), message);
+    }
+}
+
+}  // namespace
+
+TEST(PositiveExportService, ChoosesFreeNamesPerFormat)
+{
+    TemporaryDirectory folder;
+    fs::path source = folder / "scan.tif";
+    std::ofstream(source) << "not an image";
+    brisane::Image image = makeImage8(8, 6);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i)
+        names.push_back(Service::writeJPEG(image, source, folder.path(), 0.92).filename().string());
+    names.push_back(Service::writeTIFF16(image, source, folder.path()).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"scan_positive.jpg", "scan_positive 2.jpg", "scan_positive 3.jpg",
+                                               "scan_positive.tif"}));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan.tif", "scan_positive.jpg", "scan_positive 2.jpg",
+                                                             "scan_positive 3.jpg", "scan_positive.tif"}));
+}
+
+TEST(PositiveExportService, OutputNamesKeepAllButTheLastExtension)
+{
+    struct Row {
+        const char* source;
+        Service::OutputFormat format;
+        std::vector<std::string> existing;
+        const char* expected;
+    };
+    std::vector<Row> rows = {
+        {"roll.01.tif", Service::OutputFormat::jpeg(1), {}, "roll.01_positive.jpg"},
+        {"roll.01.tif", Service::OutputFormat::tiff16(), {}, "roll.01_positive.tif"},
+        {"IMG_5952.CR2", Service::OutputFormat::tiff16(), {"IMG_5952_positive.tif"}, "IMG_5952_positive 2.tif"},
+        {"scan", Service::OutputFormat::jpeg(1), {}, "scan_positive.jpg"},
+        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.quessel.json"}, "scan_positive.jpg"},
+        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.jpg", "scan_positive 2.jpg", "scan_positive 4.jpg"},
+         "scan_positive 3.jpg"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source);
+        TemporaryDirectory folder;
+        for (const auto& name : row.existing)
+            std::ofstream(folder / name) << "x";
+        EXPECT_EQ(Service::freeOutputPath(folder / "elsewhere" / row.source, folder.path(), row.format),
+                  folder / row.expected);
+    }
+}
+
+TEST(PositiveExportService, DanglingLinkTakesAName)
+{
+    TemporaryDirectory folder;
+    fs::create_symlink(folder / "gone", folder / "scan_positive.jpg");
+    EXPECT_EQ(Service::freeOutputPath(folder / "scan.jpg", folder.path(), Service::OutputFormat::jpeg(1)),
+              folder / "scan_positive 2.jpg");
+}
+
+TEST(PositiveExportService, JpegCarriesMetadataUprightWithWrittenSizeAndProfile)
+{
+    TemporaryDirectory folder;
+    fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+    fs::path written = Service::writeJPEG(makeImage8(40, 30), source, folder.path(), Service::fullSizeQuality);
+    EXPECT_EQ(written, folder / "scan_positive.jpg");
+
+    ReadMetadata metadata = readMetadata(written);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelXDimension"), 40);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelYDimension"), 30);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.Orientation"), 1);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.ISOSpeedRatings"), 200);
+    EXPECT_EQ(metadata.exif["Exif.Image.Make"].toString(), "Quessel Test Camera");
+    EXPECT_EQ(metadata.exif["Exif.Image.Software"].toString(), "Scanner 1.0");
+    EXPECT_EQ(metadata.exif["Exif.Photo.ExposureTime"].toString(), "1/125");
+    EXPECT_FALSE(hasGroup(metadata.exif, "GPSInfo"));
+    EXPECT_EQ(metadata.exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote")), metadata.exif.end());
+    EXPECT_EQ(readBytes(written).find("SECRETMAKERNOTE"), std::string::npos);
+    EXPECT_EQ(metadata.profileDescription, "sRGB IEC61966-2.1");
+}
+
+TEST(PositiveExportService, SourceWithoutMetadataGivesOrientationOnly)
+{
+    TemporaryDirectory folder;
+    fs::path source = folder / "plain.tif";
+    std::ofstream(source) << "unreadable as an image";
+    fs::path written = Service::writeJPEG(makeImage8(16, 12), source, folder.path(), 0.5);
+    ReadMetadata metadata = readMetadata(written);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.Orientation"), 1);
+    EXPECT_FALSE(hasGroup(metadata.exif, "Photo"));
+}
+
+TEST(PositiveExportService, TiffHolds16BitSamplesLosslesslyWithMetadataAndProfile)
+{
+    TemporaryDirectory folder;
+    fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+    brisane::Image image = makeImage16(300, 200);
+    fs::path written = Service::writeTIFF16(image, source, folder.path());
+    EXPECT_EQ(written, folder / "scan_positive.tif");
+
+    cv::Mat decoded = cv::imread(written.string(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(decoded.type(), CV_16UC3);
+    cv::cvtColor(decoded, decoded, cv::COLOR_BGR2RGB);
+    EXPECT_EQ(cv::norm(decoded, brisane::imagePixels(image), cv::NORM_INF), 0.0);
+
+    ReadMetadata metadata = readMetadata(written);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.Compression"), 5);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.BitsPerSample"), 16);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.Orientation"), 1);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelXDimension"), 300);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelYDimension"), 200);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.ISOSpeedRatings"), 200);
+    EXPECT_EQ(metadata.exif["Exif.Image.Model"].toString(), "Model 7");
+    // libtiff stores rationals from doubles: the value survives, not necessarily the fraction.
+    EXPECT_NEAR(metadata.exif["Exif.Photo.ExposureTime"].toFloat(), 1.0 / 125.0, 1e-7);
+    EXPECT_FALSE(hasGroup(metadata.exif, "GPSInfo"));
+    EXPECT_EQ(readBytes(written).find("SECRETMAKERNOTE"), std::string::npos);
+    EXPECT_EQ(metadata.profileDescription, "sRGB IEC61966-2.1");
+}
+
+TEST(PositiveExportService, EmbedsTheImagesOwnProfile)
+{
+    struct Row {
+        const char* name;
+        brisane::ColorSpace space;
+        std::string description;
+    };
+    std::vector<Row> rows = {
+        {"Display P3", brisane::ColorSpace::displayP3(), "Display P3"},
+        {"linear sRGB", brisane::ColorSpace::linearSRGB(), "sRGB Linear"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        brisane::Image image = makeImage8(8, 8).withColorSpace(row.space);
+        fs::path jpeg = Service::writeJPEG(image, folder / "s.jpg", folder.path(), 1.0);
+        fs::path tiff = Service::writeTIFF16(image, folder / "s.jpg", folder.path());
+        EXPECT_EQ(readMetadata(jpeg).profileDescription, row.description);
+        EXPECT_EQ(readMetadata(tiff).profileDescription, row.description);
+    }
+}
+
+TEST(PositiveExportService, ParallelTiffIsByteIdenticalToSequential)
+{
+    TemporaryDirectory folder;
+    fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+    // Several strips, the last one short.
+    cv::Mat pixels(333, 700, CV_16UC4);
+    cv::RNG(3).fill(pixels, cv::RNG::UNIFORM, 0, 4096);
+    brisane::Image image = brisane::makeImage(pixels, brisane::ColorSpace::displayP3(), brisane::AlphaMode::premultiplied);
+    brisane::PositiveExportOptions sequential;
+    sequential.stripScheduling = brisane::StripScheduling::sequential;
+    fs::path one = Service::writeTIFF16(image, source, folder.path(), sequential);
+    fs::path many = Service::writeTIFF16(image, source, folder.path());
+    EXPECT_EQ(many.filename(), "scan_positive 2.tif");
+    std::string a = readBytes(one);
+    std::string b = readBytes(many);
+    EXPECT_GT(a.size(), 100'000u);
+    EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
+}
+
+TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
+{
+    struct Row {
+        const char* name;
+        Service::OutputFormat format;
+        std::function<void(const fs::path&)> damage;
+    };
+    auto truncateHalf = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); };
+    auto scribble = [](const fs::path& file) {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(fs::file_size(file) / 3));
+        out << std::string(64, '\x5a');
+    };
+    auto wrongSize = [](const fs::path& file) {
+        cv::imwrite(file.string() + ".jpg", cv::Mat(5, 5, CV_8UC3, cv::Scalar(1, 2, 3)));
+        fs::rename(file.string() + ".jpg", file);
+    };
+    std::vector<Row> rows = {
+        {"truncated JPEG", Service::OutputFormat::jpeg(0.92), truncateHalf},
+        {"JPEG of another size", Service::OutputFormat::jpeg(0.92), wrongSize},
+        {"truncated TIFF", Service::OutputFormat::tiff16(), truncateHalf},
+        {"scribbled TIFF strips", Service::OutputFormat::tiff16(), scribble},
+        {"JPEG instead of TIFF", Service::OutputFormat::tiff16(), wrongSize},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        brisane::PositiveExportOptions options;
+        options.afterEncodeForTesting = row.damage;
+        expectThrowsKind<Service::ExportError>(
+            [&] { Service::write(makeImage16(200, 120), folder / "scan.tif", folder.path(), row.format, options); },
+            Service::ExportError::Kind::verificationFailed,
+            "The exported file could not be verified, so nothing was written.");
+        EXPECT_TRUE(entries(folder.path()).empty());
+    }
+}
+
+TEST(PositiveExportService, UnwritableImageIsWriteFailed)
+{
+    TemporaryDirectory folder;
+    expectThrowsKind<Service::ExportError>(
+        [&] { Service::writeJPEG(brisane::Image(), folder / "scan.tif", folder.path(), 1.0); },
+        Service::ExportError::Kind::writeFailed, "Could not write scan_positive.jpg");
+    EXPECT_TRUE(entries(folder.path()).empty());
+}
+
+TEST(PositiveExportService, ChangedSourceStopsTheExport)
+{
+    struct Row {
+        const char* name;
+        bool touchBeforeCall;
+        bool touchInBeforeInstall;
+    };
+    std::vector<Row> rows = {{"touched before the export", true, false}, {"touched just before the install", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+        brisane::PositiveExportOptions options;
+        options.sourceIdentityWhenDecoded = Writer::existingFileIdentity(source);
+        auto touch = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ofstream(source, std::ios::app) << "x";
+        };
+        if (row.touchBeforeCall)
+            touch();
+        if (row.touchInBeforeInstall)
+            options.beforeInstall = [&](const brisane::FileContentProof&) { touch(); };
+        expectThrowsKind<Writer::InstallationError>(
+            [&] { Service::writeJPEG(makeImage8(8, 8), source, folder.path(), 1.0, options); },
+            Writer::InstallationError::Kind::sourceChanged,
+            "scan.jpg changed outside Quessel after it was opened. The destination was left untouched; reopen the scan "
+            "before exporting.");
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan.jpg"}));
+    }
+}
+
+TEST(PositiveExportService, ChosenDestinationFollowsTheWritersRules)
+{
+    TemporaryDirectory folder;
+    fs::path chosen = folder / "Chosen.jpg";
+    brisane::PositiveExportOptions options;
+    options.destination = chosen;
+    options.destinationExistedWhenChosen = true;
+    expectThrowsKind<Writer::InstallationError>(
+        [&] { Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options); },
+        Writer::InstallationError::Kind::destinationChanged,
+        "Chosen.jpg changed after the export destination was chosen. The existing file was left untouched; export again.");
+    EXPECT_TRUE(entries(folder.path()).empty());
+
+    std::ofstream(chosen) << "old";
+    options.destinationIdentityWhenChosen = Writer::existingFileIdentity(chosen);
+    std::optional<brisane::FileContentProof> proof;
+    options.beforeInstall = [&](const brisane::FileContentProof& p) { proof = p; };
+    EXPECT_EQ(Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options), chosen);
+    ASSERT_TRUE(proof);
+    EXPECT_EQ(proof->byteCount, fs::file_size(chosen));
+    EXPECT_TRUE(brisane::verifyJpeg(chosen, 8, 8));
+}
