@@ -7,10 +7,17 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // One point of a point curve: input x and output y, both on the encoded tone scale (0…1).
 struct ToneCurvePoint {
     double x = 0.0;
     double y = 0.0;
+
+    // {"x": …, "y": …}; both required. Throws JsonError.
+    static ToneCurvePoint fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const ToneCurvePoint&, const ToneCurvePoint&) = default;
 };

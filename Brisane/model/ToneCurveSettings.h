@@ -11,6 +11,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // The tone curve of a frame or of a local adjustment: a parametric curve of region amounts
 // with movable region boundaries, and free point curves for master, red, green, blue and
 // luminance.
@@ -95,6 +98,22 @@ struct ToneCurveSettings {
     void setBoundary(int index, double value);
     // Turns a four-region curve into the closest five-region curve (ToneCurveEvaluator.cpp).
     void upgradeToFiveRegion();
+
+    // Reads a stored curve. Every key is optional and null counts as absent: a missing
+    // "parametricModel" is the four-region model of curves stored before the five-region one
+    // existed, missing boundaries take that model's defaults (0.25, 0.5, 0.6, 0.75 for four
+    // regions), missing amounts 0 and missing lists empty; then the curve is canonicalised.
+    // A value of the wrong kind, a point without "x" or "y", or a model other than 1 or 2
+    // fails with JsonError. So {} reads as a four-region curve.
+    static ToneCurveSettings fromJson(const JsonReader& reader);
+    // For a record holding a curve under a key: when the key is missing or null (nothing
+    // stored) the curve is the five-region default `ToneCurveSettings()`, otherwise
+    // `fromJson` of the member:
+    //     toneCurve = ToneCurveSettings::fromOptionalJson(object.optionalMember("toneCurve"));
+    static ToneCurveSettings fromOptionalJson(const std::optional<JsonReader>& member);
+    // Writes the canonical form with every key present (an untouched channel as []).
+    // JsonError from the writer when an amount is not finite.
+    JsonValue toJson() const;
 
     friend bool operator==(const ToneCurveSettings&, const ToneCurveSettings&) = default;
 
