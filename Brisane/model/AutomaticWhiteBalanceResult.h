@@ -9,11 +9,18 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // The evidence the automatic white balance solved (one grid patch or their average) and the
 // solution.
 struct AutomaticWhiteBalanceResult {
     WhiteBalancePatchMeasurement measurement;
     WhiteBalanceSolution solution;
+
+    // Every key is required on reading; other keys are ignored. Throws JsonError.
+    static AutomaticWhiteBalanceResult fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const AutomaticWhiteBalanceResult&, const AutomaticWhiteBalanceResult&) = default;
 };

@@ -13,6 +13,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // The film-type detector's verdict on one negative with the evidence numbers it measured.
 // P75 and P90 are percentiles of a chroma measure; "central" numbers come from the central
 // analysis area, "full-frame" ones from the whole frame; "adjusted" numbers are taken after
@@ -64,6 +67,12 @@ struct QSFilmTypeDetection {
     bool isBlackAndWhiteGuess() const { return classification == QSFilmTypeClassification::uncertain; }
     // The plain-language explanation of the verdict shown to the user.
     std::string diagnosticReason() const;
+
+    // Reading requires detectorVersion, classification, confidence, evidence, reason,
+    // filmBorderTileCount and filmBorderSideCount; the optional numbers may be missing or null.
+    // Absent numbers are left out on writing. Throws JsonError.
+    static QSFilmTypeDetection fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const QSFilmTypeDetection&, const QSFilmTypeDetection&) = default;
 };

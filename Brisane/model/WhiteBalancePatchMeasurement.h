@@ -9,6 +9,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // A measured white-balance patch: where it was taken, how well it is supported, and its colour.
 struct WhiteBalancePatchMeasurement {
     double sourceX = 0.0;  // normalised to the source frame, 0 left … 1 right
@@ -23,6 +26,10 @@ struct WhiteBalancePatchMeasurement {
     double sampleChroma = 0.0;  // CIE L*a*b* chroma of the patch colour
     WhiteBalanceRGB rgb;
     double neutralError = 0.0;  // distance of the patch colour from neutral
+
+    // Every key is required on reading; other keys are ignored. Throws JsonError.
+    static WhiteBalancePatchMeasurement fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const WhiteBalancePatchMeasurement&, const WhiteBalancePatchMeasurement&) = default;
 };

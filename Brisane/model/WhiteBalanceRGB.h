@@ -7,11 +7,18 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // One colour in linear sRGB; in a measurement, the per-channel medians of the patch.
 struct WhiteBalanceRGB {
     double red = 0.0;
     double green = 0.0;
     double blue = 0.0;
+
+    // Every key is required on reading; other keys are ignored. Throws JsonError.
+    static WhiteBalanceRGB fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const WhiteBalanceRGB&, const WhiteBalanceRGB&) = default;
 };

@@ -9,6 +9,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // The temperature and tint a solve found, on the recipe's −100…100 scale, with its errors.
 struct WhiteBalanceSolution {
     double temperature = 0.0;
@@ -17,6 +20,10 @@ struct WhiteBalanceSolution {
     double afterNeutralError = 0.0;   // at the solution
     std::int64_t iterations = 0;      // search rounds run
     WhiteBalanceSolveStatus status = WhiteBalanceSolveStatus::nonFinite;
+
+    // Every key is required on reading; other keys are ignored. Throws JsonError.
+    static WhiteBalanceSolution fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const WhiteBalanceSolution&, const WhiteBalanceSolution&) = default;
 };
