@@ -33,7 +33,17 @@ DecodeLanes::DecodeLanes(int lightCount)
     scheduler_ = std::make_unique<HeavyLaneScheduler>(std::move(heavy));
 }
 
-DecodeLanes::~DecodeLanes() = default;
+DecodeLanes::~DecodeLanes()
+{
+    // A finishing heavy job hands the next waiting one to a lane: let the heavy lanes run
+    // until none holds or waits for a job, then stop every lane before the scheduler goes.
+    while (!scheduler_->isIdle())
+        for (auto& lane : heavyLanes_)
+            lane->sync([] {});
+    heavyLanes_.clear();
+    lightLanes_.clear();
+    scheduler_.reset();
+}
 
 SerialQueue& DecodeLanes::nextLightQueue()
 {

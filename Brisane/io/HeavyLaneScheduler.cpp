@@ -5,7 +5,8 @@
 namespace brisane {
 
 HeavyLaneScheduler::HeavyLaneScheduler(std::vector<SerialQueue*> lanes)
-    : freeLanes_(std::move(lanes))
+    : laneCount_(lanes.size())
+    , freeLanes_(std::move(lanes))
 {
 }
 
@@ -50,6 +51,12 @@ std::size_t HeavyLaneScheduler::waitingJobCount() const
 {
     std::lock_guard lock(lock_);
     return fullResolutionWork_.size() + thumbnailWork_.size();
+}
+
+bool HeavyLaneScheduler::isIdle() const
+{
+    std::lock_guard lock(lock_);
+    return fullResolutionWork_.empty() && thumbnailWork_.empty() && freeLanes_.size() == laneCount_;
 }
 
 HeavyLaneScheduler::ReadyWork HeavyLaneScheduler::startReadyJobs()

@@ -35,6 +35,8 @@ public:
 
     // Jobs still waiting for a lane (for tests and diagnostics).
     std::size_t waitingJobCount() const;
+    // Whether no job waits and every lane is free.
+    bool isIdle() const;
 
 private:
     struct ReadyWork {
@@ -47,6 +49,7 @@ private:
     void finish(const DecodeJob& job, SerialQueue* lane);  // runs on the lane
 
     mutable std::mutex lock_;
+    std::size_t laneCount_;
     std::vector<SerialQueue*> freeLanes_;
     std::deque<DecodeJob> fullResolutionWork_;
     std::deque<DecodeJob> thumbnailWork_;

@@ -68,8 +68,8 @@ TEST(DecodeLanes, FilesGoToTheirLaneByExtensionWhateverThePriority)
         DecodePriority priority;
         const char* lane;
     };
+    EventLog log;  // outlives the lanes
     DecodeLanes lanes(4);
-    EventLog log;
     std::vector<Row> rows{{"/s/a.jpg", DecodePriority::fullResolution, "light"},
                           {"/s/b.png", DecodePriority::thumbnail, "light"},
                           {"/s/c.heic", DecodePriority::fullResolution, "light"},
@@ -90,8 +90,8 @@ TEST(DecodeLanes, FilesGoToTheirLaneByExtensionWhateverThePriority)
 
 TEST(DecodeLanes, ALightJobCancelledBeforeHandOverIsAbandonedOnTheCallingThread)
 {
+    EventLog log;  // outlives the lanes
     DecodeLanes lanes(4);
-    EventLog log;
     auto flag = std::make_shared<DecodeCancellationFlag>();
     flag->set();
     DecodeJob job = fakeJob(log, "jpeg", nullptr, flag);
@@ -102,9 +102,9 @@ TEST(DecodeLanes, ALightJobCancelledBeforeHandOverIsAbandonedOnTheCallingThread)
 
 TEST(DecodeLanes, ALightJobCancelledWhileQueuedIsAbandonedOnItsLane)
 {
-    DecodeLanes lanes(4);
-    EventLog log;
+    EventLog log;  // outlives the lanes
     Gate laneBusy;
+    DecodeLanes lanes(4);
     lanes.lightLane(1).async([&] { laneBusy.wait(); });  // the lane the first request takes
     auto flag = std::make_shared<DecodeCancellationFlag>();
     DecodeJob job = fakeJob(log, "jpeg", nullptr, flag);

@@ -26,9 +26,9 @@ Image smallImage()
 
 class DecodeRequestTest : public ::testing::Test {
 protected:
-    DecodeLanes lanes{4};
-    EventLog log;
+    EventLog log;  // outlives the lanes
     Gate gates[3];
+    DecodeLanes lanes{4};
 
     void occupyHeavyLanes()
     {
@@ -45,12 +45,6 @@ protected:
                 gate.open();
             } catch (const std::future_error&) {
             }
-        for (int round = 0; round < 20; ++round) {
-            for (int index = 0; index < DecodeLanes::heavyLaneCount; ++index)
-                lanes.heavyLane(index).sync([] {});
-            if (lanes.heavyScheduler().waitingJobCount() == 0 && round >= 2)
-                break;
-        }
     }
 };
 

@@ -17,9 +17,9 @@ using Events = std::vector<std::string>;
 // Three lanes of its own, so every test starts from idle lanes.
 class HeavyLaneSchedulerTest : public ::testing::Test {
 protected:
-    SerialQueue lane0{"test.heavy0"}, lane1{"test.heavy1"}, lane2{"test.heavy2"};
-    EventLog log;
+    EventLog log;  // outlives the lanes
     Gate gates[3];
+    SerialQueue lane0{"test.heavy0"}, lane1{"test.heavy1"}, lane2{"test.heavy2"};
     HeavyLaneScheduler scheduler{{&lane0, &lane1, &lane2}};
 
     // Occupies all three lanes with jobs run0…run2 that hold their lane until their gate opens.
@@ -39,14 +39,15 @@ protected:
             } catch (const std::future_error&) {
             }
         // A finishing job may hand a waiting one to another lane: drain until nothing waits
-        // and a full round over the lanes finds them idle.
-        for (int round = 0; round < 20; ++round) {
+        // or runs, then once more so that the last finishing item has returned.
+        while (!scheduler.isIdle()) {
             lane0.sync([] {});
             lane1.sync([] {});
             lane2.sync([] {});
-            if (scheduler.waitingJobCount() == 0 && round >= 2)
-                break;
         }
+        lane0.sync([] {});
+        lane1.sync([] {});
+        lane2.sync([] {});
     }
 };
 
