@@ -63,6 +63,10 @@ struct QSFilmTypeDetection {
         return classification == QSFilmTypeClassification::colorNegative ? FilmType::colorNegative
                                                                           : FilmType::blackAndWhite;
     }
+    // The film type the verdict names for display and for the frame's film-type choice: an
+    // uncertain verdict stays automatic. Unlike `conversionFilmType`, which converts an
+    // uncertain negative as black-and-white.
+    FilmType detectedFilmType() const { return resolvedFilmType().value_or(FilmType::automatic); }
     // True when the black-and-white conversion is a guess.
     bool isBlackAndWhiteGuess() const { return classification == QSFilmTypeClassification::uncertain; }
     // The plain-language explanation of the verdict shown to the user.

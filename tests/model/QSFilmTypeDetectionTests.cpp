@@ -68,18 +68,22 @@ TEST(QSFilmTypeDetection, DerivedFilmTypes)
         QSFilmTypeClassification classification;
         std::optional<FilmType> resolved;
         FilmType conversion;
+        FilmType detected;
         bool guess;
     };
     const Row rows[] = {
-        {QSFilmTypeClassification::uncertain, std::nullopt, FilmType::blackAndWhite, true},
-        {QSFilmTypeClassification::blackAndWhite, FilmType::blackAndWhite, FilmType::blackAndWhite, false},
-        {QSFilmTypeClassification::colorNegative, FilmType::colorNegative, FilmType::colorNegative, false},
+        {QSFilmTypeClassification::uncertain, std::nullopt, FilmType::blackAndWhite, FilmType::automatic, true},
+        {QSFilmTypeClassification::blackAndWhite, FilmType::blackAndWhite, FilmType::blackAndWhite,
+         FilmType::blackAndWhite, false},
+        {QSFilmTypeClassification::colorNegative, FilmType::colorNegative, FilmType::colorNegative,
+         FilmType::colorNegative, false},
     };
     for (const Row& row : rows) {
         QSFilmTypeDetection d;
         d.classification = row.classification;
         EXPECT_EQ(d.resolvedFilmType(), row.resolved) << toString(row.classification);
         EXPECT_EQ(d.conversionFilmType(), row.conversion) << toString(row.classification);
+        EXPECT_EQ(d.detectedFilmType(), row.detected) << toString(row.classification);
         EXPECT_EQ(d.isBlackAndWhiteGuess(), row.guess) << toString(row.classification);
     }
 }
