@@ -1,0 +1,119 @@
+#include "Brisane/io/PngDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <png.h>
+
+#include "Brisane/io/ImageOrientation.h"
+
+namespace brisane {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+[[noreturn]] void failQuietly(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+enum class Outcome { decoded, corrupt, tooLarge };
+
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// The libpng part. What it fills lives in the caller's frame, so a longjmp out of libpng
+// leaves nothing half-built here.
+Outcome decodeStream(std::FILE* file, PngReader* reader, DecodedRaster* raster, std::vector<png_bytep>* rows)
+{
+    png_structp png = reader->png;
+    png_infop info = reader->info;
+    if (setjmp(png_jmpbuf(png)))
+        return Outcome::corrupt;
+    png_init_io(png, file);
+    png_read_info(png, info);
+
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    int colorType = png_get_color_type(png, info);
+    int bitDepth = png_get_bit_depth(png, info);
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_swap(png);  // PNG stores big-endian samples; the image holds native ones
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    int channels = png_get_channels(png, info);
+    int bytesPerSample = png_get_bit_depth(png, info) == 16 ? 2 : 1;
+    if (channels < 1 || channels > 4)
+        return Outcome::corrupt;
+    try {
+        requireSaneDecodeSize(width, height, channels, bytesPerSample);
+        raster->pixels = cv::Mat(static_cast<int>(height), static_cast<int>(width),
+                                 CV_MAKETYPE(bytesPerSample == 2 ? CV_16U : CV_8U, channels));
+    } catch (...) {
+        return Outcome::tooLarge;
+    }
+
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) && profile)
+        raster->iccProfile.assign(profile, profile + profileLength);
+    else if (png_get_valid(png, info, PNG_INFO_sRGB))
+        raster->declaredSpace = NamedColorSpace::sRGB;
+
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = raster->pixels.ptr<png_byte>(static_cast<int>(y));
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    raster->alphaMode = channels == 2 || channels == 4 ? AlphaMode::straight : AlphaMode::none;
+    return Outcome::decoded;
+}
+
+}  // namespace
+
+DecodedRaster decodePng(const std::filesystem::path& url)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(url.c_str(), "rb"));
+    if (!file)
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
+
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
+    if (!reader.png)
+        throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "libpng unavailable");
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info)
+        throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "libpng unavailable");
+
+    DecodedRaster raster;
+    std::vector<png_bytep> rows;
+    switch (decodeStream(file.get(), &reader, &raster, &rows)) {
+    case Outcome::decoded: break;
+    case Outcome::tooLarge: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "PNG too large");
+    case Outcome::corrupt: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "damaged PNG");
+    }
+    file.reset();
+    raster.orientation = readExifOrientation(url);
+    return raster;
+}
+
+}  // namespace brisane

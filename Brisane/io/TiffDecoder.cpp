@@ -1,0 +1,361 @@
+#include "Brisane/io/TiffDecoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tiffio.h>
+
+namespace brisane {
+
+namespace {
+
+int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;  // handled: nothing reaches libtiff's global (stderr) handlers
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffHandle openQuietly(const std::filesystem::path& url)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
+    TiffHandle tiff(TIFFOpenExt(url.c_str(), "r", options));
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+[[noreturn]] void fail(const char* detail)
+{
+    throw RasterDecodeError(RasterDecodeError::Kind::corrupt, detail);
+}
+
+// What the first directory says about the pixels, and how they map onto the output image.
+struct TiffLayout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samplesPerPixel = 1, bitsPerSample = 1, sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    std::uint16_t compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT;
+    bool tiled = false;
+    std::uint32_t unitWidth = 0, unitHeight = 0;  // a tile, or a strip (image width × rows per strip)
+    bool readsYCbCrAsRgb = false;                 // JPEG-compressed YCbCr, converted by the codec
+    int colourSamples = 0;                        // 1 gray or 3 RGB; 0 when the layout needs conversion
+    int alphaSample = -1;                         // index of the alpha sample, -1 without alpha
+    AlphaMode alphaMode = AlphaMode::none;
+
+    bool separatePlanes() const { return planar == PLANARCONFIG_SEPARATE; }
+    int bytesPerSample() const { return bitsPerSample / 8; }
+    int outputChannels() const { return colourSamples + (alphaSample >= 0 ? 1 : 0); }
+    int samplesPerUnitPixel() const { return separatePlanes() ? 1 : samplesPerPixel; }
+    std::uint32_t unitsAcross() const { return (width + unitWidth - 1) / unitWidth; }
+    std::uint32_t unitsDown() const { return (height + unitHeight - 1) / unitHeight; }
+    std::uint32_t unitsPerPlane() const { return unitsAcross() * unitsDown(); }
+    int cvDepth() const { return sampleFormat == SAMPLEFORMAT_IEEEFP ? CV_32F : bitsPerSample == 16 ? CV_16U : CV_8U; }
+};
+
+TiffLayout readLayout(TIFF* tiff)
+{
+    TiffLayout layout;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
+        fail("TIFF without dimensions");
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric))
+        layout.photometric = layout.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (layout.orientation < 1 || layout.orientation > 8)
+        layout.orientation = ORIENTATION_TOPLEFT;
+
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.unitWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.unitHeight);
+    } else {
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        layout.unitWidth = layout.width;
+        layout.unitHeight = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(layout.height, 1));
+    }
+
+    bool wholeBytes = (layout.sampleFormat == SAMPLEFORMAT_UINT && (layout.bitsPerSample == 8 || layout.bitsPerSample == 16))
+        || (layout.sampleFormat == SAMPLEFORMAT_IEEEFP && layout.bitsPerSample == 32);
+    layout.readsYCbCrAsRgb = layout.photometric == PHOTOMETRIC_YCBCR && layout.compression == COMPRESSION_JPEG
+        && layout.bitsPerSample == 8 && layout.planar == PLANARCONFIG_CONTIG;
+    int colour = 0;
+    if (layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE)
+        colour = 1;
+    else if (layout.photometric == PHOTOMETRIC_RGB || layout.readsYCbCrAsRgb)
+        colour = 3;
+    if (!wholeBytes || colour == 0 || layout.samplesPerPixel < colour || layout.unitWidth == 0 || layout.unitHeight == 0)
+        return layout;  // colourSamples stays 0: converted through libtiff's RGBA reader
+    layout.colourSamples = colour;
+
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 && extraTypes
+        && layout.samplesPerPixel >= colour + extraCount) {
+        if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA) {
+            layout.alphaSample = layout.samplesPerPixel - extraCount;
+            layout.alphaMode = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA ? AlphaMode::premultiplied : AlphaMode::straight;
+        }
+    }
+    return layout;
+}
+
+bool prepareHandle(TIFF* tiff, const TiffLayout& layout)
+{
+    if (layout.readsYCbCrAsRgb)
+        return TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 0;
+    return true;
+}
+
+// Decodes units (strips or tiles, counted across planes) into the output matrix, on one
+// thread or many. Each unit lands in its own rectangle of the output, so workers never
+// write the same bytes.
+class UnitDecoder {
+public:
+    UnitDecoder(const TiffLayout& layout, cv::Mat& output)
+        : layout_(layout)
+        , output_(output)
+    {
+        for (int c = 0; c < layout.colourSamples; ++c)
+            sourceSamples_.push_back(c);
+        if (layout.alphaSample >= 0)
+            sourceSamples_.push_back(layout.alphaSample);
+        // Strips whose samples already have the output's layout are decoded in place.
+        inPlace_ = !layout.tiled && !layout.separatePlanes() && layout.samplesPerPixel == layout.outputChannels();
+    }
+
+    std::uint32_t unitCount() const
+    {
+        return layout_.unitsPerPlane() * (layout_.separatePlanes() ? layout_.samplesPerPixel : 1u);
+    }
+
+    std::size_t unitBufferSize() const
+    {
+        return static_cast<std::size_t>(layout_.unitWidth) * layout_.unitHeight * layout_.samplesPerUnitPixel()
+            * layout_.bytesPerSample();
+    }
+
+    // Decodes one unit with the given handle and scratch buffer; false when libtiff fails.
+    bool decode(TIFF* tiff, std::uint32_t unit, std::vector<std::uint8_t>& scratch) const
+    {
+        std::uint32_t plane = layout_.separatePlanes() ? unit / layout_.unitsPerPlane() : 0;
+        std::uint32_t local = unit % layout_.unitsPerPlane();
+        std::uint32_t x0 = (local % layout_.unitsAcross()) * layout_.unitWidth;
+        std::uint32_t y0 = (local / layout_.unitsAcross()) * layout_.unitHeight;
+        std::uint32_t rows = std::min(layout_.unitHeight, layout_.height - y0);
+        std::uint32_t columns = std::min(layout_.unitWidth, layout_.width - x0);
+
+        if (inPlace_) {
+            auto expected = static_cast<tmsize_t>(rows * output_.step[0]);
+            return TIFFReadEncodedStrip(tiff, unit, output_.ptr<std::uint8_t>(static_cast<int>(y0)), expected) == expected;
+        }
+        scratch.resize(unitBufferSize());
+        auto size = static_cast<tmsize_t>(scratch.size());
+        tmsize_t read = layout_.tiled ? TIFFReadEncodedTile(tiff, unit, scratch.data(), size)
+                                      : TIFFReadEncodedStrip(tiff, unit, scratch.data(), size);
+        if (read < 0)
+            return false;
+        // A strip holds only its own rows; a tile is always whole, padded at the image's edges.
+        auto needed = static_cast<tmsize_t>(static_cast<std::size_t>(layout_.tiled ? layout_.unitHeight : rows)
+                                            * layout_.unitWidth * layout_.samplesPerUnitPixel() * layout_.bytesPerSample());
+        if (read < needed)
+            return false;
+        switch (layout_.cvDepth()) {
+        case CV_8U: copy<std::uint8_t>(scratch.data(), plane, x0, y0, columns, rows); break;
+        case CV_16U: copy<std::uint16_t>(scratch.data(), plane, x0, y0, columns, rows); break;
+        default: copy<float>(scratch.data(), plane, x0, y0, columns, rows); break;
+        }
+        return true;
+    }
+
+private:
+    template <typename Sample>
+    void copy(const std::uint8_t* buffer, std::uint32_t plane, std::uint32_t x0, std::uint32_t y0,
+              std::uint32_t columns, std::uint32_t rows) const
+    {
+        const auto* samples = reinterpret_cast<const Sample*>(buffer);
+        int stride = layout_.samplesPerUnitPixel();
+        int channels = static_cast<int>(sourceSamples_.size());
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const Sample* in = samples + static_cast<std::size_t>(y) * layout_.unitWidth * stride;
+            Sample* out = output_.ptr<Sample>(static_cast<int>(y0 + y)) + static_cast<std::size_t>(x0) * channels;
+            for (int c = 0; c < channels; ++c) {
+                int source = sourceSamples_[static_cast<std::size_t>(c)];
+                if (layout_.separatePlanes()) {
+                    if (static_cast<std::uint32_t>(source) != plane)
+                        continue;
+                    source = 0;
+                }
+                for (std::uint32_t x = 0; x < columns; ++x)
+                    out[x * channels + c] = in[x * stride + source];
+            }
+        }
+    }
+
+    const TiffLayout& layout_;
+    cv::Mat& output_;
+    std::vector<int> sourceSamples_;
+    bool inPlace_ = false;
+};
+
+// At least this many bytes of decoded data per parallel task, so that tiny strips (one row
+// each is common in uncompressed scans) are handed out in useful batches.
+constexpr std::size_t minimumBytesPerTask = std::size_t{1} << 20;
+
+void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout& layout, cv::Mat& output, TiffDecodeMode mode)
+{
+    UnitDecoder decoder(layout, output);
+    std::uint32_t units = decoder.unitCount();
+    if (mode == TiffDecodeMode::sequential || units < 2) {
+        std::vector<std::uint8_t> scratch;
+        for (std::uint32_t unit = 0; unit < units; ++unit)
+            if (!decoder.decode(tiff, unit, scratch))
+                fail("damaged TIFF data");
+        return;
+    }
+
+    struct Worker {
+        TiffHandle tiff;
+        bool ready = false;
+        std::vector<std::uint8_t> scratch;
+    };
+    tbb::enumerable_thread_specific<Worker> workers;
+    std::atomic<bool> failed{false};
+    std::size_t grain = std::max<std::size_t>(1, minimumBytesPerTask / std::max<std::size_t>(1, decoder.unitBufferSize()));
+    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, units, grain), [&](const tbb::blocked_range<std::uint32_t>& range) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        Worker& worker = workers.local();
+        if (!worker.tiff) {
+            worker.tiff = openQuietly(url);
+            worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
+        }
+        if (!worker.ready) {
+            failed = true;
+            return;
+        }
+        for (std::uint32_t unit = range.begin(); unit != range.end(); ++unit)
+            if (!decoder.decode(worker.tiff.get(), unit, worker.scratch)) {
+                failed = true;
+                return;
+            }
+    });
+    if (failed)
+        fail("damaged TIFF data");
+}
+
+void invertMinIsWhite(cv::Mat& pixels)
+{
+    // 0 is white: turn the gray channel round so that 0 is black, as everywhere else.
+    int channels = pixels.channels();
+    for (int y = 0; y < pixels.rows; ++y) {
+        switch (pixels.depth()) {
+        case CV_8U: {
+            auto* row = pixels.ptr<std::uint8_t>(y);
+            for (int x = 0; x < pixels.cols; ++x)
+                row[x * channels] = static_cast<std::uint8_t>(255 - row[x * channels]);
+            break;
+        }
+        case CV_16U: {
+            auto* row = pixels.ptr<std::uint16_t>(y);
+            for (int x = 0; x < pixels.cols; ++x)
+                row[x * channels] = static_cast<std::uint16_t>(65535 - row[x * channels]);
+            break;
+        }
+        default: {
+            auto* row = pixels.ptr<float>(y);
+            for (int x = 0; x < pixels.cols; ++x)
+                row[x * channels] = 1.0f - row[x * channels];
+        }
+        }
+    }
+}
+
+// Layouts the direct path does not take (palette, CMYK, bilevel, Lab, YCbCr …) go through
+// libtiff's RGBA reader: 8-bit RGB, or RGBA with premultiplied alpha when the file has alpha.
+// The pixels come out in stored order; the orientation is applied later like everywhere else.
+cv::Mat decodeThroughRgba(TIFF* tiff, const TiffLayout& layout, AlphaMode& alphaMode)
+{
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, message))
+        fail("unsupported TIFF layout");
+    requireSaneDecodeSize(layout.width, layout.height, 4, 1);
+    TIFFRGBAImage reader{};
+    if (!TIFFRGBAImageBegin(&reader, tiff, 0, message))
+        fail("unsupported TIFF layout");
+    reader.req_orientation = reader.orientation;  // no flipping: stored row order
+    cv::Mat rgba(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC4);
+    // Each 32-bit value packs R in the low byte, so in memory the bytes read R, G, B, A.
+    int ok = TIFFRGBAImageGet(&reader, reinterpret_cast<std::uint32_t*>(rgba.data), layout.width, layout.height);
+    bool hasAlpha = reader.alpha != 0;
+    TIFFRGBAImageEnd(&reader);
+    if (!ok)
+        fail("damaged TIFF data");
+    if (hasAlpha) {
+        alphaMode = AlphaMode::premultiplied;
+        return rgba;
+    }
+    alphaMode = AlphaMode::none;
+    cv::Mat rgb;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    return rgb;
+}
+
+}  // namespace
+
+DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
+{
+    if (std::FILE* probe = std::fopen(url.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
+    TiffHandle tiff = openQuietly(url);
+    if (!tiff)
+        fail("not a TIFF file");
+
+    TiffLayout layout = readLayout(tiff.get());
+    DecodedRaster raster;
+    raster.orientation = layout.orientation;
+    std::uint32_t profileLength = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile && profileLength > 0) {
+        const auto* bytes = static_cast<const std::uint8_t*>(profile);
+        raster.iccProfile.assign(bytes, bytes + profileLength);
+    }
+
+    if (layout.colourSamples == 0) {
+        raster.pixels = decodeThroughRgba(tiff.get(), layout, raster.alphaMode);
+        return raster;
+    }
+    if (!prepareHandle(tiff.get(), layout))
+        fail("unsupported TIFF layout");
+    requireSaneDecodeSize(layout.width, layout.height, layout.outputChannels(), layout.bytesPerSample());
+    // A strip or tile is decoded into a scratch buffer of its own size: refuse absurd ones too.
+    requireSaneDecodeSize(layout.unitWidth, layout.unitHeight, layout.samplesPerUnitPixel(), layout.bytesPerSample());
+    raster.pixels = cv::Mat(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                            CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()));
+    raster.alphaMode = layout.alphaMode;
+    decodeUnits(url, tiff.get(), layout, raster.pixels, mode);
+    if (layout.photometric == PHOTOMETRIC_MINISWHITE)
+        invertMinIsWhite(raster.pixels);
+    return raster;
+}
+
+}  // namespace brisane

@@ -1,0 +1,60 @@
+#pragma once
+
+// Writers of small image files for the decoding tests: each file is made by the test itself
+// with the libraries' encoders, so its pixels, tags and profiles are known exactly.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace quessel::test {
+
+// A deterministic pattern with distinct values in every channel: value(x, y, c) varies with
+// position and channel so that a swapped, mirrored or shifted decode cannot match.
+cv::Mat patternImage(int width, int height, int type);
+
+// ICC profiles made with Little CMS.
+std::vector<std::uint8_t> srgbProfile();
+std::vector<std::uint8_t> displayP3Profile();
+std::vector<std::uint8_t> grayGamma22Profile();
+
+struct JpegOptions {
+    int orientation = 0;  // EXIF orientation written in an APP1 segment; 0 writes none
+    std::vector<std::uint8_t> iccProfile;
+    int quality = 100;
+};
+// 8-bit gray or RGB (R, G, B order).
+void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const JpegOptions& options = {});
+
+// 8- or 16-bit gray, gray+alpha, RGB or RGBA (straight alpha).
+void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const std::vector<std::uint8_t>& iccProfile = {});
+
+struct TiffOptions {
+    int compression = 1;      // COMPRESSION_NONE; 5 = LZW, 8 = Deflate
+    int rowsPerStrip = 0;     // 0: libtiff's default
+    int tileSize = 0;         // > 0: square tiles of this size (a multiple of 16)
+    bool separatePlanes = false;
+    bool minIsWhite = false;  // gray stored with 0 as white (the pixels given are written as they are)
+    int orientation = 0;      // 0 writes no orientation tag
+    int extraSample = -1;     // EXTRASAMPLE_* for the last channel of 2/4-channel pixels; -1: alpha unassociated
+    std::vector<std::uint8_t> iccProfile;
+};
+// Gray, gray+extra, RGB or RGB+extra at 8 or 16 bits (or 32-bit float).
+void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const TiffOptions& options = {});
+
+struct DngOptions {
+    int orientation = 1;
+    std::vector<float> asShotNeutral{1.0f, 1.0f, 1.0f};
+    std::uint16_t blackLevel = 0;
+    std::uint16_t whiteLevel = 4095;
+};
+// A Bayer (RGGB) linear DNG of 16-bit photosites, written with libtiff: `red`, `green` and
+// `blue` are the photosite values of each colour (the same over the whole frame, except that
+// the left `darkColumns` columns are black). Its camera space is linear sRGB (the colour
+// matrix is XYZ → linear sRGB), so a neutral stays neutral.
+void writeBayerDng(const std::filesystem::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
+                   std::uint16_t blue, const DngOptions& options = {}, int darkColumns = 0);
+
+}  // namespace quessel::test
