@@ -38,6 +38,7 @@
 //       JsonValue object = JsonValue::object();
 //       object.set("radius", radius);
 //       object.setIfPresent("strokeID", strokeID);                // absent: no key, no null
+//       object.setIfPresent("cropRect", cropRect, &CropRect::toJson);   // optional record
 //       object.set("filmType", toString(filmType));
 //       object.set("points", JsonValue::arrayOf(points, [](const Point& p) { return p.toJson(); }));
 //       return object;
@@ -48,6 +49,11 @@
 //   JsonValue document = parseJson(bytes);                    // throws JsonError
 //   Recipe recipe = Recipe::fromJson(JsonReader(document));
 //   std::string text = writeJson(recipe.toJson(), JsonKeyOrder::caseInsensitiveNumeric);
+//
+// Key order is the writer's business (every level is sorted when written): export sidecars
+// use JsonKeyOrder::caseInsensitiveNumeric, workspace and settings files lexicographic.
+// A required value that may legitimately fail without failing the record (the recipe's
+// maskCompounds) is read inside try { ... } catch (const JsonError&) { ... }.
 //
 // Members a record does not know are carried with decodeUnknownMembers /
 // encodeUnknownMembers (Brisane/model/RecipeUnknownMembers.h).

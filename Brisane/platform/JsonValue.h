@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -101,6 +102,13 @@ public:
     {
         if (value)
             set(std::move(key), JsonValue(*value));
+    }
+    // The same for an optional record: `object.setIfPresent("cropRect", cropRect, &CropRect::toJson)`.
+    template <class T, class ToJson>
+    void setIfPresent(std::string key, const std::optional<T>& value, ToJson toJson)
+    {
+        if (value)
+            set(std::move(key), std::invoke(toJson, *value));
     }
     // Array building.
     void append(JsonValue value);

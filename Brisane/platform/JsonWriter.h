@@ -28,8 +28,9 @@ enum class JsonLayout {
 
 // Writes the exact text of stored files: strings escaped with \" \\ \/ \b \f \n \r \t and
 // \u00XX for other control characters (other characters as UTF-8); integers in decimal;
-// doubles as the shortest text that reads back as the same double, with ".0" added to
-// whole values so that they read back as doubles ("1.0", "-0.0", "1e+20").
+// doubles with the fewest significant digits that read back as the same double, in plain
+// form unless the exponent form is shorter, with ".0" added to whole values so that they
+// read back as doubles ("1.0", "-0.0", "0.1", "1e+20", "1.8446744073709552e+19").
 // Throws JsonError for a number that is not finite, a string that is not valid UTF-8, or
 // nesting deeper than maxJsonNestingDepth; nothing is written then.
 // Independent of the process locale.

@@ -158,3 +158,51 @@ TEST(JsonParse, NumbersKeepTheirKindAndExactness)
     EXPECT_EQ(parseJson("[0.5,-0,7]").elements()[1].kind(), JsonValue::Kind::number);
     EXPECT_EQ(parseJson("[0.5,-0,7]").elements()[2].integerValue(), 7);
 }
+
+TEST(JsonReader, IntegerFieldsAcceptWholeNumbersInAnyNotation)
+{
+    struct Row {
+        const char* text;
+        std::int64_t expected;
+    };
+    const Row rows[] = {
+        {"90", 90},
+        {"90.0", 90},
+        {"9e1", 90},
+        {"9.0E+1", 90},
+        {"-0", 0},
+        {"-270", -270},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+    };
+    for (const Row& row : rows) {
+        JsonValue value = parseJson(row.text);
+        EXPECT_EQ(JsonReader(value).asInteger(), row.expected) << row.text;
+    }
+}
+
+TEST(JsonReader, ListsAndEntriesCarryTheirPaths)
+{
+    JsonValue document = parseJson(R"({"spots": [{"x": 1}, {"x": "left"}], "map": {"b": 2, "a": 1}})");
+    JsonReader reader(document);
+    auto spots = reader.list("spots");
+    ASSERT_EQ(spots.size(), 2u);
+    EXPECT_EQ(spots[1].path(), "spots[1]");
+    EXPECT_EQ(errorOf([&] { reader.listOf("spots", [](const JsonReader& spot) { return spot.number("x"); }); }),
+              "The value for \"spots[1].x\" is not a number.");
+    auto entries = JsonReader(*document.find("map"), "map").entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, "a");
+    EXPECT_EQ(entries[0].second.path(), "map.a");
+    EXPECT_EQ(errorOf([&] { reader.list("map"); }), "The value for \"map\" is not an array.");
+    EXPECT_EQ(reader.optionalList("missing"), std::nullopt);
+    JsonValue root = parseJson("[true]");
+    EXPECT_EQ(errorOf([&] { JsonReader(root).elements()[0].asNumber(); }), "The value for \"[0]\" is not a number.");
+}
+
+TEST(JsonParse, DuplicateNamesKeepTheLastValue)
+{
+    JsonValue document = parseJson(R"({"a": 1, "a": 2})");
+    EXPECT_EQ(JsonReader(document).integer("a"), 2);
+    EXPECT_EQ(document.members().size(), 1u);
+}

@@ -1,0 +1,23 @@
+// libFuzzer target for the JSON reader: arbitrary bytes must never crash it, and whatever it
+// reads must be written and read back unchanged. Built only with clang (see CMakeLists.txt):
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja && cmake --build build-fuzz --target JsonReaderFuzz
+//   ./build-fuzz/tests/fuzz/JsonReaderFuzz -max_len=4096 -runs=1000000
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "../support/JsonReaderProperties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto problem = quessel::test::checkJsonReaderProperties(
+        std::string_view(reinterpret_cast<const char*>(data), size));
+    if (problem) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        std::abort();
+    }
+    return 0;
+}
