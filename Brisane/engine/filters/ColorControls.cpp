@@ -1,0 +1,25 @@
+#include "Brisane/engine/filters/ColorControls.h"
+
+#include <cmath>
+
+#include "Brisane/engine/filters/TransferCurves.h"
+#include "Brisane/engine/pipeline/PointStage.h"
+
+namespace brisane {
+
+RenderImage colorControls(const RenderImage& input, const ColorControls& c)
+{
+    if (!std::isfinite(c.saturation) || !std::isfinite(c.brightness) || !std::isfinite(c.contrast))
+        return input;
+    if (c.saturation == 1 && c.brightness == 0 && c.contrast == 1)
+        return input;
+    const float saturation = float(c.saturation), brightness = float(c.brightness), contrast = float(c.contrast);
+    return mapStraightColor(input, [=](Rgba s) {
+        float r = transfer::srgbEncode(s.r), g = transfer::srgbEncode(s.g), b = transfer::srgbEncode(s.b);
+        float y = luma(r, g, b);
+        auto adjust = [&](float e) { return ((y + (e - y) * saturation + brightness) - 0.5f) * contrast + 0.5f; };
+        return Rgba{transfer::srgbDecode(adjust(r)), transfer::srgbDecode(adjust(g)), transfer::srgbDecode(adjust(b)), s.a};
+    });
+}
+
+}  // namespace brisane

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Brisane/engine/pipeline/RenderImage.h"
+
+namespace brisane {
+
+// Lanczos-3 scaling by `scale` in both directions (aspect ratio 1), every component of the
+// premultiplied pixels. Output pixel X (centre X + 0.5) samples the input at the continuous
+// index position p = (X + 0.5) / scale − 0.5. The kernel L(x) = sinc(x) · sinc(x / 3) for |x| < 3
+// (sinc(x) = sin(πx) / (πx), sinc(0) = 1) is widened by 1 / scale when shrinking, so it always
+// averages every input pixel under the output pixel instead of aliasing:
+//   w_i = L((i − p) · min(scale, 1)) for input pixels i within 3 / min(scale, 1) of p,
+// normalised to sum 1, applied separably (rows, then columns) in a fixed order.
+// The extent is the input's scaled by `scale`, made integral (an infinite input stays infinite).
+// Edge policy: transparent outside the input's extent; callers clamp the input to its extent
+// first to repeat the edge. A scale that is not positive and finite, or exactly 1, returns the input.
+RenderImage lanczosScale(const RenderImage& input, double scale);
+
+}  // namespace brisane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cmath>
+
+namespace brisane::transfer {
+
+// The sRGB curves in single precision for kernels, extended to negative values by odd symmetry
+// so the extended-range working space survives a round trip (values above 1 follow the power
+// law on). encode: 12.92 x up to 0.0031308, else 1.055 x^(1/2.4) − 0.055.
+inline float srgbEncode(float linear)
+{
+    float m = std::fabs(linear);
+    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f;
+    return std::copysign(e, linear);
+}
+
+// decode: x / 12.92 up to 0.04045, else ((x + 0.055) / 1.055)^2.4.
+inline float srgbDecode(float encoded)
+{
+    float m = std::fabs(encoded);
+    float l = m <= 0.04045f ? m / 12.92f : std::pow((m + 0.055f) / 1.055f, 2.4f);
+    return std::copysign(l, encoded);
+}
+
+// A pure power law (the grey gamma 2.2 space), odd-extended.
+inline float powerDecode(float encoded, float gamma) { return std::copysign(std::pow(std::fabs(encoded), gamma), encoded); }
+inline float powerEncode(float linear, float gamma) { return std::copysign(std::pow(std::fabs(linear), 1.0f / gamma), linear); }
+
+}  // namespace brisane::transfer

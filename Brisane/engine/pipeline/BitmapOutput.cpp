@@ -1,0 +1,51 @@
+#include "Brisane/engine/pipeline/BitmapOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Brisane/platform/ImageMat.h"
+
+namespace brisane {
+
+namespace {
+
+template <typename Sample>
+void writeRow(const float* src, Sample* dst, int count, float maximum)
+{
+    for (int i = 0; i < 4 * count; ++i) {
+        float v = src[i];
+        v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+        dst[i] = Sample(std::lround(v * maximum));
+    }
+}
+
+}  // namespace
+
+int bitmapRowForY(const PixelRect& region, int y)
+{
+    return region.maxY() - 1 - y;
+}
+
+Image bitmapFromBuffer(const PixelBuffer& pixels, PixelDepth depth, const ColorSpace& colorSpace)
+{
+    const PixelRect& region = pixels.region();
+    if (region.isEmpty())
+        return {};
+    int type = depth == PixelDepth::uint8 ? CV_8UC4 : depth == PixelDepth::uint16 ? CV_16UC4 : CV_32FC4;
+    cv::Mat mat(region.height, region.width, type);
+    for (int y = region.y; y < region.maxY(); ++y) {
+        const float* src = pixels.row(y);
+        int row = bitmapRowForY(region, y);
+        switch (depth) {
+        case PixelDepth::uint8: writeRow(src, mat.ptr<std::uint8_t>(row), region.width, 255.0f); break;
+        case PixelDepth::uint16: writeRow(src, mat.ptr<std::uint16_t>(row), region.width, 65535.0f); break;
+        case PixelDepth::float32:
+            std::memcpy(mat.ptr<float>(row), src, sizeof(float) * 4 * std::size_t(region.width));
+            break;
+        }
+    }
+    return makeImage(std::move(mat), colorSpace, AlphaMode::premultiplied);
+}
+
+}  // namespace brisane

@@ -1,0 +1,284 @@
+#include "Brisane/engine/pipeline/Render.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "Brisane/engine/pipeline/RenderNode.h"
+
+namespace brisane {
+
+namespace {
+
+// Band size of the fused passes: about 32 Ki pixels (512 KiB of float RGBA) per band keeps a
+// band and its in-place successors in the second-level cache while leaving hundreds of bands
+// for the scheduler on a 24-megapixel image. bench/EnginePipelineBench measured 8 Ki to 128 Ki
+// pixels within a few per cent of each other; 32 Ki was the best on an 8-core machine.
+constexpr int targetBandPixels = 32 * 1024;
+
+class Executor final : public ExecutionContext {
+public:
+    explicit Executor(const RenderSettings& settings) : settings_(settings) {}
+
+    int bandRows(int width) const override
+    {
+        if (settings_.bandRows > 0)
+            return settings_.bandRows;
+        return std::max(1, targetBandPixels / std::max(width, 1));
+    }
+
+    void checkCancelled() const
+    {
+        if (settings_.cancelled && settings_.cancelled->load(std::memory_order_relaxed))
+            throw RenderCancelledError();
+    }
+
+    void forEachBand(const PixelRect& region, const std::function<void(const PixelRect&)>& work) const override
+    {
+        forEachBand(region, 1, work);
+    }
+
+    void forEachBand(const PixelRect& region, int minimumRows,
+                     const std::function<void(const PixelRect&)>& work) const override
+    {
+        if (region.isEmpty())
+            return;
+        checkCancelled();
+        const int rows = std::max(bandRows(region.width), minimumRows);
+        const int count = (region.height + rows - 1) / rows;
+        std::atomic<bool> stopped{false};
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, 1), [&](const tbb::blocked_range<int>& range) {
+            for (int i = range.begin(); i != range.end(); ++i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return;
+                if (settings_.cancelled && settings_.cancelled->load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    return;
+                }
+                int y0 = region.y + i * rows;
+                int y1 = std::min(region.maxY(), y0 + rows);
+                work(PixelRect{region.x, y0, region.width, y1 - y0});
+            }
+        }, tbb::simple_partitioner());
+        if (stopped)
+            throw RenderCancelledError();
+    }
+
+private:
+    RenderSettings settings_;
+};
+
+// Band-sized scratch memory of one thread, handed out and taken back per band.
+class ScratchPool {
+public:
+    float* take(std::size_t floats)
+    {
+        if (used_ == blocks_.size())
+            blocks_.push_back({});
+        Block& block = blocks_[used_++];
+        if (block.size < floats) {
+            block.data.reset(new float[floats]);
+            block.size = floats;
+        }
+        return block.data.get();
+    }
+    void releaseAll() { used_ = 0; }
+
+private:
+    struct Block {
+        std::unique_ptr<float[]> data;
+        std::size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;
+};
+
+class Evaluation {
+public:
+    Evaluation(const RenderImage& image, const RenderSettings& settings) : executor_(settings)
+    {
+        order(image.node().get());
+    }
+
+    PixelBuffer run(const RenderNode* root, const PixelRect& region)
+    {
+        roi_.assign(nodes_.size(), PixelRect{});
+        roi_[index_.at(root)] = region;
+        // Consumers come after their inputs in nodes_: walk backwards so every node has its whole
+        // region of interest before it passes requests on.
+        for (std::size_t n = nodes_.size(); n-- > 0;) {
+            const RenderNode* node = nodes_[n];
+            PixelRect inner = roi_[n].intersection(node->extent());
+            if (inner.isEmpty())
+                continue;
+            for (std::size_t i = 0; i < node->inputs().size(); ++i) {
+                const RenderNode* input = node->inputs()[i].node().get();
+                PixelRect wanted = node->kind() == RenderNode::Kind::point
+                    ? inner
+                    : static_cast<const AreaNode*>(node)->inputRegion(i, inner);
+                std::size_t k = index_.at(input);
+                roi_[k] = roi_[k].unionWith(wanted);
+            }
+        }
+        materialised_.resize(nodes_.size());
+        for (std::size_t n = 0; n < nodes_.size(); ++n)
+            if (nodes_[n]->kind() == RenderNode::Kind::area && !roi_[n].isEmpty())
+                materialise(n);
+        PixelBuffer out(region);
+        fusedPass(root, out.band());
+        return out;
+    }
+
+private:
+    void order(const RenderNode* node)
+    {
+        if (!node || index_.count(node))
+            return;
+        for (const RenderImage& input : node->inputs())
+            order(input.node().get());
+        index_[node] = nodes_.size();
+        nodes_.push_back(node);
+    }
+
+    void materialise(std::size_t n)
+    {
+        const auto* node = static_cast<const AreaNode*>(nodes_[n]);
+        PixelBuffer buffer(roi_[n]);
+        PixelRect inner = roi_[n].intersection(node->extent());
+        if (!inner.isEmpty()) {
+            std::vector<PixelBuffer> temporaries;
+            std::vector<ConstBand> views;
+            temporaries.reserve(node->inputs().size());
+            for (std::size_t i = 0; i < node->inputs().size(); ++i) {
+                const RenderNode* input = node->inputs()[i].node().get();
+                PixelRect wanted = node->inputRegion(i, inner);
+                if (wanted.isEmpty()) {
+                    views.push_back(ConstBand{});
+                } else if (input->kind() == RenderNode::Kind::area) {
+                    views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
+                } else {
+                    temporaries.emplace_back(wanted);
+                    fusedPass(input, temporaries.back().band());
+                    views.push_back(temporaries.back().constBand());
+                }
+            }
+            node->render(views, buffer.band().subBand(inner), executor_);
+            executor_.checkCancelled();
+        }
+        materialised_[n] = std::move(buffer);
+    }
+
+    struct Produced {
+        const RenderNode* node;
+        PixelRect region;
+        ConstBand view;
+        bool scratch;
+    };
+
+    struct BandState {
+        ScratchPool* pool;
+        std::vector<Produced> produced;
+        const std::unordered_map<const RenderNode*, int>* uses;
+    };
+
+    // Evaluates the point stages above `root` (down to sources and materialised area stages)
+    // for every band of `out`.
+    void fusedPass(const RenderNode* root, const Band& out)
+    {
+        std::unordered_map<const RenderNode*, int> uses;
+        countUses(root, uses);
+        executor_.forEachBand(out.region, [&](const PixelRect& band) {
+            BandState state{&pools_.local(), {}, &uses};
+            ConstBand result = evaluate(root, band, state);
+            for (int y = band.y; y < band.maxY(); ++y)
+                std::memcpy(out.row(y), result.row(y), sizeof(float) * 4 * std::size_t(band.width));
+            state.pool->releaseAll();
+        });
+    }
+
+    void countUses(const RenderNode* node, std::unordered_map<const RenderNode*, int>& uses)
+    {
+        if (uses[node]++ > 0 || node->kind() == RenderNode::Kind::area)
+            return;
+        for (const RenderImage& input : node->inputs())
+            countUses(input.node().get(), uses);
+    }
+
+    Band scratchBand(const PixelRect& region, BandState& state)
+    {
+        float* data = state.pool->take(std::size_t(region.area()) * 4);
+        return Band{region, data, std::ptrdiff_t(region.width) * 4};
+    }
+
+    ConstBand evaluate(const RenderNode* node, const PixelRect& band, BandState& state)
+    {
+        if (node->kind() == RenderNode::Kind::area)
+            return materialised_[index_.at(node)].constBand().subBand(band);
+        for (const Produced& p : state.produced)
+            if (p.node == node && p.region == band)
+                return p.view;
+
+        PixelRect inner = band.intersection(node->extent());
+        Band out;
+        if (inner.isEmpty()) {
+            out = scratchBand(band, state);
+            out.fill(0);
+        } else {
+            const auto* point = static_cast<const PointNode*>(node);
+            std::vector<ConstBand> views;
+            views.reserve(node->inputs().size());
+            bool firstIsScratch = false;
+            for (std::size_t i = 0; i < node->inputs().size(); ++i) {
+                const RenderNode* input = node->inputs()[i].node().get();
+                views.push_back(evaluate(input, inner, state));
+                if (i == 0)
+                    firstIsScratch = !state.produced.empty() && state.produced.back().node == input
+                        && state.produced.back().scratch;
+            }
+            // A stage may overwrite its first input's band when nothing else reads it.
+            bool inPlace = inner == band && firstIsScratch && state.uses->at(node->inputs()[0].node().get()) == 1;
+            if (inPlace) {
+                out = Band{band, const_cast<float*>(views[0].data), views[0].stride};
+            } else {
+                out = scratchBand(band, state);
+                if (inner != band)
+                    out.fill(0);
+            }
+            point->run(views, out.subBand(inner));
+        }
+        state.produced.push_back({node, band, out, true});
+        return out;
+    }
+
+    Executor executor_;
+    std::vector<const RenderNode*> nodes_;
+    std::unordered_map<const RenderNode*, std::size_t> index_;
+    std::vector<PixelRect> roi_;
+    std::vector<PixelBuffer> materialised_;
+    tbb::enumerable_thread_specific<ScratchPool> pools_;
+};
+
+}  // namespace
+
+PixelBuffer render(const RenderImage& image, const PixelRect& region, const RenderSettings& settings)
+{
+    if (image.isNull() || region.isEmpty())
+        return PixelBuffer(region.isEmpty() ? PixelRect{} : region);
+    if (region.isInfinite())
+        throw std::invalid_argument("render: the region must be finite");
+    Evaluation evaluation(image, settings);
+    if (settings.threads > 0) {
+        tbb::task_arena arena(settings.threads);
+        return arena.execute([&] { return evaluation.run(image.node().get(), region); });
+    }
+    return evaluation.run(image.node().get(), region);
+}
+
+}  // namespace brisane

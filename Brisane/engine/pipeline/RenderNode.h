@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "Brisane/engine/pipeline/PixelBuffer.h"
+#include "Brisane/engine/pipeline/RenderImage.h"
+
+namespace brisane {
+
+// How a render runs its work: kernels never create threads; they hand row bands of a region
+// to `forEachBand`, which runs them in parallel (oneTBB) in the render's arena. A band's result
+// must depend only on its own pixels, so results never depend on the band size or the number
+// of threads.
+class ExecutionContext {
+public:
+    virtual ~ExecutionContext() = default;
+    // Calls `work` for consecutive row bands covering `region` (bands of `bandRows()` rows),
+    // possibly at the same time on several threads. Throws the render's cancellation error
+    // when the render was cancelled.
+    virtual void forEachBand(const PixelRect& region, const std::function<void(const PixelRect&)>& work) const = 0;
+    // The same with bands of at least `minimumRows` rows (kernels that recompute a halo per band).
+    virtual void forEachBand(const PixelRect& region, int minimumRows,
+                             const std::function<void(const PixelRect&)>& work) const = 0;
+    virtual int bandRows(int width) const = 0;
+};
+
+// One stage of an image recipe. Immutable once built; shared by the images made from it.
+// The pipeline core knows stages only through these two kinds and never by name.
+class RenderNode {
+public:
+    enum class Kind {
+        point,  // each output pixel depends on the same pixel of each input (fused into one pass)
+        area,   // needs a neighbourhood or a remapping of its inputs: they are materialised first
+    };
+
+    RenderNode(Kind kind, std::vector<RenderImage> inputs, const PixelRect& extent);
+    virtual ~RenderNode();
+    RenderNode(const RenderNode&) = delete;
+    RenderNode& operator=(const RenderNode&) = delete;
+
+    Kind kind() const { return kind_; }
+    const std::vector<RenderImage>& inputs() const { return inputs_; }
+    const PixelRect& extent() const { return extent_; }
+
+private:
+    Kind kind_;
+    std::vector<RenderImage> inputs_;
+    PixelRect extent_;
+};
+
+// A stage whose output pixel depends only on the input pixels at the same place (and on the
+// position itself, for generators and sources). `run` computes one band from the same band of
+// every input; it may write over its first input (the inputs are read pixel by pixel before the
+// pixel is written). The evaluator clears what lies outside the extent afterwards.
+class PointNode : public RenderNode {
+public:
+    PointNode(std::vector<RenderImage> inputs, const PixelRect& extent);
+    virtual void run(std::span<const ConstBand> inputs, const Band& out) const = 0;
+};
+
+// A stage that reads a neighbourhood or remaps coordinates: blurs, morphology, resampling,
+// orientation. It states which part of each input it needs for a region of output (its halo
+// and its edge policy live in its own file) and computes the whole requested region from its
+// materialised inputs, splitting the work into bands through the execution context.
+class AreaNode : public RenderNode {
+public:
+    AreaNode(std::vector<RenderImage> inputs, const PixelRect& extent);
+    // The part of input `index` needed to compute `region` of this stage's output.
+    virtual PixelRect inputRegion(std::size_t index, const PixelRect& region) const = 0;
+    // Computes `out` (its region is the requested one) from the inputs, each covering at least
+    // `inputRegion(i, out.region)`. Pixels of the inputs outside their extents are zero.
+    virtual void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const = 0;
+};
+
+}  // namespace brisane
