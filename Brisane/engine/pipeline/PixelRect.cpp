@@ -1,5 +1,7 @@
 #include "Brisane/engine/pipeline/PixelRect.h"
 
+#include <cmath>
+
 namespace brisane {
 
 namespace {
@@ -56,6 +58,20 @@ PixelRect PixelRect::offsetBy(int dx, int dy) const
         return *this;
     return clampToPlane(std::int64_t(x) + dx, std::int64_t(y) + dy, std::int64_t(x) + width + dx,
                         std::int64_t(y) + height + dy);
+}
+
+PixelRect PixelRect::covering(const Rect& rect)
+{
+    if (rect.isNull() || rect.isEmpty())
+        return {};
+    Rect r = rect.integral();
+    const double lo = infiniteOrigin, hi = double(infiniteOrigin) + infiniteSize;
+    if (!std::isfinite(r.minX()) || !std::isfinite(r.minY()) || !std::isfinite(r.maxX()) || !std::isfinite(r.maxY())) {
+        if (std::isnan(r.minX()) || std::isnan(r.minY()) || std::isnan(r.maxX()) || std::isnan(r.maxY()))
+            return {};
+    }
+    return clampToPlane(std::int64_t(std::clamp(r.minX(), lo, hi)), std::int64_t(std::clamp(r.minY(), lo, hi)),
+                        std::int64_t(std::clamp(r.maxX(), lo, hi)), std::int64_t(std::clamp(r.maxY(), lo, hi)));
 }
 
 bool PixelRect::contains(const PixelRect& other) const

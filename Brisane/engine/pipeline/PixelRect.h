@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Brisane/platform/Rect.h"
+
 namespace brisane {
 
 // A rectangle of whole pixels in the engine's image coordinates: x grows to the right, y grows
@@ -37,6 +39,12 @@ struct PixelRect {
     PixelRect offsetBy(int dx, int dy) const;
     bool contains(const PixelRect& other) const;
     bool contains(int px, int py) const { return px >= x && px < maxX() && py >= y && py < maxY(); }
+
+    // As a geometry rectangle (the infinite plane becomes a very large finite one).
+    Rect rect() const { return {double(x), double(y), double(width), double(height)}; }
+    // The pixels a geometry rectangle touches (its integral rectangle); null or empty gives the
+    // empty rectangle; edges beyond the representable plane are clamped to it.
+    static PixelRect covering(const Rect& rect);
 
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };

@@ -12,6 +12,7 @@
 #include <tbb/task_arena.h>
 
 #include "Brisane/engine/pipeline/RenderNode.h"
+#include "Brisane/io/CancellationError.h"
 
 namespace brisane {
 
@@ -37,7 +38,7 @@ public:
     void checkCancelled() const
     {
         if (settings_.cancelled && settings_.cancelled->load(std::memory_order_relaxed))
-            throw RenderCancelledError();
+            throw CancellationError();
     }
 
     void forEachBand(const PixelRect& region, const std::function<void(const PixelRect&)>& work) const override
@@ -68,7 +69,7 @@ public:
             }
         }, tbb::simple_partitioner());
         if (stopped)
-            throw RenderCancelledError();
+            throw CancellationError();
     }
 
 private:

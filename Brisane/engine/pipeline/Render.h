@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <stdexcept>
 
 #include "Brisane/engine/pipeline/PixelBuffer.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
@@ -13,14 +12,7 @@ namespace brisane {
 struct RenderSettings {
     int threads = 0;    // 0: every processor the process may use
     int bandRows = 0;   // rows per band of the parallel passes; 0: chosen from the width
-    const std::atomic<bool>* cancelled = nullptr;  // read between bands; set means stop
-};
-
-// Thrown by `render` when its cancellation flag was set before it finished. A cancelled render
-// returns nothing partial.
-class RenderCancelledError : public std::runtime_error {
-public:
-    RenderCancelledError() : std::runtime_error("The render was cancelled.") {}
+    const std::atomic<bool>* cancelled = nullptr;  // read between bands: set means stop with CancellationError
 };
 
 // Produces the pixels of `image` over `region` (finite; pixels outside the image's extent are

@@ -18,7 +18,7 @@ class ExecutionContext {
 public:
     virtual ~ExecutionContext() = default;
     // Calls `work` for consecutive row bands covering `region` (bands of `bandRows()` rows),
-    // possibly at the same time on several threads. Throws the render's cancellation error
+    // possibly at the same time on several threads. Throws CancellationError (io/CancellationError.h)
     // when the render was cancelled.
     virtual void forEachBand(const PixelRect& region, const std::function<void(const PixelRect&)>& work) const = 0;
     // The same with bands of at least `minimumRows` rows (kernels that recompute a halo per band).

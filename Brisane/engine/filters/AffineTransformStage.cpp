@@ -1,0 +1,90 @@
+#include "Brisane/engine/filters/AffineTransformStage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Brisane/engine/pipeline/RenderNode.h"
+
+namespace brisane {
+
+namespace {
+
+class AffineTransformNode final : public AreaNode {
+public:
+    AffineTransformNode(const RenderImage& input, const AffineTransform& transform, const PixelRect& extent)
+        : AreaNode({input}, extent), inverse_(transform.inverted())
+    {
+        const AffineTransform& t = transform;
+        shift_ = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.tx == std::floor(t.tx) && t.ty == std::floor(t.ty);
+        dx_ = shift_ ? int(t.tx) : 0;
+        dy_ = shift_ ? int(t.ty) : 0;
+    }
+
+    PixelRect inputRegion(std::size_t, const PixelRect& region) const override
+    {
+        if (region.isEmpty())
+            return {};
+        if (shift_)
+            return region.offsetBy(-dx_, -dy_);
+        return PixelRect::covering(inverse_.apply(region.rect())).outset(1, 1);
+    }
+
+    void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
+    {
+        const ConstBand& in = inputs[0];
+        if (shift_) {
+            context.forEachBand(out.region, [&](const PixelRect& band) {
+                for (int y = band.y; y < band.maxY(); ++y)
+                    std::memcpy(out.row(y), in.pixel(out.region.x - dx_, y - dy_), sizeof(float) * 4 * std::size_t(out.region.width));
+            });
+            return;
+        }
+        const PixelRect& r = in.region;
+        auto fetch = [&](int x, int y, int c) -> float {
+            return r.contains(x, y) ? in.pixel(x, y)[c] : 0.0f;
+        };
+        context.forEachBand(out.region, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                float* dst = out.row(y);
+                for (int x = out.region.x; x < out.region.maxX(); ++x) {
+                    Point q = inverse_.apply(Point{x + 0.5, y + 0.5});
+                    double sx = q.x - 0.5, sy = q.y - 0.5;
+                    double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                    float* o = dst + 4 * (x - out.region.x);
+                    if (!std::isfinite(fx0) || !std::isfinite(fy0) || fx0 < r.x - 1 || fx0 > r.maxX() || fy0 < r.y - 1 || fy0 > r.maxY()) {
+                        o[0] = o[1] = o[2] = o[3] = 0;
+                        continue;
+                    }
+                    int x0 = int(fx0), y0 = int(fy0);
+                    float fx = float(sx - fx0), fy = float(sy - fy0);
+                    for (int c = 0; c < 4; ++c) {
+                        float top = fetch(x0, y0, c) * (1 - fx) + fetch(x0 + 1, y0, c) * fx;
+                        float bottom = fetch(x0, y0 + 1, c) * (1 - fx) + fetch(x0 + 1, y0 + 1, c) * fx;
+                        o[c] = top * (1 - fy) + bottom * fy;
+                    }
+                }
+            }
+        });
+    }
+
+private:
+    AffineTransform inverse_;
+    bool shift_ = false;
+    int dx_ = 0, dy_ = 0;
+};
+
+}  // namespace
+
+RenderImage transformed(const RenderImage& input, const AffineTransform& transform)
+{
+    if (input.isNull() || transform.isIdentity() || !transform.isInvertible())
+        return input;
+    for (double v : {transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty})
+        if (!std::isfinite(v))
+            return input;
+    PixelRect extent = input.extent().isInfinite() ? PixelRect::infinite()
+                                                   : PixelRect::covering(transform.apply(input.extent().rect()));
+    return RenderImage(std::make_shared<AffineTransformNode>(input, transform, extent));
+}
+
+}  // namespace brisane

@@ -1,0 +1,202 @@
+#include <atomic>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestImages.h"
+#include "Brisane/engine/filters/AffineTransformStage.h"
+#include "Brisane/engine/filters/BlendModes.h"
+#include "Brisane/engine/filters/ColorControls.h"
+#include "Brisane/engine/filters/ColorInvert.h"
+#include "Brisane/engine/filters/ColorMatrix.h"
+#include "Brisane/engine/filters/Compositing.h"
+#include "Brisane/engine/filters/ExposureAdjust.h"
+#include "Brisane/engine/filters/GammaAdjust.h"
+#include "Brisane/engine/filters/GaussianBlur.h"
+#include "Brisane/engine/filters/LanczosScale.h"
+#include "Brisane/engine/filters/MorphologyMinimum.h"
+#include "Brisane/engine/filters/Orientation.h"
+#include "Brisane/engine/filters/UnsharpMask.h"
+#include "Brisane/engine/pipeline/BitmapOutput.h"
+#include "Brisane/engine/pipeline/PointStage.h"
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/platform/ImageMat.h"
+
+namespace brisane {
+namespace {
+
+using test::imageOf;
+using test::pixelAt;
+using test::sameBits;
+
+// A chain with every kind of stage: fused point runs, a shared branch (the DAG), blurs with
+// halos, morphology, resampling and a transform.
+RenderImage mixedChain(const RenderImage& source)
+{
+    RenderImage image = exposureAdjust(source, 0.5);
+    image = gammaAdjust(image, 0.8);
+    ColorMatrix m;
+    m.red = {0.9f, 0.1f, 0, 0};
+    m.bias = {0.01f, 0, -0.02f, 0};
+    image = colorMatrix(image, m);
+    RenderImage blurred = gaussianBlurClampedToExtent(image, 2.5);
+    RenderImage eroded = morphologyMinimum(image.clampedToExtent(), 2.2).cropped(image.extent());
+    image = blendWithMask(blurred, eroded, colorInvert(image));
+    image = unsharpMask(image, 1.5, 0.6);
+    image = lanczosScale(image.clampedToExtent(), 0.6).cropped(PixelRect{0, 0, 40, 31});
+    image = transformed(image, AffineTransform::rotation(0.1).concatenating(AffineTransform::translation(3, -2)));
+    image = colorControls(image, {1.2, 0.01, 1.1});
+    return image;
+}
+
+TEST(RenderPipeline, resultsDoNotDependOnThreadsBandsOrRegion)
+{
+    RenderImage image = mixedChain(test::patternImage(67, 53));
+    PixelRect whole = image.extent();
+    PixelBuffer reference = render(image, whole, {1, 1});
+    struct Row {
+        const char* name;
+        RenderSettings settings;
+    };
+    const Row rows[] = {
+        {"one thread, bands of 7", {1, 7}},
+        {"many threads, one-row bands", {8, 1}},
+        {"many threads, default bands", {8, 0}},
+        {"default threads, whole image in one band", {0, 1000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(sameBits(render(image, whole, row.settings), reference));
+    }
+    // A part asked for alone equals the same part of the whole render.
+    PixelRect part{whole.x + 9, whole.y + 5, 17, 11};
+    PixelBuffer alone = render(image, part, {3, 2});
+    for (int y = part.y; y < part.maxY(); ++y)
+        ASSERT_EQ(std::memcmp(alone.row(y), reference.pixel(part.x, y), sizeof(float) * 4 * std::size_t(part.width)), 0);
+}
+
+TEST(RenderPipeline, fusedPointStagesEqualStageByStageRenders)
+{
+    RenderImage source = test::patternImage(13, 9);
+    RenderImage a = exposureAdjust(source, -0.7);
+    RenderImage b = gammaAdjust(a, 1.3);
+    RenderImage c = colorInvert(b);
+    PixelBuffer fused = render(c, source.extent());
+    // The same chain with every stage materialised in between.
+    auto materialise = [&](const RenderImage& image) {
+        return imageFromBuffer(std::make_shared<PixelBuffer>(render(image, source.extent())));
+    };
+    RenderImage stepwise = colorInvert(materialise(gammaAdjust(materialise(exposureAdjust(materialise(source), -0.7)), 1.3)));
+    EXPECT_TRUE(sameBits(fused, render(stepwise, source.extent())));
+}
+
+TEST(RenderPipeline, aSharedBranchIsNotOverwrittenByAnInPlaceStage)
+{
+    RenderImage source = imageOf(2, 1, {{0.25f, 0.5f, 1, 1}, {1, 1, 1, 1}});
+    RenderImage doubled = exposureAdjust(source, 1);  // read by two consumers
+    RenderImage sum = additionCompositing(colorInvert(doubled), doubled);
+    // invert(2c) + 2c = 1 per colour channel; alpha 1 + 1.
+    test::expectRgbaNear(test::renderOne(sum), {1, 1, 1, 2}, 1e-6f);
+}
+
+TEST(RenderPipeline, outsideTheExtentIsTransparentAndCropsKeepTheirPixels)
+{
+    RenderImage source = imageOf(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
+    RenderImage shifted = colorInvert(source);  // white − colour inside, transparent outside
+    PixelBuffer out = render(shifted, PixelRect{-1, -1, 4, 4});
+    test::expectRgbaNear(pixelAt(out, -1, -1), {0, 0, 0, 0}, 0);
+    test::expectRgbaNear(pixelAt(out, 2, 1), {0, 0, 0, 0}, 0);
+    test::expectRgbaNear(pixelAt(out, 0, 0), {0, 1, 1, 1}, 0);
+    RenderImage cropped = source.cropped(PixelRect{1, 0, 5, 1});
+    EXPECT_EQ(cropped.extent(), (PixelRect{1, 0, 1, 1}));
+    PixelBuffer c = render(cropped, PixelRect{0, 0, 2, 2});
+    test::expectRgbaNear(pixelAt(c, 1, 0), {0, 1, 0, 1}, 0);
+    test::expectRgbaNear(pixelAt(c, 0, 0), {0, 0, 0, 0}, 0);
+    test::expectRgbaNear(pixelAt(c, 1, 1), {0, 0, 0, 0}, 0);
+}
+
+TEST(RenderPipeline, clampToExtentRepeatsTheEdgePixels)
+{
+    RenderImage source = imageOf(2, 1, {{0.1f, 0.2f, 0.3f, 1}, {0.7f, 0.8f, 0.9f, 1}}, 5, 5);
+    RenderImage clamped = source.clampedToExtent();
+    EXPECT_TRUE(clamped.extent().isInfinite());
+    PixelBuffer out = render(clamped, PixelRect{3, 3, 6, 5});
+    test::expectRgbaNear(pixelAt(out, 3, 3), {0.1f, 0.2f, 0.3f, 1}, 0);
+    test::expectRgbaNear(pixelAt(out, 8, 7), {0.7f, 0.8f, 0.9f, 1}, 0);
+    test::expectRgbaNear(pixelAt(out, 5, 7), {0.1f, 0.2f, 0.3f, 1}, 0);
+}
+
+TEST(RenderPipeline, bitmapsComeInAndGoOutTopRowFirst)
+{
+    // A 2 × 2 bitmap, top row red and green, bottom row blue and a half-transparent white.
+    cv::Mat pixels(2, 2, CV_8UC4);
+    pixels.at<cv::Vec4b>(0, 0) = {255, 0, 0, 255};
+    pixels.at<cv::Vec4b>(0, 1) = {0, 255, 0, 255};
+    pixels.at<cv::Vec4b>(1, 0) = {0, 0, 255, 255};
+    pixels.at<cv::Vec4b>(1, 1) = {255, 255, 255, 51};
+    Image bitmap = makeImage(pixels, ColorSpace::sRGB(), AlphaMode::straight);
+    RenderImage image = imageFromBitmap(bitmap);
+    EXPECT_EQ(image.extent(), (PixelRect{0, 0, 2, 2}));
+    PixelBuffer out = render(image, image.extent());
+    test::expectRgbaNear(pixelAt(out, 0, 1), {1, 0, 0, 1}, 0);  // top left is y = 1
+    test::expectRgbaNear(pixelAt(out, 0, 0), {0, 0, 1, 1}, 0);
+    test::expectRgbaNear(pixelAt(out, 1, 0), {0.2f, 0.2f, 0.2f, 0.2f}, 1e-6f);  // premultiplied
+
+    Image back = bitmapFromBuffer(out, PixelDepth::uint8, ColorSpace::sRGB());
+    const cv::Mat& mat = imagePixels(back);
+    EXPECT_EQ(mat.at<cv::Vec4b>(0, 0), (cv::Vec4b{255, 0, 0, 255}));
+    EXPECT_EQ(mat.at<cv::Vec4b>(1, 1), (cv::Vec4b{51, 51, 51, 51}));
+    EXPECT_EQ(back.alphaMode(), AlphaMode::premultiplied);
+}
+
+TEST(RenderPipeline, integerOutputSanitisesNonFiniteAndOutOfRangeValues)
+{
+    RenderImage image = imageOf(4, 1, {{NAN, 2, -1, 1}, {INFINITY, -INFINITY, 0.5f, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
+    PixelBuffer out = render(image, image.extent());
+    Image bitmap = bitmapFromBuffer(out, PixelDepth::uint16, ColorSpace::sRGB());
+    const cv::Mat& mat = imagePixels(bitmap);
+    EXPECT_EQ(mat.at<cv::Vec4w>(0, 0), (cv::Vec4w{0, 65535, 0, 65535}));
+    EXPECT_EQ(mat.at<cv::Vec4w>(0, 1), (cv::Vec4w{65535, 0, 32768, 65535}));
+}
+
+TEST(RenderPipeline, aCancelledRenderThrowsAndReturnsNothing)
+{
+    std::atomic<bool> cancelled{true};
+    RenderImage image = gaussianBlur(test::patternImage(20, 20), 2);
+    EXPECT_THROW(render(image, image.extent(), {2, 1, &cancelled}), CancellationError);
+}
+
+TEST(RenderPipeline, pixelMemoryIsReturnedAfterARender)
+{
+    std::int64_t before = PixelBuffer::bytesInUse();
+    {
+        RenderImage image = gaussianBlurClampedToExtent(test::patternImage(30, 30), 3);
+        PixelBuffer out = render(image, image.extent());
+        EXPECT_GE(PixelBuffer::bytesInUse(), before + 30 * 30 * 16);
+    }
+    // The pattern's own buffer went with the image.
+    EXPECT_EQ(PixelBuffer::bytesInUse(), before);
+}
+
+TEST(RenderPipeline, nullImagesAndEmptyRegions)
+{
+    EXPECT_TRUE(render(RenderImage(), PixelRect{0, 0, 2, 2}).region() == (PixelRect{0, 0, 2, 2}));
+    EXPECT_TRUE(render(test::patternImage(3, 3), PixelRect{}).isEmpty());
+    EXPECT_THROW(render(test::patternImage(3, 3), PixelRect::infinite()), std::invalid_argument);
+}
+
+TEST(PixelRect, intersectionUnionAndInfinity)
+{
+    PixelRect a{0, 0, 10, 10}, b{5, 5, 10, 10};
+    EXPECT_EQ(a.intersection(b), (PixelRect{5, 5, 5, 5}));
+    EXPECT_EQ(a.unionWith(b), (PixelRect{0, 0, 15, 15}));
+    EXPECT_TRUE(a.intersection(PixelRect{20, 20, 1, 1}).isEmpty());
+    EXPECT_EQ(PixelRect::infinite().intersection(a), a);
+    EXPECT_TRUE(PixelRect::infinite().outset(5, 5).isInfinite());
+    EXPECT_EQ(a.outset(2, 1), (PixelRect{-2, -1, 14, 12}));
+    EXPECT_EQ(PixelRect::covering(Rect{0.5, -0.5, 1, 1}), (PixelRect{0, -1, 2, 2}));
+    EXPECT_TRUE(PixelRect::covering(Rect::null()).isEmpty());
+}
+
+}  // namespace
+}  // namespace brisane
