@@ -1,5 +1,7 @@
 #include "Brisane/io/ImageDecoding.h"
 
+#include <fstream>
+
 #include <spdlog/spdlog.h>
 
 #include "Brisane/io/DecodedRaster.h"
@@ -42,8 +44,20 @@ Image uprightImage(DecodedRaster raster)
     return makeImage(std::move(upright), std::move(space), raster.alphaMode);
 }
 
+// Whether an image source can be made for the path at all: a regular file (or a link to
+// one) that opens for reading. A folder named like an image cannot.
+bool opensAsFile(const std::filesystem::path& url)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url, error))
+        return false;
+    return std::ifstream(url, std::ios::binary).good();
+}
+
 Image decodeImageFile(const std::filesystem::path& url, int minimumLongestEdge)
 {
+    if (!opensAsFile(url))
+        throw LoaderError::unreadable(url);
     try {
         return uprightImage(decodeRaster(url, minimumLongestEdge));
     } catch (const RasterDecodeError& error) {

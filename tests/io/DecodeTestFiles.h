@@ -22,7 +22,7 @@ std::vector<std::uint8_t> grayGamma22Profile();
 
 struct JpegOptions {
     int orientation = 0;  // EXIF orientation written in an APP1 segment; 0 writes none
-    std::vector<std::uint8_t> iccProfile;
+    std::vector<std::uint8_t> iccProfile{};
     int quality = 100;
 };
 // 8-bit gray or RGB (R, G, B order).
@@ -39,7 +39,7 @@ struct TiffOptions {
     bool minIsWhite = false;  // gray stored with 0 as white (the pixels given are written as they are)
     int orientation = 0;      // 0 writes no orientation tag
     int extraSample = -1;     // EXTRASAMPLE_* for the last channel of 2/4-channel pixels; -1: alpha unassociated
-    std::vector<std::uint8_t> iccProfile;
+    std::vector<std::uint8_t> iccProfile{};
 };
 // Gray, gray+extra, RGB or RGB+extra at 8 or 16 bits (or 32-bit float).
 void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const TiffOptions& options = {});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tiffio.h>
 
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/ImageDecoding.h"
@@ -343,6 +344,35 @@ TEST(DecodeFailures, UseTheLoadersSentences)
     EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / "text.jpg", 64); }), "Cannot decode text.jpg");
     EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "empty.png"); }), "Cannot decode empty.png");
     EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "cut.png"); }), "Cannot decode cut.png");
+}
+
+TEST(DecodeFailures, AFolderNamedLikeAnImageCannotBeRead)
+{
+    TemporaryDirectory folder;
+    std::filesystem::create_directory(folder / "x.tif");
+    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "x.tif"); }), "Cannot read x.tif");
+    EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / "x.tif", 64); }), "Cannot read x.tif");
+}
+
+TEST(TiffDecoding, OtherLayoutsAreConvertedToRgb)
+{
+    // CMYK: no ink is white, full black ink is black.
+    TemporaryDirectory folder;
+    TIFF* tiff = TIFFOpen((folder / "cmyk.tif").c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::uint8_t row[8] = {0, 0, 0, 0, 0, 0, 0, 255};
+    TIFFWriteScanline(tiff, row, 0, 0);
+    TIFFClose(tiff);
+    Image image = decodeFullResolution(folder / "cmyk.tif");
+    ASSERT_EQ(image.channels(), 3);
+    EXPECT_EQ(imagePixels(image).at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
+    EXPECT_EQ(imagePixels(image).at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(image.colorSpace(), ColorSpace::sRGB());
 }
 
 TEST(DecodeLimits, RefuseAbsurdSizesBeforeAllocating)
