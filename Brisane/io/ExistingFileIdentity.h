@@ -6,6 +6,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // Which file object a path names: its device and inode.
 struct FileObjectIdentity {
     std::uint64_t device = 0;
@@ -34,6 +37,12 @@ struct ExistingFileIdentity {
     std::int64_t resolvedStatusNanoseconds = 0;
 
     FileObjectIdentity objectIdentity() const { return {device, inode}; }
+
+    // JSON: an object of the fourteen values under their field names, all required, as
+    // integers; other keys are ignored. Reading throws JsonError.
+    static ExistingFileIdentity fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
+
     friend bool operator==(const ExistingFileIdentity&, const ExistingFileIdentity&) = default;
 };
 

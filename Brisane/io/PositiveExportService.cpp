@@ -114,7 +114,12 @@ fs::path Service::freeOutputPath(const fs::path& sourceURL, const fs::path& fold
 fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,
                         OutputFormat format, const Options& options)
 {
-    return exportQueue().sync([&] { return sharedWrite(image, sourceURL, destinationFolder, format, options); });
+    return exportQueue().sync([&] {
+        fs::path installed = sharedWrite(image, sourceURL, destinationFolder, format, options);
+        if (options.recipe)
+            writeRecipeSidecar(*options.recipe, sourceURL, installed, sidecarOutputColorProfile);
+        return installed;
+    });
 }
 
 fs::path Service::writeJPEG(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Brisane/io/AtomicExportFileWriter.h"
+#include "Brisane/io/RecipeSidecar.h"
 #include "Brisane/io/TiffExportEncoder.h"
 #include "Brisane/platform/Image.h"
 
@@ -25,6 +26,8 @@ struct PositiveExportOptions {
     // Called on the export queue with the proof of the encoded file just before it is
     // installed; what it throws ends the export.
     AtomicExportFileWriter::BeforeInstall beforeInstall;
+    // When present, the recipe's sidecar is written beside the installed file.
+    std::optional<SidecarRecipe> recipe;
     // How TIFF strips are compressed and checked (the files are identical either way).
     StripScheduling stripScheduling = StripScheduling::parallel;
     // Called with the encoded temporary file before it is read back (tests damage it here).
@@ -34,8 +37,8 @@ struct PositiveExportOptions {
 // Writes one rendered positive to disk as a JPEG or a 16-bit LZW TIFF: chooses a free name
 // in a folder (or writes the file the caller names), carries the source's EXIF and
 // descriptive TIFF tags over (orientation 1, no GPS or maker notes), embeds the image's own
-// ICC profile, reads the encoded file back to check it, and installs it through
-// AtomicExportFileWriter. Every export runs on the one serial queue
+// ICC profile, reads the encoded file back to check it, installs it through
+// AtomicExportFileWriter and then writes the recipe's JSON sidecar beside it. Every export runs on the one serial queue
 // "com.orvel.Quessel.export", one at a time in submission order; the calls block their
 // (background) caller until the queue is done and must not be made from that queue.
 class PositiveExportService {
@@ -52,6 +55,8 @@ public:
 
     static constexpr double fullSizeQuality = 1.0;  // JPEG quality of full-size exports
     static constexpr double resizedQuality = 0.92;  // JPEG quality of resized exports
+    // The output profile named in the sidecars of JPEG and TIFF exports.
+    static constexpr const char* sidecarOutputColorProfile = "sRGB IEC61966-2.1";
 
     class ExportError : public std::runtime_error {
     public:

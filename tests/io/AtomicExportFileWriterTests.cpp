@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Brisane/io/AtomicExportFileWriter.h"
+#include "Brisane/platform/Json.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -389,4 +390,49 @@ TEST(AtomicExportFileWriter, EncodeThatWritesNothingFailsTheProofAsUnreadable)
         [&] { Writer::write(folder / "out.jpg", false, std::nullopt, [](const auto&) {}, [](const fs::path&) {}); },
         Writer::ContentProofError::Kind::unreadable, "Could not verify the contents of out.jpg.");
     EXPECT_TRUE(entries(folder.path()).empty());
+}
+
+// MARK: JSON coding
+
+TEST(ExistingFileIdentity, JsonRoundTripsEveryValueIncludingLargeDevices)
+{
+    Writer::ExistingFileIdentity identity{0xFFFF'FFFF'FFFF'FFF0ULL, 2, 3, 4, 5, 6, 7, 8, 0x8000'0000'0000'0000ULL, 10, 11, 12, 13,
+                                          -14};
+    brisane::JsonValue document = brisane::parseJson(brisane::writeJson(identity.toJson(), brisane::JsonKeyOrder::lexicographic));
+    EXPECT_EQ(Writer::ExistingFileIdentity::fromJson(brisane::JsonReader(document)), identity);
+    EXPECT_EQ(document.members().size(), 14u);
+}
+
+TEST(ExistingFileIdentity, JsonReadingIsStrict)
+{
+    struct Row {
+        const char* name;
+        std::function<void(brisane::JsonValue&)> change;
+    };
+    std::vector<Row> rows = {
+        {"missing key", [](brisane::JsonValue& v) { v.members().erase("resolvedStatusNanoseconds"); }},
+        {"fraction", [](brisane::JsonValue& v) { v.set("size", 1.5); }},
+        {"text", [](brisane::JsonValue& v) { v.set("inode", "7"); }},
+        {"negative device", [](brisane::JsonValue& v) { v.set("device", -1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        brisane::JsonValue value = Writer::ExistingFileIdentity{}.toJson();
+        value.set("unknownKey", true);  // ignored
+        EXPECT_NO_THROW(Writer::ExistingFileIdentity::fromJson(brisane::JsonReader(value)));
+        row.change(value);
+        EXPECT_THROW(Writer::ExistingFileIdentity::fromJson(brisane::JsonReader(value)), brisane::JsonError);
+    }
+}
+
+TEST(FileContentProof, JsonRoundTripsAndRequiresBothKeys)
+{
+    Writer::FileContentProof proof{1234, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"};
+    EXPECT_EQ(brisane::writeJson(proof.toJson(), brisane::JsonKeyOrder::lexicographic, brisane::JsonLayout::compact),
+              "{\"byteCount\":1234,\"sha256\":\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\"}");
+    brisane::JsonValue document = brisane::parseJson("{\"sha256\":\"ab\",\"byteCount\":18446744073709551615,\"x\":1}");
+    EXPECT_EQ(Writer::FileContentProof::fromJson(brisane::JsonReader(document)),
+              (Writer::FileContentProof{18446744073709551615ULL, "ab"}));
+    EXPECT_THROW(Writer::FileContentProof::fromJson(brisane::JsonReader(brisane::parseJson("{\"sha256\":\"ab\"}"))),
+                 brisane::JsonError);
 }
