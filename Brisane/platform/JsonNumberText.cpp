@@ -110,4 +110,35 @@ bool decimalTextsEqual(std::string_view a, std::string_view b)
     return x && y && *x == *y;
 }
 
+bool doubleCarriesDecimalText(double value, std::string_view text)
+{
+    if (!std::isfinite(value))
+        return false;
+    // Fast path: a decimal of at most 15 significant digits (DBL_DIG) in the normal range is
+    // the only such decimal that reads as its double, so the double's shortest text, which
+    // has at most as many digits, has the same decimal value.
+    if (std::isnormal(value)) {
+        int significant = 0;
+        int pendingZeros = 0;
+        bool leading = true;
+        for (char c : text) {
+            if (c == 'e' || c == 'E')
+                break;
+            if (!isDigit(c))
+                continue;
+            if (c == '0') {
+                if (!leading)
+                    ++pendingZeros;
+                continue;
+            }
+            leading = false;
+            significant += pendingZeros + 1;
+            pendingZeros = 0;
+        }
+        if (significant <= 15)
+            return true;
+    }
+    return decimalTextsEqual(text, shortestNumberText(value));
+}
+
 }  // namespace brisane

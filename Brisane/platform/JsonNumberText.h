@@ -17,4 +17,9 @@ std::string shortestNumberText(double value);
 // length are handled without overflow.
 bool decimalTextsEqual(std::string_view a, std::string_view b);
 
+// Whether `value` (read from `text`) carries the text's exact decimal value in the sense of
+// the carrying rules: its shortest text has the same decimal value as `text`. False for
+// non-finite values.
+bool doubleCarriesDecimalText(double value, std::string_view text);
+
 }  // namespace brisane

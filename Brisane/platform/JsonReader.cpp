@@ -102,7 +102,7 @@ public:
         } else if (ec != std::errc() || end != lexeme->data() + lexeme->size()) {
             return fail("The data is not valid JSON: a number could not be read.");
         }
-        bool exact = std::isfinite(value) && decimalTextsEqual(*lexeme, shortestNumberText(value));
+        bool exact = doubleCarriesDecimalText(value, *lexeme);
         return put(exact ? JsonValue(value) : JsonValue::inexactNumber(value)) != nullptr;
     }
 
