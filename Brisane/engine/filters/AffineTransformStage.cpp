@@ -26,7 +26,7 @@ public:
             return {};
         if (shift_)
             return region.offsetBy(-dx_, -dy_);
-        return PixelRect::covering(inverse_.apply(region.rect())).outset(1, 1);
+        return PixelRect::covering(inverse_.apply(region.rect())).outset(2, 2);
     }
 
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
@@ -82,8 +82,15 @@ RenderImage transformed(const RenderImage& input, const AffineTransform& transfo
     for (double v : {transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty})
         if (!std::isfinite(v))
             return input;
-    PixelRect extent = input.extent().isInfinite() ? PixelRect::infinite()
-                                                   : PixelRect::covering(transform.apply(input.extent().rect()));
+    PixelRect extent = PixelRect::infinite();
+    if (!input.extent().isInfinite()) {
+        // Edges within a millionth of a pixel of a whole number are taken as whole: a quarter
+        // turn computed with cos(π/2) ≈ 6e−17 must not grow the extent by a pixel.
+        Rect box = transform.apply(input.extent().rect());
+        auto snap = [](double v) { double r = std::round(v); return std::fabs(v - r) < 1e-6 ? r : v; };
+        double x0 = snap(box.minX()), y0 = snap(box.minY()), x1 = snap(box.maxX()), y1 = snap(box.maxY());
+        extent = PixelRect::covering(Rect{x0, y0, x1 - x0, y1 - y0});
+    }
     return RenderImage(std::make_shared<AffineTransformNode>(input, transform, extent));
 }
 

@@ -9,7 +9,8 @@ namespace brisane {
 // counter-clockwise): output pixel p (centre) shows the input at T⁻¹(p), interpolated bilinearly
 // between the four nearest input pixel centres; transparent outside the input's extent, so
 // edges are anti-aliased against transparency. A translation by whole pixels copies exactly.
-// The extent is the integral bounding box of the transformed extent (infinite stays infinite).
+// The extent is the integral bounding box of the transformed extent (edges within 1e−6 of a
+// whole number snapped to it; infinite stays infinite).
 // A transform that cannot be inverted or has non-finite numbers returns the input.
 RenderImage transformed(const RenderImage& input, const AffineTransform& transform);
 

@@ -1,0 +1,228 @@
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestImages.h"
+#include "Brisane/engine/filters/AffineTransformStage.h"
+#include "Brisane/engine/filters/EdgePreserveUpsample.h"
+#include "Brisane/engine/filters/GaussianBlur.h"
+#include "Brisane/engine/filters/LanczosScale.h"
+#include "Brisane/engine/filters/MorphologyMinimum.h"
+#include "Brisane/engine/filters/Orientation.h"
+#include "Brisane/engine/filters/UnsharpMask.h"
+
+namespace brisane {
+namespace {
+
+using test::imageOf;
+using test::pixelAt;
+
+RenderImage filled(int width, int height, Rgba color)
+{
+    return imageOf(width, height, std::vector<Rgba>(std::size_t(width * height), color));
+}
+
+// A grey image from values listed top row first.
+RenderImage greyTopDown(int width, int height, const std::vector<float>& topDown)
+{
+    std::vector<Rgba> bottomUp;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float v = topDown[std::size_t((height - 1 - y) * width + x)];
+            bottomUp.push_back({v, v, v, 1});
+        }
+    return imageOf(width, height, bottomUp);
+}
+
+// The red channel, top row first.
+std::vector<float> redTopDown(const RenderImage& image)
+{
+    PixelBuffer b = render(image, image.extent());
+    std::vector<float> values;
+    for (int y = b.region().maxY() - 1; y >= b.region().y; --y)
+        for (int x = b.region().x; x < b.region().maxX(); ++x)
+            values.push_back(b.pixel(x, y)[0]);
+    return values;
+}
+
+TEST(GaussianBlurFilter, anImpulseSpreadsIntoTheSampledGaussian)
+{
+    std::vector<Rgba> pixels(81, Rgba{0, 0, 0, 0});
+    pixels[40] = {1, 1, 1, 1};
+    RenderImage blurred = gaussianBlur(imageOf(9, 9, pixels), 1.0);
+    // h = 3: the result reaches three pixels beyond the extent.
+    EXPECT_EQ(blurred.extent(), (PixelRect{-3, -3, 15, 15}));
+    PixelBuffer out = render(blurred, blurred.extent());
+    // Weights exp(−k²/2) / 2.50595: centre (1/S)², next (e^−½)/S².
+    EXPECT_NEAR(pixelAt(out, 4, 4).r, 0.1592411f, 1e-6f);
+    EXPECT_NEAR(pixelAt(out, 5, 4).a, 0.0965846f, 1e-6f);
+    EXPECT_NEAR(pixelAt(out, 4, 1).g, pixelAt(out, 1, 4).g, 1e-9f);
+    EXPECT_EQ(pixelAt(out, 4, 0).r, pixelAt(out, 4, 0).r);  // finite
+    double sum = 0;
+    for (int y = -3; y < 12; ++y)
+        for (int x = -3; x < 12; ++x)
+            sum += out.pixel(x, y)[0];
+    EXPECT_NEAR(sum, 1.0, 1e-5);
+}
+
+TEST(GaussianBlurFilter, clampedToTheExtentKeepsAConstantImageAndItsExtent)
+{
+    RenderImage source = filled(6, 5, {0.3f, 0.6f, 0.9f, 1});
+    RenderImage blurred = gaussianBlurClampedToExtent(source, 2.7);
+    EXPECT_EQ(blurred.extent(), source.extent());
+    PixelBuffer out = render(blurred, source.extent());
+    test::expectRgbaNear(pixelAt(out, 0, 0), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
+    test::expectRgbaNear(pixelAt(out, 5, 4), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
+    // Unclamped, the border darkens against the transparent outside.
+    EXPECT_LT(render(gaussianBlur(source, 2.7), source.extent()).pixel(0, 0)[3], 0.9f);
+    // Radii that reach no neighbour return the input.
+    EXPECT_TRUE(gaussianBlur(source, 0).isSameImage(source));
+    EXPECT_TRUE(gaussianBlur(source, NAN).isSameImage(source));
+}
+
+TEST(UnsharpMaskFilter, overshootsAtAStepAndLeavesFlatAreas)
+{
+    // A vertical step: three dark columns, three bright ones.
+    std::vector<float> values;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x)
+            values.push_back(x < 4 ? 0.0f : 1.0f);
+    RenderImage sharpened = unsharpMask(greyTopDown(8, 5, values), 1.0, 1.0);
+    std::vector<float> out = redTopDown(sharpened);
+    // First bright column: blur = (1 + e^−½ + e^−2 + e^−4.5) / S = 0.699525; 1 + (1 − 0.699525).
+    EXPECT_NEAR(out[4], 1.300475f, 1e-5f);
+    EXPECT_NEAR(out[3], -0.300475f, 1e-5f);
+    EXPECT_NEAR(out[0], 0.0f, 1e-6f);  // flat, edge repeated
+    EXPECT_NEAR(out[7], 1.0f, 1e-6f);
+    RenderImage source = filled(3, 3, {0.5f, 0.5f, 0.5f, 1});
+    EXPECT_TRUE(unsharpMask(source, 2, 0).isSameImage(source));
+}
+
+TEST(MorphologyMinimumFilter, erodesWithADisc)
+{
+    std::vector<float> values(49, 1.0f);
+    values[24] = 0;  // the centre of a 7 × 7 field
+    RenderImage eroded = morphologyMinimum(greyTopDown(7, 7, values).clampedToExtent(), 2.0).cropped({0, 0, 7, 7});
+    std::vector<float> out = redTopDown(eroded);
+    auto at = [&](int dx, int dy) { return out[std::size_t((3 + dy) * 7 + 3 + dx)]; };
+    EXPECT_EQ(at(0, 0), 0.0f);
+    EXPECT_EQ(at(2, 0), 0.0f);   // distance 2
+    EXPECT_EQ(at(1, 1), 0.0f);   // distance √2
+    EXPECT_EQ(at(2, 1), 1.0f);   // distance √5 > 2
+    EXPECT_EQ(at(0, -2), 0.0f);
+    EXPECT_EQ(at(3, 0), 1.0f);
+    RenderImage source = filled(2, 2, {1, 1, 1, 1});
+    EXPECT_TRUE(morphologyMinimum(source, 0.5).isSameImage(source));
+}
+
+TEST(LanczosScaleFilter, keepsConstantsAndAveragesInsteadOfAliasing)
+{
+    RenderImage grey = filled(10, 8, {0.4f, 0.4f, 0.4f, 1});
+    RenderImage half = lanczosScale(grey.clampedToExtent(), 0.5).cropped({0, 0, 5, 4});
+    PixelBuffer h = render(half, {0, 0, 5, 4});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_NEAR(h.pixel(x, y)[0], 0.4f, 1e-5f);
+    EXPECT_EQ(lanczosScale(grey, 0.5).extent(), (PixelRect{0, 0, 5, 4}));
+    EXPECT_EQ(lanczosScale(grey, 0.25).extent(), (PixelRect{0, 0, 3, 2}));
+    EXPECT_EQ(lanczosScale(grey, 2).extent(), (PixelRect{0, 0, 20, 16}));
+
+    // A one-pixel checkerboard shrunk by 3: a widened kernel gives an even grey, where sampling
+    // the unwidened kernel would keep most of the pattern.
+    std::vector<float> board;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 36; ++x)
+            board.push_back(float((x + y) % 2));
+    RenderImage small = lanczosScale(greyTopDown(36, 36, board).clampedToExtent(), 1.0 / 3).cropped({0, 0, 12, 12});
+    PixelBuffer s = render(small, {0, 0, 12, 12});
+    for (int y = 2; y < 10; ++y)
+        for (int x = 2; x < 10; ++x)
+            ASSERT_NEAR(s.pixel(x, y)[0], 0.5f, 0.03f) << x << "," << y;
+
+    // Enlarging by 2 passes through the input values halfway between output centres and keeps a
+    // linear ramp's mean.
+    RenderImage ramp = greyTopDown(6, 1, {0, 0.2f, 0.4f, 0.6f, 0.8f, 1});
+    std::vector<float> big = redTopDown(lanczosScale(ramp.clampedToExtent(), 2).cropped({0, 0, 12, 2}));
+    EXPECT_NEAR((big[4] + big[5]) / 2, 0.4f, 0.01f);
+    EXPECT_LT(big[4], big[5]);
+}
+
+TEST(AffineTransformFilter, translatesRotatesAndInterpolates)
+{
+    RenderImage source = imageOf(2, 1, {{1, 0, 0, 1}, {0, 1, 0, 1}});
+    RenderImage moved = transformed(source, AffineTransform::translation(2, 1));
+    EXPECT_EQ(moved.extent(), (PixelRect{2, 1, 2, 1}));
+    test::expectRgbaNear(test::renderOne(moved, 3, 1), {0, 1, 0, 1}, 0);
+
+    // A quarter turn counter-clockwise about the origin: (x, y) → (−y, x).
+    RenderImage turned = transformed(source, AffineTransform::rotation(std::numbers::pi / 2));
+    EXPECT_EQ(turned.extent(), (PixelRect{-1, 0, 1, 2}));
+    test::expectRgbaNear(test::renderOne(turned, -1, 0), {1, 0, 0, 1}, 1e-5f);
+    test::expectRgbaNear(test::renderOne(turned, -1, 1), {0, 1, 0, 1}, 1e-5f);
+
+    // Half a pixel to the right: inner pixels mix their neighbours, edges fade to transparent.
+    RenderImage half = transformed(source, AffineTransform::translation(0.5, 0));
+    EXPECT_EQ(half.extent(), (PixelRect{0, 0, 3, 1}));
+    test::expectRgbaNear(test::renderOne(half, 1, 0), {0.5f, 0.5f, 0, 1}, 1e-6f);
+    test::expectRgbaNear(test::renderOne(half, 0, 0), {0.5f, 0, 0, 0.5f}, 1e-6f);
+    EXPECT_TRUE(transformed(source, AffineTransform::scale(0, 1)).isSameImage(source));
+}
+
+TEST(OrientationFilter, turnsAndMirrorsLikeTheExifOrientations)
+{
+    // Top-down: A B C / D E F, as the numbers 1…6.
+    RenderImage source = greyTopDown(3, 2, {1, 2, 3, 4, 5, 6});
+    struct Row {
+        int orientation;
+        int width, height;
+        std::vector<float> topDown;
+    };
+    const Row rows[] = {
+        {1, 3, 2, {1, 2, 3, 4, 5, 6}},
+        {2, 3, 2, {3, 2, 1, 6, 5, 4}},
+        {3, 3, 2, {6, 5, 4, 3, 2, 1}},
+        {4, 3, 2, {4, 5, 6, 1, 2, 3}},
+        {5, 2, 3, {1, 4, 2, 5, 3, 6}},
+        {6, 2, 3, {4, 1, 5, 2, 6, 3}},  // turned clockwise: the left column becomes the top row
+        {7, 2, 3, {6, 3, 5, 2, 4, 1}},
+        {8, 2, 3, {3, 6, 2, 5, 1, 4}},  // turned counter-clockwise
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.orientation);
+        RenderImage oriented = orientedImage(source, row.orientation);
+        EXPECT_EQ(oriented.extent(), (PixelRect{0, 0, row.width, row.height}));
+        EXPECT_EQ(redTopDown(oriented), row.topDown);
+    }
+}
+
+TEST(EdgePreserveUpsampleFilter, followsTheGuideEdgeAndKeepsConstants)
+{
+    // Guide 16 × 4: bright left half, dark right half. Small mask 2 × 1: 1 left, 0 right.
+    std::vector<float> guideValues;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+            guideValues.push_back(x < 8 ? 0.9f : 0.05f);
+    RenderImage guide = greyTopDown(16, 4, guideValues);
+    RenderImage mask = greyTopDown(2, 1, {1, 0});
+    RenderImage up = edgePreserveUpsample(guide, mask);
+    EXPECT_EQ(up.extent(), guide.extent());
+    std::vector<float> out = redTopDown(up);
+    EXPECT_GT(out[7], 0.99f);   // last bright column
+    EXPECT_LT(out[8], 0.01f);   // first dark column
+    // With a flat guide the same mask becomes a smooth ramp.
+    std::vector<float> flat = redTopDown(edgePreserveUpsample(greyTopDown(16, 4, std::vector<float>(64, 0.5f)), mask));
+    EXPECT_GT(flat[7], 0.2f);
+    EXPECT_LT(flat[7], 0.8f);
+    EXPECT_GT(flat[3], flat[7]);
+    EXPECT_GT(flat[7], flat[12]);
+    // A constant mask stays constant whatever the guide.
+    std::vector<float> constant = redTopDown(edgePreserveUpsample(guide, greyTopDown(2, 1, {0.7f, 0.7f})));
+    for (float v : constant)
+        ASSERT_NEAR(v, 0.7f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace brisane
