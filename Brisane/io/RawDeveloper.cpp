@@ -96,12 +96,14 @@ std::array<std::array<float, 4>, 3> cameraToDisplayP3(const LibRaw& processor)
     return matrix;
 }
 
-// The developed photosites (S.height × S.width, LibRaw's row stride S.iwidth) as encoded
-// Display P3 RGBA, in stored orientation.
+// The developed pixels as encoded Display P3 RGBA, in stored orientation. After development
+// LibRaw's image holds S.height rows of S.width pixels, tightly packed: half-size development,
+// rotated-sensor turning and pixel-aspect stretching all leave width and height describing the
+// buffer (S.iwidth may be stale afterwards, so it is not used as the stride).
 cv::Mat encodeDisplayP3(const LibRaw& processor)
 {
     const auto& sizes = processor.imgdata.sizes;
-    int width = sizes.width, height = sizes.height, stride = sizes.iwidth;
+    int width = sizes.width, height = sizes.height, stride = sizes.width;
     int colours = std::clamp(processor.imgdata.idata.colors, 1, 4);
     auto matrix = cameraToDisplayP3(processor);
     const auto& table = encodingTable();
@@ -151,7 +153,7 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             return result;
         if (processor->dcraw_process() != LIBRAW_SUCCESS || dataError || !processor->imgdata.image)
             return result;
-        if (sizes.width <= 0 || sizes.height <= 0 || sizes.iwidth < sizes.width)
+        if (sizes.width <= 0 || sizes.height <= 0)
             return result;
 
         cv::Mat stored = encodeDisplayP3(*processor);
