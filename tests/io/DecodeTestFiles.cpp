@@ -133,7 +133,8 @@ void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const J
     jpeg_destroy_compress(&info);
 }
 
-void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const std::vector<std::uint8_t>& iccProfile)
+void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const std::vector<std::uint8_t>& iccProfile,
+              int orientation)
 {
     File file(path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -145,6 +146,12 @@ void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const st
                  colorTypes[pixels.channels()], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!iccProfile.empty())
         png_set_iCCP(png, info, "embedded", 0, iccProfile.data(), static_cast<png_uint_32>(iccProfile.size()));
+    std::vector<std::uint8_t> exif;
+    if (orientation > 0) {
+        exif = exifOrientationBlock(orientation);
+        exif.erase(exif.begin(), exif.begin() + 6);  // the chunk holds the TIFF structure without "Exif\0\0"
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), exif.data());
+    }
     png_write_info(png, info);
     if (bitDepth == 16)
         png_set_swap(png);

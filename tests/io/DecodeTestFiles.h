@@ -28,8 +28,10 @@ struct JpegOptions {
 // 8-bit gray or RGB (R, G, B order).
 void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const JpegOptions& options = {});
 
-// 8- or 16-bit gray, gray+alpha, RGB or RGBA (straight alpha).
-void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const std::vector<std::uint8_t>& iccProfile = {});
+// 8- or 16-bit gray, gray+alpha, RGB or RGBA (straight alpha); `orientation` > 0 writes an
+// eXIf chunk with that EXIF orientation.
+void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const std::vector<std::uint8_t>& iccProfile = {},
+              int orientation = 0);
 
 struct TiffOptions {
     int compression = 1;      // COMPRESSION_NONE; 5 = LZW, 8 = Deflate

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,32 @@ TEST(JpegDecoding, DecodesRgbAndGrayCloseToTheStoredPicture)
     }
 }
 
+TEST(ConcurrentDecoding, GivesTheSameImagesAsOneAtATime)
+{
+    TemporaryDirectory folder;
+    files::writeJpeg(folder / "a.jpg", files::patternImage(200, 120, CV_8UC3), {.orientation = 6});
+    files::writeTiff(folder / "b.tif", files::patternImage(300, 200, CV_16UC3), {.compression = 5, .rowsPerStrip = 4});
+    files::writePng(folder / "c.png", files::patternImage(90, 60, CV_16UC1), {}, 3);
+    std::vector<std::filesystem::path> paths = {folder / "a.jpg", folder / "b.tif", folder / "c.png",
+                                                quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic")};
+    std::vector<cv::Mat> alone;
+    for (const auto& path : paths)
+        alone.push_back(imagePixels(decodeFullResolution(path)));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int thread = 0; thread < 6; ++thread)
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 4; ++round) {
+                std::size_t index = static_cast<std::size_t>(thread + round) % paths.size();
+                if (maximumDifference(imagePixels(decodeFullResolution(paths[index])), alone[index]) != 0.0)
+                    ++mismatches;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 TEST(HeifDecoding, DecodesTheSampleFile)
 {
     Image image = decodeFullResolution(quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
@@ -133,6 +161,9 @@ TEST(HeifDecoding, DecodesTheSampleFile)
     EXPECT_EQ(image.depth(), PixelDepth::uint8);
     cv::Scalar mean = cv::mean(imagePixels(image));
     EXPECT_GT(mean[0] + mean[1] + mean[2], 30.0);  // a photograph, not a blank frame
+    Image thumbnail = decodeThumbnail(quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic"), 100);
+    EXPECT_EQ(thumbnail.width(), 100);
+    EXPECT_EQ(thumbnail.height(), 67);
 }
 
 // ---- Colour spaces ----
@@ -234,6 +265,26 @@ TEST(Orientation, APortraitJpegTaggedSixDecodesTurnedWithItsSidesExchanged)
     EXPECT_EQ(imagePixels(turned).at<cv::Vec3b>(0, 31), plain.at<cv::Vec3b>(0, 0));
     EXPECT_EQ(imagePixels(turned).at<cv::Vec3b>(0, 0), plain.at<cv::Vec3b>(31, 0));
     EXPECT_EQ(imagePixels(turned).at<cv::Vec3b>(63, 0), plain.at<cv::Vec3b>(31, 63));
+}
+
+TEST(Orientation, JpegPngAndTiffAllHonourTheirOrientationTag)
+{
+    TemporaryDirectory folder;
+    cv::Mat stored = files::patternImage(40, 24, CV_8UC3);
+    files::writeJpeg(folder / "a.jpg", stored, {.orientation = 8});
+    files::writePng(folder / "a.png", stored, {}, 8);
+    files::writeTiff(folder / "a.tif", stored, {.orientation = 8});
+    for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
+        Image image = decodeFullResolution(folder / name);
+        ASSERT_EQ(image.width(), 24) << name;
+        ASSERT_EQ(image.height(), 40) << name;
+        // Orientation 8: the stored top-right pixel is shown at the top left.
+        cv::Vec3d expected(stored.at<cv::Vec3b>(0, 39));
+        EXPECT_LE(cv::norm(cv::Vec3d(imagePixels(image).at<cv::Vec3b>(0, 0)) - expected), 12.0) << name;
+        Image thumbnail = decodeThumbnail(folder / name, 20);
+        EXPECT_EQ(thumbnail.width(), 12) << name;
+        EXPECT_EQ(thumbnail.height(), 20) << name;
+    }
 }
 
 TEST(Orientation, OutOfRangeOrMissingTagsLeaveThePixelsAsStored)
