@@ -163,7 +163,7 @@ void writePng(const std::filesystem::path& path, const cv::Mat& pixels, const st
 
 void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const TiffOptions& options)
 {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = TIFFOpen(path.c_str(), options.bigEndian ? "wb" : "wl");
     if (!tiff)
         throw std::runtime_error("cannot create " + path.string());
     int channels = pixels.channels();
@@ -180,6 +180,12 @@ void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const T
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(options.compression));
     if (options.compression == COMPRESSION_LZW || options.compression == COMPRESSION_ADOBE_DEFLATE)
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, pixels.depth() == CV_32F ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL);
+    if (options.jpegYCbCr) {
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);  // hand libtiff RGB rows
+    }
     if (options.orientation > 0)
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(options.orientation));
     if (channels > colour) {

@@ -41,6 +41,8 @@ struct TiffOptions {
     bool minIsWhite = false;  // gray stored with 0 as white (the pixels given are written as they are)
     int orientation = 0;      // 0 writes no orientation tag
     int extraSample = -1;     // EXTRASAMPLE_* for the last channel of 2/4-channel pixels; -1: alpha unassociated
+    bool bigEndian = false;   // Motorola byte order ("MM") instead of Intel ("II")
+    bool jpegYCbCr = false;   // JPEG-compressed YCbCr (8-bit RGB pixels only; lossy)
     std::vector<std::uint8_t> iccProfile{};
 };
 // Gray, gray+extra, RGB or RGB+extra at 8 or 16 bits (or 32-bit float).

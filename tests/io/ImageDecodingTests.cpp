@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         LosslessCase{"tiff8RgbSeparatePlanes", "a.tif", CV_8UC3, tiffWith({.rowsPerStrip = 3, .separatePlanes = true}), AlphaMode::none},
         LosslessCase{"tiff16RgbaAssociated", "a.tif", CV_16UC4, tiffWith({.extraSample = 1}), AlphaMode::premultiplied},
         LosslessCase{"tiff8GrayUnassociatedAlpha", "a.tif", CV_8UC2, tiffWith({.extraSample = 2}), AlphaMode::straight},
-        LosslessCase{"tiff32FloatGray", "a.tif", CV_32FC1, tiffWith({}), AlphaMode::none}),
+        LosslessCase{"tiff32FloatGray", "a.tif", CV_32FC1, tiffWith({}), AlphaMode::none},
+        LosslessCase{"tiff16RgbBigEndianLzw", "a.tif", CV_16UC3, tiffWith({.compression = 5, .rowsPerStrip = 6, .bigEndian = true}), AlphaMode::none}),
     [](const testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
 
 TEST(TiffDecoding, MinIsWhiteGrayIsTurnedRoundSoThatZeroIsBlack)
@@ -150,6 +151,16 @@ TEST(ConcurrentDecoding, GivesTheSameImagesAsOneAtATime)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(TiffDecoding, JpegCompressedYCbCrDecodesAsRgb)
+{
+    TemporaryDirectory folder;
+    cv::Mat smooth(48, 64, CV_8UC3, cv::Scalar(200, 120, 40));
+    files::writeTiff(folder / "jpeg.tif", smooth, {.rowsPerStrip = 16, .jpegYCbCr = true});
+    Image image = decodeFullResolution(folder / "jpeg.tif");
+    ASSERT_EQ(image.channels(), 3);
+    EXPECT_LE(maximumDifference(imagePixels(image), smooth), 4.0);
 }
 
 TEST(HeifDecoding, DecodesTheSampleFile)

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParallelCase{"lzwRgb16Strips", 1200, 700, CV_16UC3, {.compression = 5, .rowsPerStrip = 8}},
         ParallelCase{"uncompressedGray16OneRowStrips", 1500, 900, CV_16UC1, {.rowsPerStrip = 1}},
+        ParallelCase{"uncompressedBigEndianRgb16", 1000, 700, CV_16UC3, {.rowsPerStrip = 10, .bigEndian = true}},
         ParallelCase{"deflateRgb16Tiles", 1000, 700, CV_16UC3, {.compression = 8, .tileSize = 64}},
         ParallelCase{"separatePlanesRgb8", 1500, 800, CV_8UC3, {.compression = 5, .rowsPerStrip = 16, .separatePlanes = true}},
         ParallelCase{"rgbaWithAlpha16Strips", 900, 600, CV_16UC4, {.compression = 5, .rowsPerStrip = 4, .extraSample = 2}}),
