@@ -60,6 +60,19 @@ bool isCarriedExifTag(std::uint16_t tag)
         && tag != pixelYDimensionTag;
 }
 
+// A number of an Exiv2 value as a double; rationals are divided in double precision
+// (Exiv2's toFloat rounds to float). libtiff still keeps single EXIF rationals as floats, so
+// 1/125 may come out as a nearby fraction of the same value.
+double exactNumber(const Exiv2::Value& value, long i)
+{
+    if (value.typeId() == Exiv2::unsignedRational || value.typeId() == Exiv2::signedRational) {
+        Exiv2::Rational rational = value.toRational(i);
+        if (rational.second != 0)
+            return static_cast<double>(rational.first) / static_cast<double>(rational.second);
+    }
+    return static_cast<double>(value.toFloat(i));
+}
+
 // Sets one tag on the current directory of `tiff` from an Exiv2 value, converting to the
 // type libtiff keeps for that tag. Tags libtiff does not know are skipped.
 void setTiffField(TIFF* tiff, const Exiv2::Exifdatum& datum)
@@ -143,18 +156,18 @@ void setTiffField(TIFF* tiff, const Exiv2::Exifdatum& datum)
     case TIFF_FLOAT:
     case TIFF_DOUBLE: {
         if (single) {  // varargs carry a double whatever the storage
-            TIFFSetField(tiff, tag, static_cast<double>(value.toFloat(0)));
+            TIFFSetField(tiff, tag, exactNumber(value, 0));
             return;
         }
         if (storage == 8) {
             std::vector<double> numbers(static_cast<std::size_t>(count));
             for (long i = 0; i < count; ++i)
-                numbers[static_cast<std::size_t>(i)] = value.toFloat(i);
+                numbers[static_cast<std::size_t>(i)] = exactNumber(value, i);
             pass(numbers.data());
         } else {
             std::vector<float> numbers(static_cast<std::size_t>(count));
             for (long i = 0; i < count; ++i)
-                numbers[static_cast<std::size_t>(i)] = value.toFloat(i);
+                numbers[static_cast<std::size_t>(i)] = static_cast<float>(exactNumber(value, i));
             pass(numbers.data());
         }
         return;
@@ -224,6 +237,16 @@ std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(int width, int height)
         }
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+        if (blob.size() + sizeof exifHeader > maximumSegmentPayload) {
+            // Too large for one segment (a huge comment, say): keep the upright orientation
+            // and the descriptive tags rather than nothing.
+            Exiv2::ExifData descriptive;
+            for (const Exiv2::Exifdatum& datum : data)
+                if (datum.groupName() == "Image")
+                    descriptive.add(datum);
+            blob.clear();
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, descriptive);
+        }
         if (blob.empty() || blob.size() + sizeof exifHeader > maximumSegmentPayload)
             return {};
         std::vector<std::uint8_t> segment(exifHeader, exifHeader + sizeof exifHeader);

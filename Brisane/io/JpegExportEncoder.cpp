@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 
@@ -134,10 +133,14 @@ void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_
 
 bool verifyJpeg(const fs::path& file, int width, int height)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error || size < 4)
         return false;
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return false;
     tjhandle decoder = tjInitDecompress();

@@ -179,7 +179,8 @@ std::vector<std::uint8_t> compressStrip(const cv::Mat& pixels, const Layout& lay
     std::vector<std::uint8_t> samples;
     fillStrip(pixels, layout, strip, samples);
     MemoryFile memory;
-    memory.bytes.reserve(samples.size() / 2 + 1024);
+    // LZW can expand noisy samples by a few percent; room for that and the header.
+    memory.bytes.reserve(samples.size() + samples.size() / 4 + 4096);
     auto options = quietOptions();
     std::unique_ptr<TIFF, TiffCleaner> tiff(TIFFClientOpenExt("strip", "w", &memory, MemoryFile::read, MemoryFile::write,
                                                                MemoryFile::seek, MemoryFile::close, MemoryFile::size,

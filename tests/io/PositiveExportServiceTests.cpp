@@ -238,8 +238,9 @@ TEST(PositiveExportService, TiffHolds16BitSamplesLosslesslyWithMetadataAndProfil
     EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelYDimension"), 200);
     EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.ISOSpeedRatings"), 200);
     EXPECT_EQ(metadata.exif["Exif.Image.Model"].toString(), "Model 7");
-    // libtiff stores rationals from doubles: the value survives, not necessarily the fraction.
+    // libtiff keeps EXIF rationals as floats: the value survives, not necessarily the fraction.
     EXPECT_NEAR(metadata.exif["Exif.Photo.ExposureTime"].toFloat(), 1.0 / 125.0, 1e-7);
+    EXPECT_NEAR(metadata.exif["Exif.Photo.FNumber"].toFloat(), 8.0, 1e-6);
     EXPECT_FALSE(hasGroup(metadata.exif, "GPSInfo"));
     EXPECT_EQ(readBytes(written).find("SECRETMAKERNOTE"), std::string::npos);
     EXPECT_EQ(metadata.profileDescription, "sRGB IEC61966-2.1");
