@@ -1,6 +1,6 @@
 // Writing a 24-megapixel positive: encoding, the read-back check, the content proof and the
-// install, as the export queue does it. TIFF with strips compressed and checked one after
-// the other or spread over the processors (the files are identical).
+// durable install, as the export queue does it, with TIFF strips and JPEG bands encoded and
+// checked one after the other or spread over the processors (the files are identical).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
@@ -92,14 +92,19 @@ void BM_ExportTiff16Parallel(benchmark::State& state)
     exportOnce(state, image16(), PositiveExportService::OutputFormat::tiff16(), brisane::StripScheduling::parallel);
 }
 
-// JPEG has no independent strips: its encoding and check are sequential whatever the setting.
-void BM_ExportJpegFullQuality(benchmark::State& state)
+void BM_ExportJpegSequential(benchmark::State& state)
 {
     exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
                brisane::StripScheduling::sequential);
 }
 
-void BM_ExportJpegResizedQuality(benchmark::State& state)
+void BM_ExportJpegParallel(benchmark::State& state)
+{
+    exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
+               brisane::StripScheduling::parallel);
+}
+
+void BM_ExportJpegResizedQualityParallel(benchmark::State& state)
 {
     exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::resizedQuality),
                brisane::StripScheduling::parallel);
@@ -109,5 +114,6 @@ void BM_ExportJpegResizedQuality(benchmark::State& state)
 
 BENCHMARK(BM_ExportTiff16Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportTiff16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_ExportJpegFullQuality)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_ExportJpegResizedQuality)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportJpegSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ExportJpegParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportJpegResizedQualityParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <jpeglib.h>
+#include <tbb/parallel_for.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 
@@ -21,12 +24,99 @@
 namespace brisane {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
 // At these qualities chroma is kept at full resolution (4:4:4); below, it is halved both
 // ways (4:2:0), as common encoders do for lossy exports.
 constexpr double fullChromaQuality = 0.9;
+// Rows per band (rounded to whole MCU rows): enough bands to spread a large image over the
+// processors, few enough that the restart markers cost nothing measurable.
+constexpr int targetBandRows = 256;
+
+// MARK: Bands
+
+// How the image is cut into restart intervals. Every band but the last is a whole number of
+// MCU rows; the restart interval (in MCUs) covers exactly one band.
+struct Bands {
+    int bandRows = 0;
+    int count = 0;
+    unsigned restartInterval = 0;
+
+    Bands(int width, int height, int mcuWidth, int mcuHeight)
+    {
+        const int mcusPerRow = (width + mcuWidth - 1) / mcuWidth;
+        const int mcuRows = std::clamp(targetBandRows / mcuHeight, 1, std::max(1, 65535 / mcusPerRow));
+        bandRows = mcuRows * mcuHeight;
+        count = (height + bandRows - 1) / bandRows;
+        restartInterval = static_cast<unsigned>(mcusPerRow * mcuRows);
+    }
+    int firstRow(int band) const { return band * bandRows; }
+    int rows(int band, int height) const { return std::min(bandRows, height - band * bandRows); }
+};
+
+// Where the parts of a JPEG stream are: the frame header (SOF), a restart-interval definition
+// (DRI, if any), the scan header (SOS) and the entropy-coded data up to the final EOI.
+struct StreamLayout {
+    std::size_t sof = 0;
+    std::optional<std::size_t> dri;
+    std::size_t sos = 0;
+    std::size_t entropyBegin = 0;
+    std::size_t entropyEnd = 0;  // the position of the EOI marker
+};
+
+std::uint16_t bigEndian16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+void putBigEndian16(std::uint8_t* p, unsigned value)
+{
+    p[0] = static_cast<std::uint8_t>(value >> 8);
+    p[1] = static_cast<std::uint8_t>(value & 0xff);
+}
+
+std::optional<StreamLayout> layoutOf(const Bytes& bytes)
+{
+    const std::size_t size = bytes.size();
+    if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9)
+        return std::nullopt;
+    StreamLayout layout;
+    bool sawFrame = false;
+    std::size_t position = 2;
+    while (position + 4 <= size) {
+        if (bytes[position] != 0xFF)
+            return std::nullopt;
+        const std::uint8_t marker = bytes[position + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++position;
+            continue;
+        }
+        const std::size_t length = bigEndian16(&bytes[position + 2]);
+        if (length < 2 || position + 2 + length > size)
+            return std::nullopt;
+        if (marker == 0xC0 || marker == 0xC1) {  // baseline or extended sequential frame
+            layout.sof = position;
+            sawFrame = true;
+        } else if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            return std::nullopt;  // progressive, lossless, arithmetic: never written here
+        } else if (marker == 0xDD) {
+            layout.dri = position;
+        } else if (marker == 0xDA) {
+            if (!sawFrame || length < 7)
+                return std::nullopt;
+            layout.sos = position;
+            layout.entropyBegin = position + 2 + length;
+            layout.entropyEnd = size - 2;
+            return layout.entropyBegin <= layout.entropyEnd ? std::optional(layout) : std::nullopt;
+        }
+        position += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// MARK: libjpeg
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -40,7 +130,7 @@ void exitWithJump(j_common_ptr info)
 
 void silence(j_common_ptr) {}
 
-// The 8-bit samples JPEG can hold: 1 (gray) or 3 (RGB) channels; alpha left out.
+// The 8-bit samples JPEG can hold: 1 (gray), 3 (RGB) or 4 (RGBA, alpha ignored) channels.
 cv::Mat eightBitSamples(const Image& image)
 {
     const cv::Mat& pixels = imagePixels(image);
@@ -61,9 +151,17 @@ struct Encoded {
     ~Encoded() { std::free(bytes); }
 };
 
-// The libjpeg part: no C++ object with a destructor may live across the setjmp.
-bool compress(const cv::Mat& samples, int quality, const std::vector<std::uint8_t>& iccProfile,
-              const std::vector<std::uint8_t>& exifSegment, bool fullChroma, Encoded& encoded)
+struct BandSettings {
+    int quality = 100;
+    bool fullChroma = true;
+    const Bytes* iccProfile = nullptr;   // written only into the first band's header
+    const Bytes* exifSegment = nullptr;
+};
+
+// Encodes rows of `samples` as a complete baseline JPEG with the standard Huffman tables,
+// so that every band shares the same tables. No C++ object with a destructor may live
+// across the setjmp.
+bool compress(const cv::Mat& samples, const BandSettings& settings, Encoded& encoded)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
@@ -82,18 +180,19 @@ bool compress(const cv::Mat& samples, int quality, const std::vector<std::uint8_
     info.input_components = channels;
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_RGB : JCS_EXT_RGBA;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.optimize_coding = TRUE;
+    jpeg_set_quality(&info, settings.quality, TRUE);
+    info.optimize_coding = FALSE;
     if (channels != 1) {
-        int factor = fullChroma ? 1 : 2;
+        int factor = settings.fullChroma ? 1 : 2;
         info.comp_info[0].h_samp_factor = factor;
         info.comp_info[0].v_samp_factor = factor;
     }
     jpeg_start_compress(&info, TRUE);
-    if (!exifSegment.empty())
-        jpeg_write_marker(&info, JPEG_APP0 + 1, exifSegment.data(), static_cast<unsigned int>(exifSegment.size()));
-    if (!iccProfile.empty())
-        jpeg_write_icc_profile(&info, iccProfile.data(), static_cast<unsigned int>(iccProfile.size()));
+    if (settings.exifSegment && !settings.exifSegment->empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, settings.exifSegment->data(),
+                          static_cast<unsigned int>(settings.exifSegment->size()));
+    if (settings.iccProfile && !settings.iccProfile->empty())
+        jpeg_write_icc_profile(&info, settings.iccProfile->data(), static_cast<unsigned int>(settings.iccProfile->size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.ptr<JSAMPLE>(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -103,26 +202,128 @@ bool compress(const cv::Mat& samples, int quality, const std::vector<std::uint8_
     return true;
 }
 
+Bytes compressBand(const cv::Mat& samples, const Bands& bands, int band, const BandSettings& settings)
+{
+    cv::Mat rows = samples.rowRange(bands.firstRow(band), bands.firstRow(band) + bands.rows(band, samples.rows));
+    BandSettings own = settings;
+    if (band != 0)
+        own.iccProfile = own.exifSegment = nullptr;
+    Encoded encoded;
+    if (!compress(rows, own, encoded))
+        throw std::runtime_error("could not encode the JPEG");
+    return Bytes(encoded.bytes, encoded.bytes + encoded.size);
+}
+
+// One stream from the bands: the first band's headers with the full height and a restart
+// interval of one band, then each band's entropy-coded data, separated by RST0…RST7 in turn.
+// This is exactly what one encoder pass with that restart interval writes.
+Bytes joinBands(const std::vector<Bytes>& encoded, const Bands& bands, int height)
+{
+    if (encoded.size() == 1)
+        return encoded.front();
+    std::optional<StreamLayout> first = layoutOf(encoded.front());
+    if (!first || first->dri)
+        throw std::runtime_error("unexpected JPEG stream");
+    Bytes joined(encoded.front().begin(), encoded.front().begin() + static_cast<std::ptrdiff_t>(first->sos));
+    putBigEndian16(&joined[first->sof + 5], static_cast<unsigned>(height));
+    const std::uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(bands.restartInterval >> 8),
+                                 static_cast<std::uint8_t>(bands.restartInterval & 0xff)};
+    joined.insert(joined.end(), dri, dri + 6);
+    for (std::size_t band = 0; band < encoded.size(); ++band) {
+        std::optional<StreamLayout> layout = band == 0 ? first : layoutOf(encoded[band]);
+        if (!layout)
+            throw std::runtime_error("unexpected JPEG stream");
+        const Bytes& bytes = encoded[band];
+        if (band == 0) {
+            joined.insert(joined.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout->sos),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin));
+        } else {
+            joined.push_back(0xFF);
+            joined.push_back(static_cast<std::uint8_t>(0xD0 + (band - 1) % 8));
+        }
+        joined.insert(joined.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyEnd));
+    }
+    joined.push_back(0xFF);
+    joined.push_back(0xD9);
+    return joined;
+}
+
+// MARK: Reading back
+
+struct DecoderCloser {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+bool decodes(tjhandle decoder, const Bytes& bytes, int width, int height)
+{
+    int decodedWidth = 0, decodedHeight = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &decodedWidth, &decodedHeight, &subsampling, &colorspace)
+            != 0
+        || decodedWidth != width || decodedHeight != height)
+        return false;
+    const int format = colorspace == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB;
+    Bytes pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+                 * static_cast<std::size_t>(tjPixelSize[format]));
+    return tjDecompress2(decoder, bytes.data(), bytes.size(), pixels.data(), width, 0, height, format,
+                         TJFLAG_STOPONWARNING)
+        == 0;
+}
+
+// The restart intervals of a stream's entropy-coded data: the ranges between RSTn markers
+// (in a baseline stream an 0xFF data byte is always followed by 0x00, so 0xFF 0xD0…0xD7 are
+// markers). Nothing if the markers are out of their RST0…RST7 order.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> restartIntervals(const Bytes& bytes,
+                                                                                 const StreamLayout& layout)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> intervals;
+    std::size_t begin = layout.entropyBegin;
+    for (std::size_t i = layout.entropyBegin; i + 1 < layout.entropyEnd; ++i) {
+        if (bytes[i] != 0xFF || bytes[i + 1] < 0xD0 || bytes[i + 1] > 0xD7)
+            continue;
+        if (bytes[i + 1] != 0xD0 + intervals.size() % 8)
+            return std::nullopt;
+        intervals.emplace_back(begin, i);
+        begin = i + 2;
+        ++i;
+    }
+    intervals.emplace_back(begin, layout.entropyEnd);
+    return intervals;
+}
+
 }  // namespace
 
 void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_t>& iccProfile,
-               const ExportMetadata& metadata, const fs::path& file)
+               const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || image.width() > JPEG_MAX_DIMENSION
         || image.height() > JPEG_MAX_DIMENSION)
         throw std::runtime_error("the image cannot be written as JPEG");
-    cv::Mat samples = eightBitSamples(image);
-    double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
-    int libjpegQuality = std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
-    Encoded encoded;
-    if (!compress(samples, libjpegQuality, iccProfile, metadata.jpegExifSegment(image.width(), image.height()),
-                  clamped >= fullChromaQuality, encoded))
-        throw std::runtime_error("could not encode the JPEG");
+    const cv::Mat samples = eightBitSamples(image);
+    const double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
+    const Bytes exifSegment = metadata.jpegExifSegment(image.width(), image.height());
+    BandSettings settings;
+    settings.quality = std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
+    settings.fullChroma = samples.channels() == 1 || clamped >= fullChromaQuality;
+    settings.iccProfile = &iccProfile;
+    settings.exifSegment = &exifSegment;
+    const int mcuSize = settings.fullChroma ? 8 : 16;
+    const Bands bands(samples.cols, samples.rows, mcuSize, mcuSize);
+
+    std::vector<Bytes> encoded(static_cast<std::size_t>(bands.count));
+    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(samples, bands, band, settings); };
+    if (scheduling == StripScheduling::parallel)
+        tbb::parallel_for(0, bands.count, encodeBand);
+    else
+        for (int band = 0; band < bands.count; ++band)
+            encodeBand(band);
+    const Bytes stream = joinBands(encoded, bands, samples.rows);
+
     int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
         throw std::runtime_error("could not create the file");
     try {
-        atomicfile::writeAll(descriptor, std::as_bytes(std::span(encoded.bytes, encoded.size)), file);
+        atomicfile::writeAll(descriptor, std::as_bytes(std::span(stream)), file);
     } catch (...) {
         ::close(descriptor);
         throw;
@@ -131,35 +332,76 @@ void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_
         throw std::runtime_error("could not close the file");
 }
 
-bool verifyJpeg(const fs::path& file, int width, int height)
+bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling scheduling)
 {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size < 4)
+    try {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(file, error);
+        if (error || size < 4)
+            return false;
+        Bytes bytes(static_cast<std::size_t>(size));
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+            return false;
+        std::optional<StreamLayout> layout = layoutOf(bytes);
+        if (!layout)
+            return false;
+        std::unique_ptr<void, DecoderCloser> decoder(tjInitDecompress());
+        if (!decoder)
+            return false;
+        if (!layout->dri)  // one interval: decode the stream as it is
+            return decodes(decoder.get(), bytes, width, height);
+
+        // Each restart interval is a band: decode it as a stream of its own (the file's headers
+        // without the restart definition and with the band's height, then its data).
+        const std::uint8_t* frame = &bytes[layout->sof];
+        if (bigEndian16(frame + 5) != height || bigEndian16(frame + 7) != width)
+            return false;
+        int maxHorizontal = 1, maxVertical = 1;
+        const int components = frame[9];
+        for (int c = 0; c < components; ++c) {
+            maxHorizontal = std::max(maxHorizontal, frame[11 + 3 * c] >> 4);
+            maxVertical = std::max(maxVertical, frame[11 + 3 * c] & 0x0f);
+        }
+        const unsigned interval = bigEndian16(&bytes[*layout->dri + 4]);
+        const int mcuWidth = 8 * (components == 1 ? 1 : maxHorizontal);
+        const int mcuHeight = 8 * (components == 1 ? 1 : maxVertical);
+        const unsigned mcusPerRow = static_cast<unsigned>((width + mcuWidth - 1) / mcuWidth);
+        if (interval == 0 || interval % mcusPerRow != 0)
+            return decodes(decoder.get(), bytes, width, height);
+        const int bandRows = static_cast<int>(interval / mcusPerRow) * mcuHeight;
+        auto intervals = restartIntervals(bytes, *layout);
+        if (!intervals || static_cast<int>(intervals->size()) != (height + bandRows - 1) / bandRows)
+            return false;
+
+        Bytes header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*layout->dri));
+        header.insert(header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(*layout->dri + 6),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin));
+        const std::size_t heightField = *layout->dri < layout->sof ? layout->sof - 6 + 5 : layout->sof + 5;
+        std::atomic<bool> good = true;
+        auto checkBand = [&](int band) {
+            const int rows = std::min(bandRows, height - band * bandRows);
+            Bytes stream = header;
+            putBigEndian16(&stream[heightField], static_cast<unsigned>(rows));
+            const auto [begin, end] = (*intervals)[static_cast<std::size_t>(band)];
+            stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            stream.push_back(0xFF);
+            stream.push_back(0xD9);
+            std::unique_ptr<void, DecoderCloser> own(tjInitDecompress());
+            if (!own || !decodes(own.get(), stream, width, rows))
+                good = false;
+        };
+        const int count = static_cast<int>(intervals->size());
+        if (scheduling == StripScheduling::parallel)
+            tbb::parallel_for(0, count, checkBand);
+        else
+            for (int band = 0; band < count && good; ++band)
+                checkBand(band);
+        return good;
+    } catch (...) {
         return false;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return false;
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-        return false;
-    tjhandle decoder = tjInitDecompress();
-    if (decoder == nullptr)
-        return false;
-    int decodedWidth = 0, decodedHeight = 0, subsampling = 0, colorspace = 0;
-    bool good = tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &decodedWidth, &decodedHeight, &subsampling,
-                                    &colorspace) == 0
-             && decodedWidth == width && decodedHeight == height;
-    if (good) {
-        const int format = colorspace == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB;
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
-                                          * static_cast<std::size_t>(tjPixelSize[format]));
-        good = tjDecompress2(decoder, bytes.data(), bytes.size(), pixels.data(), width, 0, height, format,
-                             TJFLAG_STOPONWARNING)
-            == 0;
     }
-    tjDestroy(decoder);
-    return good;
 }
 
 }  // namespace brisane

@@ -5,6 +5,7 @@
 #include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/JpegExportEncoder.h"
+#include "Brisane/io/TiffExportEncoder.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -84,7 +85,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
             if (format.kind == Service::OutputFormat::Kind::tiff16)
                 writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
             else
-                writeJpeg(image, format.quality, profile, metadata, temporary);
+                writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
         } catch (const std::exception&) {
             throw Service::ExportError::writeFailed(outputName);
         }
@@ -92,7 +93,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
             options.afterEncodeForTesting(temporary);
         bool verified = format.kind == Service::OutputFormat::Kind::tiff16
                           ? verifyLzwTiff(temporary, image, options.stripScheduling)
-                          : verifyJpeg(temporary, image.width(), image.height());
+                          : verifyJpeg(temporary, image.width(), image.height(), options.stripScheduling);
         if (!verified)
             throw Service::ExportError::verificationFailed();
     };

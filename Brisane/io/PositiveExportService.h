@@ -8,7 +8,7 @@
 
 #include "Brisane/io/AtomicExportFileWriter.h"
 #include "Brisane/io/RecipeSidecar.h"
-#include "Brisane/io/TiffExportEncoder.h"
+#include "Brisane/io/StripScheduling.h"
 #include "Brisane/platform/Image.h"
 
 namespace brisane {
@@ -28,7 +28,7 @@ struct PositiveExportOptions {
     AtomicExportFileWriter::BeforeInstall beforeInstall;
     // When present, the recipe's sidecar is written beside the installed file.
     std::optional<SidecarRecipe> recipe;
-    // How TIFF strips are compressed and checked (the files are identical either way).
+    // How strips are encoded and checked (the files are identical either way).
     StripScheduling stripScheduling = StripScheduling::parallel;
     // Called with the encoded temporary file before it is read back (tests damage it here).
     std::function<void(const std::filesystem::path&)> afterEncodeForTesting;

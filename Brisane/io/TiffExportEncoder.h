@@ -4,15 +4,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "Brisane/io/StripScheduling.h"
 #include "Brisane/platform/Image.h"
 
 namespace brisane {
 
 class ExportMetadata;
-
-// How an export's TIFF strips are compressed and checked: one after the other on the
-// calling thread, or spread over the processors. Both give byte-identical files.
-enum class StripScheduling { sequential, parallel };
 
 // Writes `image` as a TIFF with LZW compression and the horizontal predictor, its samples as
 // they are (16-bit stays 16-bit, 8-bit stays 8-bit; float samples are written as 16-bit,

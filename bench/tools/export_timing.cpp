@@ -56,13 +56,16 @@ int main(int argc, char** argv)
         timed("  fsync", [&] { brisane::atomicfile::syncFile(tiff); });
         std::printf("  %.1f MB\n", static_cast<double>(fs::file_size(tiff)) / 1e6);
     }
-    std::printf("JPEG quality 1.0\n");
-    fs::remove(jpeg);
-    timed("  encode", [&] { brisane::writeJpeg(image8, 1.0, profile, metadata, jpeg); });
-    timed("  read-back check", [&] { brisane::verifyJpeg(jpeg, 6000, 4000); });
-    timed("  content proof", [&] { brisane::AtomicExportFileWriter::fileContentProof(jpeg); });
-    timed("  fsync", [&] { brisane::atomicfile::syncFile(jpeg); });
-    std::printf("  %.1f MB\n", static_cast<double>(fs::file_size(jpeg)) / 1e6);
+    for (auto scheduling : {brisane::StripScheduling::sequential, brisane::StripScheduling::parallel}) {
+        bool parallel = scheduling == brisane::StripScheduling::parallel;
+        std::printf("JPEG quality 1.0, %s\n", parallel ? "parallel" : "sequential");
+        fs::remove(jpeg);
+        timed("  encode", [&] { brisane::writeJpeg(image8, 1.0, profile, metadata, jpeg, scheduling); });
+        timed("  read-back check", [&] { brisane::verifyJpeg(jpeg, 6000, 4000, scheduling); });
+        timed("  content proof", [&] { brisane::AtomicExportFileWriter::fileContentProof(jpeg); });
+        timed("  fsync", [&] { brisane::atomicfile::syncFile(jpeg); });
+        std::printf("  %.1f MB\n", static_cast<double>(fs::file_size(jpeg)) / 1e6);
+    }
     fs::remove(tiff);
     fs::remove(jpeg);
 }

@@ -287,6 +287,49 @@ TEST(PositiveExportService, ParallelTiffIsByteIdenticalToSequential)
     EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
 }
 
+// A JPEG is coded in bands that are restart intervals of one stream; whatever the schedule
+// the bytes are the same, and any decoder reads the whole picture back.
+TEST(PositiveExportService, BandedJpegIsOneStreamWhateverTheSchedule)
+{
+    struct Row {
+        const char* name;
+        double quality;
+        int channels;
+        int width;
+        int height;
+    };
+    std::vector<Row> rows = {
+        {"full chroma, three bands, the last short", 1.0, 3, 301, 700},
+        {"halved chroma, odd size", 0.5, 3, 257, 531},
+        {"gray", 0.92, 1, 120, 600},
+        {"one band", 0.92, 3, 64, 48},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        cv::Mat pixels(row.height, row.width, CV_8UC(row.channels));
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x)
+                for (int c = 0; c < row.channels; ++c)
+                    pixels.ptr<uchar>(y)[x * row.channels + c] = static_cast<uchar>((x * (c + 1) + y * 2) % 256 / 2 + 60);
+        brisane::Image image = brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+        brisane::PositiveExportOptions sequential;
+        sequential.stripScheduling = brisane::StripScheduling::sequential;
+        fs::path one = Service::writeJPEG(image, folder / "s.tif", folder.path(), row.quality, sequential);
+        fs::path many = Service::writeJPEG(image, folder / "s.tif", folder.path(), row.quality);
+        EXPECT_TRUE(readBytes(one) == readBytes(many));
+
+        cv::Mat decoded = cv::imread(many.string(), row.channels == 1 ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR);
+        ASSERT_EQ(decoded.rows, row.height);
+        ASSERT_EQ(decoded.cols, row.width);
+        if (row.channels == 3)
+            cv::cvtColor(decoded, decoded, cv::COLOR_BGR2RGB);
+        cv::Mat difference;
+        cv::absdiff(decoded, pixels, difference);
+        EXPECT_LT(cv::mean(difference)[0], row.quality >= 0.9 ? 2.0 : 6.0);
+    }
+}
+
 TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
 {
     struct Row {
@@ -307,6 +350,7 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
     std::vector<Row> rows = {
         {"truncated JPEG", Service::OutputFormat::jpeg(0.92), truncateHalf},
         {"JPEG of another size", Service::OutputFormat::jpeg(0.92), wrongSize},
+        {"scribbled JPEG data", Service::OutputFormat::jpeg(0.92), scribble},
         {"truncated TIFF", Service::OutputFormat::tiff16(), truncateHalf},
         {"scribbled TIFF strips", Service::OutputFormat::tiff16(), scribble},
         {"JPEG instead of TIFF", Service::OutputFormat::tiff16(), wrongSize},
@@ -317,7 +361,7 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         brisane::PositiveExportOptions options;
         options.afterEncodeForTesting = row.damage;
         expectThrowsKind<Service::ExportError>(
-            [&] { Service::write(makeImage16(200, 120), folder / "scan.tif", folder.path(), row.format, options); },
+            [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
             Service::ExportError::Kind::verificationFailed,
             "The exported file could not be verified, so nothing was written.");
         EXPECT_TRUE(entries(folder.path()).empty());
