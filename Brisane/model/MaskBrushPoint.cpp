@@ -1,0 +1,8 @@
+#include "Brisane/model/MaskBrushPoint.h"
+
+#include "Brisane/platform/Hashing.h"
+
+std::size_t std::hash<brisane::MaskBrushPoint>::operator()(const brisane::MaskBrushPoint& point) const noexcept
+{
+    return brisane::Hasher().add(point.x).add(point.y).value();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "Brisane/model/MaskRangeSourceGeometry.h"
+#include "Brisane/platform/Uuid.h"
+
+namespace brisane {
+
+// One luminance sampling step of a contribution-union luminance range. The bounds are linear
+// luminance under the second range semantics and normalised lightness (L*/100) under the third.
+struct MaskLuminanceRangeContribution {
+    Uuid id = Uuid::random();
+    std::optional<MaskRangeSourceGeometry> sourceGeometry;
+    double baseLower = 0;
+    double baseUpper = 0;
+
+    friend bool operator==(const MaskLuminanceRangeContribution&, const MaskLuminanceRangeContribution&) = default;
+};
+
+}  // namespace brisane
+
+template <>
+struct std::hash<brisane::MaskLuminanceRangeContribution> {
+    std::size_t operator()(const brisane::MaskLuminanceRangeContribution& contribution) const noexcept;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Brisane/model/MaskBrushPoint.h"
+
+namespace brisane {
+
+// How the user pointed at an object. Stored as its raw text.
+enum class ObjectMaskGuidanceKind { click };
+
+std::string_view toString(ObjectMaskGuidanceKind kind);
+std::optional<ObjectMaskGuidanceKind> objectMaskGuidanceKindFromString(std::string_view text);
+
+// The positions the user clicked to choose an object, in order.
+struct ObjectMaskGuidance {
+    ObjectMaskGuidanceKind kind = ObjectMaskGuidanceKind::click;
+    std::vector<MaskBrushPoint> points;
+
+    friend bool operator==(const ObjectMaskGuidance&, const ObjectMaskGuidance&) = default;
+};
+
+}  // namespace brisane
+
+template <>
+struct std::hash<brisane::ObjectMaskGuidance> {
+    std::size_t operator()(const brisane::ObjectMaskGuidance& guidance) const noexcept;
+};
