@@ -4,5 +4,5 @@
 
 std::size_t std::hash<brisane::MaskBrushPoint>::operator()(const brisane::MaskBrushPoint& point) const noexcept
 {
-    return brisane::Hasher().add(point.x).add(point.y).value();
+    return brisane::hashValues(point.x, point.y);
 }

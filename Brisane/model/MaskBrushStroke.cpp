@@ -4,12 +4,5 @@
 
 std::size_t std::hash<brisane::MaskBrushStroke>::operator()(const brisane::MaskBrushStroke& stroke) const noexcept
 {
-    return brisane::Hasher()
-        .add(stroke.id)
-        .add(stroke.points)
-        .add(stroke.radius)
-        .add(stroke.feather)
-        .add(stroke.intensity)
-        .add(stroke.erase)
-        .value();
+    return brisane::hashValues(stroke.id, stroke.points, stroke.radius, stroke.feather, stroke.intensity, stroke.erase);
 }

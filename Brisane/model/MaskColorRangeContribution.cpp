@@ -5,10 +5,5 @@
 std::size_t std::hash<brisane::MaskColorRangeContribution>::operator()(
     const brisane::MaskColorRangeContribution& contribution) const noexcept
 {
-    return brisane::Hasher()
-        .add(contribution.id)
-        .add(contribution.sourceGeometry)
-        .add(contribution.representatives)
-        .add(contribution.baseRadius)
-        .value();
+    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.representatives, contribution.baseRadius);
 }

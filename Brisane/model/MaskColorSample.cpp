@@ -4,5 +4,5 @@
 
 std::size_t std::hash<brisane::MaskColorSample>::operator()(const brisane::MaskColorSample& sample) const noexcept
 {
-    return brisane::Hasher().add(sample.id).add(sample.lightness).add(sample.a).add(sample.b).value();
+    return brisane::hashValues(sample.id, sample.lightness, sample.a, sample.b);
 }

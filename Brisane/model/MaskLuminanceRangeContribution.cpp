@@ -5,10 +5,5 @@
 std::size_t std::hash<brisane::MaskLuminanceRangeContribution>::operator()(
     const brisane::MaskLuminanceRangeContribution& contribution) const noexcept
 {
-    return brisane::Hasher()
-        .add(contribution.id)
-        .add(contribution.sourceGeometry)
-        .add(contribution.baseLower)
-        .add(contribution.baseUpper)
-        .value();
+    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.baseLower, contribution.baseUpper);
 }

@@ -4,11 +4,11 @@
 
 std::size_t std::hash<brisane::MaskRangeSourcePoint>::operator()(const brisane::MaskRangeSourcePoint& point) const noexcept
 {
-    return brisane::Hasher().add(point.x).add(point.y).value();
+    return brisane::hashValues(point.x, point.y);
 }
 
 std::size_t std::hash<brisane::MaskRangeSourceRectangle>::operator()(
     const brisane::MaskRangeSourceRectangle& rectangle) const noexcept
 {
-    return brisane::Hasher().add(rectangle.x).add(rectangle.y).add(rectangle.width).add(rectangle.height).value();
+    return brisane::hashValues(rectangle.x, rectangle.y, rectangle.width, rectangle.height);
 }

@@ -20,5 +20,5 @@ std::optional<ObjectMaskGuidanceKind> objectMaskGuidanceKindFromString(std::stri
 
 std::size_t std::hash<brisane::ObjectMaskGuidance>::operator()(const brisane::ObjectMaskGuidance& guidance) const noexcept
 {
-    return brisane::Hasher().add(guidance.kind).add(guidance.points).value();
+    return brisane::hashValues(guidance.kind, guidance.points);
 }

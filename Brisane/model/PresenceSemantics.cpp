@@ -46,26 +46,11 @@ bool supports(const std::optional<std::string>& stored)
 std::size_t std::hash<brisane::PresenceSemantics::TextureCalibration>::operator()(
     const brisane::PresenceSemantics::TextureCalibration& calibration) const noexcept
 {
-    return brisane::Hasher()
-        .add(calibration.id)
-        .add(calibration.radius)
-        .add(calibration.maximumGain)
-        .add(calibration.detailLimit)
-        .value();
+    return brisane::hashValues(calibration.id, calibration.radius, calibration.maximumGain, calibration.detailLimit);
 }
 
 std::size_t std::hash<brisane::PresenceSemantics::ClarityCalibration>::operator()(
     const brisane::PresenceSemantics::ClarityCalibration& calibration) const noexcept
 {
-    return brisane::Hasher()
-        .add(calibration.id)
-        .add(calibration.fineSuppressionRadius)
-        .add(calibration.radius)
-        .add(calibration.maximumGain)
-        .add(calibration.detailLimit)
-        .add(calibration.shadowFadeStart)
-        .add(calibration.shadowFadeEnd)
-        .add(calibration.highlightFadeStart)
-        .add(calibration.highlightFadeEnd)
-        .value();
+    return brisane::hashValues(calibration.id, calibration.fineSuppressionRadius, calibration.radius, calibration.maximumGain, calibration.detailLimit, calibration.shadowFadeStart, calibration.shadowFadeEnd, calibration.highlightFadeStart, calibration.highlightFadeEnd);
 }
