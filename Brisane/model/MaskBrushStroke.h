@@ -9,6 +9,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // One painted stroke of a brush mask. A default-made stroke (or one made with designated
 // initialisers) has a new identifier and the defaults below; values are not clamped here,
 // the rasteriser clamps them.
@@ -19,6 +22,11 @@ struct MaskBrushStroke {
     double feather = 0.5;                // share of the radius over which the dab fades out
     double intensity = 1.0;              // mask value of the dab's core
     bool erase = false;                  // removes mask value instead of adding it
+
+    // Every key optional: absent or null gives the default above; a present value of the
+    // wrong type (or a point without "x" or "y") fails the stroke. Throws JsonError.
+    static MaskBrushStroke fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const MaskBrushStroke&, const MaskBrushStroke&) = default;
 };

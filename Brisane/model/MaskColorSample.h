@@ -8,6 +8,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // One colour as CIE L*a*b* (D65 white point), computed from linear sRGB.
 struct MaskColorSample {
     Uuid id = Uuid::random();
@@ -17,6 +20,10 @@ struct MaskColorSample {
 
     // The three numbers are finite (the identifier plays no part).
     bool isFinite() const { return std::isfinite(lightness) && std::isfinite(a) && std::isfinite(b); }
+
+    // "id", "lightness", "a", "b", all required. Throws JsonError.
+    static MaskColorSample fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const MaskColorSample&, const MaskColorSample&) = default;
 };

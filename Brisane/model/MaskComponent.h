@@ -14,6 +14,7 @@
 #include "Brisane/model/MaskLuminanceRangeContribution.h"
 #include "Brisane/model/ObjectMaskGuidance.h"
 #include "Brisane/model/PersonRegion.h"
+#include "Brisane/model/RecipeUnknownMembers.h"
 #include "Brisane/model/RecipeUnknownValue.h"
 #include "Brisane/model/SemanticInstanceAnchor.h"
 #include "Brisane/platform/Uuid.h"

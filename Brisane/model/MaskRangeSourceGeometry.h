@@ -6,10 +6,17 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // Where a range sample was taken, in normalised coordinates of the sampled image (0 to 1).
 struct MaskRangeSourcePoint {
     double x = 0;
     double y = 0;
+
+    // All keys required. Throws JsonError.
+    static MaskRangeSourcePoint fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const MaskRangeSourcePoint&, const MaskRangeSourcePoint&) = default;
 };
@@ -20,11 +27,20 @@ struct MaskRangeSourceRectangle {
     double width = 0;
     double height = 0;
 
+    // All keys required. Throws JsonError.
+    static MaskRangeSourceRectangle fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
+
     friend bool operator==(const MaskRangeSourceRectangle&, const MaskRangeSourceRectangle&) = default;
 };
 
 // A clicked point or a dragged rectangle.
 using MaskRangeSourceGeometry = std::variant<MaskRangeSourcePoint, MaskRangeSourceRectangle>;
+
+// One flat object: "kind" ("point" or "rectangle"), "x", "y", and for a rectangle "width" and
+// "height". The kind decides which keys are required; another kind fails. Throws JsonError.
+MaskRangeSourceGeometry maskRangeSourceGeometryFromJson(const JsonReader& reader);
+JsonValue toJson(const MaskRangeSourceGeometry& geometry);
 
 }  // namespace brisane
 

@@ -1,6 +1,7 @@
 #include "Brisane/model/ObjectMaskGuidance.h"
 
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 
@@ -14,6 +15,23 @@ std::optional<ObjectMaskGuidanceKind> objectMaskGuidanceKindFromString(std::stri
     if (text == "click")
         return ObjectMaskGuidanceKind::click;
     return std::nullopt;
+}
+
+ObjectMaskGuidance ObjectMaskGuidance::fromJson(const JsonReader& reader)
+{
+    reader.requireObject();
+    ObjectMaskGuidance guidance;
+    guidance.kind = reader.enumeration("kind", objectMaskGuidanceKindFromString);
+    guidance.points = reader.listOf("points", MaskBrushPoint::fromJson);
+    return guidance;
+}
+
+JsonValue ObjectMaskGuidance::toJson() const
+{
+    JsonValue object = JsonValue::object();
+    object.set("kind", toString(kind));
+    object.set("points", JsonValue::arrayOf(points, [](const MaskBrushPoint& point) { return point.toJson(); }));
+    return object;
 }
 
 }  // namespace brisane

@@ -10,6 +10,9 @@
 
 namespace brisane {
 
+class JsonReader;
+class JsonValue;
+
 // How the user pointed at an object. Stored as its raw text.
 enum class ObjectMaskGuidanceKind { click };
 
@@ -20,6 +23,10 @@ std::optional<ObjectMaskGuidanceKind> objectMaskGuidanceKindFromString(std::stri
 struct ObjectMaskGuidance {
     ObjectMaskGuidanceKind kind = ObjectMaskGuidanceKind::click;
     std::vector<MaskBrushPoint> points;
+
+    // "kind" (only "click") and "points", both required. Throws JsonError.
+    static ObjectMaskGuidance fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
 
     friend bool operator==(const ObjectMaskGuidance&, const ObjectMaskGuidance&) = default;
 };
