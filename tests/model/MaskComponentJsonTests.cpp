@@ -134,8 +134,9 @@ TEST(MaskComponentJson, ContributionsFollowTheStoredRangeSemantics)
             const bool kept = key == "colorRangeContributions" ? (row.colorTyped || row.colorRaw)
                                                                : (row.luminanceTyped || row.luminanceRaw);
             ASSERT_EQ(written.find(key) != nullptr, kept) << row.name << ", " << key;
-            if (kept)
+            if (kept) {
                 EXPECT_EQ(memberOf(written, key), memberOf(original, key)) << row.name << ", " << key;
+            }
         }
     }
 }

@@ -141,8 +141,9 @@ TEST(MaskKind, RawValuesNamesAndClasses)
         EXPECT_EQ(displayName(row.kind), row.name);
         EXPECT_EQ(needsSegmentation(row.kind), row.segmentation) << row.raw;
         EXPECT_EQ(isSceneElement(row.kind), row.sceneElement) << row.raw;
-        if (i < allMaskKinds.size())
+        if (i < allMaskKinds.size()) {
             EXPECT_EQ(allMaskKinds[i], row.kind);
+        }
     }
     EXPECT_EQ(allMaskKinds.back(), MaskKind::colorRange);
     EXPECT_FALSE(maskKindFromString("Sky"));
