@@ -36,6 +36,9 @@ constexpr std::uint16_t makerNoteTag = 0x927c;
 constexpr std::uint16_t interoperabilityTag = 0xa005;
 constexpr std::uint16_t pixelXDimensionTag = 0xa002;
 constexpr std::uint16_t pixelYDimensionTag = 0xa003;
+constexpr std::uint16_t colorSpaceTag = 0xa001;
+constexpr std::uint16_t exifSRGB = 1;
+constexpr std::uint16_t exifUncalibrated = 0xffff;
 
 constexpr std::size_t maximumSegmentPayload = 65533;
 const std::uint8_t exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
@@ -54,10 +57,15 @@ bool isCarriedImageTag(std::uint16_t tag)
     return false;
 }
 
+std::uint16_t exifColorSpace(const Image& image)
+{
+    return image.colorSpace().name() == NamedColorSpace::sRGB ? exifSRGB : exifUncalibrated;
+}
+
 bool isCarriedExifTag(std::uint16_t tag)
 {
     return tag != makerNoteTag && tag != interoperabilityTag && tag != pixelXDimensionTag
-        && tag != pixelYDimensionTag;
+        && tag != pixelYDimensionTag && tag != colorSpaceTag;
 }
 
 // A number of an Exiv2 value as a double; rationals are divided in double precision
@@ -215,12 +223,7 @@ bool ExportMetadata::hasExif() const
     return exifTags_ != nullptr;
 }
 
-bool ExportMetadata::hasTiffTags() const
-{
-    return tiffTags_ != nullptr && !tiffTags_->empty();
-}
-
-std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(int width, int height) const
+std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(const Image& image) const
 {
     muteExiv2();
     try {
@@ -232,8 +235,9 @@ std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(int width, int height)
         if (exifTags_) {
             for (const Exiv2::Exifdatum& datum : *exifTags_)
                 data.add(datum);
-            data["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(width);
-            data["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(height);
+            data["Exif.Photo.ColorSpace"] = exifColorSpace(image);
+            data["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(image.width());
+            data["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(image.height());
         }
         Exiv2::Blob blob;
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
@@ -257,7 +261,7 @@ std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(int width, int height)
     }
 }
 
-std::uint64_t ExportMetadata::writeTiffExifDirectory(TIFF* tiff, int width, int height) const
+std::uint64_t ExportMetadata::writeTiffExifDirectory(TIFF* tiff, const Image& image) const
 {
     if (!exifTags_)
         return 0;
@@ -265,8 +269,9 @@ std::uint64_t ExportMetadata::writeTiffExifDirectory(TIFF* tiff, int width, int 
         return 0;
     for (const Exiv2::Exifdatum& datum : *exifTags_)
         setTiffField(tiff, datum);
-    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, static_cast<std::uint32_t>(width));
-    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, static_cast<std::uint32_t>(height));
+    TIFFSetField(tiff, EXIFTAG_COLORSPACE, static_cast<int>(exifColorSpace(image)));
+    TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, static_cast<std::uint32_t>(image.width()));
+    TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, static_cast<std::uint32_t>(image.height()));
     std::uint64_t offset = 0;
     if (!TIFFWriteCustomDirectory(tiff, &offset))
         offset = 0;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Brisane/platform/Image.h"
+
 namespace Exiv2 {
 class ExifData;
 }
@@ -25,17 +27,18 @@ public:
     static ExportMetadata read(const std::filesystem::path& source);
 
     bool hasExif() const;
-    bool hasTiffTags() const;
 
     // The payload of a JPEG APP1 segment ("Exif\0\0" and a TIFF structure) holding the
-    // carried tags, orientation 1 and, when the source had EXIF, the pixel size
-    // `width` × `height`. Empty if it would not fit in one segment.
-    std::vector<std::uint8_t> jpegExifSegment(int width, int height) const;
+    // carried tags, orientation 1 and, when the source had EXIF, the pixel size and colour
+    // space of the written `image` (EXIF's colour space says sRGB only for an sRGB image;
+    // otherwise "uncalibrated", leaving the colours to the embedded profile). Empty if it
+    // would not fit in one segment.
+    std::vector<std::uint8_t> jpegExifSegment(const Image& image) const;
 
     // Writes the EXIF directory of a TIFF being written (before its main directory is set up)
     // and returns its offset; 0 when the source had no EXIF. Leaves `tiff` at a fresh main
     // directory.
-    std::uint64_t writeTiffExifDirectory(TIFF* tiff, int width, int height) const;
+    std::uint64_t writeTiffExifDirectory(TIFF* tiff, const Image& image) const;
     // Sets the carried descriptive tags and orientation 1 on the main directory of `tiff`.
     void setTiffTags(TIFF* tiff) const;
 

@@ -301,7 +301,7 @@ void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_
         throw std::runtime_error("the image cannot be written as JPEG");
     const cv::Mat samples = eightBitSamples(image);
     const double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
-    const Bytes exifSegment = metadata.jpegExifSegment(image.width(), image.height());
+    const Bytes exifSegment = metadata.jpegExifSegment(image);
     BandSettings settings;
     settings.quality = std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
     settings.fullChroma = samples.channels() == 1 || clamped >= fullChromaQuality;

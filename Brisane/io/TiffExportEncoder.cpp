@@ -254,7 +254,7 @@ void writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfil
     if (!tiff)
         throw std::runtime_error("could not create the file");
     // The EXIF directory goes first, so the main directory can point at it when it is written.
-    std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), layout.width, layout.height);
+    std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), image);
     setImageFields(tiff.get(), layout, layout.height, layout.rowsPerStrip);
     if (!iccProfile.empty())
         TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(iccProfile.size()), iccProfile.data());

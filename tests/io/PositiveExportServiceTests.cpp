@@ -59,6 +59,7 @@ fs::path makeSourceWithMetadata(const fs::path& folder, const std::string& name)
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:06 07:08:09";
     exif["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(999);
     exif["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(777);
+    exif["Exif.Photo.ColorSpace"] = static_cast<std::uint16_t>(1);
     Exiv2::DataValue makerNote(Exiv2::undefined);
     makerNote.read(reinterpret_cast<const Exiv2::byte*>("SECRETMAKERNOTE"), 15);
     exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &makerNote);
@@ -150,6 +151,24 @@ TEST(PositiveExportService, ChoosesFreeNamesPerFormat)
                                                              "scan_positive 3.jpg", "scan_positive.tif"}));
 }
 
+// Exports run one at a time on the export queue, so callers on many threads never pick the
+// same free name.
+TEST(PositiveExportService, ConcurrentCallersGetDistinctNames)
+{
+    TemporaryDirectory folder;
+    brisane::Image image = makeImage8(16, 16);
+    std::vector<fs::path> written(6);
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        callers.emplace_back([&, i] { written[i] = Service::writeJPEG(image, folder / "scan.tif", folder.path(), 0.92); });
+    for (auto& caller : callers)
+        caller.join();
+    std::set<fs::path> distinct(written.begin(), written.end());
+    EXPECT_EQ(distinct.size(), written.size());
+    EXPECT_EQ(entries(folder.path()).size(), written.size());
+    EXPECT_TRUE(distinct.count(folder / "scan_positive 6.jpg"));
+}
+
 TEST(PositiveExportService, OutputNamesKeepAllButTheLastExtension)
 {
     struct Row {
@@ -204,6 +223,28 @@ TEST(PositiveExportService, JpegCarriesMetadataUprightWithWrittenSizeAndProfile)
     EXPECT_EQ(metadata.exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote")), metadata.exif.end());
     EXPECT_EQ(readBytes(written).find("SECRETMAKERNOTE"), std::string::npos);
     EXPECT_EQ(metadata.profileDescription, "sRGB IEC61966-2.1");
+}
+
+// The carried EXIF never claims sRGB for an image in another space.
+TEST(PositiveExportService, ExifColorSpaceDescribesTheWrittenImage)
+{
+    struct Row {
+        const char* name;
+        brisane::ColorSpace space;
+        long expected;
+    };
+    std::vector<Row> rows = {{"sRGB", brisane::ColorSpace::sRGB(), 1},
+                             {"Display P3", brisane::ColorSpace::displayP3(), 65535}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+        brisane::Image image = makeImage8(8, 8).withColorSpace(row.space);
+        EXPECT_EQ(tagValue(readMetadata(Service::writeJPEG(image, source, folder.path(), 1.0)).exif, "Exif.Photo.ColorSpace"),
+                  row.expected);
+        EXPECT_EQ(tagValue(readMetadata(Service::writeTIFF16(image, source, folder.path())).exif, "Exif.Photo.ColorSpace"),
+                  row.expected);
+    }
 }
 
 TEST(PositiveExportService, SourceWithoutMetadataGivesOrientationOnly)
