@@ -1,0 +1,24 @@
+#include "Brisane/engine/pipeline/RenderContext.h"
+
+#include "Brisane/engine/filters/ColorMatching.h"
+#include "Brisane/engine/pipeline/BitmapOutput.h"
+
+namespace brisane {
+
+PixelBuffer RenderContext::render(const RenderImage& image, const PixelRect& region, const std::atomic<bool>* cancelled) const
+{
+    RenderSettings settings;
+    settings.cancelled = cancelled;
+    return brisane::render(image, region, settings);
+}
+
+Image RenderContext::createBitmap(const RenderImage& image, const PixelRect& region, PixelDepth depth,
+                                  const ColorSpace& colorSpace, const std::atomic<bool>* cancelled) const
+{
+    if (image.isNull() || region.isEmpty() || region.isInfinite() || !colorSpace.name())
+        return {};
+    RenderImage matched = colorMatchedFromWorkingSpace(image, *colorSpace.name());
+    return bitmapFromBuffer(render(matched, region, cancelled), depth, colorSpace);
+}
+
+}  // namespace brisane
