@@ -9,6 +9,23 @@
 
 namespace brisane {
 
+RenderImage straightenedImage(const RenderImage& image, double degrees)
+{
+    const double st = CropGeometry::clampedStraightenDegrees(degrees);
+    if (st == 0 || image.isNull())
+        return image;
+    const PixelRect oriented = image.extent();
+    const double W = oriented.width, H = oriented.height;
+    const double theta = st * std::numbers::pi / 180;
+    const double A = std::fabs(std::cos(theta)) * W + std::fabs(std::sin(theta)) * H;
+    const double B = std::fabs(std::sin(theta)) * W + std::fabs(std::cos(theta)) * H;
+    const Rect e = oriented.rect();
+    AffineTransform t = AffineTransform::translation(-e.midX(), -e.midY())
+                            .concatenating(AffineTransform::rotation(theta))
+                            .concatenating(AffineTransform::translation(A / 2, B / 2));
+    return transformed(image, t).cropped(PixelRect{0, 0, int(std::lround(A)), int(std::lround(B))});
+}
+
 RenderImage applyOrientationAndCrop(const RenderImage& input, const FrameGeometry& geometry)
 {
     RenderImage image = input;
@@ -27,16 +44,7 @@ RenderImage applyOrientationAndCrop(const RenderImage& input, const FrameGeometr
     const double W = oriented.width, H = oriented.height;
 
     const double st = CropGeometry::clampedStraightenDegrees(geometry.straightenDegrees);
-    if (st != 0) {
-        const double theta = st * std::numbers::pi / 180;
-        const double A = std::fabs(std::cos(theta)) * W + std::fabs(std::sin(theta)) * H;
-        const double B = std::fabs(std::sin(theta)) * W + std::fabs(std::cos(theta)) * H;
-        const Rect e = oriented.rect();
-        AffineTransform t = AffineTransform::translation(-e.midX(), -e.midY())
-                                .concatenating(AffineTransform::rotation(theta))
-                                .concatenating(AffineTransform::translation(A / 2, B / 2));
-        image = transformed(image, t).cropped(PixelRect{0, 0, int(std::lround(A)), int(std::lround(B))});
-    }
+    image = straightenedImage(image, st);
 
     std::optional<Rect> valid = geometry.cropRect ? CropGeometry::validated(*geometry.cropRect) : std::nullopt;
     Rect crop;

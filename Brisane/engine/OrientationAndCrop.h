@@ -35,4 +35,8 @@ struct FrameGeometry {
 // Never fails.
 RenderImage applyOrientationAndCrop(const RenderImage& image, const FrameGeometry& geometry);
 
+// Step 3 alone: the image turned by `degrees` (clamped to ±45, non-finite as 0) about its centre
+// into its bounding box (0, 0, round(A), round(B)); the image itself for 0.
+RenderImage straightenedImage(const RenderImage& image, double degrees);
+
 }  // namespace brisane
