@@ -1,7 +1,7 @@
 #include "Brisane/model/MaskBrushPoint.h"
 
-#include "Brisane/platform/Json.h"
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 

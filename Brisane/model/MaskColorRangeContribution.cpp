@@ -1,8 +1,8 @@
 #include "Brisane/model/MaskColorRangeContribution.h"
 
-#include "Brisane/platform/Json.h"
 #include "Brisane/model/UuidJson.h"
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 
@@ -35,5 +35,6 @@ JsonValue MaskColorRangeContribution::toJson() const
 std::size_t std::hash<brisane::MaskColorRangeContribution>::operator()(
     const brisane::MaskColorRangeContribution& contribution) const noexcept
 {
-    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.representatives, contribution.baseRadius);
+    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.representatives,
+                               contribution.baseRadius);
 }

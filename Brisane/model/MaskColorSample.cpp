@@ -1,8 +1,8 @@
 #include "Brisane/model/MaskColorSample.h"
 
-#include "Brisane/platform/Json.h"
 #include "Brisane/model/UuidJson.h"
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 

@@ -152,8 +152,10 @@ MaskComponent MaskComponent::fromJson(const JsonReader& reader)
     if (auto guidance = reader.optionalMember("objectGuidance"))
         c.objectGuidance = ObjectMaskGuidance::fromJson(*guidance);
     c.semanticMaskVersion = reader.optionalString("semanticMaskVersion");
-    c.personRegions = PersonRegionSemantics::canonicalRegions(listOr(
-        reader, "personRegions", [](const JsonReader& region) { return region.asEnumeration(personRegionFromString); }));
+    const auto storedRegions = listOr(reader, "personRegions", [](const JsonReader& region) {
+        return region.asEnumeration(personRegionFromString);
+    });
+    c.personRegions = PersonRegionSemantics::canonicalRegions(storedRegions);
     c.personModelVersion = reader.optionalString("personModelVersion");
     if (c.personRegions.empty())
         c.personModelVersion.reset();

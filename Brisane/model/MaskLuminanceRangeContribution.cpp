@@ -1,8 +1,8 @@
 #include "Brisane/model/MaskLuminanceRangeContribution.h"
 
-#include "Brisane/platform/Json.h"
 #include "Brisane/model/UuidJson.h"
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 
@@ -34,5 +34,6 @@ JsonValue MaskLuminanceRangeContribution::toJson() const
 std::size_t std::hash<brisane::MaskLuminanceRangeContribution>::operator()(
     const brisane::MaskLuminanceRangeContribution& contribution) const noexcept
 {
-    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.baseLower, contribution.baseUpper);
+    return brisane::hashValues(contribution.id, contribution.sourceGeometry, contribution.baseLower,
+                               contribution.baseUpper);
 }

@@ -1,7 +1,7 @@
 #include "Brisane/model/MaskRangeSourceGeometry.h"
 
-#include "Brisane/platform/Json.h"
 #include "Brisane/platform/Hashing.h"
+#include "Brisane/platform/Json.h"
 
 namespace brisane {
 
@@ -75,7 +75,8 @@ JsonValue toJson(const MaskRangeSourceGeometry& geometry)
 
 }  // namespace brisane
 
-std::size_t std::hash<brisane::MaskRangeSourcePoint>::operator()(const brisane::MaskRangeSourcePoint& point) const noexcept
+std::size_t std::hash<brisane::MaskRangeSourcePoint>::operator()(
+    const brisane::MaskRangeSourcePoint& point) const noexcept
 {
     return brisane::hashValues(point.x, point.y);
 }

@@ -36,7 +36,8 @@ JsonValue ObjectMaskGuidance::toJson() const
 
 }  // namespace brisane
 
-std::size_t std::hash<brisane::ObjectMaskGuidance>::operator()(const brisane::ObjectMaskGuidance& guidance) const noexcept
+std::size_t std::hash<brisane::ObjectMaskGuidance>::operator()(
+    const brisane::ObjectMaskGuidance& guidance) const noexcept
 {
     return brisane::hashValues(guidance.kind, guidance.points);
 }

@@ -52,5 +52,7 @@ std::size_t std::hash<brisane::PresenceSemantics::TextureCalibration>::operator(
 std::size_t std::hash<brisane::PresenceSemantics::ClarityCalibration>::operator()(
     const brisane::PresenceSemantics::ClarityCalibration& calibration) const noexcept
 {
-    return brisane::hashValues(calibration.id, calibration.fineSuppressionRadius, calibration.radius, calibration.maximumGain, calibration.detailLimit, calibration.shadowFadeStart, calibration.shadowFadeEnd, calibration.highlightFadeStart, calibration.highlightFadeEnd);
+    return brisane::hashValues(calibration.id, calibration.fineSuppressionRadius, calibration.radius,
+                               calibration.maximumGain, calibration.detailLimit, calibration.shadowFadeStart,
+                               calibration.shadowFadeEnd, calibration.highlightFadeStart, calibration.highlightFadeEnd);
 }

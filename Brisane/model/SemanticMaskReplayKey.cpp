@@ -20,7 +20,8 @@ SemanticMaskReplayKey::SemanticMaskReplayKey(const MaskComponent& component)
 
 }  // namespace brisane
 
-std::size_t std::hash<brisane::SemanticMaskReplayKey>::operator()(const brisane::SemanticMaskReplayKey& key) const noexcept
+std::size_t std::hash<brisane::SemanticMaskReplayKey>::operator()(
+    const brisane::SemanticMaskReplayKey& key) const noexcept
 {
     return brisane::hashValues(key.kind, key.anchors, key.selectsAllDetectedPeople, key.objectGuidance, key.version,
                                key.personRegions, key.personModelVersion);

@@ -116,9 +116,9 @@ TEST(MaskComponentJson, ContributionsFollowTheStoredRangeSemantics)
         {"a newer version", "range-mask-contribution-union-oklab-v4", false, false, true, true},
     };
     for (const Row& row : rows) {
-        const std::string text =
-            (row.version ? R"({"rangeSemanticsVersion":")" + *row.version + R"(")" : std::string(R"({"kind":"brush")")) +
-            contributions;
+        const std::string opening =
+            row.version ? R"({"rangeSemanticsVersion":")" + *row.version + R"(")" : std::string(R"({"kind":"brush")");
+        const std::string text = opening + contributions;
         const auto component = readRecord<MaskComponent>(text);
         EXPECT_EQ(component.rangeSemanticsVersion, row.version) << row.name << ": never upgraded on reading";
         EXPECT_EQ(bool(component.colorRangeContributions), row.colorTyped) << row.name;
@@ -141,10 +141,21 @@ TEST(MaskComponentJson, ContributionsFollowTheStoredRangeSemantics)
     }
 }
 
+TEST(MaskComponentJson, ContributionsUnreadByTheStoredVersionCannotFailTheComponent)
+{
+    for (const std::string& version : {v1, v3}) {
+        const auto component = readRecord<MaskComponent>(R"({"rangeSemanticsVersion":")" + version +
+                                                         R"(","colorRangeContributions":[{"broken":true}]})");
+        EXPECT_FALSE(component.colorRangeContributions) << version;
+    }
+    EXPECT_FALSE(readRecord<MaskComponent>(R"({"luminanceRangeContributions":7})").luminanceRangeContributions);
+}
+
 TEST(MaskComponentJson, UnreadableContributionsOfAnyShapeAreKeptRaw)
 {
     const std::string text = R"({"rangeSemanticsVersion":"range-mask-from-the-future-v9",)"
-                             R"("colorRangeContributions":"opaque","luminanceRangeContributions":{"b":[1,2.5,-0.0],"a":null}})";
+                             R"("colorRangeContributions":"opaque",)"
+                             R"("luminanceRangeContributions":{"b":[1,2.5,-0.0],"a":null}})";
     const auto component = readRecord<MaskComponent>(text);
     ASSERT_TRUE(component.unreadableColorRangeContributions);
     EXPECT_EQ(*component.unreadableColorRangeContributions, RecipeUnknownValue::string("opaque"));

@@ -60,7 +60,9 @@ std::vector<Uuid> identifiersOf(const MaskLayer& layer)
             ids.push_back(stroke.id);
         for (const auto& sample : component.colorSamples)
             ids.push_back(sample.id);
-        for (const auto& contribution : component.colorRangeContributions.value_or(std::vector<MaskColorRangeContribution>{})) {
+        const auto colorContributions =
+            component.colorRangeContributions.value_or(std::vector<MaskColorRangeContribution>{});
+        for (const auto& contribution : colorContributions) {
             ids.push_back(contribution.id);
             for (const auto& representative : contribution.representatives)
                 ids.push_back(representative.id);

@@ -140,9 +140,9 @@ TEST(MaskRangeJson, MissingOrMistypedKeysFail)
     const auto point = readRecord<MaskLuminanceRangeContribution>(
         "{" + id + R"(,"baseLower":0.1,"baseUpper":0.2,"sourceGeometry":{"kind":"point","x":0.5,"y":0.5}})");
     EXPECT_EQ(point.sourceGeometry, MaskRangeSourceGeometry(MaskRangeSourcePoint{0.5, 0.5}));
-    EXPECT_FALSE(
-        readRecord<MaskLuminanceRangeContribution>("{" + id + R"(,"baseLower":0.1,"baseUpper":0.2,"sourceGeometry":null})")
-            .sourceGeometry);
+    const auto nullGeometry = readRecord<MaskLuminanceRangeContribution>(
+        "{" + id + R"(,"baseLower":0.1,"baseUpper":0.2,"sourceGeometry":null})");
+    EXPECT_FALSE(nullGeometry.sourceGeometry);
 }
 
 TEST(SemanticSelectionJson, AnchorsAndGuidance)
