@@ -275,6 +275,7 @@ std::uint64_t ExportMetadata::writeTiffExifDirectory(TIFF* tiff, const Image& im
     std::uint64_t offset = 0;
     if (!TIFFWriteCustomDirectory(tiff, &offset))
         offset = 0;
+    TIFFFreeDirectory(tiff);  // TIFFCreateDirectory does not free the EXIF values
     TIFFCreateDirectory(tiff);
     return offset;
 }
