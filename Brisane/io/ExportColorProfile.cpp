@@ -103,4 +103,11 @@ std::vector<std::uint8_t> exportColorProfile(const ColorSpace& space)
     return cache[index];
 }
 
+std::vector<std::uint8_t> exportColorProfile(const Image& image)
+{
+    const ColorSpace::Model model = image.colorSpace().model();
+    const bool fits = image.channels() <= 2 ? model == ColorSpace::Model::gray : model == ColorSpace::Model::rgb;
+    return fits ? exportColorProfile(image.colorSpace()) : std::vector<std::uint8_t>();
+}
+
 }  // namespace brisane

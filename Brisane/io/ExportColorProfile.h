@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Brisane/platform/ColorSpace.h"
+#include "Brisane/platform/Image.h"
 
 namespace brisane {
 
@@ -12,5 +13,11 @@ namespace brisane {
 // whose description tag is the space's description ("sRGB IEC61966-2.1" for sRGB). Empty
 // only if the profile cannot be built.
 std::vector<std::uint8_t> exportColorProfile(const ColorSpace& space);
+
+// The profile to embed in an export of `image`: its space's profile when that profile's
+// colour model fits the image's channels (gray for 1 or 2 channels, RGB for 3 or 4), else
+// none, since a file whose profile contradicts its samples is refused by colour-managed
+// readers.
+std::vector<std::uint8_t> exportColorProfile(const Image& image);
 
 }  // namespace brisane

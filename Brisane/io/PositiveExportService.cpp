@@ -80,7 +80,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
 
     const std::string outputName = output.filename().string();
     auto encode = [&](const fs::path& temporary) {
-        const std::vector<std::uint8_t> profile = exportColorProfile(image.colorSpace());
+        const std::vector<std::uint8_t> profile = exportColorProfile(image);
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
                 writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     cv::Mat(shading + grain).convertTo(pixels8, CV_8UC3, 255.0);
     brisane::Image image16 = brisane::makeImage(pixels16, brisane::ColorSpace::sRGB());
     brisane::Image image8 = brisane::makeImage(pixels8, brisane::ColorSpace::sRGB());
-    auto profile = brisane::exportColorProfile(image16.colorSpace());
+    auto profile = brisane::exportColorProfile(image16);
     brisane::ExportMetadata metadata;
 
     fs::path tiff = folder / "export_timing.tif";

@@ -309,6 +309,19 @@ TEST(PositiveExportService, EmbedsTheImagesOwnProfile)
     }
 }
 
+TEST(PositiveExportService, GrayImagesEmbedGrayProfilesOnly)
+{
+    TemporaryDirectory folder;
+    cv::Mat gray(8, 8, CV_16UC1, cv::Scalar(30000));
+    brisane::Image tagged = brisane::makeImage(gray, brisane::ColorSpace::named(brisane::NamedColorSpace::grayGamma22));
+    brisane::Image mismatched = brisane::makeImage(gray, brisane::ColorSpace::sRGB());
+    EXPECT_EQ(readMetadata(Service::writeTIFF16(tagged, folder / "s.tif", folder.path())).profileDescription,
+              "Generic Gray Gamma 2.2");
+    EXPECT_EQ(readMetadata(Service::writeJPEG(tagged, folder / "s.tif", folder.path(), 1.0)).profileDescription,
+              "Generic Gray Gamma 2.2");
+    EXPECT_EQ(readMetadata(Service::writeTIFF16(mismatched, folder / "s.tif", folder.path())).profileDescription, "");
+}
+
 TEST(PositiveExportService, ParallelTiffIsByteIdenticalToSequential)
 {
     TemporaryDirectory folder;
