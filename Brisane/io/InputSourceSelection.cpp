@@ -1,6 +1,7 @@
 #include "Brisane/io/InputSourceSelection.h"
 
 #include "Brisane/io/SourceFileTypes.h"
+#include "Brisane/model/NegativeConversionJob.h"
 
 namespace brisane {
 
@@ -25,6 +26,16 @@ std::filesystem::path qsSourceURL(const SourcePair& frame, QSInputSource inputSo
     if (inputSource == QSInputSource::rgbScan && !isRawFile(frame.sourceURL))
         return frame.sourceURL;
     return automatic;
+}
+
+bool qsSupportsInputSource(QSInputSource inputSource, const NegativeConversionJob& job)
+{
+    return qsSupportsInputSource(inputSource, SourcePair{job.sourceURL(), job.rawURL});
+}
+
+std::filesystem::path qsSourceURL(const NegativeConversionJob& job, QSInputSource inputSource)
+{
+    return qsSourceURL(SourcePair{job.sourceURL(), job.rawURL}, inputSource);
 }
 
 }  // namespace brisane
