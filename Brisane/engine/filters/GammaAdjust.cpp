@@ -1,6 +1,9 @@
 #include "Brisane/engine/filters/GammaAdjust.h"
 
 #include <cmath>
+#include <memory>
+
+#include "Brisane/engine/filters/FastPower.h"
 
 #include "Brisane/engine/pipeline/PointStage.h"
 
@@ -10,8 +13,8 @@ RenderImage gammaAdjust(const RenderImage& input, double power)
 {
     if (!std::isfinite(power) || power <= 0 || power == 1)
         return input;
-    const float p = float(power);
-    auto curve = [p](float c) { return std::copysign(std::pow(std::fabs(c), p), c); };
+    auto table = std::make_shared<const FastPower>(float(power));
+    auto curve = [table](float c) { return std::copysign((*table)(std::fabs(c)), c); };
     return mapStraightColor(input, [curve](Rgba s) { return Rgba{curve(s.r), curve(s.g), curve(s.b), s.a}; });
 }
 

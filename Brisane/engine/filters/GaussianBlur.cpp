@@ -1,5 +1,6 @@
 #include "Brisane/engine/filters/GaussianBlur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,52 @@
 namespace brisane {
 
 namespace {
+
+// One pixel as one 16-byte vector: each tap is a single multiply and add per pixel, the same
+// operations in the same order (taps in ascending order, starting from 0) for every pixel, so
+// results never depend on where a row or band starts.
+typedef float Pixel4 __attribute__((vector_size(16)));
+
+inline Pixel4 load(const float* p)
+{
+    Pixel4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Row pass: dst[x] = Σ_k w_k · src[x + k] for `count` pixels, accumulated in a register.
+inline void convolveRow(float* __restrict dst, const float* __restrict src, const float* weights, int taps, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x) {
+        Pixel4 acc = {0, 0, 0, 0};
+        for (int k = 0; k < taps; ++k) {
+            const float w = weights[k];
+            acc += Pixel4{w, w, w, w} * load(src + 4 * (x + std::size_t(k)));
+        }
+        store(dst + 4 * x, acc);
+    }
+}
+
+// Column pass: dst[x] = Σ_k w_k · rows[k][x], in chunks small enough to stay in the first-level
+// cache while every tap row is added.
+inline void convolveColumns(float* __restrict dst, const float* const* rows, const float* weights, int taps, std::size_t count)
+{
+    constexpr std::size_t chunk = 256;
+    for (std::size_t start = 0; start < count; start += chunk) {
+        const std::size_t end = std::min(count, start + chunk);
+        for (std::size_t x = start; x < end; ++x)
+            store(dst + 4 * x, Pixel4{0, 0, 0, 0});
+        for (int k = 0; k < taps; ++k) {
+            const float w = weights[k];
+            const Pixel4 weight = {w, w, w, w};
+            const float* src = rows[k];
+            for (std::size_t x = start; x < end; ++x)
+                store(dst + 4 * x, load(dst + 4 * x) + weight * load(src + 4 * x));
+        }
+    }
+}
 
 class GaussianBlurNode final : public AreaNode {
 public:
@@ -29,27 +76,17 @@ public:
         // the column pass; bands of at least 4h rows keep the recomputed halo under half the work.
         context.forEachBand(out.region, 4 * h, [&](const PixelRect& band) {
             thread_local std::vector<float> scratch;
-            const int rows = band.height + 2 * h;
-            scratch.assign(floats * std::size_t(rows), 0.0f);
-            for (int r = 0; r < rows; ++r) {
-                const float* src = in.pixel(out.region.x - h, band.y - h + r);
-                float* dst = scratch.data() + floats * std::size_t(r);
-                for (int k = 0; k < taps; ++k) {
-                    const float w = weights_[std::size_t(k)];
-                    const float* s = src + 4 * k;
-                    for (std::size_t j = 0; j < floats; ++j)
-                        dst[j] += w * s[j];
-                }
-            }
+            thread_local std::vector<const float*> rows;
+            const int count = band.height + 2 * h;
+            scratch.resize(floats * std::size_t(count));
+            for (int r = 0; r < count; ++r)
+                convolveRow(scratch.data() + floats * std::size_t(r), in.pixel(out.region.x - h, band.y - h + r),
+                            weights_.data(), taps, floats / 4);
+            rows.resize(std::size_t(taps));
             for (int y = band.y; y < band.maxY(); ++y) {
-                float* dst = out.row(y);
-                std::memset(dst, 0, floats * sizeof(float));
-                for (int k = 0; k < taps; ++k) {
-                    const float w = weights_[std::size_t(k)];
-                    const float* s = scratch.data() + floats * std::size_t(y - band.y + k);
-                    for (std::size_t j = 0; j < floats; ++j)
-                        dst[j] += w * s[j];
-                }
+                for (int k = 0; k < taps; ++k)
+                    rows[std::size_t(k)] = scratch.data() + floats * std::size_t(y - band.y + k);
+                convolveColumns(out.row(y), rows.data(), weights_.data(), taps, floats / 4);
             }
         });
     }

@@ -17,7 +17,7 @@ RenderImage luminanceCurve(const RenderImage& input, std::vector<float> lut)
     return mapPixels(input, [table, maximumIndex](Rgba p) {
         float l = luma(p.r, p.g, p.b);
         float clamped = !(l >= 0) ? 0.0f : std::min(l, 1.0f);
-        float encoded = clamped <= 0.0031308f ? clamped * 12.92f : 1.055f * std::pow(clamped, 1.0f / 2.4f) - 0.055f;
+        float encoded = transfer::srgbEncode(clamped);
         float position = encoded * maximumIndex;
         float lower = std::floor(position);
         float fraction = position - lower;
@@ -25,7 +25,7 @@ RenderImage luminanceCurve(const RenderImage& input, std::vector<float> lut)
         const float* t = table->data();
         float lowerValue = t[std::size_t(lower)], upperValue = t[std::size_t(upper)];
         float mapped = lowerValue + (upperValue - lowerValue) * fraction;
-        float target = mapped <= 0.04045f ? mapped / 12.92f : std::pow((mapped + 0.055f) / 1.055f, 2.4f);
+        float target = mapped <= 0.04045f ? mapped / 12.92f : transfer::srgbDecode(mapped);
         float scale = target / std::max(clamped, 0.00001f);
         return Rgba{p.r * scale, p.g * scale, p.b * scale, p.a};
     });

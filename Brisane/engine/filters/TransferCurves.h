@@ -2,15 +2,30 @@
 
 #include <cmath>
 
+#include "Brisane/engine/filters/FastPower.h"
+
 namespace brisane::transfer {
 
-// The sRGB curves in single precision for kernels, extended to negative values by odd symmetry
+namespace detail {
+inline const FastPower& encodePower()
+{
+    static const FastPower power(1.0f / 2.4f);
+    return power;
+}
+inline const FastPower& decodePower()
+{
+    static const FastPower power(2.4f);
+    return power;
+}
+}  // namespace detail
+
+// The sRGB curves in single precision for kernels (powers by table, FastPower.h), extended to negative values by odd symmetry
 // so the extended-range working space survives a round trip (values above 1 follow the power
 // law on). encode: 12.92 x up to 0.0031308, else 1.055 x^(1/2.4) − 0.055.
 inline float srgbEncode(float linear)
 {
     float m = std::fabs(linear);
-    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * std::pow(m, 1.0f / 2.4f) - 0.055f;
+    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * detail::encodePower()(m) - 0.055f;
     return std::copysign(e, linear);
 }
 
@@ -18,7 +33,7 @@ inline float srgbEncode(float linear)
 inline float srgbDecode(float encoded)
 {
     float m = std::fabs(encoded);
-    float l = m <= 0.04045f ? m / 12.92f : std::pow((m + 0.055f) / 1.055f, 2.4f);
+    float l = m <= 0.04045f ? m / 12.92f : detail::decodePower()((m + 0.055f) / 1.055f);
     return std::copysign(l, encoded);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace {
 
 // Band size of the fused passes: about 32 Ki pixels (512 KiB of float RGBA) per band keeps a
 // band and its in-place successors in the second-level cache while leaving hundreds of bands
-// for the scheduler on a 24-megapixel image. bench/EnginePipelineBench measured 8 Ki to 128 Ki
-// pixels within a few per cent of each other; 32 Ki was the best on an 8-core machine.
+// for the scheduler on a 24-megapixel image. bench/EnginePipelineBench compares band heights of
+// 2 to 22 rows (12 Ki to 130 Ki pixels at 6000 wide): on the shared 8-core build machine they
+// were within its measurement noise (4.3 to 5.0 megapixels per second under a load of 20).
 constexpr int targetBandPixels = 32 * 1024;
 
 class Executor final : public ExecutionContext {
@@ -128,16 +130,59 @@ public:
                 roi_[k] = roi_[k].unionWith(wanted);
             }
         }
-        materialised_.resize(nodes_.size());
+        // Which materialised stages each step reads (through point stages), so that a buffer is
+        // released as soon as the last step reading it is done.
+        std::vector<std::size_t> steps;
         for (std::size_t n = 0; n < nodes_.size(); ++n)
             if (nodes_[n]->kind() == RenderNode::Kind::area && !roi_[n].isEmpty())
-                materialise(n);
+                steps.push_back(n);
+        std::vector<std::vector<std::size_t>> reads(steps.size());
+        std::vector<int> readers(nodes_.size(), 0);
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            std::unordered_map<const RenderNode*, bool> seen;
+            for (const RenderImage& input : nodes_[steps[s]]->inputs())
+                collectAreaReads(input.node().get(), seen, reads[s]);
+            for (std::size_t a : reads[s])
+                ++readers[a];
+        }
+        materialised_.resize(nodes_.size());
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            materialise(steps[s]);
+            for (std::size_t a : reads[s])
+                if (--readers[a] == 0 && !finalReads(root, a))
+                    materialised_[a] = PixelBuffer();
+        }
         PixelBuffer out(region);
         fusedPass(root, out.band());
         return out;
     }
 
 private:
+    void collectAreaReads(const RenderNode* node, std::unordered_map<const RenderNode*, bool>& seen,
+                          std::vector<std::size_t>& found)
+    {
+        if (seen[node])
+            return;
+        seen[node] = true;
+        if (node->kind() == RenderNode::Kind::area) {
+            found.push_back(index_.at(node));
+            return;
+        }
+        for (const RenderImage& input : node->inputs())
+            collectAreaReads(input.node().get(), seen, found);
+    }
+
+    // Whether the final pass from `root` reads the materialised stage `area`.
+    bool finalReads(const RenderNode* root, std::size_t area)
+    {
+        if (!finalReads_) {
+            finalReads_.emplace();
+            std::unordered_map<const RenderNode*, bool> seen;
+            collectAreaReads(root, seen, *finalReads_);
+        }
+        return std::find(finalReads_->begin(), finalReads_->end(), area) != finalReads_->end();
+    }
+
     void order(const RenderNode* node)
     {
         if (!node || index_.count(node))
@@ -263,6 +308,7 @@ private:
     std::unordered_map<const RenderNode*, std::size_t> index_;
     std::vector<PixelRect> roi_;
     std::vector<PixelBuffer> materialised_;
+    std::optional<std::vector<std::size_t>> finalReads_;
     tbb::enumerable_thread_specific<ScratchPool> pools_;
 };
 
