@@ -324,3 +324,25 @@ TEST(NegativeConversionRecipeJson, ANumberThatIsNotFiniteIsRefusedWhenWritten)
     recipe.monoBlue = INFINITY;
     EXPECT_THROW(write(recipe), JsonError);
 }
+
+TEST(NegativeConversionRecipeJson, MembersUnknownToAMaskLayerTravelWithTheRecipe)
+{
+    const std::string layerID = Uuid::random().toString();
+    NegativeConversionRecipe recipe =
+        read(R"({"maskLayers":[{"id":")" + layerID + R"(","texture":0.5,"laterKnob":{"b":1,"a":[true]}}]})");
+    ASSERT_EQ(recipe.maskLayers.size(), 1u);
+    EXPECT_EQ(recipe.maskLayers[0].texture, 0.5);
+    ASSERT_EQ(recipe.maskLayers[0].unknownMembers.count("laterKnob"), 1u);
+    EXPECT_TRUE(recipe.unknownMembers.empty());
+
+    const std::string written = write(recipe);
+    EXPECT_NE(written.find(R"("laterKnob":{"a":[true],"b":1})"), std::string::npos) << written;
+    EXPECT_EQ(read(written), recipe);
+
+    // Pasting onto this recipe keeps its layers with what they carry.
+    NegativeConversionRecipe copied;
+    copied.unknownMembers["copiedOnly"] = RecipeUnknownValue::integer(2);
+    const NegativeConversionRecipe pasted = recipe.applyingSettings(copied);
+    EXPECT_EQ(pasted.maskLayers, recipe.maskLayers);
+    EXPECT_TRUE(pasted.unknownMembers.empty());
+}
