@@ -1,0 +1,61 @@
+#include "Brisane/analysis/AnalysisPixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brisane {
+
+double linearOfSample(std::uint16_t sample)
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> values(65536);
+        for (int s = 0; s < 65536; ++s) {
+            double v = s / 65535.0;
+            values[static_cast<std::size_t>(s)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return values;
+    }();
+    return table[sample];
+}
+
+double percentile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    const double n = static_cast<double>(values.size());
+    double position = std::trunc(q * (n - 1.0));
+    if (!(position >= 0.0))
+        position = 0.0;
+    const std::size_t index = std::min(static_cast<std::size_t>(std::min(position, n - 1.0)), values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+    return values[index];
+}
+
+double logRatio(double a, double b)
+{
+    return std::log2(std::max(a, 1e-6) / std::max(b, 1e-6));
+}
+
+QSFilmTypePixel filmTypePixel(const AnalysisRaster& raster, int x, int y)
+{
+    const std::uint16_t* p = raster.pixel(x, y);
+    QSFilmTypePixel pixel;
+    pixel.x = x;
+    pixel.y = y;
+    pixel.red = linearOfSample(p[0]);
+    pixel.green = linearOfSample(p[1]);
+    pixel.blue = linearOfSample(p[2]);
+    pixel.luminance = luminanceOf(pixel.red, pixel.green, pixel.blue);
+    pixel.logRedGreen = logRatio(pixel.red, pixel.green);
+    pixel.logBlueGreen = logRatio(pixel.blue, pixel.green);
+    return pixel;
+}
+
+RasterArea rasterArea(int width, int height, double edgeFraction)
+{
+    const int mx = static_cast<int>(std::trunc(edgeFraction * width));
+    const int my = static_cast<int>(std::trunc(edgeFraction * height));
+    return {mx, my, width - mx, height - my};
+}
+
+}  // namespace brisane

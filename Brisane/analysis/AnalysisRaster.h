@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brisane {
+
+// A small rendering of a negative that the analysis measures: width × height pixels of four
+// unsigned 16-bit samples (red, green, blue, alpha; alpha premultiplied), row after row,
+// encoded with the sRGB transfer curve in Display P3 or sRGB. Pixel (x, y) starts at sample
+// 4 · (y · width + x); the alpha sample is never read by the analysis.
+struct AnalysisRaster {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> samples;
+
+    const std::uint16_t* pixel(int x, int y) const
+    {
+        return samples.data() + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x);
+    }
+    std::uint16_t* pixel(int x, int y)
+    {
+        return samples.data() + 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x);
+    }
+
+    friend bool operator==(const AnalysisRaster&, const AnalysisRaster&) = default;
+};
+
+struct RasterSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const RasterSize&, const RasterSize&) = default;
+};
+
+// The size of a raster of a W × H source whose long edge is brought down to at most
+// `longEdge`: scale = min(longEdge / max(W, H), 1), each side trunc(scale · side) (so a side
+// may come out one short of the long edge), raised to `minimumSide` when it is that or less.
+RasterSize analysisRasterSize(int sourceWidth, int sourceHeight, double longEdge, int minimumSide);
+
+}  // namespace brisane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Brisane/platform/Image.h"
+#include "Brisane/platform/Rect.h"
+
+namespace brisane {
+
+// Finds faces in an image for the colour profile's skin anchor. Rectangles are in the image's
+// pixel coordinates, origin top left. Implementations are safe to call from several threads.
+class FaceRectangleDetector {
+public:
+    virtual ~FaceRectangleDetector() = default;
+    virtual std::vector<Rect> detectFaceRectangles(const Image& image) const = 0;
+};
+
+// OpenCV's cascade face detector, run on the image turned each of the four ways (upright,
+// a quarter turn right, upside down, a quarter turn left); the faces found are mapped back to
+// the unturned image and a face whose centre lies within half the larger width of one already
+// found is dropped. Without its cascade file it finds no faces.
+class CascadeFaceRectangleDetector final : public FaceRectangleDetector {
+public:
+    // The frontal-face cascade of OpenCV's data files.
+    static std::filesystem::path defaultCascadePath();
+
+    explicit CascadeFaceRectangleDetector(std::filesystem::path cascadePath = defaultCascadePath());
+    ~CascadeFaceRectangleDetector() override;
+
+    bool isAvailable() const;
+    std::vector<Rect> detectFaceRectangles(const Image& image) const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Adds `face` unless a rectangle in `faces` has its centre closer to the face's centre than
+// half the larger of the two widths.
+void addDistinctFace(std::vector<Rect>& faces, const Rect& face);
+
+// The detector the analysis uses unless it is given another: one cascade detector per process.
+const FaceRectangleDetector& defaultFaceRectangleDetector();
+
+}  // namespace brisane

@@ -1,0 +1,220 @@
+#include "Brisane/analysis/ProfileGammaBalance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Brisane/analysis/AnalysisNumerics.h"
+#include "Brisane/analysis/AnalysisPixels.h"
+#include "Brisane/analysis/AnalysisSource.h"
+#include "Brisane/analysis/FaceRectangleDetector.h"
+#include "Brisane/platform/ImageMat.h"
+
+namespace brisane {
+
+namespace {
+
+using P = ConversionProfileParameters;
+
+double printMapped(double n, double gamma)
+{
+    return std::clamp((std::pow(n, gamma) - P::toe) / (1.0 - P::toe), 0.0, 1.0);
+}
+
+double unitClamp(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
+
+}  // namespace
+
+std::array<double, 3> preSaturated(const std::array<double, 3>& n, double p)
+{
+    const double y = luminanceOf(n[0], n[1], n[2]);
+    double k = p;
+    if (p > 1.0) {
+        for (double c : n) {
+            const double d = c - y;
+            if (d > 0)
+                k = std::min(k, (1.0 - y) / d);
+            else if (d < 0)
+                k = std::min(k, y / -d);
+        }
+    }
+    return {unitClamp(y + k * (n[0] - y)), unitClamp(y + k * (n[1] - y)), unitClamp(y + k * (n[2] - y))};
+}
+
+double updatedProfileExponent(double gamma, double median, double factor)
+{
+    const double damped = std::pow(std::clamp(factor, 0.7, 1.4), 0.8);
+    const double x = (1.0 - P::toe) * median + P::toe;
+    if (!(x > 0.0001 && x < 0.999))
+        return gamma;
+    const double n = std::pow(x, 1.0 / gamma);
+    if (!(n > 0.0001 && n < 0.999))
+        return gamma;
+    const double t = std::clamp(median * damped, 0.02, 0.98);
+    return std::clamp(std::log((1.0 - P::toe) * t + P::toe) / std::log(n), 0.35, 1.1);
+}
+
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisSource& source, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faces)
+{
+    const RasterSize size = analysisRasterSize(source.width(), source.height(), 512.0, 16);
+    const std::optional<AnalysisRaster> raster = source.render(size.width, size.height, NamedColorSpace::displayP3);
+    if (!raster)
+        return std::nullopt;
+    return profileGammaOverrides(*raster, plan, points, edgeExclusion, preSaturation, faces);
+}
+
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisRaster& raster, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faceDetector)
+{
+    const int width = raster.width;
+    const int height = raster.height;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const double p = std::isfinite(preSaturation) ? std::clamp(preSaturation, 0.6, 1.4) : 1.0;
+
+    // Normalised densities: 0 at the film base, 1 at tWhite.
+    std::array<double, 3> span{};
+    for (std::size_t c = 0; c < 3; ++c)
+        span[c] = std::max(std::log10(points[c].tBase / std::max(points[c].tWhite, 1e-5)), 0.05);
+    std::vector<std::array<double, 3>> densities(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t* s = raster.samples.data() + 4 * i;
+        double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
+        if (plan) {
+            const int c = channelIndex(plan->channel);
+            const double h = v[c];
+            const double m = plan->ratio * v[channelIndex(plan->donor)];
+            const double threshold = plan->threshold;
+            if (h <= threshold) {
+                v[c] = m;
+            } else if (h < 2.0 * threshold) {
+                const double t = (2.0 * threshold - h) / threshold;
+                const double smooth = t * t * (3.0 - 2.0 * t);
+                v[c] = h * (1.0 - smooth) + m * smooth;
+            }
+        }
+        std::array<double, 3> n;
+        for (std::size_t c = 0; c < 3; ++c)
+            n[c] = unitClamp(std::log10(points[c].tBase / std::max(v[c], 1e-5)) / span[c]);
+        densities[i] = std::fabs(p - 1.0) >= 1e-12 ? preSaturated(n, p) : n;
+    }
+
+    std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
+    auto mapped = [&](std::size_t i) {
+        const auto& n = densities[i];
+        return std::array<double, 3>{printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]),
+                                     printMapped(n[2], gamma[2])};
+    };
+
+    const int mx = static_cast<int>(std::trunc(edgeExclusion * width));
+    const int my = static_cast<int>(std::trunc(edgeExclusion * height));
+    std::vector<Rect> faces;
+    for (int pass = 1; pass <= 6; ++pass) {
+        if (pass == 2) {
+            cv::Mat positive(height, width, CV_8UC4);
+            for (int y = 0; y < height; ++y) {
+                std::uint8_t* row = positive.ptr<std::uint8_t>(y);
+                for (int x = 0; x < width; ++x) {
+                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                    for (int c = 0; c < 3; ++c)
+                        row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
+                    row[4 * x + 3] = 255;
+                }
+            }
+            faces = faceDetector.detectFaceRectangles(
+                makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
+        }
+
+        // Near-neutral mid-tones of the central area.
+        const double saturationLimit = pass == 1 ? 1.0 : 0.2;
+        std::vector<double> sr, sg, sb;
+        for (int y = my; y < height - my; ++y)
+            for (int x = mx; x < width - mx; ++x) {
+                const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
+                const double hi = std::max({rgb[0], rgb[1], rgb[2]});
+                const double lo = std::min({rgb[0], rgb[1], rgb[2]});
+                if (yl > 0.2 && yl < 0.8 && hi > 0 && (hi - lo) / hi < saturationLimit) {
+                    sr.push_back(rgb[0]);
+                    sg.push_back(rgb[1]);
+                    sb.push_back(rgb[2]);
+                }
+            }
+        if (sr.size() < 300)
+            break;
+        const std::array<double, 3> m{analysis::sortedMedian(sr), analysis::sortedMedian(sg),
+                                      analysis::sortedMedian(sb)};
+        const double mean = (m[0] + m[1] + m[2]) / 3.0;
+        std::array<double, 3> l{};
+        for (std::size_t c = 0; c < 3; ++c)
+            l[c] = std::log(mean / std::max(m[c], 0.0001));
+        const double f = (l[0] + l[1] + l[2]) / 3.0;
+
+        // Opponent split: red-green in full, blue-yellow at its share.
+        const double rg = ((l[0] - f) - (l[1] - f)) / std::sqrt(2.0);
+        const double by = ((l[0] - f) + (l[1] - f) - 2.0 * (l[2] - f)) / std::sqrt(6.0) * P::blueYellowStrength;
+        std::array<double, 3> correction{f + rg / std::sqrt(2.0) + by / std::sqrt(6.0),
+                                         f - rg / std::sqrt(2.0) + by / std::sqrt(6.0),
+                                         f - 2.0 * by / std::sqrt(6.0)};
+
+        // Skin anchor: each face's skin pulls red/green toward the target ratio.
+        for (const Rect& face : faces) {
+            const Rect inner = face.insetBy(0.22 * face.standardized().width, 0.22 * face.standardized().height);
+            if (inner.isNull())
+                continue;
+            const int x0 = std::max(static_cast<int>(std::trunc(inner.minX())), 0);
+            const int x1 = std::min(static_cast<int>(std::trunc(inner.maxX())), width - 1);
+            const int y0 = std::max(static_cast<int>(std::trunc(inner.minY())), 0);
+            const int y1 = std::min(static_cast<int>(std::trunc(inner.maxY())), height - 1);
+            if (x1 < x0 || y1 < y0)
+                continue;
+            std::vector<double> skinR, skinG;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                    const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
+                    const double hi = std::max({rgb[0], rgb[1], rgb[2]});
+                    const double lo = std::min({rgb[0], rgb[1], rgb[2]});
+                    if (!(hi > 0))
+                        continue;
+                    const double saturation = (hi - lo) / hi;
+                    if (yl > 0.15 && yl < 0.92 && rgb[0] >= rgb[1] && 0.9 * rgb[2] <= rgb[1] && saturation > 0.03 &&
+                        saturation < 0.6) {
+                        skinR.push_back(rgb[0]);
+                        skinG.push_back(rgb[1]);
+                    }
+                }
+            if (skinR.size() < 40)
+                continue;
+            const double ratio =
+                analysis::sortedMedian(skinR) / std::max(analysis::sortedMedian(skinG), 0.0001);
+            const double s = std::sqrt(P::skinRedGreenTarget / std::max(ratio, 0.0001));
+            const double a = P::skinAnchorWeight * std::log(std::clamp(s, 0.85, 1.18));
+            correction[0] += a;
+            correction[1] -= a;
+        }
+
+        std::array<double, 3> factor{};
+        bool settled = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            factor[c] = std::exp(correction[c]);
+            settled = settled && std::fabs(factor[c] - 1.0) < 0.01;
+        }
+        if (settled)
+            break;
+        for (std::size_t c = 0; c < 3; ++c)
+            gamma[c] = updatedProfileExponent(gamma[c], m[c], factor[c]);
+    }
+
+    if (gamma[0] == P::printGamma && gamma[1] == P::printGamma && gamma[2] == P::printGamma)
+        return std::nullopt;
+    return gamma;
+}
+
+}  // namespace brisane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "Brisane/analysis/AnalysisRaster.h"
+#include "Brisane/analysis/ClippedChannelReconstruction.h"
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+
+namespace brisane {
+
+class AnalysisSource;
+class FaceRectangleDetector;
+
+// Parameters of the conversion profile that the balance must agree with (the render engine
+// uses the same values).
+struct ConversionProfileParameters {
+    static constexpr double printGamma = 0.6;
+    static constexpr double toe = 0.12;
+    static constexpr double blueYellowStrength = 0.6;
+    static constexpr double skinRedGreenTarget = 1.36;
+    static constexpr double skinAnchorWeight = 0.5;
+};
+
+// One exponent per colour channel (red, green, blue) that makes the mid-tones of the converted
+// positive come out neutral, with a pull toward a target skin colour where faces are found;
+// nothing when every exponent stays at the standard 0.6. `points` are the red, green and blue
+// density points, `edgeExclusion` and `preSaturation` the clamped options. Nothing as well
+// when the provisional positive cannot be drawn.
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisSource& source, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faces);
+
+// The same over a Display P3 raster already drawn (at most 512 pixels on the long edge).
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisRaster& raster, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faces);
+
+// The normalised densities of one pixel after the pre-saturation p (clamped): with
+// Y = Rec. 709 luminance of n and d = n − Y, n' = clamp(Y + k · d, 0, 1) where k = p below 1
+// and, above 1, the largest factor up to p that keeps every channel within 0…1.
+std::array<double, 3> preSaturated(const std::array<double, 3>& n, double p);
+
+// Moves the exponent γ of one channel so that its print-mapped median m moves by the factor f
+// (damped: f clamped to 0.7…1.4, raised to 0.8); the result stays within 0.35…1.1, and γ is
+// kept where the median cannot be inverted.
+double updatedProfileExponent(double gamma, double median, double factor);
+
+}  // namespace brisane
