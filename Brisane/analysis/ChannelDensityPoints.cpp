@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Brisane/analysis/AnalysisNumerics.h"
+#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
 
@@ -68,7 +68,7 @@ std::array<NegativeAutoAnalysis::ChannelPoints, 3> anchoredColorChannelPoints(
     // The sample scaled to the luminance of the histogram's base: only its colour is used.
     const double scale = yb / std::max(ys, 1e-8);
     const std::vector<double> target{scale * sample.red, scale * sample.green, scale * sample.blue};
-    const std::vector<double> offsets = analysis::log2Ratios(target, base);
+    const std::vector<double> offsets = log2Ratios(target, base);
     const double spread = *std::max_element(offsets.begin(), offsets.end()) -
                           *std::min_element(offsets.begin(), offsets.end());
     const double strength = spread > 0.35 ? 0.35 / spread : 1.0;
@@ -81,7 +81,7 @@ std::array<NegativeAutoAnalysis::ChannelPoints, 3> anchoredColorChannelPoints(
         floor[c] = collapsed ? 0.0 : 1.2 * channels[c]->tWhite;
 
     for (int k = 0; k <= 12; ++k) {
-        std::vector<double> x = analysis::scaledByExp2(base, offsets, strength * std::exp2(-k));
+        std::vector<double> x = scaledByExp2(base, offsets, strength * std::exp2(-k));
         const double yx = std::max(luminanceOf(x[0], x[1], x[2]), 1e-8);
         bool usable = true;
         for (std::size_t c = 0; c < 3; ++c) {

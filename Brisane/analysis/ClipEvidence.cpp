@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Brisane/analysis/AnalysisNumerics.h"
+#include "Brisane/engine/EngineNumerics.h"
 
 namespace brisane {
 
@@ -32,7 +32,7 @@ std::optional<double> donorRatio(const AnalysisRaster& raster, const RasterArea&
             bins[static_cast<std::size_t>(std::clamp(bin, 0.0, 8191.0))] += 1;
             ++total;
         }
-    return analysis::logHistogramMedian(bins, total);
+    return logHistogramMedian(bins, total);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Brisane/analysis/AnalysisErrors.h"
-#include "Brisane/analysis/AnalysisNumerics.h"
+#include "Brisane/engine/EngineError.h"
+#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/NegativeColorMatrices.h"
+#include "Brisane/engine/EngineColorStatics.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
 
 namespace brisane {
@@ -34,7 +35,7 @@ FilmBaseSample measureFilmBasePatch(const AnalysisSource& source, const CGRectCo
     const std::optional<AnalysisRaster> patch =
         source.cropped(x0, y0, cw, ch).render(size.width, size.height, NamedColorSpace::displayP3);
     if (!patch)
-        throwAnalysisFailed();
+        throw EngineError(EngineError::Case::analysisFailed);
 
     std::vector<double> red, green, blue;
     long long clipped = 0;
@@ -55,9 +56,9 @@ FilmBaseSample measureFilmBasePatch(const AnalysisSource& source, const CGRectCo
     std::size_t c = 0;
     for (std::vector<double>* values : {&red, &green, &blue}) {
         std::sort(values->begin(), values->end());
-        const double median = analysis::sortedPercentile(*values, 0.5);
-        const double p10 = analysis::sortedPercentile(*values, 0.1);
-        const double p90 = analysis::sortedPercentile(*values, 0.9);
+        const double median = sortedPercentile(*values, 0.5);
+        const double p10 = sortedPercentile(*values, 0.1);
+        const double p90 = sortedPercentile(*values, 0.9);
         medians[c++] = median;
         unevenness = std::max(unevenness, (p90 - p10) / std::max(median, 0.02));
     }
@@ -66,7 +67,7 @@ FilmBaseSample measureFilmBasePatch(const AnalysisSource& source, const CGRectCo
     if (luminanceOf(medians[0], medians[1], medians[2]) < 0.06)
         throw Error(Error::Case::tooDense);
 
-    const auto stored = applyMatrix(negativeToLinearSRGBMatrix(), medians[0], medians[1], medians[2]);
+    const auto stored = applyMatrix(displayP3ToLinearSRGB(), medians[0], medians[1], medians[2]);
     return FilmBaseSample{CGRectCodable(r), stored[0], stored[1], stored[2],
                           std::string(FilmBaseSample::negativeColorSpaceMarker)};
 }

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "Brisane/analysis/NegativeColorMatrices.h"
+#include "Brisane/engine/EngineColorStatics.h"
 
 namespace brisane {
 
 std::array<double, 3> negativeColorSpaceValues(const FilmBaseSample& sample)
 {
-    return applyMatrix(linearSRGBToNegativeMatrix(), sample.red, sample.green, sample.blue);
+    return applyMatrix(linearSRGBToDisplayP3(), sample.red, sample.green, sample.blue);
 }
 
 FilmBaseSample negativeColorSpaceSample(const FilmBaseSample& sample)

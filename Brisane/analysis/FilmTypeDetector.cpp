@@ -5,6 +5,7 @@
 
 #include "Brisane/analysis/FilmBorderEvidence.h"
 #include "Brisane/analysis/ImageChromaStatistics.h"
+#include "Brisane/engine/CoreImageConversionEngine.h"
 
 namespace brisane {
 
@@ -161,7 +162,7 @@ QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster, const AnalysisR
     const Decision decision = decide(s1, s2, clearEndRatio, fb);
 
     QSFilmTypeDetection d;
-    d.detectorVersion = filmTypeDetectorVersion;
+    d.detectorVersion = CoreImageConversionEngine::qsFilmTypeDetectorVersion;
     d.classification = decision.classification;
     d.confidence = decision.confidence;
     d.evidence = decision.evidence;

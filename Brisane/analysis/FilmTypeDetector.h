@@ -8,9 +8,6 @@
 
 namespace brisane {
 
-// The detector's version, written into every detection.
-inline constexpr const char* filmTypeDetectorVersion = "qs-film-type-v2";
-
 // Decides whether a negative is colour negative film (with its orange mask), black-and-white
 // film, or neither for sure, and records every number the decision used. `raster` is the sRGB
 // detector raster, `borderRaster` the optional larger border-scan raster, `sample` an optional

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Brisane/analysis/AnalysisErrors.h"
+#include "Brisane/engine/EngineError.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
@@ -45,21 +45,21 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     // 1–3. Analysis raster, its area and its histograms.
     const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);
     if (!raster)
-        throwAnalysisFailed();
+        throw EngineError(EngineError::Case::analysisFailed);
     const double edgeExclusion = options.clampedEdgeExclusion();
     const RasterArea area = rasterArea(raster->width, raster->height, edgeExclusion);
     if (area.isEmpty())
-        throwAnalysisFailed();
+        throw EngineError(EngineError::Case::analysisFailed);
     LogHistograms histograms = logHistograms(*raster, area);
     if (histograms.pixelCount == 0)
-        throwAnalysisFailed();
+        throw EngineError(EngineError::Case::analysisFailed);
 
     // 4–5. Film type, on the detector rasters with the fixed edge fraction; a manual film-base
     // sample decides in a second run.
     const std::optional<AnalysisRaster> borderRaster = renderBorderScanPixels(source);
     const std::optional<AnalysisRaster> detectorRaster = renderDetectorPixels(source, raster->width, raster->height);
     if (!detectorRaster)
-        throwAnalysisFailed();
+        throw EngineError(EngineError::Case::analysisFailed);
     constexpr double detectorEdgeFraction = 0.1;
     const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
     QSFilmTypeDetection detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);

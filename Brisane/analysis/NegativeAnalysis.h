@@ -12,9 +12,6 @@ namespace brisane {
 class AnalysisSource;
 class FaceRectangleDetector;
 
-// The version of the automatic analysis as a whole; callers store it with the results they keep.
-inline constexpr const char* negativeAnalysisVersion = "qs-analysis-v7";
-
 // The analysis rasters of a source: the Display P3 analysis raster (at most 256 pixels on the
 // long edge, sides at least 8), the sRGB border-scan raster (at most 1024; nothing for an
 // all-black source) and the sRGB detector raster at a given size.

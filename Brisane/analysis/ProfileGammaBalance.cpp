@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Brisane/analysis/AnalysisNumerics.h"
+#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
+#include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/platform/ImageMat.h"
 
 namespace brisane {
 
 namespace {
 
-using P = ConversionProfileParameters;
+using P = CoreImageConversionEngine;
 
 double printMapped(double n, double gamma)
 {
@@ -148,8 +149,8 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             }
         if (sr.size() < 300)
             break;
-        const std::array<double, 3> m{analysis::sortedMedian(sr), analysis::sortedMedian(sg),
-                                      analysis::sortedMedian(sb)};
+        const std::array<double, 3> m{sortedMedian(sr), sortedMedian(sg),
+                                      sortedMedian(sb)};
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
         for (std::size_t c = 0; c < 3; ++c)
@@ -193,7 +194,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             if (skinR.size() < 40)
                 continue;
             const double ratio =
-                analysis::sortedMedian(skinR) / std::max(analysis::sortedMedian(skinG), 0.0001);
+                sortedMedian(skinR) / std::max(sortedMedian(skinG), 0.0001);
             const double s = std::sqrt(P::skinRedGreenTarget / std::max(ratio, 0.0001));
             const double a = P::skinAnchorWeight * std::log(std::clamp(s, 0.85, 1.18));
             correction[0] += a;

@@ -13,19 +13,10 @@ namespace brisane {
 class AnalysisSource;
 class FaceRectangleDetector;
 
-// Parameters of the conversion profile that the balance must agree with (the render engine
-// uses the same values).
-struct ConversionProfileParameters {
-    static constexpr double printGamma = 0.6;
-    static constexpr double toe = 0.12;
-    static constexpr double blueYellowStrength = 0.6;
-    static constexpr double skinRedGreenTarget = 1.36;
-    static constexpr double skinAnchorWeight = 0.5;
-};
-
 // One exponent per colour channel (red, green, blue) that makes the mid-tones of the converted
 // positive come out neutral, with a pull toward a target skin colour where faces are found;
-// nothing when every exponent stays at the standard 0.6. `points` are the red, green and blue
+// nothing when every exponent stays at the standard print gamma. The constants are the
+// engine's conversion-profile parameters (printGamma, toe, blueYellowStrength, skin target and weight). `points` are the red, green and blue
 // density points, `edgeExclusion` and `preSaturation` the clamped options. Nothing as well
 // when the provisional positive cannot be drawn.
 std::optional<std::array<double, 3>> profileGammaOverrides(

@@ -11,6 +11,13 @@
 
 namespace brisane {
 
+class FaceRectangleDetector;
+class Image;
+struct CGRectCodable;
+struct FilmBaseSample;
+struct NegativeAutoAnalysis;
+struct QSAnalysisOptions;
+
 // The rendering service of the library: one object owns what a render needs beyond a single
 // call: the render context and the white-balance context, the serial render queue on which
 // bitmaps are produced, and the pipeline lane on which filter graphs are built. Two engines
@@ -48,6 +55,17 @@ public:
     const RenderContext& whiteBalanceContext() const { return whiteBalanceContext_; }
     SerialQueue& renderQueue() { return renderQueue_; }
     PipelineLane& pipelineLane() { return pipelineLane_; }
+
+    // The automatic analysis of a negative and the film-base sampling (Brisane/analysis/). Each
+    // call runs as one work item on the render queue and blocks its caller until the item has
+    // run to its end, so analyses and samplings of one engine never overlap; never call them
+    // from the render queue itself. Errors: EngineError analysisFailed, QSFilmBaseSampleError.
+    // `analyze` is qsAnalyzeNegative with QSAnalysisOptions::compatibilityDefault(); the analysis
+    // finds faces with `faces`, or with the OpenCV cascade detector when none is given.
+    NegativeAutoAnalysis qsAnalyzeNegative(const Image& source, const QSAnalysisOptions& options,
+                                           const FaceRectangleDetector* faces = nullptr);
+    NegativeAutoAnalysis analyze(const Image& source);
+    FilmBaseSample qsFilmBaseSample(const Image& source, const CGRectCodable& normalizedRect);
 
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);

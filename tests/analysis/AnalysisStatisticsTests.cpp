@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Brisane/analysis/AnalysisPixels.h"
+#include "Brisane/analysis/AnalysisSource.h"
+#include "Brisane/analysis/ImageChromaStatistics.h"
+#include "Brisane/analysis/LogHistograms.h"
+#include "Brisane/analysis/NegativeAnalysis.h"
+#include "SyntheticNegatives.h"
+
+using namespace brisane;
+using namespace brisane::test;
+
+TEST(AnalysisPixels, PercentileTruncatesTheIndex)
+{
+    EXPECT_EQ(percentile({4, 1, 3, 2}, 0.75), 3.0) << "index trunc(2.25) = 2";
+    EXPECT_EQ(percentile({5, 9}, 0.5), 5.0) << "the median of two values is the smaller";
+    EXPECT_EQ(percentile({}, 0.5), 0.0);
+    EXPECT_EQ(percentile({1, 2, 3}, 1.5), 3.0);
+    EXPECT_EQ(percentile({1, 2, 3}, -1.0), 1.0);
+}
+
+TEST(AnalysisPixels, ValidityBoundaries)
+{
+    struct Row {
+        const char* name;
+        std::array<std::uint16_t, 4> pixel;
+        bool valid, uniform, asymmetric;
+    } rows[] = {
+        {"lowest valid", {65, 65, 65, 0}, true, false, false},
+        {"highest valid", {65470, 65470, 65470, 0}, true, false, false},
+        {"all at 64", {64, 64, 64, 0}, false, true, false},
+        {"all black", {0, 0, 0, 0}, false, true, false},
+        {"all at 65471", {65471, 65471, 65471, 0}, false, true, false},
+        {"all white", {65535, 65535, 65535, 0}, false, true, false},
+        {"red at 64 only", {64, 30000, 30000, 0}, false, false, true},
+        {"black and white channels", {0, 65535, 65535, 0}, false, false, true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(isValidPixel(row.pixel.data()), row.valid) << row.name;
+        EXPECT_EQ(isUniformlyClipped(row.pixel.data()), row.uniform) << row.name;
+        EXPECT_EQ(isAsymmetricallyClipped(row.pixel.data()), row.asymmetric) << row.name;
+    }
+}
+
+TEST(AnalysisPixels, LinearDecodingOfSamples)
+{
+    EXPECT_EQ(linearOfSample(0), 0.0);
+    EXPECT_EQ(linearOfSample(65535), 1.0);
+    EXPECT_NEAR(linearOfSample(32768), 0.2140, 1e-4);
+    EXPECT_NEAR(linearOfSample(2000), 2000 / 65535.0 / 12.92, 1e-15);
+}
+
+TEST(AnalysisRasterSize, FollowsTheScaleAndTruncation)
+{
+    struct Row {
+        const char* name;
+        int w, h;
+        double edge;
+        int minimum;
+        RasterSize expected;
+    } rows[] = {
+        {"small source at its own size", 100, 40, 256, 8, {100, 40}},
+        {"4000 x 6000", 4000, 6000, 256, 8, {170, 256}},
+        {"3 x 3000 raised to 8", 3, 3000, 256, 8, {8, 256}},
+        {"322 x 200 truncates to 255", 322, 200, 256, 8, {255, 159}},
+        {"border scan of 6000 x 4000", 6000, 4000, 1024, 8, {1024, 682}},
+        {"patch 400 x 100", 400, 100, 192, 8, {192, 48}},
+        {"patch 8 x 300", 8, 300, 192, 8, {8, 192}},
+        {"profile raster raised to 16", 2000, 40, 512, 16, {512, 16}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(analysisRasterSize(row.w, row.h, row.edge, row.minimum), row.expected) << row.name;
+}
+
+TEST(AnalysisArea, MarginsTruncate)
+{
+    RasterArea area = rasterArea(8, 8, 0.25);
+    EXPECT_EQ(area.minX, 2);
+    EXPECT_EQ(area.maxX, 6);
+    EXPECT_EQ(area.minY, 2);
+    EXPECT_EQ(area.maxY, 6);
+    RasterArea thin = rasterArea(170, 256, 0.1);
+    EXPECT_EQ(thin.minX, 17);
+    EXPECT_EQ(thin.minY, 25);
+    EXPECT_EQ(thin.pixelCount(), (170 - 34) * (256 - 50));
+}
+
+TEST(LogHistograms, BinsFollowLog10Transmittance)
+{
+    EXPECT_EQ(logHistogramBin(0.0), 0);
+    EXPECT_EQ(logHistogramBin(0.0001), 0);
+    EXPECT_EQ(logHistogramBin(1.0), 4095);
+    EXPECT_EQ(logHistogramBin(2.0), 4095);
+    EXPECT_EQ(logHistogramBin(0.01), 2047) << "trunc(0.5 · 4095)";
+    EXPECT_EQ(logHistogramBin(0.1), 3071) << "trunc(0.75 · 4095)";
+}
+
+TEST(LogHistograms, BlackFillsBinZeroWhiteFillsTheLastBin)
+{
+    for (auto [value, bin] : {std::pair{0.0, 0}, std::pair{1.0, 4095}}) {
+        AnalysisRaster raster = rasterOf(10, 10, [v = value](int, int) { return Linear{v, v, v}; });
+        LogHistograms h = logHistograms(raster, rasterArea(10, 10, 0.1));
+        EXPECT_EQ(h.pixelCount, 64);
+        for (const auto* histogram : {&h.luminance, &h.red, &h.green, &h.blue})
+            EXPECT_EQ((*histogram)[std::size_t(bin)], 64);
+    }
+}
+
+TEST(LogHistograms, ReconstructionRebuildsTheClippedChannelBeforeBinning)
+{
+    // Blue crushed to 0, green at 0.01: the plan puts blue at 0.5 · 0.01 = 0.005.
+    AnalysisRaster raster = rasterOf(4, 4, [](int, int) { return Linear{0.2, 0.01, 0.0}; });
+    ClippedChannelReconstruction plan{QSColorChannel::blue, QSColorChannel::green, 0.0004, 0.5, 0, 0, 1};
+    LogHistograms h = logHistograms(raster, rasterArea(4, 4, 0), &plan);
+    const double green = linearOfSample(raster.pixel(0, 0)[1]);
+    EXPECT_EQ(h.blue[std::size_t(logHistogramBin(0.5 * green))], 16);
+    EXPECT_EQ(h.blue[0], 0);
+}
+
+// --- chroma statistics ---
+
+namespace {
+
+// A raster whose central area (edge fraction 0) holds `valid` valid grey pixels and the rest black.
+AnalysisRaster greyPixels(int width, int height, int valid)
+{
+    return rasterOf(width, height, [=](int x, int y) {
+        double v = (y * width + x) < valid ? 0.2 + 0.0001 * x : 0.0;
+        return Linear{v, v, v};
+    });
+}
+
+}  // namespace
+
+TEST(ImageChromaStatistics, FewerThan128ValidPixelsGiveZeroChroma)
+{
+    AnalysisRaster raster = rasterOf(16, 16, [](int x, int y) {
+        if (y * 16 + x >= 127)
+            return Linear{0.0, 0.0, 0.0};
+        return Linear{0.5 * noise(x, y, 1) + 0.01, 0.3, 0.5 * noise(x, y, 2) + 0.01};
+    });
+    // One asymmetric pixel besides.
+    raster.pixel(15, 15)[0] = 30000;
+    QSFilmTypeImageStatistics s = imageChromaStatistics(raster, 0.0);
+    EXPECT_EQ(s.validPixelCount, 127);
+    EXPECT_EQ(s.chromaDispersion, 0.0);
+    EXPECT_EQ(s.globalChromaHighDispersion, 0.0);
+    EXPECT_EQ(s.coherentChromaStrength, 0.0);
+    EXPECT_DOUBLE_EQ(s.validPixelFraction, 127.0 / 256.0);
+    EXPECT_DOUBLE_EQ(s.asymmetricClippingFraction, 1.0 / 256.0);
+}
+
+TEST(ImageChromaStatistics, UniformGreyHasNoChroma)
+{
+    AnalysisRaster raster = greyPixels(40, 40, 1600);
+    QSFilmTypeImageStatistics s = imageChromaStatistics(raster, 0.1);
+    EXPECT_EQ(s.validPixelCount, 32 * 32);
+    EXPECT_DOUBLE_EQ(s.validPixelFraction, 1.0);
+    for (double v : {s.chromaDispersion, s.chromaHighDispersion, s.globalChromaDispersion,
+                     s.globalChromaHighDispersion, s.coherentChromaFraction, s.coherentChromaStrength,
+                     s.globalCoherentChromaFraction, s.globalCoherentChromaStrength})
+        EXPECT_EQ(v, 0.0);
+}
+
+TEST(ImageChromaStatistics, LuminanceBandsRemoveTheCastOfEachDensity)
+{
+    // 300 valid pixels: 2 bands of 150. The darker half is cast red, the brighter half blue;
+    // within each band the colour is uniform, so local distances vanish but global ones do not.
+    AnalysisRaster raster = rasterOf(30, 10, [](int x, int) {
+        return x < 15 ? Linear{0.2, 0.1, 0.1} : Linear{0.3, 0.3, 0.6};
+    });
+    QSFilmTypeImageStatistics s = imageChromaStatistics(raster, 0.0);
+    EXPECT_EQ(s.validPixelCount, 300);
+    EXPECT_NEAR(s.chromaDispersion, 0.0, 1e-3);
+    EXPECT_NEAR(s.chromaHighDispersion, 0.0, 1e-3);
+    EXPECT_GT(s.globalChromaDispersion, 1.0);
+}
+
+TEST(CoherentChroma, ThreeByThreeBlockHasOneCoherentCell)
+{
+    std::vector<QSFilmTypePixel> pixels;
+    std::vector<double> distances;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            QSFilmTypePixel p;
+            p.x = x;
+            p.y = y;
+            pixels.push_back(p);
+            bool inBlock = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+            distances.push_back(inBlock ? (x == 2 && y == 2 ? 0.5 : 0.25) : 0.1);
+        }
+    auto [fraction, strength] = coherentChroma(pixels, distances, 6, 6);
+    EXPECT_DOUBLE_EQ(fraction, 1.0 / 36.0);
+    EXPECT_DOUBLE_EQ(strength, 0.3 / 36.0);
+    EXPECT_EQ(coherentChroma(pixels, distances, 2, 6), (std::pair{0.0, 0.0}));
+    distances.pop_back();
+    EXPECT_EQ(coherentChroma(pixels, distances, 6, 6), (std::pair{0.0, 0.0}));
+}
+
+TEST(ClearEndEstimate, TakesTheClearestPercentAndItsMedianChroma)
+{
+    // 100 × 100, edge 0: two pixels in a hundred are clearly clearer than the rest; the 99th
+    // percentile (index 9899 of 10000) falls among them.
+    AnalysisRaster raster = rasterOf(100, 100, [](int x, int y) {
+        return (x % 10 == 0 && y % 5 == 0) ? Linear{0.8, 0.4, 0.2} : Linear{0.1, 0.1, 0.1};
+    });
+    auto [r, g, b] = clearEndEstimate(raster, 0.0);
+    EXPECT_NEAR(g, 0.4, 1e-4);
+    EXPECT_NEAR(r, 0.8, 1e-3);
+    EXPECT_NEAR(b, 0.2, 1e-3);
+    AnalysisRaster black = rasterOf(10, 10, [](int, int) { return Linear{0, 0, 0}; });
+    EXPECT_EQ(clearEndEstimate(black, 0.1), (std::array<double, 3>{0, 0, 0}));
+}
+
+// --- the rasters drawn from a source ---
+
+TEST(AnalysisRasters, DisplayP3SourceAtItsOwnSizePassesThrough)
+{
+    Image source = imageOf(100, 40, [](int x, int y) { return Linear{0.01 * x, 0.5, 0.02 * y}; });
+    auto raster = renderAnalysisPixels(AnalysisSource(source));
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(raster->width, 100);
+    EXPECT_EQ(raster->height, 40);
+    EXPECT_EQ(raster->pixel(37, 21)[0], codeOf(0.37));
+    EXPECT_EQ(raster->pixel(37, 21)[2], codeOf(0.42));
+    EXPECT_EQ(raster->pixel(37, 21)[3], 65535);
+}
+
+TEST(AnalysisRasters, SRGBRasterOfADisplayP3SourceIsColourMatched)
+{
+    // Pure P3 green lies outside sRGB: red and blue go below 0 and are clamped at 0.
+    Image source = imageOf(10, 10, [](int, int) { return Linear{0.2, 0.2, 0.2}; });
+    auto grey = renderDetectorPixels(AnalysisSource(source), 10, 10);
+    ASSERT_TRUE(grey);
+    EXPECT_NEAR(grey->pixel(5, 5)[0], codeOf(0.2), 2) << "neutral stays neutral";
+    Image green = imageOf(10, 10, [](int, int) { return Linear{0.3, 0.6, 0.3}; });
+    auto matched = renderDetectorPixels(AnalysisSource(green), 10, 10);
+    const double r = 1.2249401 * 0.3 - 0.2249404 * 0.6;
+    const double g = -0.0420569 * 0.3 + 1.0420571 * 0.6;
+    EXPECT_NEAR(matched->pixel(1, 1)[0], codeOf(r), 40);
+    EXPECT_NEAR(matched->pixel(1, 1)[1], codeOf(g), 40);
+}
+
+TEST(AnalysisRasters, AreaAveragingShrinksLargeSources)
+{
+    // 512 × 256 of alternating columns 0.0 / 0.5 (encoded 0 and 0.735…) average to the mean code.
+    cv::Mat pixels(256, 512, CV_8UC3);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            pixels.at<cv::Vec3b>(y, x) = x % 2 ? cv::Vec3b(200, 200, 200) : cv::Vec3b(100, 100, 100);
+    Image source = makeImage(pixels, ColorSpace::sRGB());
+    auto raster = renderDetectorPixels(AnalysisSource(source), 256, 128);
+    ASSERT_TRUE(raster);
+    EXPECT_NEAR(raster->pixel(100, 50)[1], 150 * 257, 1);
+}
+
+TEST(AnalysisRasters, AllBlackSourceHasNoBorderScanRaster)
+{
+    Image black = imageOf(50, 30, [](int, int) { return Linear{0, 0, 0}; });
+    EXPECT_FALSE(renderBorderScanPixels(AnalysisSource(black)));
+    Image dim = imageOf(50, 30, [](int x, int) { return Linear{x == 3 ? 0.01 : 0.0, 0, 0}; });
+    EXPECT_TRUE(renderBorderScanPixels(AnalysisSource(dim)));
+}
+
+TEST(AnalysisRasters, GreyAndEmbeddedProfileSources)
+{
+    cv::Mat grey(20, 20, CV_16UC1, cv::Scalar(30000));
+    auto fromGrey = renderDetectorPixels(AnalysisSource(makeImage(grey, ColorSpace::named(NamedColorSpace::grayGamma22))), 20, 20);
+    ASSERT_TRUE(fromGrey);
+    const double linear = std::pow(30000 / 65535.0, 2.2);
+    EXPECT_NEAR(fromGrey->pixel(3, 3)[0], codeOf(linear), 2);
+    EXPECT_EQ(fromGrey->pixel(3, 3)[0], fromGrey->pixel(3, 3)[2]);
+
+    // A source with a damaged profile is read as sRGB rather than refused.
+    cv::Mat rgb(20, 20, CV_16UC3, cv::Scalar(30000, 20000, 10000));
+    Image damaged = makeImage(rgb, ColorSpace::fromICCProfile({1, 2, 3, 4}));
+    auto fromDamaged = renderDetectorPixels(AnalysisSource(damaged), 20, 20);
+    ASSERT_TRUE(fromDamaged);
+    EXPECT_EQ(fromDamaged->pixel(0, 0)[0], 30000);
+}
