@@ -85,6 +85,8 @@ TEST(OrientationAndCrop, cropsFollowTurnsAndMirroringOfTheSource)
         {{90, false, 0, quarter}, 1, 2, {2, 1}},   // counter-clockwise: the top row runs upwards
         {{180, false, 0, quarter}, 2, 1, {2, 1}},
         {{270, false, 0, quarter}, 1, 2, {1, 2}},
+        {{-90, false, 0, quarter}, 1, 2, {1, 2}},  // −90 is 270 (orientation 6)
+        {{450, false, 0, quarter}, 1, 2, {2, 1}},  // 450 is 90 (orientation 8)
         {{0, true, 0, quarter}, 2, 1, {2, 1}},     // mirrored
     };
     for (const Row& row : rows) {
