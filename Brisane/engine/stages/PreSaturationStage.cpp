@@ -34,25 +34,14 @@ ColorMatrix desaturationMatrix(double s)
     return m;
 }
 
-}  // namespace
-
-double clampedPreSaturation(double s)
+double keptFactor(double s)
 {
     if (!std::isfinite(s))
         return 1.0;
     return std::clamp(s, 0.6, 1.4);
 }
 
-double chainPreSaturation(double stored)
-{
-    if (!std::isfinite(stored))
-        return 1.0;
-    if (stored <= 0.6)
-        return 0.6;
-    if (stored > 1.4)
-        return 1.4;
-    return stored;
-}
+}  // namespace
 
 // s ≥ 1: with Y the luma and d = c − Y, the chroma is scaled by k = s, lowered so that no
 // channel leaves 0…1 (to (1 − Y) / d for a channel above the luma, Y / −d for one below); the
@@ -76,7 +65,7 @@ std::array<double, 3> preSaturatedColor(double r, double g, double b, double s)
 
 RenderImage applyPreSaturation(const RenderImage& image, double s)
 {
-    s = clampedPreSaturation(s);
+    s = keptFactor(s);
     if (s < 1) {
         RenderImage p3 = colorMatchedFromWorkingSpace(image, NamedColorSpace::linearDisplayP3);
         return colorMatchedToWorkingSpace(colorMatrix(p3, desaturationMatrix(s)), NamedColorSpace::linearDisplayP3);

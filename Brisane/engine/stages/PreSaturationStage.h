@@ -8,15 +8,9 @@ namespace brisane {
 
 // Pre-saturation (density separation) of the normalised densities, in linear Display P3, by
 // the factor s: below 1 a matrix pulls each colour towards its luma; from 1 a cube pushes it
-// away, luma kept and never beyond the point where a channel would leave 0…1.
+// away, luma kept and never beyond the point where a channel would leave 0…1. A non-finite s
+// counts as 1; s is kept to 0.6…1.4.
 RenderImage applyPreSaturation(const RenderImage& image, double s);
-
-// The factor the stage works with: a non-finite s counts as 1, then it is kept to 0.6…1.4.
-double clampedPreSaturation(double s);
-
-// The factor the render chain takes from the recipe's `qsPreSaturation`: at or below 0.6
-// gives 0.6, above 1.4 gives 1.4, a non-finite value gives 1.
-double chainPreSaturation(double stored);
 
 // The colour a cube entry holds for the lattice colour (r, g, b) at s ≥ 1 (s − 1 below 1e-12:
 // the colour itself).

@@ -2,24 +2,19 @@
 
 #include <cmath>
 
+#include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/stages/CurveTable.h"
 #include "Brisane/engine/stages/StageFormulas.h"
 
 namespace brisane {
-
-namespace {
-
-constexpr double standardPrintGamma = 0.6;
-constexpr double printToe = 0.12;
-
-}  // namespace
 
 // v = clamp((D^p − 0.12) / 0.88, 0, 1), the print value; the bands move v directly (no
 // encoding step: v already is an encoded print value) and the sum goes through the clamped
 // decoding.
 double printedToneBandValue(double density, double exponent, const ToneBandAmounts& amounts)
 {
-    const double v = stageformula::clamp01((std::pow(density, exponent) - printToe) / (1 - printToe));
+    constexpr double toe = CoreImageConversionEngine::toe;
+    const double v = stageformula::clamp01((std::pow(density, exponent) - toe) / (1 - toe));
     return stageformula::clampedDecode(v + amounts.offset(v, 0.95, 0.25));
 }
 
@@ -27,7 +22,7 @@ std::vector<float> printAndToneBandSamples(const DensityEndpoints& points, const
 {
     const ToneBandAmounts a = amounts.sanitized();
     return CurveTable::sampled([&](int c, double x) {
-        const double p = points.channels[std::size_t(c)].gammaOverride.value_or(standardPrintGamma);
+        const double p = points.channels[std::size_t(c)].gammaOverride.value_or(CoreImageConversionEngine::printGamma);
         return printedToneBandValue(x, p, a);
     });
 }

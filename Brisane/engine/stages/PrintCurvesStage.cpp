@@ -2,17 +2,11 @@
 
 #include <cmath>
 
+#include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/stages/CurveTable.h"
 #include "Brisane/engine/stages/StageFormulas.h"
 
 namespace brisane {
-
-namespace {
-
-constexpr double standardPrintGamma = 0.6;
-constexpr double printToe = 0.12;
-
-}  // namespace
 
 // For x = i / 1023, exponent p and toe k: u = (x^p − k) / (1 − k), output = the clamped sRGB
 // decoding of u. The neutral and lab profiles use p = the channel's gamma override (0.6 when
@@ -24,8 +18,8 @@ std::vector<float> printCurveSamples(const std::array<std::optional<double>, 3>&
     const bool technical = profile == QSConversionProfile::technical;
     double exponent[3];
     for (int c = 0; c < 3; ++c)
-        exponent[c] = technical ? 1.0 : gammaOverrides[std::size_t(c)].value_or(standardPrintGamma);
-    const double toe = technical ? 0.0 : printToe;
+        exponent[c] = technical ? 1.0 : gammaOverrides[std::size_t(c)].value_or(CoreImageConversionEngine::printGamma);
+    const double toe = technical ? 0.0 : CoreImageConversionEngine::toe;
     return CurveTable::sampled([&](int c, double x) {
         return stageformula::clampedDecode((std::pow(x, exponent[c]) - toe) / (1 - toe));
     });

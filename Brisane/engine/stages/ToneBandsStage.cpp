@@ -16,13 +16,13 @@ std::vector<float> toneBandSamples(const ToneBandAmounts& amounts, double highli
     });
 }
 
-RenderImage applyToneBands(const RenderImage& image, const ToneBandAmounts& amounts, bool linearDisplayP3,
+RenderImage applyToneBands(const RenderImage& image, const ToneBandAmounts& amounts, ToneBandSpace space,
                            double highlightsCentre, double highlightsHalfWidth)
 {
     if (amounts.isNeutral())
         return image;
-    auto space = linearDisplayP3 ? NamedColorSpace::linearDisplayP3 : NamedColorSpace::linearSRGB;
-    return colorCurves(image, CurveTable::curves(toneBandSamples(amounts, highlightsCentre, highlightsHalfWidth), space));
+    auto named = space == ToneBandSpace::linearDisplayP3 ? NamedColorSpace::linearDisplayP3 : NamedColorSpace::linearSRGB;
+    return colorCurves(image, CurveTable::curves(toneBandSamples(amounts, highlightsCentre, highlightsHalfWidth), named));
 }
 
 }  // namespace brisane

@@ -1,4 +1,4 @@
-#include "Brisane/engine/stages/ShadowTintStage.h"
+#include "Brisane/engine/stages/ShadowTint.h"
 
 #include <cmath>
 #include <memory>

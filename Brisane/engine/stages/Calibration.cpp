@@ -1,10 +1,10 @@
-#include "Brisane/engine/stages/CalibrationStage.h"
+#include "Brisane/engine/stages/Calibration.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Brisane/engine/filters/ColorMatrix.h"
-#include "Brisane/engine/stages/ShadowTintStage.h"
+#include "Brisane/engine/stages/ShadowTint.h"
 #include "Brisane/engine/stages/StageFormulas.h"
 
 namespace brisane {

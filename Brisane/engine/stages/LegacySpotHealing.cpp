@@ -1,4 +1,4 @@
-#include "Brisane/engine/stages/LegacySpotHealingStage.h"
+#include "Brisane/engine/stages/LegacySpotHealing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +88,9 @@ std::optional<LegacySpotGeometry> legacySpotGeometry(const HealSpot& spot, doubl
         return std::nullopt;
     LegacySpotGeometry g;
     g.innerRadius = std::max(width * spot.radius, 1.5);
+    // A disc wider than the whole image is no spot; its blur would reach unboundedly far.
+    if (g.innerRadius > width + height)
+        return std::nullopt;
     g.outerRadius = 1.5 * g.innerRadius;
     g.blurRadius = std::max(1.1 * g.innerRadius, 1.5);
     g.centerX = width * spot.x;

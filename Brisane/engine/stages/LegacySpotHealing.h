@@ -24,7 +24,7 @@ RenderImage applyLegacySpotHealing(const RenderImage& image, const std::vector<H
 //   donor (sx, sy) = (cx + W × sourceDX, cy − W × sourceDY) for an explicit offset; otherwise
 //     3.6 r from the centre towards the middle of the image on both axes; then sx is kept to
 //     R…W − R and sy to R…H − R (raised first, then lowered), so the donor disc lies inside.
-// Absent when a value of the spot is not finite.
+// Absent when a value of the spot is not finite, or r exceeds W + H (no spot is that large).
 struct LegacySpotGeometry {
     double innerRadius = 0;
     double outerRadius = 0;

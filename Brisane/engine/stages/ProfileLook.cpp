@@ -1,4 +1,4 @@
-#include "Brisane/engine/stages/ProfileLookStage.h"
+#include "Brisane/engine/stages/ProfileLook.h"
 
 #include <algorithm>
 #include <memory>
