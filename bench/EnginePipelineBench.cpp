@@ -122,4 +122,17 @@ void TenPointStagesAndGaussianBlurOneThread(benchmark::State& state)
 }
 BENCHMARK(TenPointStagesAndGaussianBlurOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// A mask feather at full size (radius 0.025 × 6000 = 150 pixels): the coarse-grid blur.
+void FeatherBlurRadius150(benchmark::State& state)
+{
+    RenderImage image = gaussianBlurClampedToExtent(imageFromBuffer(scan()), 150);
+    PixelBuffer::resetPeakBytes();
+    for (auto _ : state) {
+        PixelBuffer out = render(image, image.extent());
+        benchmark::DoNotOptimize(out.row(0));
+    }
+    report(state);
+}
+BENCHMARK(FeatherBlurRadius150)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -83,6 +83,40 @@ TEST(GaussianBlurFilter, clampedToTheExtentKeepsAConstantImageAndItsExtent)
     EXPECT_TRUE(gaussianBlur(source, NAN).isSameImage(source));
 }
 
+TEST(GaussianBlurFilter, largeRadiiOnACoarseGridKeepTheGaussiansMassSpreadAndShape)
+{
+    // An impulse: the mass stays 1 and the spread along each axis is the radius.
+    const int size = 121;
+    std::vector<Rgba> pixels(std::size_t(size * size), Rgba{0, 0, 0, 0});
+    pixels[std::size_t(60 * size + 60)] = {1, 1, 1, 1};
+    RenderImage impulse = imageOf(size, size, pixels);
+    const double radius = 12;
+    RenderImage blurred = gaussianBlur(impulse, radius);
+    EXPECT_EQ(blurred.extent(), gaussianBlurDirect(impulse, radius).extent());
+    PixelBuffer out = render(blurred, blurred.extent());
+    double mass = 0, second = 0;
+    for (int y = out.region().y; y < out.region().maxY(); ++y)
+        for (int x = out.region().x; x < out.region().maxX(); ++x) {
+            double v = out.pixel(x, y)[0];
+            mass += v;
+            second += v * (x - 60) * (x - 60);
+        }
+    EXPECT_NEAR(mass, 1.0, 1e-4);
+    EXPECT_NEAR(std::sqrt(second / mass), radius, 0.3);
+    // Against the sampled Gaussian on a textured image: the same picture within 1 % of its range.
+    RenderImage pattern = test::patternImage(90, 70).clampedToExtent();
+    PixelBuffer coarse = render(gaussianBlur(pattern, 14), {0, 0, 90, 70});
+    PixelBuffer exact = render(gaussianBlurDirect(pattern, 14), {0, 0, 90, 70});
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(coarse.pixel(x, y)[c], exact.pixel(x, y)[c], 0.01f) << x << "," << y;
+    // A constant image stays constant.
+    PixelBuffer flat = render(gaussianBlurClampedToExtent(filled(40, 30, {0.3f, 0.6f, 0.9f, 1}), 25), {0, 0, 40, 30});
+    test::expectRgbaNear(pixelAt(flat, 0, 0), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
+    test::expectRgbaNear(pixelAt(flat, 39, 29), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
+}
+
 TEST(UnsharpMaskFilter, overshootsAtAStepAndLeavesFlatAreas)
 {
     // A vertical step: three dark columns, three bright ones.

@@ -41,7 +41,8 @@ RenderImage mixedChain(const RenderImage& source)
     image = colorMatrix(image, m);
     RenderImage blurred = gaussianBlurClampedToExtent(image, 2.5);
     RenderImage eroded = morphologyMinimum(image.clampedToExtent(), 2.2).cropped(image.extent());
-    image = blendWithMask(blurred, eroded, colorInvert(image));
+    RenderImage wide = gaussianBlurClampedToExtent(image, 11);  // the coarse-grid blur
+    image = blendWithMask(blurred, eroded, colorInvert(wide));
     image = unsharpMask(image, 1.5, 0.6);
     image = lanczosScale(image.clampedToExtent(), 0.6).cropped(PixelRect{0, 0, 40, 31});
     image = transformed(image, AffineTransform::rotation(0.1).concatenating(AffineTransform::translation(3, -2)));

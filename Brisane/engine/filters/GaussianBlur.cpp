@@ -96,9 +96,119 @@ private:
     std::vector<float> weights_;
 };
 
+
+int floorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Box average over cells of f × f pixels aligned to multiples of f: output pixel (i, j) is the
+// mean of input pixels [i f, (i + 1) f) × [j f, (j + 1) f), summed rows then columns in
+// ascending order. Outside the input's extent pixels count as zero.
+class BoxDownsampleNode final : public AreaNode {
+public:
+    BoxDownsampleNode(const RenderImage& input, int factor, const PixelRect& extent)
+        : AreaNode({input}, extent), f_(factor)
+    {
+    }
+
+    PixelRect inputRegion(std::size_t, const PixelRect& region) const override
+    {
+        if (region.isEmpty())
+            return {};
+        return {region.x * f_, region.y * f_, region.width * f_, region.height * f_};
+    }
+
+    void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
+    {
+        const ConstBand& in = inputs[0];
+        const float scale = 1.0f / float(f_ * f_);
+        context.forEachBand(out.region, [&](const PixelRect& band) {
+            for (int j = band.y; j < band.maxY(); ++j) {
+                float* dst = out.row(j);
+                for (int i = out.region.x; i < out.region.maxX(); ++i) {
+                    Pixel4 acc = {0, 0, 0, 0};
+                    for (int y = j * f_; y < (j + 1) * f_; ++y) {
+                        const float* src = in.pixel(i * f_, y);
+                        for (int x = 0; x < f_; ++x)
+                            acc += load(src + 4 * x);
+                    }
+                    store(dst + 4 * (i - out.region.x), acc * Pixel4{scale, scale, scale, scale});
+                }
+            }
+        });
+    }
+
+private:
+    int f_;
+};
+
+// Bilinear interpolation from a grid of cells of f × f pixels (cell (i, j) centred at
+// ((i + 0.5) f, (j + 0.5) f)) back to pixels.
+class GridUpsampleNode final : public AreaNode {
+public:
+    GridUpsampleNode(const RenderImage& input, int factor, const PixelRect& extent)
+        : AreaNode({input}, extent), f_(factor)
+    {
+    }
+
+    PixelRect inputRegion(std::size_t, const PixelRect& region) const override
+    {
+        if (region.isEmpty())
+            return {};
+        int i0 = cellBelow(region.x), i1 = cellBelow(region.maxX() - 1) + 1;
+        int j0 = cellBelow(region.y), j1 = cellBelow(region.maxY() - 1) + 1;
+        return {i0, j0, i1 - i0 + 1, j1 - j0 + 1};
+    }
+
+    void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
+    {
+        const ConstBand& in = inputs[0];
+        context.forEachBand(out.region, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                const int j = cellBelow(y);
+                const float fy = fraction(y, j);
+                const Pixel4 wy1 = {fy, fy, fy, fy}, wy0 = Pixel4{1, 1, 1, 1} - wy1;
+                float* dst = out.row(y);
+                for (int x = out.region.x; x < out.region.maxX(); ++x) {
+                    const int i = cellBelow(x);
+                    const float fx = fraction(x, i);
+                    const Pixel4 wx1 = {fx, fx, fx, fx}, wx0 = Pixel4{1, 1, 1, 1} - wx1;
+                    Pixel4 bottom = load(in.pixel(i, j)) * wx0 + load(in.pixel(i + 1, j)) * wx1;
+                    Pixel4 top = load(in.pixel(i, j + 1)) * wx0 + load(in.pixel(i + 1, j + 1)) * wx1;
+                    store(dst + 4 * (x - out.region.x), bottom * wy0 + top * wy1);
+                }
+            }
+        });
+    }
+
+private:
+    // The cell whose centre is at or left of (below) the pixel centre p + 0.5.
+    int cellBelow(int p) const { return floorDiv(2 * p + 1 - f_, 2 * f_); }
+    float fraction(int p, int cell) const { return float((p + 0.5) / f_ - 0.5 - cell); }
+    int f_;
+};
+
+RenderImage boxDownsampled(const RenderImage& input, int f)
+{
+    const PixelRect& e = input.extent();
+    PixelRect extent = PixelRect::infinite();
+    if (!e.isInfinite()) {
+        int x0 = floorDiv(e.x, f), y0 = floorDiv(e.y, f);
+        int x1 = floorDiv(e.maxX() + f - 1, f), y1 = floorDiv(e.maxY() + f - 1, f);
+        extent = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return RenderImage(std::make_shared<BoxDownsampleNode>(input, f, extent));
+}
+
+RenderImage gridUpsampled(const RenderImage& input, int f, const PixelRect& extent)
+{
+    return RenderImage(std::make_shared<GridUpsampleNode>(input, f, extent));
+}
+
 }  // namespace
 
-RenderImage gaussianBlur(const RenderImage& input, double radius)
+RenderImage gaussianBlurDirect(const RenderImage& input, double radius)
 {
     if (input.isNull() || !std::isfinite(radius) || radius <= 0)
         return input;
@@ -113,6 +223,22 @@ RenderImage gaussianBlur(const RenderImage& input, double radius)
     for (double v : w)
         weights.push_back(float(v / sum));
     return RenderImage(std::make_shared<GaussianBlurNode>(input, h, std::move(weights)));
+}
+
+RenderImage gaussianBlur(const RenderImage& input, double radius)
+{
+    constexpr double directLimit = 8;
+    if (input.isNull() || !std::isfinite(radius) || radius <= directLimit)
+        return gaussianBlurDirect(input, radius);
+    int f = 1;
+    while (radius / f > 4)
+        f *= 2;
+    const double variance = radius * radius - (double(f) * f - 1) / 12 - double(f) * f / 6;
+    const double smallRadius = std::sqrt(variance) / f;
+    const int h = int(std::ceil(3 * radius));
+    PixelRect extent = input.extent().outset(h, h);
+    RenderImage small = gaussianBlurDirect(boxDownsampled(input, f), smallRadius);
+    return gridUpsampled(small, f, extent);
 }
 
 RenderImage gaussianBlurClampedToExtent(const RenderImage& input, double radius)

@@ -13,8 +13,20 @@ namespace brisane {
 // and the result spreads h pixels beyond it. Callers wanting the edge repeated clamp the input
 // to its extent first and crop the result (the chain's "blur clamped to extent").
 // A radius that is not positive and finite, or too small to reach a neighbour (h = 0), returns
-// the input. Cost grows with the radius (2h + 1 taps per pass).
+// the input.
+//
+// Radii above 8 (mask feathers and dehaze proxies reach hundreds of full-size pixels) are
+// computed on a coarser grid so the cost stays flat: the input is box-averaged over cells of
+// f × f pixels (f = 2^k with radius / f in 2…4, cells aligned to multiples of f in image
+// coordinates so any region gives the same pixels), blurred there by σ' with
+// f² σ'² = radius² − (f² − 1) / 12 − f² / 6 (removing the variance the box and the bilinear
+// return add), and interpolated bilinearly back. The result's variance equals radius²; the
+// shape differs from the sampled Gaussian by well under 1 % of the signal. The extent is the
+// same as the direct blur's.
 RenderImage gaussianBlur(const RenderImage& input, double radius);
+
+// The sampled Gaussian at any radius, whatever it costs (2h + 1 taps per pass).
+RenderImage gaussianBlurDirect(const RenderImage& input, double radius);
 
 // The blur clamped to the extent: the input clamped to its extent, blurred, cropped back to the
 // input's extent.
