@@ -4,6 +4,8 @@
 #include "Brisane/analysis/FilmBasePatchSampling.h"
 #include "Brisane/analysis/NegativeAnalysis.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/engine/EngineError.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSAnalysisOptions.h"
 
 namespace brisane {
@@ -24,6 +26,20 @@ NegativeAutoAnalysis CoreImageConversionEngine::analyze(const Image& source)
 FilmBaseSample CoreImageConversionEngine::qsFilmBaseSample(const Image& source, const CGRectCodable& normalizedRect)
 {
     return renderQueue().sync([&] { return measureFilmBasePatch(AnalysisSource(source), normalizedRect); });
+}
+
+FilmType CoreImageConversionEngine::resolvedFilmType(const NegativeConversionRecipe& recipe,
+                                                     const NegativeAutoAnalysis* analysis)
+{
+    if (recipe.conversionStage == ConversionStage::identity)
+        return FilmType::colorNegative;
+    if (recipe.filmType != FilmType::automatic)
+        return recipe.filmType;
+    if (!analysis)
+        throw EngineError(EngineError::Case::filmTypeAnalysisRequired);
+    return analysis->filmTypeDetection.classification == QSFilmTypeClassification::colorNegative
+               ? FilmType::colorNegative
+               : FilmType::blackAndWhite;
 }
 
 }  // namespace brisane

@@ -7,6 +7,7 @@
 
 #include "Brisane/engine/PipelineLane.h"
 #include "Brisane/engine/pipeline/RenderContext.h"
+#include "Brisane/model/FilmType.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -16,6 +17,7 @@ class Image;
 struct CGRectCodable;
 struct FilmBaseSample;
 struct NegativeAutoAnalysis;
+struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
 
 // The rendering service of the library: one object owns what a render needs beyond a single
@@ -66,6 +68,10 @@ public:
                                            const FaceRectangleDetector* faces = nullptr);
     NegativeAutoAnalysis analyze(const Image& source);
     FilmBaseSample qsFilmBaseSample(const Image& source, const CGRectCodable& normalizedRect);
+    // The film type a recipe renders with: colour negative for the identity stage, else the
+    // recipe's own choice, else the analysis's verdict (uncertain renders as black-and-white).
+    // Throws EngineError filmTypeAnalysisRequired for an automatic recipe without an analysis.
+    static FilmType resolvedFilmType(const NegativeConversionRecipe& recipe, const NegativeAutoAnalysis* analysis);
 
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);
