@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "Brisane/analysis/FaceRectangleDetector.h"
+#include "Brisane/analysis/ProfileGammaBalance.h"
+#include "Brisane/platform/ImageMat.h"
+#include "SyntheticNegatives.h"
+
+using namespace brisane;
+using namespace brisane::test;
+
+namespace {
+
+using Points = NegativeAutoAnalysis::ChannelPoints;
+
+class FixedFaces final : public FaceRectangleDetector {
+public:
+    explicit FixedFaces(std::vector<Rect> faces) : faces_(std::move(faces)) {}
+    std::vector<Rect> detectFaceRectangles(const Image& image) const override
+    {
+        ++calls;
+        lastWidth = image.width();
+        lastDepth = image.depth();
+        return faces_;
+    }
+    mutable std::atomic<int> calls{0};
+    mutable int lastWidth = 0;
+    mutable PixelDepth lastDepth = PixelDepth::float32;
+
+private:
+    std::vector<Rect> faces_;
+};
+
+const std::array<Points, 3> points{Points{0.005, 0.5, std::nullopt}, Points{0.005, 0.5, std::nullopt},
+                                   Points{0.005, 0.5, std::nullopt}};
+
+// Normalised density n (0 base … 1 tWhite over two decades) per channel, as a linear value.
+double transmittanceOf(double n)
+{
+    return 0.5 * std::pow(10.0, -2.0 * n);
+}
+
+// A negative whose channels share densities, except that blue has only `blueShare` of them.
+AnalysisRaster castNegative(int width, int height, double blueShare)
+{
+    return rasterOf(width, height, [=](int x, int y) {
+        double n = 0.1 + 0.8 * noise(x / 4, y / 4, 3);
+        return Linear{transmittanceOf(n), transmittanceOf(n), transmittanceOf(blueShare * n)};
+    });
+}
+
+}  // namespace
+
+TEST(ProfileExponentUpdate, Values)
+{
+    EXPECT_NEAR(updatedProfileExponent(0.6, 0.5, 1.0), 0.6, 1e-12) << "no correction keeps the exponent";
+    // f' = 1.4^0.8 = 1.30889; t = 0.5 f' = 0.65445; ln(0.88 t + 0.12) = ln 0.69591 = −0.36255;
+    // ln n = ln(0.56) / 0.6 = −0.96636; γ' = 0.37517.
+    EXPECT_NEAR(updatedProfileExponent(0.6, 0.5, 3.0), 0.37517, 1e-4);
+    EXPECT_EQ(updatedProfileExponent(0.7, 1.0, 1.2), 0.7) << "x = 1 cannot be inverted";
+    // t = min(0.9 · 1.30889, 0.98) = 0.98: ln(0.9824) / ln(0.912^(1/0.6)) = 0.116, clamped.
+    EXPECT_EQ(updatedProfileExponent(0.6, 0.9, 1.4), 0.35);
+}
+
+TEST(ProfilePreSaturation, KeepsChannelsInRange)
+{
+    auto n = preSaturated({0.9, 0.5, 0.5}, 1.3);
+    // Y = 0.585; k = min(1.3, 0.415 / 0.315, 0.585 / 0.085) = 1.3.
+    EXPECT_NEAR(n[0], 0.58504 + 1.3 * 0.31496, 1e-9);
+    EXPECT_NEAR(n[1], 0.58504 - 1.3 * 0.08504, 1e-9);
+    auto limited = preSaturated({1.0, 0.5, 0.5}, 1.4);
+    EXPECT_NEAR(limited[0], 1.0, 1e-12) << "k limited so red stays at 1";
+    auto desaturated = preSaturated({0.9, 0.5, 0.5}, 0.6);
+    EXPECT_NEAR(desaturated[0], 0.58504 + 0.6 * 0.31496, 1e-9);
+}
+
+TEST(ProfileGammaOverrides, NeutralNegativeNeedsNoOverrides)
+{
+    FixedFaces none({});
+    EXPECT_FALSE(profileGammaOverrides(castNegative(64, 64, 1.0), std::nullopt, points, 0.1, 1.0, none));
+    EXPECT_EQ(none.calls, 0) << "settled in the first pass, before faces are looked for";
+}
+
+TEST(ProfileGammaOverrides, TooFewNeutralSamplesGiveNoOverrides)
+{
+    FixedFaces none({});
+    EXPECT_FALSE(profileGammaOverrides(castNegative(16, 16, 0.7), std::nullopt, points, 0.0, 1.0, none));
+}
+
+TEST(ProfileGammaOverrides, ThinBlueDensitiesLowerTheBlueExponent)
+{
+    FixedFaces none({});
+    auto gammas = profileGammaOverrides(castNegative(96, 64, 0.8), std::nullopt, points, 0.1, 1.0, none);
+    ASSERT_TRUE(gammas);
+    EXPECT_LT((*gammas)[2], 0.6);
+    EXPECT_GT((*gammas)[0], (*gammas)[2]);
+    for (double g : *gammas) {
+        EXPECT_GE(g, 0.35);
+        EXPECT_LE(g, 1.1);
+    }
+    EXPECT_EQ(none.calls, 1) << "faces are looked for once, in the second pass";
+    EXPECT_EQ(none.lastWidth, 96);
+    EXPECT_EQ(none.lastDepth, PixelDepth::uint8);
+}
+
+TEST(ProfileGammaOverrides, FacesPullRedGreenOnlyWithEnoughSkin)
+{
+    // The upper-left quarter is a warm patch (skin after conversion): red densities higher.
+    AnalysisRaster raster = rasterOf(96, 64, [](int x, int y) {
+        double n = 0.1 + 0.8 * noise(x / 4, y / 4, 3);
+        if (x < 32 && y < 32)
+            return Linear{transmittanceOf(0.55), transmittanceOf(0.45), transmittanceOf(0.35)};
+        return Linear{transmittanceOf(n), transmittanceOf(n), transmittanceOf(0.8 * n)};
+    });
+    FixedFaces none({});
+    FixedFaces tiny({Rect{2, 2, 6, 6}});    // 4 × 4 pixels after the inset: fewer than 40
+    FixedFaces face({Rect{0, 0, 32, 32}});  // about 18 × 18 pixels of skin
+    auto without = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, none);
+    auto withTiny = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, tiny);
+    auto withFace = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, face);
+    ASSERT_TRUE(without && withTiny && withFace);
+    EXPECT_EQ(*withTiny, *without);
+    EXPECT_NE(*withFace, *without);
+}
+
+TEST(CascadeFaceRectangleDetector, MissingCascadeFindsNothing)
+{
+    CascadeFaceRectangleDetector detector("/nonexistent/cascade.xml");
+    EXPECT_FALSE(detector.isAvailable());
+    cv::Mat pixels(64, 64, CV_8UC4, cv::Scalar(128, 128, 128, 255));
+    EXPECT_TRUE(detector.detectFaceRectangles(makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied)).empty());
+}
+
+TEST(CascadeFaceRectangleDetector, FlatImageHasNoFaces)
+{
+    CascadeFaceRectangleDetector detector;
+    cv::Mat pixels(128, 96, CV_8UC4, cv::Scalar(128, 120, 110, 255));
+    EXPECT_TRUE(detector.detectFaceRectangles(makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied)).empty());
+}
+
+TEST(FaceRectangles, NearbyDuplicatesAreDropped)
+{
+    std::vector<Rect> faces;
+    addDistinctFace(faces, Rect{10, 10, 20, 20});
+    addDistinctFace(faces, Rect{15, 12, 20, 20});  // centre 5.4 away, half width 10
+    addDistinctFace(faces, Rect{40, 10, 20, 20});  // centre 30 away
+    EXPECT_EQ(faces.size(), 2u);
+}
