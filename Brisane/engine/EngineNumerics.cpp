@@ -103,4 +103,9 @@ double median(std::vector<double> values)
     return (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double channelMedian(std::vector<double> values)
+{
+    return values.empty() ? 1.0 : median(std::move(values));
+}
+
 }  // namespace brisane

@@ -45,4 +45,7 @@ std::array<double, 3> labFromLinearRGB(double r, double g, double b);
 // elements for an even count.
 double median(std::vector<double> values);
 
+// The same median for the airlight channels, but 1.0 for an empty list.
+double channelMedian(std::vector<double> values);
+
 }  // namespace brisane

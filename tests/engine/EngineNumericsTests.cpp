@@ -59,6 +59,8 @@ TEST(SortedStatistics, medianPercentileAndTheirMiddles)
     EXPECT_EQ(median({3, 1, 2}), 2);
     EXPECT_EQ(median({4, 1, 3, 2}), 2.5);  // the mean of the middle two
     EXPECT_TRUE(std::isnan(median({})));
+    EXPECT_EQ(channelMedian({}), 1.0);
+    EXPECT_EQ(channelMedian({0.2, 0.8, 0.4, 0.6}), 0.5);
     EXPECT_TRUE(std::isnan(sortedMedian({})));
     EXPECT_EQ(median({nan, 1, 2}), 2);  // NaN sorts last instead of breaking the sort
     const std::vector<double> five{1, 2, 3, 4, 5};
