@@ -10,6 +10,7 @@
 #include "Brisane/engine/EngineError.h"
 #include "Brisane/engine/filters/ColorMatching.h"
 #include "Brisane/engine/stages/DensityInversionStages.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 #include "EngineTestImages.h"
 
 namespace brisane {
@@ -181,13 +182,37 @@ TEST(PrintCurves, RendersAHandValue)
     test::expectRgbaNear(p, {0.33436f, 0.33436f, 0.33436f, 1}, 2e-4f);
 }
 
+// --- the record forms the chain calls ---------------------------------------------------------
+
+TEST(DensityStageRecords, RecipeAndAnalysisFormsReadTheirFields)
+{
+    NegativeConversionRecipe recipe;
+    RenderImage input = onePixel(grey(0.0039359f));
+    EXPECT_TRUE(applyToneBands(input, recipe, ToneBandSpace::linearSRGB, 0.87, 0.35).isSameImage(input));
+    recipe.shadows = 100;
+    test::expectRgbaNear(renderOne(applyToneBands(input, recipe, ToneBandSpace::linearSRGB, 0.87, 0.35)),
+                         grey(0.024515f), 3e-4f);
+    EXPECT_EQ(toneBandAmounts(recipe), (ToneBandAmounts{100, 0, 0, 0}));
+
+    NegativeAutoAnalysis::ChannelPoints red{0.1, 0.8, std::nullopt}, green{0.2, 0.9, 0.5}, blue{0.05, 0.7, 0.7};
+    EXPECT_EQ(densityEndpoints(red, green, blue), points3({0.1, 0.8, {}}, {0.2, 0.9, 0.5}, {0.05, 0.7, 0.7}));
+
+    ClippedChannelReconstruction plan;
+    plan.channel = QSColorChannel::red;
+    plan.donor = QSColorChannel::green;
+    plan.threshold = 0.4;
+    plan.ratio = 1.1;
+    Rgba p = renderP3(applyClippedChannelReconstruction(p3Pixel({0.3f, 0.5f, 0.2f, 1}), plan));
+    test::expectRgbaNear(p, {0.55f, 0.5f, 0.2f, 1}, 2e-5f);
+}
+
 // --- tone bands -----------------------------------------------------------------------------
 
 TEST(ToneBands, NeutralAmountsReturnTheSameImage)
 {
     RenderImage input = onePixel(grey(0.3f));
-    EXPECT_TRUE(applyToneBands(input, {}, ToneBandSpace::linearSRGB, 0.87, 0.35).isSameImage(input));
-    EXPECT_TRUE(applyToneBands(input, {}, ToneBandSpace::linearDisplayP3, 0.95, 0.25).isSameImage(input));
+    EXPECT_TRUE(applyToneBands(input, ToneBandAmounts{}, ToneBandSpace::linearSRGB, 0.87, 0.35).isSameImage(input));
+    EXPECT_TRUE(applyToneBands(input, ToneBandAmounts{}, ToneBandSpace::linearDisplayP3, 0.95, 0.25).isSameImage(input));
 }
 
 TEST(ToneBands, OffsetTable)

@@ -6,6 +6,7 @@
 #include "Brisane/engine/filters/ColorMatrix.h"
 #include "Brisane/engine/stages/ShadowTint.h"
 #include "Brisane/engine/stages/StageFormulas.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 
 namespace brisane {
 
@@ -68,9 +69,21 @@ RenderImage applyCalibration(const RenderImage& image, const CalibrationAmounts&
         m.blue = row(2);
         result = colorMatrix(result, m);
     }
-    if (amounts.shadowTint != 0)
+    // A NaN tint is no tint (it is not 0, but it has no direction).
+    if (amounts.shadowTint != 0 && !std::isnan(amounts.shadowTint))
         result = applyShadowTint(result, calibrationShaping(amounts.shadowTint / 100));
     return result;
+}
+
+CalibrationAmounts calibrationAmounts(const NegativeConversionRecipe& recipe)
+{
+    return {recipe.calibRedHue,   recipe.calibRedSat,  recipe.calibGreenHue,  recipe.calibGreenSat,
+            recipe.calibBlueHue,  recipe.calibBlueSat, recipe.calibShadowTint};
+}
+
+RenderImage applyCalibration(const RenderImage& image, const NegativeConversionRecipe& recipe)
+{
+    return applyCalibration(image, calibrationAmounts(recipe));
 }
 
 }  // namespace brisane

@@ -6,6 +6,8 @@
 
 namespace brisane {
 
+struct NegativeConversionRecipe;
+
 // The recipe's calibration sliders, −100…100.
 struct CalibrationAmounts {
     double redHue = 0;
@@ -29,6 +31,10 @@ struct CalibrationAmounts {
 // saturation sliders (left out when all six are 0), then the shadow tint (left out when
 // `shadowTint` is 0). The input itself when everything is neutral.
 RenderImage applyCalibration(const RenderImage& image, const CalibrationAmounts& amounts);
+RenderImage applyCalibration(const RenderImage& image, const NegativeConversionRecipe& recipe);
+
+// The recipe's seven calibration values.
+CalibrationAmounts calibrationAmounts(const NegativeConversionRecipe& recipe);
 
 // The primaries matrix, rows of output red, green, blue over input red, green, blue.
 std::array<std::array<double, 3>, 3> calibrationMatrix(const CalibrationAmounts& amounts);
