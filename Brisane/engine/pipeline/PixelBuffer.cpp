@@ -56,6 +56,18 @@ PixelBuffer::PixelBuffer(const PixelRect& region)
     }
 }
 
+PixelBuffer::PixelBuffer(const PixelRect& region, Uninitialised)
+    : region_(region.isEmpty() ? PixelRect{} : region)
+{
+    if (region_.isInfinite())
+        throw std::invalid_argument("PixelBuffer: an infinite region cannot be held in memory");
+    if (!region_.isEmpty()) {
+        std::size_t count = std::size_t(region_.area()) * 4;
+        data_.reset(new float[count]);
+        account(std::int64_t(count * sizeof(float)));
+    }
+}
+
 PixelBuffer::~PixelBuffer() { release(); }
 
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept

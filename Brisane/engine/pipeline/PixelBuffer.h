@@ -41,6 +41,9 @@ class PixelBuffer {
 public:
     PixelBuffer() = default;
     explicit PixelBuffer(const PixelRect& region);  // zero-filled
+    struct Uninitialised {};
+    // Pixels left as the allocator gives them, for buffers every pixel of which is written next.
+    PixelBuffer(const PixelRect& region, Uninitialised);
     ~PixelBuffer();
     PixelBuffer(PixelBuffer&& other) noexcept;
     PixelBuffer& operator=(PixelBuffer&& other) noexcept;

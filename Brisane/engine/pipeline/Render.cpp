@@ -152,7 +152,7 @@ public:
                 if (--readers[a] == 0 && !finalReads(root, a))
                     materialised_[a] = PixelBuffer();
         }
-        PixelBuffer out(region);
+        PixelBuffer out(region, PixelBuffer::Uninitialised{});
         fusedPass(root, out.band());
         return out;
     }
@@ -196,8 +196,9 @@ private:
     void materialise(std::size_t n)
     {
         const auto* node = static_cast<const AreaNode*>(nodes_[n]);
-        PixelBuffer buffer(roi_[n]);
+        PixelBuffer buffer(roi_[n], PixelBuffer::Uninitialised{});
         PixelRect inner = roi_[n].intersection(node->extent());
+        buffer.band().clearOutside(inner);
         if (!inner.isEmpty()) {
             std::vector<PixelBuffer> temporaries;
             std::vector<ConstBand> views;
@@ -210,7 +211,7 @@ private:
                 } else if (input->kind() == RenderNode::Kind::area) {
                     views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
                 } else {
-                    temporaries.emplace_back(wanted);
+                    temporaries.emplace_back(wanted, PixelBuffer::Uninitialised{});
                     fusedPass(input, temporaries.back().band());
                     views.push_back(temporaries.back().constBand());
                 }

@@ -33,8 +33,10 @@ public:
 
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
-        if (source_.isEmpty())
+        if (source_.isEmpty()) {
+            out.fill(0);
             return;
+        }
         const ConstBand& in = inputs[0];
         const PixelRect& r = in.region;
         context.forEachBand(out.region, [&](const PixelRect& band) {
