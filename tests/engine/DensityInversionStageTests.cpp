@@ -192,7 +192,7 @@ TEST(DensityStageRecords, RecipeAndAnalysisFormsReadTheirFields)
     recipe.shadows = 100;
     test::expectRgbaNear(renderOne(applyToneBands(input, recipe, ToneBandSpace::linearSRGB, 0.87, 0.35)),
                          grey(0.024515f), 3e-4f);
-    EXPECT_EQ(toneBandAmounts(recipe), (ToneBandAmounts{100, 0, 0, 0}));
+    EXPECT_EQ(ToneBandAmounts::of(recipe), (ToneBandAmounts{100, 0, 0, 0}));
 
     NegativeAutoAnalysis::ChannelPoints red{0.1, 0.8, std::nullopt}, green{0.2, 0.9, 0.5}, blue{0.05, 0.7, 0.7};
     EXPECT_EQ(densityEndpoints(red, green, blue), points3({0.1, 0.8, {}}, {0.2, 0.9, 0.5}, {0.05, 0.7, 0.7}));

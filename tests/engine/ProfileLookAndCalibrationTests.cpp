@@ -186,7 +186,7 @@ TEST(Calibration, NeutralRecipeReturnsTheSameImage)
     NegativeConversionRecipe recipe;
     recipe.calibBlueSat = 20;
     recipe.calibShadowTint = -10;
-    EXPECT_EQ(calibrationAmounts(recipe), (CalibrationAmounts{0, 0, 0, 0, 0, 20, -10}));
+    EXPECT_EQ(CalibrationAmounts::of(recipe), (CalibrationAmounts{0, 0, 0, 0, 0, 20, -10}));
     EXPECT_FALSE(applyCalibration(input, recipe).isSameImage(input));
 }
 

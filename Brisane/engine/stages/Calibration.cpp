@@ -75,7 +75,7 @@ RenderImage applyCalibration(const RenderImage& image, const CalibrationAmounts&
     return result;
 }
 
-CalibrationAmounts calibrationAmounts(const NegativeConversionRecipe& recipe)
+CalibrationAmounts CalibrationAmounts::of(const NegativeConversionRecipe& recipe)
 {
     return {recipe.calibRedHue,   recipe.calibRedSat,  recipe.calibGreenHue,  recipe.calibGreenSat,
             recipe.calibBlueHue,  recipe.calibBlueSat, recipe.calibShadowTint};
@@ -83,7 +83,7 @@ CalibrationAmounts calibrationAmounts(const NegativeConversionRecipe& recipe)
 
 RenderImage applyCalibration(const RenderImage& image, const NegativeConversionRecipe& recipe)
 {
-    return applyCalibration(image, calibrationAmounts(recipe));
+    return applyCalibration(image, CalibrationAmounts::of(recipe));
 }
 
 }  // namespace brisane

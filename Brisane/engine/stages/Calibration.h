@@ -18,6 +18,9 @@ struct CalibrationAmounts {
     double blueSat = 0;
     double shadowTint = 0;
 
+    // The recipe's seven calibration values.
+    static CalibrationAmounts of(const NegativeConversionRecipe& recipe);
+
     // The six hue and saturation values all exactly 0: no primaries matrix.
     bool primariesAreNeutral() const
     {
@@ -33,8 +36,6 @@ struct CalibrationAmounts {
 RenderImage applyCalibration(const RenderImage& image, const CalibrationAmounts& amounts);
 RenderImage applyCalibration(const RenderImage& image, const NegativeConversionRecipe& recipe);
 
-// The recipe's seven calibration values.
-CalibrationAmounts calibrationAmounts(const NegativeConversionRecipe& recipe);
 
 // The primaries matrix, rows of output red, green, blue over input red, green, blue.
 std::array<std::array<double, 3>, 3> calibrationMatrix(const CalibrationAmounts& amounts);

@@ -21,11 +21,6 @@ DensityEndpoints densityEndpoints(const NegativeAutoAnalysis::ChannelPoints& red
     return DensityEndpoints{{endpoints(red), endpoints(green), endpoints(blue)}};
 }
 
-ToneBandAmounts toneBandAmounts(const NegativeConversionRecipe& recipe)
-{
-    return {recipe.shadows, recipe.darks, recipe.lights, recipe.highlights};
-}
-
 RenderImage applyClippedChannelReconstruction(const RenderImage& image, const ClippedChannelReconstruction& plan)
 {
     return applyClippedChannelReconstruction(image, channelIndex(plan.channel), channelIndex(plan.donor),
@@ -35,7 +30,7 @@ RenderImage applyClippedChannelReconstruction(const RenderImage& image, const Cl
 RenderImage applyToneBands(const RenderImage& image, const NegativeConversionRecipe& recipe, ToneBandSpace space,
                            double highlightsCentre, double highlightsHalfWidth)
 {
-    return applyToneBands(image, toneBandAmounts(recipe), space, highlightsCentre, highlightsHalfWidth);
+    return applyToneBands(image, ToneBandAmounts::of(recipe), space, highlightsCentre, highlightsHalfWidth);
 }
 
 RenderImage applyPrintAndToneBands(const RenderImage& image, const NegativeAutoAnalysis::ChannelPoints& red,
@@ -43,7 +38,7 @@ RenderImage applyPrintAndToneBands(const RenderImage& image, const NegativeAutoA
                                    const NegativeAutoAnalysis::ChannelPoints& blue,
                                    const NegativeConversionRecipe& recipe)
 {
-    return applyPrintAndToneBands(image, densityEndpoints(red, green, blue), toneBandAmounts(recipe));
+    return applyPrintAndToneBands(image, densityEndpoints(red, green, blue), ToneBandAmounts::of(recipe));
 }
 
 RenderImage applyDensityPrintAndToneBands(const RenderImage& image, const NegativeAutoAnalysis::ChannelPoints& red,
@@ -51,7 +46,7 @@ RenderImage applyDensityPrintAndToneBands(const RenderImage& image, const Negati
                                           const NegativeAutoAnalysis::ChannelPoints& blue,
                                           const NegativeConversionRecipe& recipe)
 {
-    return applyDensityPrintAndToneBands(image, densityEndpoints(red, green, blue), toneBandAmounts(recipe));
+    return applyDensityPrintAndToneBands(image, densityEndpoints(red, green, blue), ToneBandAmounts::of(recipe));
 }
 
 }  // namespace brisane

@@ -23,9 +23,6 @@ DensityEndpoints densityEndpoints(const NegativeAutoAnalysis::ChannelPoints& red
                                   const NegativeAutoAnalysis::ChannelPoints& green,
                                   const NegativeAutoAnalysis::ChannelPoints& blue);
 
-// The recipe's `shadows`, `darks`, `lights` and `highlights`.
-ToneBandAmounts toneBandAmounts(const NegativeConversionRecipe& recipe);
-
 // The analysis's plan: its channel, donor, threshold and ratio.
 RenderImage applyClippedChannelReconstruction(const RenderImage& image, const ClippedChannelReconstruction& plan);
 

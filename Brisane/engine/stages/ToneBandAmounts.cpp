@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Brisane/engine/stages/StageFormulas.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 
 namespace brisane {
 
@@ -11,6 +12,11 @@ namespace {
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 }  // namespace
+
+ToneBandAmounts ToneBandAmounts::of(const NegativeConversionRecipe& recipe)
+{
+    return {recipe.shadows, recipe.darks, recipe.lights, recipe.highlights};
+}
 
 ToneBandAmounts ToneBandAmounts::sanitized() const
 {

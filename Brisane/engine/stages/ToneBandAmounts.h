@@ -2,6 +2,8 @@
 
 namespace brisane {
 
+struct NegativeConversionRecipe;
+
 // The four tone-band amounts of a recipe (`shadows`, `darks`, `lights`, `highlights`), slider
 // units −100…100, and the offset they give an encoded value.
 struct ToneBandAmounts {
@@ -9,6 +11,9 @@ struct ToneBandAmounts {
     double darks = 0;
     double lights = 0;
     double highlights = 0;
+
+    // The recipe's `shadows`, `darks`, `lights` and `highlights`.
+    static ToneBandAmounts of(const NegativeConversionRecipe& recipe);
 
     // All four exactly 0: the bands change nothing and are left out.
     bool isNeutral() const { return shadows == 0 && darks == 0 && lights == 0 && highlights == 0; }
