@@ -5,9 +5,13 @@
 #include <set>
 #include <string>
 
+#include "Brisane/engine/ComponentMaskBitmaps.h"
+#include "Brisane/engine/NegativeConversionEngine.h"
 #include "Brisane/engine/PipelineLane.h"
 #include "Brisane/engine/pipeline/RenderContext.h"
 #include "Brisane/model/FilmType.h"
+#include "Brisane/engine/pipeline/RenderImage.h"
+#include "Brisane/platform/Rect.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -25,10 +29,11 @@ struct QSAnalysisOptions;
 // bitmaps are produced, and the pipeline lane on which filter graphs are built. Two engines
 // share none of these. Shared by reference, never copied.
 //
-// The render operations that take a recipe and the analysis (the protocol
-// NegativeConversionEngine, the render entry points and the render chain) build on this
-// object; the caches keyed by recipes, strokes and dehaze evidence live with them.
-class CoreImageConversionEngine {
+// Its render operations (the protocol NegativeConversionEngine, the render entry points and the
+// render chain) are synchronous calls that block their background caller: graphs are built on
+// the pipeline lane, pixels are produced on the render queue, one read-back at a time in
+// submission order. None may be called from the lane or the render queue themselves.
+class CoreImageConversionEngine final : public NegativeConversionEngine {
 public:
     static constexpr const char* renderQueueLabel = "com.orvel.Quessel.render";
 
@@ -66,12 +71,73 @@ public:
     // finds faces with `faces`, or with the OpenCV cascade detector when none is given.
     NegativeAutoAnalysis qsAnalyzeNegative(const Image& source, const QSAnalysisOptions& options,
                                            const FaceRectangleDetector* faces = nullptr);
-    NegativeAutoAnalysis analyze(const Image& source);
+    NegativeAutoAnalysis analyze(const Image& source) override;
     FilmBaseSample qsFilmBaseSample(const Image& source, const CGRectCodable& normalizedRect);
     // The film type a recipe renders with: colour negative for the identity stage, else the
     // recipe's own choice, else the analysis's verdict (uncertain renders as black-and-white).
     // Throws EngineError filmTypeAnalysisRequired for an automatic recipe without an analysis.
     static FilmType resolvedFilmType(const NegativeConversionRecipe& recipe, const NegativeAutoAnalysis* analysis);
+
+    // --- NegativeConversionEngine ---
+
+    Image renderPreview(const Image& from, const NegativeConversionRecipe& recipe,
+                        const std::optional<NegativeAutoAnalysis>& analysis,
+                        const CancellationToken& cancellation = CancellationToken()) override;
+    // The export body with no component masks.
+    Image renderExport(const Image& from, const NegativeConversionRecipe& recipe,
+                       const std::optional<NegativeAutoAnalysis>& analysis, std::optional<int> maxLongEdge,
+                       const CancellationToken& cancellation = CancellationToken()) override;
+    // Queued on the render queue: `from` itself when there are no spots; otherwise the spots in
+    // batches of ten, each batch healed by the filter healing (whatever heal engine a spot
+    // names) and realised as a 16-bit RGBA bitmap in the colour space of `from` before the
+    // next. Throws EngineError renderFailed when a batch cannot be realised; nothing partial
+    // is returned.
+    Image renderHealedSource(const Image& from, const std::vector<HealSpot>& spots) override;
+
+    // --- render entry points ---
+
+    // The preview of the region `frameRect` (origin top left, in source pixels; absent for the
+    // whole image) at `detailScale` (the source's scale relative to full resolution), with the
+    // bitmaps of the recipe's semantic mask components: an 8-bit sRGB RGBA bitmap of the whole
+    // oriented and cropped frame. Cancelled before the lane or while its read-back waits in
+    // the render queue: CancellationError, nothing rendered. Errors of the chain; EngineError
+    // renderFailed when no bitmap can be made.
+    Image renderPreview(const Image& from, const NegativeConversionRecipe& recipe,
+                        const std::optional<NegativeAutoAnalysis>& analysis, const ComponentMaskBitmaps& componentMasks,
+                        double detailScale, const std::optional<Rect>& frameRect,
+                        const CancellationToken& cancellation = CancellationToken());
+    // The export at full detail: a 16-bit sRGB RGBA bitmap, scaled down with Lanczos to
+    // `maxLongEdge` on its long side when it is longer (ExportScaling.h). The cancellation is
+    // checked only before the graph is built: once queued, an export is always read back.
+    // Throws EngineError exportRenderFailed for a `maxLongEdge` under 1 and when the positive is
+    // transparent at all 25 probe points, renderFailed when no bitmap can be made, and the
+    // errors of the chain.
+    Image renderExport(const Image& from, const NegativeConversionRecipe& recipe,
+                       const std::optional<NegativeAutoAnalysis>& analysis, std::optional<int> maxLongEdge,
+                       const ComponentMaskBitmaps& componentMasks,
+                       const CancellationToken& cancellation = CancellationToken());
+
+    // --- render chain ---
+
+    // The positive of `source` as a lazy engine image whose extent is the oriented and cropped
+    // frame; built on the pipeline lane (in place when called there), no pixel rendered. The
+    // stages, in order: source; filter healing of the spots without a heal engine; film type;
+    // base inversion (BaseInversionPlan.h); the frame-wide adjustments; the local adjustment
+    // layers; orientation and crop. Throws CancellationError (checked after the source, the
+    // healing, the inversion, several adjustments and the layers), EngineError
+    // filmTypeAnalysisRequired, unknownProfileVersion and the errors of the stages.
+    RenderImage pipelineImage(const Image& source, const NegativeConversionRecipe& recipe,
+                              const std::optional<NegativeAutoAnalysis>& analysis,
+                              const ComponentMaskBitmaps& componentMasks, double detailScale,
+                              const std::optional<Rect>& frameRect,
+                              const CancellationToken& cancellation = CancellationToken());
+    // The preview form of the chain: the chain, a cancellation check, then one work item on the
+    // render queue that renders the 8-bit sRGB bitmap unless the request was cancelled while it
+    // waited.
+    Image render(const Image& source, const NegativeConversionRecipe& recipe,
+                 const std::optional<NegativeAutoAnalysis>& analysis, const ComponentMaskBitmaps& componentMasks,
+                 double detailScale, const std::optional<Rect>& frameRect,
+                 const CancellationToken& cancellation = CancellationToken());
 
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);
