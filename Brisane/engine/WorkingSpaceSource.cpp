@@ -106,6 +106,120 @@ private:
     IccConversion conversion_;
 };
 
+// The decoded (linear) value of every code of an 8- or 16-bit sample under a transfer curve,
+// built once per curve and depth.
+enum class Transfer { linear, srgb, gamma22 };
+
+const std::vector<float>& decodingTable(Transfer transfer, int maximum)
+{
+    auto build = [](Transfer t, int max) {
+        std::vector<float> table(std::size_t(max) + 1);
+        for (int code = 0; code <= max; ++code) {
+            const double v = double(code) / max;
+            table[std::size_t(code)] = float(t == Transfer::srgb      ? colorspace::srgbDecode(v)
+                                             : t == Transfer::gamma22 ? std::pow(v, 2.2)
+                                                                      : v);
+        }
+        return table;
+    };
+    static const std::vector<float> tables[3][2] = {
+        {build(Transfer::linear, 255), build(Transfer::linear, 65535)},
+        {build(Transfer::srgb, 255), build(Transfer::srgb, 65535)},
+        {build(Transfer::gamma22, 255), build(Transfer::gamma22, 65535)},
+    };
+    return tables[int(transfer)][maximum == 255 ? 0 : 1];
+}
+
+// An opaque 8- or 16-bit bitmap read straight into the working space: each sample decoded by
+// table, Display P3 primaries carried to the working ones by a matrix, grey spread to red,
+// green and blue. The same colours as reading the bitmap and colour-matching it, at the cost
+// of a lookup per sample.
+class DecodedSourceNode final : public PointNode {
+public:
+    DecodedSourceNode(const Image& bitmap, Transfer transfer, std::optional<Matrix3> toWorking)
+        : PointNode({}, PixelRect{0, 0, bitmap.width(), bitmap.height()}), bitmap_(bitmap),
+          table_(decodingTable(transfer, bitmap.depth() == PixelDepth::uint8 ? 255 : 65535))
+    {
+        if (toWorking) {
+            for (std::size_t i = 0; i < 9; ++i)
+                matrix_[i] = float(toWorking->m[i]);
+            hasMatrix_ = true;
+        }
+    }
+
+    void run(std::span<const ConstBand>, const Band& out) const override
+    {
+        const cv::Mat& mat = imagePixels(bitmap_);
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const int row = mat.rows - 1 - y;
+            if (mat.depth() == CV_8U)
+                readRow(mat.ptr<std::uint8_t>(row), mat.channels(), out.region.x, out.region.width, out.row(y));
+            else
+                readRow(mat.ptr<std::uint16_t>(row), mat.channels(), out.region.x, out.region.width, out.row(y));
+        }
+    }
+
+private:
+    template <typename Sample>
+    void readRow(const Sample* src, int channels, int x0, int count, float* dst) const
+    {
+        const float* table = table_.data();
+        src += std::ptrdiff_t(x0) * channels;
+        for (int i = 0; i < count; ++i, src += channels, dst += 4) {
+            float r, g, b;
+            if (channels >= 3) {
+                r = table[src[0]];
+                g = table[src[1]];
+                b = table[src[2]];
+            } else {
+                r = g = b = table[src[0]];
+            }
+            if (hasMatrix_) {
+                const float* m = matrix_.data();
+                dst[0] = m[0] * r + m[1] * g + m[2] * b;
+                dst[1] = m[3] * r + m[4] * g + m[5] * b;
+                dst[2] = m[6] * r + m[7] * g + m[8] * b;
+            } else {
+                dst[0] = r;
+                dst[1] = g;
+                dst[2] = b;
+            }
+            dst[3] = 1;
+        }
+    }
+
+    Image bitmap_;
+    const std::vector<float>& table_;
+    std::array<float, 9> matrix_{};
+    bool hasMatrix_ = false;
+};
+
+// The table reading of an opaque integer bitmap in a named space, when it applies.
+std::optional<RenderImage> decodedSource(const Image& bitmap, NamedColorSpace space)
+{
+    if (bitmap.depth() == PixelDepth::float32 || bitmap.hasAlpha() || bitmap.channels() == 2 || bitmap.channels() == 4)
+        return std::nullopt;
+    const bool gray = space == NamedColorSpace::grayGamma22 || space == NamedColorSpace::linearGray;
+    if (gray != (bitmap.channels() == 1))
+        return std::nullopt;
+    Transfer transfer = Transfer::linear;
+    std::optional<Matrix3> matrix;
+    switch (space) {
+    case NamedColorSpace::sRGB: transfer = Transfer::srgb; break;
+    case NamedColorSpace::linearSRGB: break;
+    case NamedColorSpace::displayP3:
+        transfer = Transfer::srgb;
+        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
+        break;
+    case NamedColorSpace::linearDisplayP3:
+        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
+        break;
+    case NamedColorSpace::grayGamma22: transfer = Transfer::gamma22; break;
+    case NamedColorSpace::linearGray: break;
+    }
+    return RenderImage(std::make_shared<DecodedSourceNode>(bitmap, transfer, matrix));
+}
+
 template <typename Sample>
 Sample quantised(float value, float maximum)
 {
@@ -145,8 +259,11 @@ RenderImage workingSpaceImage(const Image& bitmap)
 {
     if (bitmap.isNull())
         return {};
-    RenderImage image = imageFromBitmap(bitmap);
     const ColorSpace& space = bitmap.colorSpace();
+    if (space.name())
+        if (std::optional<RenderImage> decoded = decodedSource(bitmap, *space.name()))
+            return *decoded;
+    RenderImage image = imageFromBitmap(bitmap);
     if (space.name())
         return colorMatchedToWorkingSpace(image, *space.name());
     if (const std::vector<std::uint8_t>* profile = space.iccProfile())

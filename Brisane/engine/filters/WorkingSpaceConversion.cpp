@@ -14,11 +14,6 @@ std::array<float, 9> toFloat(const Matrix3& m)
     return f;
 }
 
-Rgba multiply(const std::array<float, 9>& m, Rgba p)
-{
-    return {m[0] * p.r + m[1] * p.g + m[2] * p.b, m[3] * p.r + m[4] * p.g + m[5] * p.b,
-            m[6] * p.r + m[7] * p.g + m[8] * p.b, p.a};
-}
 
 }  // namespace
 
@@ -41,42 +36,6 @@ WorkingSpaceConversion::WorkingSpaceConversion(NamedColorSpace space)
         toSpace_ = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         fromSpace_ = toSpace_;
     }
-}
-
-Rgba WorkingSpaceConversion::fromWorking(Rgba p) const
-{
-    if (identity_)
-        return p;
-    if (gray_) {
-        float y = luma(p.r, p.g, p.b);
-        p = {y, y, y, p.a};
-    } else {
-        p = multiply(toSpace_, p);
-    }
-    switch (curve_) {
-    case Curve::linear: break;
-    case Curve::srgb: p = {transfer::srgbEncode(p.r), transfer::srgbEncode(p.g), transfer::srgbEncode(p.b), p.a}; break;
-    case Curve::gamma22:
-        p = {transfer::powerEncode(p.r, 2.2f), transfer::powerEncode(p.g, 2.2f), transfer::powerEncode(p.b, 2.2f), p.a};
-        break;
-    }
-    return p;
-}
-
-Rgba WorkingSpaceConversion::toWorking(Rgba p) const
-{
-    if (identity_)
-        return p;
-    switch (curve_) {
-    case Curve::linear: break;
-    case Curve::srgb: p = {transfer::srgbDecode(p.r), transfer::srgbDecode(p.g), transfer::srgbDecode(p.b), p.a}; break;
-    case Curve::gamma22:
-        p = {transfer::powerDecode(p.r, 2.2f), transfer::powerDecode(p.g, 2.2f), transfer::powerDecode(p.b, 2.2f), p.a};
-        break;
-    }
-    if (gray_)
-        return {p.r, p.r, p.r, p.a};
-    return multiply(fromSpace_, p);
 }
 
 }  // namespace brisane

@@ -1,0 +1,153 @@
+// The render chain with the default recipe (automatic film type, neutral profile) on synthetic
+// colour negatives with an orange base:
+//   preview/2MP      an 8-bit sRGB preview of a 1732 × 1155 16-bit scan
+//   export/24MP      a 16-bit full-size export of a 6000 × 4000 16-bit scan
+//   endToEnd/24MP    decode of a 6000 × 4000 16-bit TIFF, analysis, export render and the
+//                    16-bit LZW TIFF with its sidecar through the export service
+// Each reports the engine's peak pixel-buffer bytes (peakMB) and the process's peak resident
+// size (maxRssMB).
+//   build/bench/RenderChainBench --benchmark_min_time=2
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/engine/WorkingSpaceSource.h"
+#include "Brisane/engine/filters/ColorMatching.h"
+#include "Brisane/engine/pipeline/BitmapOutput.h"
+#include "Brisane/engine/pipeline/Render.h"
+#include "Brisane/engine/pipeline/SourceImage.h"
+#include "Brisane/engine/pipeline/PixelBuffer.h"
+#include "Brisane/io/NegativeImageLoader.h"
+#include "Brisane/io/PositiveExportService.h"
+#include "Brisane/io/SidecarRecipeFromRecipe.h"
+#include "Brisane/platform/ImageMat.h"
+
+namespace {
+
+using namespace brisane;
+namespace fs = std::filesystem;
+
+// A negative of a smooth scene: every channel's transmittance falls from the orange base
+// (0.80, 0.45, 0.22) as the scene brightens, with a little per-pixel texture.
+Image syntheticNegative(int width, int height)
+{
+    cv::Mat mat(height, width, CV_16UC3);
+    const double base[3] = {0.80, 0.45, 0.22};
+    const double contrast[3] = {0.55, 0.62, 0.70};
+    for (int y = 0; y < height; ++y) {
+        auto* row = mat.ptr<cv::Vec3w>(y);
+        for (int x = 0; x < width; ++x) {
+            const double scene = 0.5 + 0.45 * std::sin(x * 0.004) * std::cos(y * 0.003) + ((x * 31 + y * 17) % 23) / 1000.0;
+            const double logExposure = 2.0 * std::clamp(scene, 0.0, 1.0);
+            for (int c = 0; c < 3; ++c) {
+                const double t = base[c] * std::pow(10.0, -contrast[c] * logExposure);
+                row[x][c] = std::uint16_t(std::lround(colorspace::srgbEncode(t) * 65535.0));
+            }
+        }
+    }
+    return makeImage(mat, ColorSpace::sRGB());
+}
+
+NegativeAutoAnalysis fixedAnalysis()
+{
+    NegativeAutoAnalysis analysis;
+    analysis.filmTypeDetection.classification = QSFilmTypeClassification::colorNegative;
+    analysis.red = {0.80 * std::pow(10.0, -1.1), 0.80, std::nullopt};
+    analysis.green = {0.45 * std::pow(10.0, -1.24), 0.45, std::nullopt};
+    analysis.blue = {0.22 * std::pow(10.0, -1.4), 0.22, std::nullopt};
+    analysis.luminance = analysis.green;
+    return analysis;
+}
+
+void reportMemory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMB"] = double(PixelBuffer::peakBytes()) / 1e6;
+    state.counters["maxRssMB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void preview2MP(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(1732, 1155);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    PixelBuffer::resetPeakBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
+    reportMemory(state);
+}
+BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void export24MP(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(6000, 4000);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    PixelBuffer::resetPeakBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.renderExport(negative, NegativeConversionRecipe(), analysis, std::nullopt));
+    reportMemory(state);
+}
+BENCHMARK(export24MP)->Name("export/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void endToEnd24MP(benchmark::State& state)
+{
+    const fs::path folder = fs::temp_directory_path() / "quessel-render-chain-bench";
+    fs::create_directories(folder);
+    const fs::path input = folder / "negative.tif";
+    if (!fs::exists(input))
+        PositiveExportService::writeTIFF16(syntheticNegative(6000, 4000), folder / "scan.tif", folder,
+                                           {.destination = input});
+    const fs::path output = folder / "positive.tif";
+    CoreImageConversionEngine engine(true);
+    PixelBuffer::resetPeakBytes();
+    for (auto _ : state) {
+        fs::remove(output);
+        const Image negative = loadFullResolution(input, DecodePriority::fullResolution);
+        const NegativeAutoAnalysis analysis = engine.analyze(negative);
+        NegativeConversionRecipe recipe;
+        recipe.qsAnalysisVersion = CoreImageConversionEngine::qsAnalysisVersion;
+        recipe.qsFilmTypeDetection = analysis.filmTypeDetection;
+        const Image positive = engine.renderExport(negative, recipe, analysis, std::nullopt);
+        PositiveExportOptions options;
+        options.destination = output;
+        options.recipe = sidecarRecipeFrom(recipe);
+        benchmark::DoNotOptimize(PositiveExportService::writeTIFF16(positive, input, folder, options));
+    }
+    reportMemory(state);
+    fs::remove_all(folder);
+}
+BENCHMARK(endToEnd24MP)->Name("endToEnd/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+namespace {
+void previewParts(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(1732, 1155);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    const RenderImage image = engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt);
+    for (auto _ : state) {
+        RenderSettings one;
+        one.threads = 1;
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(render(image, image.extent(), one));
+        else if (state.range(0) == 1)
+            benchmark::DoNotOptimize(render(colorMatchedFromWorkingSpace(image, NamedColorSpace::sRGB), image.extent(), one));
+        else if (state.range(0) == 2)
+            benchmark::DoNotOptimize(render(workingSpaceImage(negative), image.extent(), one));
+        else if (state.range(0) == 3)
+            benchmark::DoNotOptimize(render(imageFromBitmap(negative), image.extent(), one));
+        else {
+            PixelBuffer b = render(image, image.extent(), one);
+            benchmark::DoNotOptimize(bitmapFromBuffer(b, PixelDepth::uint8, ColorSpace::sRGB()));
+        }
+    }
+}
+BENCHMARK(previewParts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+}
