@@ -6,8 +6,21 @@
 #include "Brisane/engine/filters/AffineTransformStage.h"
 #include "Brisane/engine/filters/Orientation.h"
 #include "Brisane/model/CropGeometry.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 
 namespace brisane {
+
+FrameGeometry FrameGeometry::of(const NegativeConversionRecipe& recipe)
+{
+    FrameGeometry geometry;
+    // Reduced in 64 bits first: any stored integer becomes a valid int.
+    geometry.rotationDegrees = int(recipe.rotationDegrees % 360);
+    geometry.mirrored = recipe.mirrored;
+    geometry.straightenDegrees = recipe.straightenDegrees;
+    if (recipe.cropRect)
+        geometry.cropRect = recipe.cropRect->rect();
+    return geometry;
+}
 
 RenderImage straightenedImage(const RenderImage& image, double degrees)
 {

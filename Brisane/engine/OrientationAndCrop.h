@@ -7,6 +7,8 @@
 
 namespace brisane {
 
+struct NegativeConversionRecipe;
+
 // The recipe's framing: quarter turns, mirroring, straightening and the normalised crop
 // (origin top left, in source orientation).
 struct FrameGeometry {
@@ -14,6 +16,9 @@ struct FrameGeometry {
     bool mirrored = false;
     double straightenDegrees = 0;
     std::optional<Rect> cropRect;
+
+    // The recipe's rotationDegrees (reduced to 0…359 first), mirrored, straightenDegrees and cropRect.
+    static FrameGeometry of(const NegativeConversionRecipe& recipe);
 
     friend bool operator==(const FrameGeometry&, const FrameGeometry&) = default;
 };
@@ -34,6 +39,10 @@ struct FrameGeometry {
 //     E; a null intersection or one under 1 pixel wide or high leaves the image uncropped.
 // Never fails.
 RenderImage applyOrientationAndCrop(const RenderImage& image, const FrameGeometry& geometry);
+inline RenderImage applyOrientationAndCrop(const RenderImage& image, const NegativeConversionRecipe& recipe)
+{
+    return applyOrientationAndCrop(image, FrameGeometry::of(recipe));
+}
 
 // Step 3 alone: the image turned by `degrees` (clamped to ±45, non-finite as 0) about its centre
 // into its bounding box (0, 0, round(A), round(B)); the image itself for 0.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Brisane/engine/ChannelDensityCurve.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineColorStatics.h"
 #include "Brisane/engine/EngineNumerics.h"
@@ -36,6 +37,17 @@ TEST(DensityCurve, edgeCases)
         SCOPED_TRACE(row.name);
         EXPECT_NEAR(CoreImageConversionEngine::densityCurve(row.t, row.tWhite, row.tBase, row.gamma), row.expected, row.tolerance);
     }
+}
+
+TEST(DensityCurve, readsTheAnalysisChannelPoints)
+{
+    NegativeAutoAnalysis::ChannelPoints points;
+    points.tWhite = 0.1;
+    points.tBase = 0.8;
+    EXPECT_EQ(densityCurve(0.8, points), 0.0);
+    EXPECT_NEAR(densityCurve(0.1, points), 1.0, 1e-12);
+    points.gammaOverride = 1.0;
+    EXPECT_NEAR(densityCurve(0.8 / std::sqrt(8.0), points), (0.5 - 0.12) / 0.88, 1e-12);
 }
 
 TEST(LogHistogramMedian, binCentresAndAbsence)

@@ -2,6 +2,7 @@
 
 #include "EngineTestImages.h"
 #include "Brisane/engine/OrientationAndCrop.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 
 namespace brisane {
 namespace {
@@ -64,6 +65,18 @@ TEST(OrientationAndCrop, theCropRectangleIsReadFromTheTop)
     // (0.1, 0.2, 0.5, 0.5) on 1000 × 800: x 100, y = (1 − 0.2 − 0.5) · 800 = 240, 500 × 400.
     RenderImage cropped = applyOrientationAndCrop(frame(1000, 800), {0, false, 0, Rect{0.1, 0.2, 0.5, 0.5}});
     EXPECT_EQ(cropped.extent(), (PixelRect{100, 240, 500, 400}));
+}
+
+TEST(OrientationAndCrop, readsTheRecipesFraming)
+{
+    NegativeConversionRecipe recipe;
+    recipe.rotationDegrees = 450 + 3600000000LL;  // reduced before it becomes an int: 90
+    recipe.mirrored = true;
+    recipe.straightenDegrees = 3;
+    recipe.cropRect = CGRectCodable(0.1, 0.2, 0.5, 0.5);
+    FrameGeometry geometry = FrameGeometry::of(recipe);
+    EXPECT_EQ(geometry, (FrameGeometry{90, true, 3, Rect{0.1, 0.2, 0.5, 0.5}}));
+    EXPECT_EQ(applyOrientationAndCrop(frame(1000, 800), NegativeConversionRecipe()).extent(), (PixelRect{0, 0, 1000, 800}));
 }
 
 TEST(OrientationAndCrop, cropsFollowTurnsAndMirroringOfTheSource)
