@@ -94,6 +94,17 @@ public:
     }
     void releaseAll() { used_ = 0; }
 
+    // A row of at least `floats` zeros, kept for the pool's life; never written (views of it
+    // are read-only). A longer row is added beside the shorter ones, so earlier views stay valid.
+    const float* zeros(std::size_t floats)
+    {
+        if (zeroRows_.empty() || zeroRows_.back().size < floats) {
+            Block row{std::unique_ptr<float[]>(new float[floats]()), floats};
+            zeroRows_.push_back(std::move(row));
+        }
+        return zeroRows_.back().data.get();
+    }
+
 private:
     struct Block {
         std::unique_ptr<float[]> data;
@@ -101,6 +112,7 @@ private:
     };
     std::vector<Block> blocks_;
     std::size_t used_ = 0;
+    std::vector<Block> zeroRows_;
 };
 
 class Evaluation {
@@ -273,11 +285,16 @@ private:
                 return p.view;
 
         PixelRect inner = band.intersection(node->extent());
-        Band out;
         if (inner.isEmpty()) {
-            out = scratchBand(band, state);
-            out.fill(0);
-        } else {
+            // Nothing of this stage lies in the band: one shared row of zeros stands for every
+            // row (stride 0), so a stage confined to a small part of the image (a healed spot, a
+            // cropped patch) costs its consumers nothing here. Never written in place.
+            ConstBand view{band, state.pool->zeros(std::size_t(band.width) * 4), 0};
+            state.produced.push_back({node, band, view, false});
+            return view;
+        }
+        Band out;
+        {
             const auto* point = static_cast<const PointNode*>(node);
             std::vector<ConstBand> views;
             views.reserve(node->inputs().size());

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <span>
 
 #include "Brisane/engine/filters/AffineTransformStage.h"
 #include "Brisane/engine/filters/BlendModes.h"
@@ -37,30 +40,68 @@ RenderImage withGains(const RenderImage& donor, const HealSpot& spot)
     return colorMatrix(donor, m);
 }
 
-// One spot on the current image C (extent E), all of it confined to the box B around the outer
-// disc. With the disc mask M (1 inside r, falling linearly to 0 at R) and the surround weight
-// N = 1 − M:
+// The healed image as a mosaic: the input, and over it, in spot order, each spot's healed box.
+// A box holds the input or the earlier boxes wherever its own disc does not reach, so laying
+// the boxes in order equals healing spot after spot; pixels outside every box are the input's,
+// copied once, and a band no box touches costs nothing beyond that copy.
+class SpotMosaicNode final : public PointNode {
+public:
+    SpotMosaicNode(std::vector<RenderImage> inputs, const PixelRect& extent, std::vector<PixelRect> boxes)
+        : PointNode(std::move(inputs), extent), boxes_(std::move(boxes))
+    {
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        const PixelRect& region = out.region;
+        const std::size_t rowBytes = sizeof(float) * 4 * std::size_t(region.width);
+        for (int y = region.y; y < region.maxY(); ++y)
+            if (out.row(y) != inputs[0].row(y))
+                std::memcpy(out.row(y), inputs[0].row(y), rowBytes);
+        for (std::size_t k = 0; k < boxes_.size(); ++k) {
+            const PixelRect part = region.intersection(boxes_[k]);
+            if (part.isEmpty())
+                continue;
+            const ConstBand& patch = inputs[k + 1];
+            for (int y = part.y; y < part.maxY(); ++y)
+                std::memcpy(out.pixel(part.x, y), patch.pixel(part.x, y), sizeof(float) * 4 * std::size_t(part.width));
+        }
+    }
+
+private:
+    std::vector<PixelRect> boxes_;
+};
+
+// The input C with the boxes healed so far laid over it (C itself when there are none).
+RenderImage mosaic(const RenderImage& input, const std::vector<RenderImage>& patches, const std::vector<PixelRect>& boxes)
+{
+    if (patches.empty())
+        return input;
+    std::vector<RenderImage> inputs{input};
+    inputs.insert(inputs.end(), patches.begin(), patches.end());
+    return RenderImage(std::make_shared<SpotMosaicNode>(std::move(inputs), input.extent(), boxes));
+}
+
+// One spot on the current image C (extent E), computed only inside the box B around its outer
+// disc; the result has extent B. With the disc mask M (1 inside r, falling linearly to 0 at R)
+// and the surround weight N = 1 − M:
 //   D  = C moved so that the donor disc lies on the spot, with the gains
 //   F  = blur(C × N) / blur(N): the surroundings averaged into the disc (a normalised
 //        convolution); C × N is cut to E and repeated at its edge, so nothing from beyond the
 //        image enters the average
 //   Db = blur(D repeated at its edge)
-//   healed = D + F − Db: the donor's detail on the smooth fill, with the donor's alpha
+//   healed = D + F − Db: the donor's detail on the smooth fill, with the donor's alpha (adding
+//        the fill and the blurred donor as colour without coverage would add nothing under
+//        premultiplied compositing and leave a plain copy of the donor)
 //   result = C + (healed − C) m, m the mask's value, and exactly C where m is 0
-// Blurs use radius b. Only B is ever asked of the heal (the healed content and the mask are
-// cut to B), so a spot costs its box, not the frame.
-RenderImage healSpot(const RenderImage& current, const PixelRect& extent, const LegacySpotGeometry& g,
-                     const HealSpot& spot)
+// Blurs use radius b; their inputs are asked for only around B.
+RenderImage healedBox(const RenderImage& current, const PixelRect& extent, const PixelRect& box,
+                      const LegacySpotGeometry& g, const HealSpot& spot)
 {
     const double cx = extent.x + g.centerX, cy = extent.y + g.centerY;
     const double sx = extent.x + g.donorX, sy = extent.y + g.donorY;
-    const double outer = g.outerRadius;
-    const PixelRect box = PixelRect::covering(Rect{cx - outer, cy - outer, 2 * outer, 2 * outer}).intersection(extent);
-    if (box.isEmpty())
-        return current;
-
     RenderImage donor = withGains(transformed(current, AffineTransform::translation(cx - sx, cy - sy)), spot);
-    RenderImage mask = radialGradient(cx, cy, g.innerRadius, outer, Rgba{1, 1, 1, 1}, Rgba{0, 0, 0, 1});
+    RenderImage mask = radialGradient(cx, cy, g.innerRadius, g.outerRadius, Rgba{1, 1, 1, 1}, Rgba{0, 0, 0, 1});
     RenderImage surround = colorInvert(mask);
     RenderImage weighted = multiplyBlendMode(surround, current).cropped(extent);
     RenderImage blurredWeighted = gaussianBlur(weighted.clampedToExtent(), g.blurRadius);
@@ -71,7 +112,7 @@ RenderImage healSpot(const RenderImage& current, const PixelRect& extent, const 
     RenderImage healed = combinePixels(donor, fill, blurredDonor, box, [](Rgba d, Rgba f, Rgba db) {
         return Rgba{d.r + f.r - db.r, d.g + f.g - db.g, d.b + f.b - db.b, d.a};
     });
-    return combinePixels(current, healed, mask.cropped(box), extent, [](Rgba c, Rgba h, Rgba m) {
+    return combinePixels(current, healed, mask, box, [](Rgba c, Rgba h, Rgba m) {
         float w = luma(m.r, m.g, m.b);
         if (!(w > 0))
             return c;
@@ -115,13 +156,21 @@ RenderImage applyLegacySpotHealing(const RenderImage& image, const std::vector<H
     const PixelRect extent = image.extent();
     if (extent.isEmpty() || extent.isInfinite())
         return image;
-    RenderImage current = image;
+    std::vector<RenderImage> patches;
+    std::vector<PixelRect> boxes;
     for (const HealSpot& spot : spots) {
-        auto geometry = legacySpotGeometry(spot, extent.width, extent.height);
-        if (geometry)
-            current = healSpot(current, extent, *geometry, spot);
+        auto g = legacySpotGeometry(spot, extent.width, extent.height);
+        if (!g)
+            continue;
+        const double cx = extent.x + g->centerX, cy = extent.y + g->centerY, outer = g->outerRadius;
+        const PixelRect box =
+            PixelRect::covering(Rect{cx - outer, cy - outer, 2 * outer, 2 * outer}).intersection(extent);
+        if (box.isEmpty())
+            continue;
+        patches.push_back(healedBox(mosaic(image, patches, boxes), extent, box, *g, spot));
+        boxes.push_back(box);
     }
-    return current;
+    return mosaic(image, patches, boxes);
 }
 
 }  // namespace brisane
