@@ -6,6 +6,7 @@
 //                    16-bit LZW TIFF with its sidecar through the export service
 // Each reports the engine's peak pixel-buffer bytes (peakMB) and the process's peak resident
 // size (maxRssMB).
+// previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
 #include <sys/resource.h>
 
@@ -63,6 +64,27 @@ NegativeAutoAnalysis fixedAnalysis()
     return analysis;
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The processor time all threads spent per iteration: on a loaded machine the wall time says
+// little, this says what an idle one would divide among its cores.
+class CpuTimer {
+public:
+    CpuTimer() : start_(processCpuSeconds()) {}
+    void report(benchmark::State& state) const
+    {
+        state.counters["cpuMsPerIteration"] = 1e3 * (processCpuSeconds() - start_) / double(state.iterations());
+    }
+
+private:
+    double start_;
+};
+
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};
@@ -77,8 +99,10 @@ void preview2MP(benchmark::State& state)
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
     PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
+    cpu.report(state);
     reportMemory(state);
 }
 BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -89,8 +113,10 @@ void export24MP(benchmark::State& state)
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
     PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.renderExport(negative, NegativeConversionRecipe(), analysis, std::nullopt));
+    cpu.report(state);
     reportMemory(state);
 }
 BENCHMARK(export24MP)->Name("export/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -106,6 +132,7 @@ void endToEnd24MP(benchmark::State& state)
     const fs::path output = folder / "positive.tif";
     CoreImageConversionEngine engine(true);
     PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
     for (auto _ : state) {
         fs::remove(output);
         const Image negative = loadFullResolution(input, DecodePriority::fullResolution);
@@ -119,6 +146,7 @@ void endToEnd24MP(benchmark::State& state)
         options.recipe = sidecarRecipeFrom(recipe);
         benchmark::DoNotOptimize(PositiveExportService::writeTIFF16(positive, input, folder, options));
     }
+    cpu.report(state);
     reportMemory(state);
     fs::remove_all(folder);
 }
@@ -126,28 +154,33 @@ BENCHMARK(endToEnd24MP)->Name("endToEnd/24MP")->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 namespace {
-void previewParts(benchmark::State& state)
+
+// The preview's pieces on one thread (processor time per 2-megapixel frame): 0 the chain in the
+// working space, 1 the chain matched into sRGB, 2 the source decoded into the working space,
+// 3 the source read without colour matching, 4 the chain quantised to an 8-bit bitmap.
+void previewStages(benchmark::State& state)
 {
     static const Image negative = syntheticNegative(1732, 1155);
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
     const RenderImage image = engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt);
+    RenderSettings one;
+    one.threads = 1;
     for (auto _ : state) {
-        RenderSettings one;
-        one.threads = 1;
-        if (state.range(0) == 0)
-            benchmark::DoNotOptimize(render(image, image.extent(), one));
-        else if (state.range(0) == 1)
+        switch (state.range(0)) {
+        case 0: benchmark::DoNotOptimize(render(image, image.extent(), one)); break;
+        case 1:
             benchmark::DoNotOptimize(render(colorMatchedFromWorkingSpace(image, NamedColorSpace::sRGB), image.extent(), one));
-        else if (state.range(0) == 2)
-            benchmark::DoNotOptimize(render(workingSpaceImage(negative), image.extent(), one));
-        else if (state.range(0) == 3)
-            benchmark::DoNotOptimize(render(imageFromBitmap(negative), image.extent(), one));
-        else {
-            PixelBuffer b = render(image, image.extent(), one);
-            benchmark::DoNotOptimize(bitmapFromBuffer(b, PixelDepth::uint8, ColorSpace::sRGB()));
+            break;
+        case 2: benchmark::DoNotOptimize(render(workingSpaceImage(negative), image.extent(), one)); break;
+        case 3: benchmark::DoNotOptimize(render(imageFromBitmap(negative), image.extent(), one)); break;
+        default: {
+            PixelBuffer pixels = render(image, image.extent(), one);
+            benchmark::DoNotOptimize(bitmapFromBuffer(pixels, PixelDepth::uint8, ColorSpace::sRGB()));
+        }
         }
     }
 }
-BENCHMARK(previewParts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-}
+BENCHMARK(previewStages)->Name("previewStages/oneThread")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
