@@ -162,6 +162,8 @@ TEST(PrintCurves, EndsAndProfiles)
         }
     }
     auto neutral = printCurveSamples(gammas, QSConversionProfile::neutral);
+    EXPECT_EQ(printCurveSamples(gammas, QSConversionProfile::warmLab), neutral);
+    EXPECT_EQ(printCurveSamples(gammas, QSConversionProfile::cleanLab), neutral);
     auto technical = printCurveSamples(gammas, QSConversionProfile::technical);
     // x = 511/1023 near one half: neutral red uses 0.6, green the override 1.
     const int i = 511;
@@ -292,6 +294,28 @@ TEST(CombinedCurves, FusedCurveHandValue)
     // t = √0.08 is density 0.5 for (0.1, 0.8); the print of 0.5 with exponent 0.6 is 0.33436.
     RenderImage out = applyDensityPrintAndToneBands(p3Pixel(grey(float(std::sqrt(0.08)))), uniformPoints(0.1, 0.8), {});
     test::expectRgbaNear(renderP3(out), grey(0.33436f), 1e-3f);
+}
+
+TEST(CombinedCurves, OrangeBaseNegativeBecomesANeutralPositive)
+{
+    // A colour negative with an orange base: each channel has its own base and white, one
+    // decade of density apart. A patch half a decade above the base in every channel is a
+    // neutral mid grey of the scene; the base is black, the densest patch white.
+    const double base[3] = {0.8, 0.5, 0.3};
+    auto points = points3({base[0] / 10, base[0], {}}, {base[1] / 10, base[1], {}}, {base[2] / 10, base[2], {}});
+    auto at = [&](double decades) {
+        const double k = std::pow(10.0, -decades);
+        return Rgba{float(base[0] * k), float(base[1] * k), float(base[2] * k), 1};
+    };
+    RenderImage negative = colorMatchedToWorkingSpace(imageOf(3, 1, {at(0), at(0.5), at(1)}), NamedColorSpace::linearDisplayP3);
+    PixelBuffer out = render(colorMatchedFromWorkingSpace(applyDensityPrintAndToneBands(negative, points, {}),
+                                                          NamedColorSpace::linearDisplayP3),
+                             {0, 0, 3, 1});
+    test::expectRgbaNear(test::pixelAt(out, 0, 0), grey(0), 1e-4f);
+    test::expectRgbaNear(test::pixelAt(out, 1, 0), grey(0.33436f), 1e-3f);
+    // Near x = 0.03 the 1024 samples are 0.001 apart on a steep logarithm: the linear
+    // interpolation between them falls short of 1 by a few thousandths.
+    test::expectRgbaNear(test::pixelAt(out, 2, 0), grey(1), 6e-3f);
 }
 
 // --- properties over every density stage ----------------------------------------------------
