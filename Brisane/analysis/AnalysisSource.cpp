@@ -156,6 +156,13 @@ struct AnalysisSource::Data {
     std::once_flag prepareOnce;
     cv::Mat prepared;
     double sampleScale = 1.0;  // prepared sample → 0…1
+    // For large sources, the prepared pixels shrunk once by area averaging to at most
+    // `reducedLongEdge` pixels; every raster (at most 1024 on the long edge) is then averaged
+    // from this copy instead of from the whole source. Measured on a 24-megapixel scan, the
+    // four rasters of one analysis cost four full passes over the source otherwise.
+    static constexpr int reducedLongEdge = 2048;
+    std::once_flag reduceOnce;
+    cv::Mat reduced;
     int colorChannels = 3;
     bool hasAlpha = false;
 
@@ -240,8 +247,20 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
         return std::nullopt;
     std::call_once(data.prepareOnce, [&] { data.prepare(); });
 
+    // Rasters up to half the reduced size come from the reduced copy (still at least two
+    // source pixels averaged into every reduced one for a 4096-pixel source).
+    const cv::Mat* from = &data.prepared;
+    const int longEdge = std::max(data.prepared.cols, data.prepared.rows);
+    if (longEdge > 2 * Data::reducedLongEdge && std::max(width, height) <= Data::reducedLongEdge / 2) {
+        std::call_once(data.reduceOnce, [&] {
+            const RasterSize size =
+                analysisRasterSize(data.prepared.cols, data.prepared.rows, Data::reducedLongEdge, 1);
+            cv::resize(data.prepared, data.reduced, cv::Size(size.width, size.height), 0, 0, cv::INTER_AREA);
+        });
+        from = &data.reduced;
+    }
     cv::Mat small;
-    cv::resize(data.prepared, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    cv::resize(*from, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
     cv::Mat values;
     small.convertTo(values, CV_MAKETYPE(CV_32F, small.channels()), data.sampleScale);
 

@@ -77,6 +77,9 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     // Upright, a quarter turn clockwise, upside down, a quarter turn counter-clockwise; each
     // rectangle found in the turned image maps back to the unturned one.
     const int turns[4] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+    // Faces smaller than a twentieth of the shorter side carry too few pixels for the skin anchor.
+    const int smallest = std::max(20, std::min(W, H) / 20);
+    const cv::Size minimumFace(smallest, smallest);
     std::lock_guard lock(state_->mutex);
     for (int turn : turns) {
         cv::Mat turned;
@@ -86,7 +89,7 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
             cv::rotate(gray, turned, turn);
         std::vector<cv::Rect> found;
         try {
-            state_->classifier.detectMultiScale(turned, found, 1.1, 4, 0, cv::Size(12, 12));
+            state_->classifier.detectMultiScale(turned, found, 1.15, 4, 0, minimumFace);
         } catch (const cv::Exception&) {
             continue;  // a failed request contributes nothing
         }

@@ -21,6 +21,16 @@ double printMapped(double n, double gamma)
     return std::clamp((std::pow(n, gamma) - P::toe) / (1.0 - P::toe), 0.0, 1.0);
 }
 
+// The engine's sortedMedian (the element at index n / 2 of the ascending order) for lists
+// without NaN, found by selection instead of a full sort: the balance takes three medians of up
+// to 260,000 values in each of its six passes.
+double upperMedian(std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 double unitClamp(double v)
 {
     return std::clamp(v, 0.0, 1.0);
@@ -149,8 +159,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             }
         if (sr.size() < 300)
             break;
-        const std::array<double, 3> m{sortedMedian(sr), sortedMedian(sg),
-                                      sortedMedian(sb)};
+        const std::array<double, 3> m{upperMedian(sr), upperMedian(sg), upperMedian(sb)};
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
         for (std::size_t c = 0; c < 3; ++c)
@@ -194,7 +203,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             if (skinR.size() < 40)
                 continue;
             const double ratio =
-                sortedMedian(skinR) / std::max(sortedMedian(skinG), 0.0001);
+                upperMedian(skinR) / std::max(upperMedian(skinG), 0.0001);
             const double s = std::sqrt(P::skinRedGreenTarget / std::max(ratio, 0.0001));
             const double a = P::skinAnchorWeight * std::log(std::clamp(s, 0.85, 1.18));
             correction[0] += a;
