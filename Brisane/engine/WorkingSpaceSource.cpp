@@ -130,14 +130,15 @@ const std::vector<float>& decodingTable(Transfer transfer, int maximum)
     return tables[int(transfer)][maximum == 255 ? 0 : 1];
 }
 
-// An opaque 8- or 16-bit bitmap read straight into the working space: each sample decoded by
-// table, Display P3 primaries carried to the working ones by a matrix, grey spread to red,
-// green and blue. The same colours as reading the bitmap and colour-matching it, at the cost
-// of a lookup per sample.
+// An 8- or 16-bit bitmap read straight into the working space: each sample decoded by table,
+// Display P3 primaries carried to the working ones by a matrix, grey spread to red, green and
+// blue, then premultiplied. The same colours as reading the bitmap and colour-matching it on
+// straight colour, at the cost of a lookup per sample; only a partly transparent pixel of a
+// premultiplied bitmap is unpremultiplied and decoded by formula.
 class DecodedSourceNode final : public PointNode {
 public:
     DecodedSourceNode(const Image& bitmap, Transfer transfer, std::optional<Matrix3> toWorking)
-        : PointNode({}, PixelRect{0, 0, bitmap.width(), bitmap.height()}), bitmap_(bitmap),
+        : PointNode({}, PixelRect{0, 0, bitmap.width(), bitmap.height()}), bitmap_(bitmap), transfer_(transfer),
           table_(decodingTable(transfer, bitmap.depth() == PixelDepth::uint8 ? 255 : 65535))
     {
         if (toWorking) {
@@ -145,6 +146,8 @@ public:
                 matrix_[i] = float(toWorking->m[i]);
             hasMatrix_ = true;
         }
+        const int channels = bitmap.channels();
+        alphaMode_ = (channels == 2 || channels == 4) ? bitmap.alphaMode() : AlphaMode::none;
     }
 
     void run(std::span<const ConstBand>, const Band& out) const override
@@ -153,54 +156,81 @@ public:
         for (int y = out.region.y; y < out.region.maxY(); ++y) {
             const int row = mat.rows - 1 - y;
             if (mat.depth() == CV_8U)
-                readRow(mat.ptr<std::uint8_t>(row), mat.channels(), out.region.x, out.region.width, out.row(y));
+                readRow(mat.ptr<std::uint8_t>(row), mat.channels(), 255, out.region.x, out.region.width, out.row(y));
             else
-                readRow(mat.ptr<std::uint16_t>(row), mat.channels(), out.region.x, out.region.width, out.row(y));
+                readRow(mat.ptr<std::uint16_t>(row), mat.channels(), 65535, out.region.x, out.region.width, out.row(y));
         }
     }
 
 private:
+    float decodeByFormula(float encoded) const
+    {
+        switch (transfer_) {
+        case Transfer::srgb: return float(colorspace::srgbDecode(double(encoded)));
+        case Transfer::gamma22: return float(std::copysign(std::pow(std::fabs(double(encoded)), 2.2), double(encoded)));
+        case Transfer::linear: break;
+        }
+        return encoded;
+    }
+
     template <typename Sample>
-    void readRow(const Sample* src, int channels, int x0, int count, float* dst) const
+    void readRow(const Sample* src, int channels, int maximum, int x0, int count, float* dst) const
     {
         const float* table = table_.data();
+        const bool colour = channels >= 3;
+        const int alphaIndex = channels == 2 ? 1 : 3;
+        const float scale = 1.0f / float(maximum);
         src += std::ptrdiff_t(x0) * channels;
         for (int i = 0; i < count; ++i, src += channels, dst += 4) {
-            float r, g, b;
-            if (channels >= 3) {
+            float r, g, b, a = 1;
+            const int alphaCode = alphaMode_ == AlphaMode::none ? maximum : int(src[alphaIndex]);
+            if (alphaCode == maximum || alphaMode_ == AlphaMode::straight) {
                 r = table[src[0]];
-                g = table[src[1]];
-                b = table[src[2]];
+                g = colour ? table[src[1]] : r;
+                b = colour ? table[src[2]] : r;
+                a = float(alphaCode) * scale;
+            } else if (alphaCode == 0) {
+                r = g = b = 0;
+                a = 0;
             } else {
-                r = g = b = table[src[0]];
+                a = float(alphaCode) * scale;
+                const float inverse = 1.0f / a;
+                r = decodeByFormula(float(src[0]) * scale * inverse);
+                g = colour ? decodeByFormula(float(src[1]) * scale * inverse) : r;
+                b = colour ? decodeByFormula(float(src[2]) * scale * inverse) : r;
             }
             if (hasMatrix_) {
                 const float* m = matrix_.data();
-                dst[0] = m[0] * r + m[1] * g + m[2] * b;
-                dst[1] = m[3] * r + m[4] * g + m[5] * b;
-                dst[2] = m[6] * r + m[7] * g + m[8] * b;
-            } else {
-                dst[0] = r;
-                dst[1] = g;
-                dst[2] = b;
+                const float wr = m[0] * r + m[1] * g + m[2] * b;
+                const float wg = m[3] * r + m[4] * g + m[5] * b;
+                const float wb = m[6] * r + m[7] * g + m[8] * b;
+                r = wr;
+                g = wg;
+                b = wb;
             }
-            dst[3] = 1;
+            dst[0] = r * a;
+            dst[1] = g * a;
+            dst[2] = b * a;
+            dst[3] = a;
         }
     }
 
     Image bitmap_;
+    Transfer transfer_;
     const std::vector<float>& table_;
+    AlphaMode alphaMode_ = AlphaMode::none;
     std::array<float, 9> matrix_{};
     bool hasMatrix_ = false;
 };
 
-// The table reading of an opaque integer bitmap in a named space, when it applies.
+// The table reading of an 8- or 16-bit bitmap in a named space whose colour model fits its
+// channels.
 std::optional<RenderImage> decodedSource(const Image& bitmap, NamedColorSpace space)
 {
-    if (bitmap.depth() == PixelDepth::float32 || bitmap.hasAlpha() || bitmap.channels() == 2 || bitmap.channels() == 4)
+    if (bitmap.depth() == PixelDepth::float32)
         return std::nullopt;
     const bool gray = space == NamedColorSpace::grayGamma22 || space == NamedColorSpace::linearGray;
-    if (gray != (bitmap.channels() == 1))
+    if (gray != (bitmap.channels() <= 2))
         return std::nullopt;
     Transfer transfer = Transfer::linear;
     std::optional<Matrix3> matrix;
