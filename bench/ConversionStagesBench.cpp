@@ -95,6 +95,28 @@ void BM_RenderProfilePath(benchmark::State& state)
 }
 BENCHMARK(BM_RenderProfilePath)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One stage at a time on one thread: what each costs per pixel.
+void BM_RenderOneStageOneThread(benchmark::State& state)
+{
+    RenderImage input = preview();
+    RenderImage image;
+    switch (state.range(0)) {
+    case 0: image = applyDensityPrintAndToneBands(input, points, bands); break;
+    case 1: image = applyPreSaturation(input, 1.2); break;
+    case 2: image = applyPreSaturation(input, 0.8); break;
+    case 3: image = applyProfileLook(input, QSConversionProfile::cleanLab, std::nullopt); break;
+    case 4: image = applyToneBands(input, bands, ToneBandSpace::linearSRGB, 0.87, 0.35); break;
+    case 5: image = applyCalibration(input, CalibrationAmounts{10, 5, 0, 0, -8, 0, 0}); break;
+    case 6: image = applyCalibration(input, CalibrationAmounts{0, 0, 0, 0, 0, 0, 20}); break;
+    }
+    RenderSettings settings;
+    settings.threads = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(render(image, image.extent(), settings));
+    state.SetItemsProcessed(state.iterations() * 1732 * 1155);
+}
+BENCHMARK(BM_RenderOneStageOneThread)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
 void BM_LegacySpotHealing24MP(benchmark::State& state)
 {
     static auto pixels = scan(6000, 4000);

@@ -98,18 +98,24 @@ TEST(ProfileLook, CubeLooksUpTheEncodedLookInDisplayP3)
     for (auto& c : lattice)
         pixels.push_back({float(c[0]), float(c[1]), float(c[2]), 1});
     RenderImage input = colorMatchedToWorkingSpace(imageOf(3, 1, pixels), NamedColorSpace::linearDisplayP3);
-    for (auto profile : {QSConversionProfile::warmLab, QSConversionProfile::cleanLab}) {
-        RenderImage out = colorMatchedFromWorkingSpace(applyProfileLook(input, profile, "qs-profile-v3"),
-                                                       NamedColorSpace::linearDisplayP3);
-        PixelBuffer buffer = render(out, {0, 0, 3, 1});
-        for (int x = 0; x < 3; ++x) {
-            auto& c = lattice[std::size_t(x)];
-            auto look = profileLookColor(profile, "qs-profile-v3", encode(c[0]), encode(c[1]), encode(c[2]));
-            Rgba p = test::pixelAt(buffer, x, 0);
-            expectColorNear({p.r, p.g, p.b}, {decode(look[0]), decode(look[1]), decode(look[2])}, 2e-5,
-                            std::string(toString(profile)) + " pixel " + std::to_string(x));
-        }
-    }
+    // Every profile and version has its own table (built once, then shared by later renders).
+    const std::optional<std::string> versions[] = {"qs-profile-v3", "qs-profile-v1", std::nullopt, "qs-profile-v2",
+                                                   "qs-profile-v3"};
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto profile : {QSConversionProfile::warmLab, QSConversionProfile::cleanLab})
+            for (const auto& version : versions) {
+                RenderImage out = colorMatchedFromWorkingSpace(applyProfileLook(input, profile, version),
+                                                               NamedColorSpace::linearDisplayP3);
+                PixelBuffer buffer = render(out, {0, 0, 3, 1});
+                for (int x = 0; x < 3; ++x) {
+                    auto& c = lattice[std::size_t(x)];
+                    auto look = profileLookColor(profile, version, encode(c[0]), encode(c[1]), encode(c[2]));
+                    Rgba p = test::pixelAt(buffer, x, 0);
+                    expectColorNear({p.r, p.g, p.b}, {decode(look[0]), decode(look[1]), decode(look[2])}, 2e-5,
+                                    std::string(toString(profile)) + " " + version.value_or("none") + " pixel "
+                                        + std::to_string(x));
+                }
+            }
     // Mid grey through the warm v4 cube: the hand value, decoded.
     Rgba warm = renderOne(colorMatchedFromWorkingSpace(
         applyProfileLook(colorMatchedToWorkingSpace(onePixel(grey(0.5f)), NamedColorSpace::linearDisplayP3),

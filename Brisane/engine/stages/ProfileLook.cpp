@@ -1,6 +1,9 @@
 #include "Brisane/engine/stages/ProfileLook.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -78,6 +81,50 @@ std::array<double, 3> lookColor(const LookParameters& p, double r, double g, dou
             stageformula::clamp01(mp + d[2] * k)};
 }
 
+// Each lattice coordinate k / 32 is sRGB-encoded, given the look and decoded again: the look
+// is defined on encoded values, the cube is looked up in linear Display P3.
+std::shared_ptr<const std::vector<float>> lookCube(const LookParameters& parameters)
+{
+    const int n = cubeDimension;
+    double encoded[cubeDimension];
+    for (int i = 0; i < n; ++i)
+        encoded[i] = stageformula::srgbEncode(double(i) / (n - 1));
+    auto entries = std::make_shared<std::vector<float>>(std::size_t(4 * n * n * n));
+    float* e = entries->data();
+    for (int bi = 0; bi < n; ++bi)
+        for (int gi = 0; gi < n; ++gi)
+            for (int ri = 0; ri < n; ++ri) {
+                auto c = lookColor(parameters, encoded[ri], encoded[gi], encoded[bi]);
+                e[0] = float(stageformula::srgbDecode(c[0]));
+                e[1] = float(stageformula::srgbDecode(c[1]));
+                e[2] = float(stageformula::srgbDecode(c[2]));
+                e[3] = 1.0f;
+                e += 4;
+            }
+    return entries;
+}
+
+// The cube of each of the eight looks, built on first use (about 36 000 entries of three
+// decodings each, a few milliseconds) and kept: the look is a fixed function of the profile
+// and its version, so every render of the same look shares one table.
+std::shared_ptr<const std::vector<float>> sharedLookCube(QSConversionProfile profile,
+                                                          const std::optional<std::string>& version,
+                                                          const LookParameters& parameters)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, std::shared_ptr<const std::vector<float>>> cubes;
+    int row = 4;
+    for (int v = 1; v <= 3; ++v)
+        if (version && *version == "qs-profile-v" + std::to_string(v))
+            row = v;
+    const std::pair key{static_cast<int>(profile), row};
+    std::lock_guard lock(mutex);
+    auto& cube = cubes[key];
+    if (!cube)
+        cube = lookCube(parameters);
+    return cube;
+}
+
 }  // namespace
 
 std::array<double, 3> profileLookColor(QSConversionProfile profile, const std::optional<std::string>& profileVersion,
@@ -89,31 +136,14 @@ std::array<double, 3> profileLookColor(QSConversionProfile profile, const std::o
     return lookColor(*parameters, r, g, b);
 }
 
-// Each lattice coordinate k / 32 is sRGB-encoded, given the look and decoded again: the look
-// is defined on encoded values, the cube is looked up in linear Display P3.
 RenderImage applyProfileLook(const RenderImage& image, QSConversionProfile profile,
                              const std::optional<std::string>& profileVersion)
 {
     auto parameters = lookParameters(profile, profileVersion);
     if (!parameters)
         return image;
-    const int n = cubeDimension;
-    double encoded[cubeDimension];
-    for (int i = 0; i < n; ++i)
-        encoded[i] = stageformula::srgbEncode(double(i) / (n - 1));
-    auto entries = std::make_shared<std::vector<float>>(std::size_t(4 * n * n * n));
-    float* e = entries->data();
-    for (int bi = 0; bi < n; ++bi)
-        for (int gi = 0; gi < n; ++gi)
-            for (int ri = 0; ri < n; ++ri) {
-                auto c = lookColor(*parameters, encoded[ri], encoded[gi], encoded[bi]);
-                e[0] = float(stageformula::srgbDecode(c[0]));
-                e[1] = float(stageformula::srgbDecode(c[1]));
-                e[2] = float(stageformula::srgbDecode(c[2]));
-                e[3] = 1.0f;
-                e += 4;
-            }
-    return colorCube(image, ColorCube{n, std::move(entries), NamedColorSpace::linearDisplayP3});
+    return colorCube(image, ColorCube{cubeDimension, sharedLookCube(profile, profileVersion, *parameters),
+                                      NamedColorSpace::linearDisplayP3});
 }
 
 }  // namespace brisane
