@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
+#include "Brisane/engine/EngineNumerics.h"
 
 namespace brisane {
 

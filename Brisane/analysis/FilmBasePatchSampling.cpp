@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "Brisane/engine/EngineError.h"
-#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/NegativeColorMatrices.h"
-#include "Brisane/engine/EngineColorStatics.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
+#include "Brisane/engine/EngineColorStatics.h"
+#include "Brisane/engine/EngineError.h"
+#include "Brisane/engine/EngineNumerics.h"
 
 namespace brisane {
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Brisane/engine/EngineError.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
@@ -11,6 +10,7 @@
 #include "Brisane/analysis/LogHistograms.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
+#include "Brisane/engine/EngineError.h"
 
 namespace brisane {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <opencv2/imgproc.hpp>
+
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ImageChromaStatistics.h"
@@ -279,4 +281,34 @@ TEST(AnalysisRasters, GreyAndEmbeddedProfileSources)
     auto fromDamaged = renderDetectorPixels(AnalysisSource(damaged), 20, 20);
     ASSERT_TRUE(fromDamaged);
     EXPECT_EQ(fromDamaged->pixel(0, 0)[0], 30000);
+}
+
+TEST(AnalysisRasters, LargeSourcesAgreeWithDirectAreaAveraging)
+{
+    // Long edge above 4096: the rasters are averaged from a reduced copy; they must stay within
+    // a few codes of averaging the whole source directly.
+    cv::Mat pixels(200, 4400, CV_16UC3);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 4400; ++x)
+            pixels.at<cv::Vec<std::uint16_t, 3>>(y, x) = {std::uint16_t(x * 14), std::uint16_t((x * 37) % 65536),
+                                                          std::uint16_t(y * 300)};
+    Image source = makeImage(pixels, ColorSpace::displayP3());
+    auto raster = renderAnalysisPixels(AnalysisSource(source));
+    ASSERT_TRUE(raster);
+    ASSERT_EQ(raster->width, 256);
+    cv::Mat direct;
+    cv::resize(pixels, direct, cv::Size(raster->width, raster->height), 0, 0, cv::INTER_AREA);
+    int worst = 0;
+    for (int y = 0; y < raster->height; ++y)
+        for (int x = 0; x < raster->width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (c != 1)  // green is a sawtooth whose sharp drops differ more
+                    worst = std::max(worst, std::abs(int(raster->pixel(x, y)[c]) -
+                                                     int(direct.at<cv::Vec<std::uint16_t, 3>>(y, x)[c])));
+    EXPECT_LE(worst, 120);
+}
+
+TEST(AnalysisRasters, NullImageHasNoRaster)
+{
+    EXPECT_FALSE(renderAnalysisPixels(AnalysisSource(Image())));
 }

@@ -247,3 +247,24 @@ TEST(NegativeAnalysis, FilmBaseSampleReanchorsTheBase)
     EXPECT_EQ(mono.red, before.red);
     EXPECT_NE(mono.luminance.tBase, before.luminance.tBase);
 }
+
+TEST(NegativeAnalysis, ImageWithoutPixelsFailsTheAnalysis)
+{
+    try {
+        analyse(Image(), QSAnalysisOptions::compatibilityDefault());
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.errorCase(), EngineError::Case::analysisFailed);
+        EXPECT_STREQ(error.what(), "Scan analysis failed");
+    }
+}
+
+TEST(NegativeAnalysis, TinySourceIsDrawnAtTheMinimumSize)
+{
+    // A 3 × 2 source is drawn at 8 × 8: 64 pixels in the area (edge 0.1 takes none off), so
+    // lo = 0 puts tWhite on the floor and hi = 63 puts tBase on the green of every pixel.
+    Image tiny = imageOf(3, 2, [](int x, int) { return Linear{0.1 * (x + 1), 0.2, 0.3}; });
+    NegativeAutoAnalysis a = analyse(tiny, QSAnalysisOptions::compatibilityDefault());
+    EXPECT_DOUBLE_EQ(a.green.tWhite, 0.0001);
+    expectTransmittance(a.green.tBase, 0.2, "green base");
+}
