@@ -125,6 +125,19 @@ TEST(LegacySpotHealing, HealsFromTheSurroundingsWithTheDonorsDetail)
         test::expectRgbaNear(test::pixelAt(out, x, y), grey(0.5f), 2e-3f);
 }
 
+TEST(LegacySpotHealing, FillAtTheImageEdgeComesFromInsideTheImage)
+{
+    // A speck two pixels from the left edge of a flat 0.5 image: the surround average repeats
+    // the image's edge and takes nothing from beyond it.
+    RenderImage input = imageFrom(64, 64, [](int x, int y) {
+        const double dx = x + 0.5 - 2.5, dy = y + 0.5 - 32;
+        return grey(dx * dx + dy * dy < 2 ? 0.0f : 0.5f);
+    });
+    PixelBuffer out = renderAll(applyLegacySpotHealing(input, {spotAt(2.5 / 64, 0.5, 3.0 / 64)}));
+    for (int x = 0; x < 5; ++x)
+        test::expectRgbaNear(test::pixelAt(out, x, 32), grey(0.5f), 2e-3f);
+}
+
 TEST(LegacySpotHealing, DonorDetailIsLaidOnTheFill)
 {
     // A flat surround of 0.3; the donor region carries a fine pattern around 0.7. Inside the

@@ -87,8 +87,10 @@ RenderImage mosaic(const RenderImage& input, const std::vector<RenderImage>& pat
 // and the surround weight N = 1 − M:
 //   D  = C moved so that the donor disc lies on the spot, with the gains
 //   F  = blur(C × N) / blur(N): the surroundings averaged into the disc (a normalised
-//        convolution); C × N is cut to E and repeated at its edge, so nothing from beyond the
-//        image enters the average
+//        convolution). Both C × N and N are cut to E (zero beyond it), so near an edge the
+//        average is taken over the image's own pixels with consistent weights: repeating the
+//        product's edge while weighing the uncut N darkens the fill, and an uncut product
+//        (which is N itself beyond the image) lightens it
 //   Db = blur(D repeated at its edge)
 //   healed = D + F − Db: the donor's detail on the smooth fill, with the donor's alpha (adding
 //        the fill and the blurred donor as colour without coverage would add nothing under
@@ -103,10 +105,14 @@ RenderImage healedBox(const RenderImage& current, const PixelRect& extent, const
     RenderImage donor = withGains(transformed(current, AffineTransform::translation(cx - sx, cy - sy)), spot);
     RenderImage mask = radialGradient(cx, cy, g.innerRadius, g.outerRadius, Rgba{1, 1, 1, 1}, Rgba{0, 0, 0, 1});
     RenderImage surround = colorInvert(mask);
-    RenderImage weighted = multiplyBlendMode(surround, current).cropped(extent);
-    RenderImage blurredWeighted = gaussianBlur(weighted.clampedToExtent(), g.blurRadius);
-    RenderImage blurredSurround = gaussianBlur(surround, g.blurRadius);
-    RenderImage fill = divideBlendMode(blurredSurround, blurredWeighted);
+    RenderImage blurredWeighted = gaussianBlur(multiplyBlendMode(surround, current).cropped(extent), g.blurRadius);
+    RenderImage blurredSurround = gaussianBlur(surround.cropped(extent), g.blurRadius);
+    RenderImage fill = combinePixels(blurredWeighted, blurredSurround, box, [](Rgba weighted, Rgba weight) {
+        if (!(weight.r > 0))
+            return Rgba{};
+        const float inverse = 1.0f / weight.r;
+        return Rgba{weighted.r * inverse, weighted.g * inverse, weighted.b * inverse, weighted.a * inverse};
+    });
     RenderImage blurredDonor = gaussianBlur(donor.clampedToExtent(), g.blurRadius);
 
     RenderImage healed = combinePixels(donor, fill, blurredDonor, box, [](Rgba d, Rgba f, Rgba db) {
