@@ -35,14 +35,31 @@ DecodeLanes::DecodeLanes(int lightCount)
 
 DecodeLanes::~DecodeLanes()
 {
-    // A finishing heavy job hands the next waiting one to a lane: let the heavy lanes run
-    // until none holds or waits for a job, then stop every lane before the scheduler goes.
+    // Let every lane run dry before any is destroyed, since a running job may still look
+    // at the lanes. Light work may hand decodes to the heavy lanes (never the other way
+    // round), so the light lanes go first. A finishing heavy job hands the next waiting one
+    // to a lane: run the heavy lanes until none holds or waits for a job.
+    for (auto& lane : lightLanes_)
+        lane->sync([] {});
     while (!scheduler_->isIdle())
         for (auto& lane : heavyLanes_)
             lane->sync([] {});
-    heavyLanes_.clear();
+    for (auto& lane : heavyLanes_)
+        lane->sync([] {});  // the last finishing job has returned
     lightLanes_.clear();
+    heavyLanes_.clear();
     scheduler_.reset();
+}
+
+bool DecodeLanes::isOnHeavyLane() const
+{
+    return std::any_of(heavyLanes_.begin(), heavyLanes_.end(), [](const auto& lane) { return lane->isCurrent(); });
+}
+
+bool DecodeLanes::isOnDecodeLane() const
+{
+    return isOnHeavyLane()
+        || std::any_of(lightLanes_.begin(), lightLanes_.end(), [](const auto& lane) { return lane->isCurrent(); });
 }
 
 SerialQueue& DecodeLanes::nextLightQueue()

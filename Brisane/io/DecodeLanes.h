@@ -38,15 +38,20 @@ public:
     // The next light lane in turn: the first call uses lane 1, then 2, …, wrapping to 0.
     SerialQueue& nextLightQueue();
 
+    // Whether the calling thread is one of these lanes (any lane, or a heavy one).
+    bool isOnDecodeLane() const;
+    bool isOnHeavyLane() const;
+
     // Runs `work` on the next light lane and blocks until it has returned its value or
-    // thrown. When the calling thread is that very lane the work runs right here.
+    // thrown. Work asked for from one of these lanes runs right there, on the calling lane,
+    // without taking a turn: a lane that blocked on another light lane could wait for itself
+    // (the same lane) or for a lane that waits for it (two lanes asking of each other).
     template <typename Function>
     auto runOnNextLightLane(Function&& work) -> std::invoke_result_t<Function>
     {
-        SerialQueue& lane = nextLightQueue();
-        if (lane.isCurrent())
+        if (isOnDecodeLane())
             return work();
-        return lane.sync(std::forward<Function>(work));
+        return nextLightQueue().sync(std::forward<Function>(work));
     }
 
     // Sends a job to the heavy scheduler when the file's extension is a heavy one (the

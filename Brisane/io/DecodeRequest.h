@@ -20,8 +20,10 @@ class DecodeLanes;
 // is already cancelled abandons the job at hand-over, so nothing is decoded. Once the decode
 // has started it runs to its end and its image or error is delivered.
 //
-// Callers are background threads; never call this from a decode lane (the lane it needs
-// may be the one it blocks).
+// Callers are background threads. Called on a decode lane, a decode that belongs on a light
+// lane runs right there, on the calling lane; a RAW or TIFF decode asked for on a heavy lane
+// is a programmer error (std::logic_error): the heavy lanes could all end up waiting for
+// each other.
 Image runDecodeRequest(DecodeLanes& lanes, const std::filesystem::path& url, DecodePriority priority,
                        const std::optional<CancellationToken>& cancellation, std::function<Image()> decode);
 

@@ -12,7 +12,8 @@ namespace brisane {
 // heavy lanes at the given priority, others on a light lane) and blocks until it is done.
 // Throws LoaderError, or CancellationError when `cancellation` is cancelled before the decode
 // starts (a decode that has started finishes and delivers its result).
-// Call from background threads only, never from a decode lane.
+// Call from background threads (on a decode lane a JPEG, PNG or HEIC file is decoded right
+// there; a RAW or TIFF file must not be requested from a heavy lane).
 Image loadFullResolution(const std::filesystem::path& url, DecodePriority priority,
                          const CancellationToken& cancellation = CancellationToken());
 

@@ -115,5 +115,31 @@ TEST(DecodeLanes, ALightJobCancelledWhileQueuedIsAbandonedOnItsLane)
     EXPECT_EQ(log.waitFor(1), (Events{"abandon on light"}));
 }
 
+// Blocking on another light lane from a lane could wait for itself, or for a lane that waits
+// for it in turn: work asked for on any lane runs right there.
+TEST(DecodeLanes, WorkAskedForOnALaneRunsOnThatLane)
+{
+    struct Row {
+        const char* asker;
+        SerialQueue& (*lane)(DecodeLanes&);
+    };
+    for (Row row : {Row{"light lane 1", [](DecodeLanes& lanes) -> SerialQueue& { return lanes.lightLane(1); }},
+                    Row{"heavy lane 0", [](DecodeLanes& lanes) -> SerialQueue& { return lanes.heavyLane(0); }}}) {
+        EventLog log;  // outlives the lanes
+        Gate othersBusy;
+        DecodeLanes lanes(4);
+        for (int index : {0, 2, 3})
+            lanes.lightLane(index).async([&] { othersBusy.wait(); });
+        lanes.nextLightQueue();  // lane 1: the next turn is the busy lane 2
+        SerialQueue& asker = row.lane(lanes);
+        asker.async([&] {
+            bool here = lanes.runOnNextLightLane([&] { return asker.isCurrent(); });
+            log.add(here ? "on the asking lane" : "elsewhere");
+        });
+        EXPECT_EQ(log.waitFor(1), (Events{"on the asking lane"})) << row.asker;
+        othersBusy.open();
+    }
+}
+
 }  // namespace
 }  // namespace brisane

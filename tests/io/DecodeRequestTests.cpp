@@ -159,5 +159,36 @@ TEST(CancellationToken, RunsActionsOnceAndAtOnceWhenAlreadyCancelled)
     EXPECT_FALSE(CancellationToken().isCancelled());
 }
 
+TEST_F(DecodeRequestTest, ALightDecodeAskedForOnALaneRunsThere)
+{
+    Gate& lightLaneBusy = gates[0];  // outlives the lanes, like every gate a lane waits at
+    lanes.lightLane(1).async([&] { lightLaneBusy.wait(); });  // the lane the first turn takes
+    lanes.heavyLane(0).async([&] {
+        bool here = false;
+        runDecodeRequest(lanes, "/s/a.jpg", DecodePriority::fullResolution, CancellationToken(), [&] {
+            here = lanes.heavyLane(0).isCurrent();
+            return smallImage();
+        });
+        log.add(here ? "decoded on the asking lane" : "decoded elsewhere");
+    });
+    EXPECT_EQ(log.waitFor(1), (std::vector<std::string>{"decoded on the asking lane"}));
+    lightLaneBusy.open();
+}
+
+TEST_F(DecodeRequestTest, AHeavyDecodeAskedForOnAHeavyLaneIsRefused)
+{
+    // Three heavy jobs each waiting for another heavy decode would wait for ever.
+    bool refused = lanes.heavyLane(0).sync([&] {
+        try {
+            runDecodeRequest(lanes, "/s/b.tif", DecodePriority::thumbnail, std::nullopt, [] { return smallImage(); });
+            return false;
+        } catch (const std::logic_error&) {
+            return true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(lanes.heavyScheduler().isIdle());
+}
+
 }  // namespace
 }  // namespace brisane
