@@ -45,13 +45,13 @@ double fittingScale(const Point (&turnedCorners)[4], double centreX, double cent
 
 }  // namespace
 
-int CropGeometry::reducedDegrees(int degrees)
+int CropGeometry::reducedDegrees(std::int64_t degrees)
 {
-    int reduced = degrees % 360;
+    const int reduced = static_cast<int>(degrees % 360);
     return reduced < 0 ? reduced + 360 : reduced;
 }
 
-Point CropGeometry::displayPoint(Point p, int degrees, bool mirrored)
+Point CropGeometry::displayPoint(Point p, std::int64_t degrees, bool mirrored)
 {
     double x = mirroredIf(mirrored, p.x);
     switch (reducedDegrees(degrees)) {
@@ -62,7 +62,7 @@ Point CropGeometry::displayPoint(Point p, int degrees, bool mirrored)
     }
 }
 
-Point CropGeometry::sourcePoint(Point p, int degrees, bool mirrored)
+Point CropGeometry::sourcePoint(Point p, std::int64_t degrees, bool mirrored)
 {
     switch (reducedDegrees(degrees)) {
     case 90: return {mirroredIf(mirrored, 1 - p.y), p.x};
@@ -81,7 +81,7 @@ Rect spanned(Point a, Point b)
 
 }  // namespace
 
-Rect CropGeometry::displayRect(const Rect& source, int degrees, bool mirrored)
+Rect CropGeometry::displayRect(const Rect& source, std::int64_t degrees, bool mirrored)
 {
     if (source.isNull())
         return Rect::null();
@@ -89,7 +89,7 @@ Rect CropGeometry::displayRect(const Rect& source, int degrees, bool mirrored)
                    displayPoint({source.maxX(), source.maxY()}, degrees, mirrored));
 }
 
-Rect CropGeometry::sourceRect(const Rect& display, int degrees, bool mirrored)
+Rect CropGeometry::sourceRect(const Rect& display, std::int64_t degrees, bool mirrored)
 {
     if (display.isNull())
         return Rect::null();
@@ -97,7 +97,7 @@ Rect CropGeometry::sourceRect(const Rect& display, int degrees, bool mirrored)
                    sourcePoint({display.maxX(), display.maxY()}, degrees, mirrored));
 }
 
-CropGeometry::Orientation CropGeometry::togglingMirror(int degrees, bool mirrored, double straightenDegrees)
+CropGeometry::Orientation CropGeometry::togglingMirror(std::int64_t degrees, bool mirrored, double straightenDegrees)
 {
     int d = reducedDegrees(degrees);
     if (d == 90 || d == 270)
@@ -105,7 +105,7 @@ CropGeometry::Orientation CropGeometry::togglingMirror(int degrees, bool mirrore
     return {d, !mirrored, -straightenDegrees};
 }
 
-int CropGeometry::uprightFeedDegrees(int degrees, bool mirrored)
+int CropGeometry::uprightFeedDegrees(std::int64_t degrees, bool mirrored)
 {
     int d = reducedDegrees(degrees);
     if (mirrored && (d == 90 || d == 270))
@@ -124,7 +124,7 @@ std::optional<Rect> CropGeometry::validated(const Rect& crop)
     return r;
 }
 
-Rect CropGeometry::displayPixelRect(const Rect& sourceCrop, int degrees, int rotatedWidth, int rotatedHeight,
+Rect CropGeometry::displayPixelRect(const Rect& sourceCrop, std::int64_t degrees, int rotatedWidth, int rotatedHeight,
                                     bool mirrored)
 {
     Rect r = displayRect(sourceCrop, degrees, mirrored);
@@ -217,7 +217,7 @@ Rect CropGeometry::constrainedCrop(const Rect& crop, double angleDegrees, double
             t * r.width, t * r.height};
 }
 
-std::optional<Rect> CropGeometry::straightenedCropFrame(const std::optional<Rect>& sourceCrop, int degrees,
+std::optional<Rect> CropGeometry::straightenedCropFrame(const std::optional<Rect>& sourceCrop, std::int64_t degrees,
                                                         double angleDegrees, double w, double h, bool mirrored)
 {
     double angle = clampedStraightenDegrees(angleDegrees);
@@ -232,7 +232,7 @@ std::optional<Rect> CropGeometry::straightenedCropFrame(const std::optional<Rect
     return r;
 }
 
-std::optional<Rect> CropGeometry::displayPixelRect(const std::optional<Rect>& sourceCrop, int degrees,
+std::optional<Rect> CropGeometry::displayPixelRect(const std::optional<Rect>& sourceCrop, std::int64_t degrees,
                                                    double straightenDegrees, int rotatedWidth, int rotatedHeight,
                                                    bool mirrored)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "Brisane/platform/Point.h"
@@ -38,20 +39,22 @@ struct CropGeometry {
     };
 
     // `degrees` reduced to 0…359 (the remainder of division by 360, plus 360 when negative).
-    static int reducedDegrees(int degrees);
+    // Degrees are taken as the recipe stores them (64-bit), so that a caller never narrows a
+    // stored value to `int` before the reduction and turns the picture differently.
+    static int reducedDegrees(std::int64_t degrees);
 
-    static Point displayPoint(Point source, int degrees, bool mirrored);
-    static Point sourcePoint(Point display, int degrees, bool mirrored);
+    static Point displayPoint(Point source, std::int64_t degrees, bool mirrored);
+    static Point sourcePoint(Point display, std::int64_t degrees, bool mirrored);
     // The rectangle spanned by the images of the two corners (minX, minY) and (maxX, maxY).
-    static Rect displayRect(const Rect& source, int degrees, bool mirrored);
-    static Rect sourceRect(const Rect& display, int degrees, bool mirrored);
+    static Rect displayRect(const Rect& source, std::int64_t degrees, bool mirrored);
+    static Rect sourceRect(const Rect& display, std::int64_t degrees, bool mirrored);
 
     // The settings under which the displayed picture is the left-right mirror image of the
     // current one (the crop is unaffected).
-    static Orientation togglingMirror(int degrees, bool mirrored, double straightenDegrees);
+    static Orientation togglingMirror(std::int64_t degrees, bool mirrored, double straightenDegrees);
     // The quarter turn that shows the same picture when the unmirrored source is turned first
     // and mirrored afterwards.
-    static int uprightFeedDegrees(int degrees, bool mirrored);
+    static int uprightFeedDegrees(std::int64_t degrees, bool mirrored);
 
     // The crop clipped to the unit square, or nothing when it is empty, a sliver (under 0.02
     // wide or high) or practically the whole frame.
@@ -59,7 +62,7 @@ struct CropGeometry {
 
     // The crop in display pixels (whole-pixel edges, inside 0, 0, W, H), without straightening.
     // Null when the crop lies outside the frame.
-    static Rect displayPixelRect(const Rect& sourceCrop, int degrees, int rotatedWidth, int rotatedHeight,
+    static Rect displayPixelRect(const Rect& sourceCrop, std::int64_t degrees, int rotatedWidth, int rotatedHeight,
                                  bool mirrored);
 
     static double clampedStraightenDegrees(double degrees);
@@ -76,11 +79,11 @@ struct CropGeometry {
     // The display crop normalised in the straightened box: the display rectangle of the source
     // crop, kept inside the straightened picture; without a crop, the largest centred rectangle
     // that straightening leaves (nothing when the angle is 0).
-    static std::optional<Rect> straightenedCropFrame(const std::optional<Rect>& sourceCrop, int degrees,
+    static std::optional<Rect> straightenedCropFrame(const std::optional<Rect>& sourceCrop, std::int64_t degrees,
                                                      double angleDegrees, double rotatedWidth,
                                                      double rotatedHeight, bool mirrored);
     // `straightenedCropFrame` in pixels of the straightened box (whole-pixel edges, inside it).
-    static std::optional<Rect> displayPixelRect(const std::optional<Rect>& sourceCrop, int degrees,
+    static std::optional<Rect> displayPixelRect(const std::optional<Rect>& sourceCrop, std::int64_t degrees,
                                                 double straightenDegrees, int rotatedWidth, int rotatedHeight,
                                                 bool mirrored);
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -80,13 +81,18 @@ TEST(CropGeometry, DegreesAreReducedAndOnlyQuarterTurnsTurn)
 {
     struct Row {
         const char* name;
-        int degrees;
+        std::int64_t degrees;
         int actsAs;
     } rows[] = {
         {"-90", -90, 270},   {"630", 630, 270},  {"-450", -450, 270}, {"450", 450, 90},   {"-180", -180, 180},
         {"360", 360, 0},     {"-360", -360, 0},  {"45", 45, 0},       {"100", 100, 0},    {"-45", -45, 0},
         {"89", 89, 0},       {"271", 271, 0},
         {"int min (reduces to 232)", std::numeric_limits<int>::min(), 0},
+        // A stored 64-bit value is reduced as it is, never narrowed to 32 bits first (which
+        // would turn 2^32 + 90 into 90).
+        {"2^32 + 90 (reduces to 346)", 4294967386LL, 0},
+        {"2^32 + 194 (reduces to 90)", 4294967490LL, 90},
+        {"int64 min (reduces to 352)", std::numeric_limits<std::int64_t>::min(), 0},
     };
     const Point p{0.2, 0.3};
     const Rect r{0.1, 0.2, 0.3, 0.4};
@@ -110,6 +116,7 @@ TEST(CropGeometry, DegreesAreReducedAndOnlyQuarterTurnsTurn)
     EXPECT_EQ(CropGeometry::reducedDegrees(630), 270);
     EXPECT_EQ(CropGeometry::reducedDegrees(-1), 359);
     EXPECT_EQ(CropGeometry::reducedDegrees(720), 0);
+    EXPECT_EQ(CropGeometry::reducedDegrees(4294967490LL), 90);
 }
 
 TEST(CropGeometry, DisplayAndSourcePointsRoundTrip)
