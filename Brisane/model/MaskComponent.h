@@ -14,6 +14,7 @@
 #include "Brisane/model/MaskLuminanceRangeContribution.h"
 #include "Brisane/model/ObjectMaskGuidance.h"
 #include "Brisane/model/PersonRegion.h"
+#include "Brisane/model/RangeContributionReadability.h"
 #include "Brisane/model/RecipeUnknownMembers.h"
 #include "Brisane/model/RecipeUnknownValue.h"
 #include "Brisane/model/SemanticInstanceAnchor.h"
@@ -93,6 +94,14 @@ struct MaskComponent {
     bool migrateRangeSemanticsToV2();
     // Brings personRegions into canonical form; no region left clears personModelVersion.
     void canonicalizePersonRegions();
+
+    // Whether a component stored under `rangeSemanticsVersion` holds contributions under `key`
+    // that this version cannot interpret (and so keeps raw); see RangeContributionReadability.h.
+    static bool isRangeContributionUnreadable(RangeContributionKey key,
+                                              const std::optional<std::string>& rangeSemanticsVersion)
+    {
+        return ::brisane::isRangeContributionUnreadable(key, rangeSemanticsVersion);
+    }
 
     // Every key is optional (absent or null gives the default) but a present value of the wrong
     // type fails the component. Throws JsonError.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/RangeContributionReadability.h"
 #include "Brisane/model/RecipeUnknownMembers.h"
 #include "Brisane/model/RecipeUnknownValue.h"
@@ -209,6 +210,11 @@ TEST(RangeContributionReadability, DecisionTable)
         EXPECT_EQ(isRangeContributionUnreadable(RangeContributionKey::luminanceRangeContributions, row.version),
                   row.luminanceUnreadable)
             << row.version.value_or("(none)");
+        for (RangeContributionKey key :
+             {RangeContributionKey::colorRangeContributions, RangeContributionKey::luminanceRangeContributions})
+            EXPECT_EQ(MaskComponent::isRangeContributionUnreadable(key, row.version),
+                      isRangeContributionUnreadable(key, row.version))
+                << row.version.value_or("(none)");
     }
     EXPECT_EQ(toString(RangeContributionKey::colorRangeContributions), "colorRangeContributions");
     EXPECT_EQ(toString(RangeContributionKey::luminanceRangeContributions), "luminanceRangeContributions");
