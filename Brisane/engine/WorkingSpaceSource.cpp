@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <lcms2.h>
@@ -106,23 +108,41 @@ private:
     IccConversion conversion_;
 };
 
-// The decoded (linear) value of every code of an 8- or 16-bit sample under a transfer curve,
-// built once per curve and depth.
+// How the samples of an 8- or 16-bit source become working-space values: per channel a table
+// from code to linear value (the three may be one), the same curves as functions for the
+// unpremultiplied values of partly transparent pixels, and the matrix from the source's linear
+// primaries to the working ones (none when they are the working ones, or for grey).
+struct SourceDecoding {
+    std::array<std::shared_ptr<const std::vector<float>>, 3> tables;
+    std::function<float(int channel, float encoded)> decode;
+    std::optional<Matrix3> toWorking;
+};
+
+std::shared_ptr<const std::vector<float>> tableOf(int maximum, const std::function<double(double)>& curve)
+{
+    auto table = std::make_shared<std::vector<float>>(std::size_t(maximum) + 1);
+    for (int code = 0; code <= maximum; ++code)
+        (*table)[std::size_t(code)] = float(curve(double(code) / maximum));
+    return table;
+}
+
 enum class Transfer { linear, srgb, gamma22 };
 
-const std::vector<float>& decodingTable(Transfer transfer, int maximum)
+double decodeNamed(Transfer transfer, double encoded)
 {
-    auto build = [](Transfer t, int max) {
-        std::vector<float> table(std::size_t(max) + 1);
-        for (int code = 0; code <= max; ++code) {
-            const double v = double(code) / max;
-            table[std::size_t(code)] = float(t == Transfer::srgb      ? colorspace::srgbDecode(v)
-                                             : t == Transfer::gamma22 ? std::pow(v, 2.2)
-                                                                      : v);
-        }
-        return table;
-    };
-    static const std::vector<float> tables[3][2] = {
+    switch (transfer) {
+    case Transfer::srgb: return colorspace::srgbDecode(encoded);
+    case Transfer::gamma22: return std::copysign(std::pow(std::fabs(encoded), 2.2), encoded);
+    case Transfer::linear: break;
+    }
+    return encoded;
+}
+
+// The tables of the named curves, built once per curve and depth.
+const std::shared_ptr<const std::vector<float>>& namedTable(Transfer transfer, int maximum)
+{
+    auto build = [](Transfer t, int max) { return tableOf(max, [t](double v) { return decodeNamed(t, v); }); };
+    static const std::shared_ptr<const std::vector<float>> tables[3][2] = {
         {build(Transfer::linear, 255), build(Transfer::linear, 65535)},
         {build(Transfer::srgb, 255), build(Transfer::srgb, 65535)},
         {build(Transfer::gamma22, 255), build(Transfer::gamma22, 65535)},
@@ -130,20 +150,126 @@ const std::vector<float>& decodingTable(Transfer transfer, int maximum)
     return tables[int(transfer)][maximum == 255 ? 0 : 1];
 }
 
+std::optional<SourceDecoding> namedDecoding(NamedColorSpace space, int maximum)
+{
+    Transfer transfer = Transfer::linear;
+    std::optional<Matrix3> matrix;
+    switch (space) {
+    case NamedColorSpace::sRGB: transfer = Transfer::srgb; break;
+    case NamedColorSpace::linearSRGB: break;
+    case NamedColorSpace::displayP3:
+        transfer = Transfer::srgb;
+        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
+        break;
+    case NamedColorSpace::linearDisplayP3:
+        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
+        break;
+    case NamedColorSpace::grayGamma22: transfer = Transfer::gamma22; break;
+    case NamedColorSpace::linearGray: break;
+    }
+    const auto& table = namedTable(transfer, maximum);
+    return SourceDecoding{{table, table, table},
+                          [transfer](int, float encoded) { return float(decodeNamed(transfer, double(encoded))); },
+                          matrix};
+}
+
+// A matrix-shaper (or grey) ICC profile taken apart: its tone curves sampled into tables and
+// its colorants turned into the matrix to the working primaries, found by running the three
+// unit colours of a linearised copy of the profile through Little CMS. Other profiles (lookup
+// tables) give nothing and are matched pixel by pixel.
+std::optional<SourceDecoding> iccDecoding(const std::vector<std::uint8_t>& bytes, bool gray, int maximum)
+{
+    auto icc = std::make_shared<Profile>(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
+    if (!icc->handle)
+        return std::nullopt;
+    const cmsColorSpaceSignature signature = cmsGetColorSpace(icc->handle);
+    if (gray != (signature == cmsSigGrayData) || (!gray && signature != cmsSigRgbData))
+        return std::nullopt;
+
+    std::array<cmsToneCurve*, 3> curves{};
+    if (gray) {
+        auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(icc->handle, cmsSigGrayTRCTag));
+        if (!curve)
+            return std::nullopt;
+        curves = {curve, curve, curve};
+    } else {
+        if (!cmsIsMatrixShaper(icc->handle))
+            return std::nullopt;
+        const cmsTagSignature tags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+        for (int c = 0; c < 3; ++c) {
+            curves[std::size_t(c)] = static_cast<cmsToneCurve*>(cmsReadTag(icc->handle, tags[c]));
+            if (!curves[std::size_t(c)])
+                return std::nullopt;
+        }
+    }
+
+    SourceDecoding decoding;
+    for (int c = 0; c < 3; ++c) {
+        cmsToneCurve* curve = curves[std::size_t(c)];
+        decoding.tables[std::size_t(c)] =
+            (c > 0 && curve == curves[std::size_t(c - 1)])
+                ? decoding.tables[std::size_t(c - 1)]
+                : tableOf(maximum, [curve](double v) { return double(cmsEvalToneCurveFloat(curve, float(v))); });
+    }
+    // The curves belong to the profile, which the decoding keeps open.
+    decoding.decode = [icc, curves](int channel, float encoded) {
+        return cmsEvalToneCurveFloat(curves[std::size_t(channel)], encoded);
+    };
+    if (gray)
+        return decoding;
+
+    // A copy of the profile with straight-line curves: its transform to linear sRGB is the matrix.
+    Profile linear(cmsCreateProfilePlaceholder(nullptr));
+    Profile working(createLinearSRGBProfile());
+    cmsToneCurve* identity = cmsBuildGamma(nullptr, 1.0);
+    cmsSetDeviceClass(linear.handle, cmsSigDisplayClass);
+    cmsSetColorSpace(linear.handle, cmsSigRgbData);
+    cmsSetPCS(linear.handle, cmsSigXYZData);
+    bool written = cmsWriteTag(linear.handle, cmsSigRedTRCTag, identity)
+                   && cmsLinkTag(linear.handle, cmsSigGreenTRCTag, cmsSigRedTRCTag)
+                   && cmsLinkTag(linear.handle, cmsSigBlueTRCTag, cmsSigRedTRCTag);
+    cmsFreeToneCurve(identity);
+    const cmsTagSignature colorants[4] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
+                                          cmsSigMediaWhitePointTag};
+    for (cmsTagSignature tag : colorants) {
+        void* value = cmsReadTag(icc->handle, tag);
+        written = written && (value ? cmsWriteTag(linear.handle, tag, value) : tag == cmsSigMediaWhitePointTag);
+    }
+    if (!written)
+        return std::nullopt;
+    cmsHTRANSFORM transform = cmsCreateTransform(linear.handle, TYPE_RGB_FLT, working.handle, TYPE_RGB_FLT,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    if (!transform)
+        return std::nullopt;
+    const float units[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float columns[9] = {};
+    cmsDoTransform(transform, units, columns, 3);
+    cmsDeleteTransform(transform);
+    Matrix3 matrix;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const float value = columns[3 * column + row];
+            if (!std::isfinite(value))
+                return std::nullopt;
+            matrix.m[std::size_t(3 * row + column)] = value;
+        }
+    decoding.toWorking = matrix;
+    return decoding;
+}
+
 // An 8- or 16-bit bitmap read straight into the working space: each sample decoded by table,
-// Display P3 primaries carried to the working ones by a matrix, grey spread to red, green and
-// blue, then premultiplied. The same colours as reading the bitmap and colour-matching it on
-// straight colour, at the cost of a lookup per sample; only a partly transparent pixel of a
+// carried to the working primaries by a matrix, grey spread to red, green and blue, then
+// premultiplied. The same colours as reading the bitmap and colour-matching it on straight
+// colour, at the cost of a lookup per sample; only a partly transparent pixel of a
 // premultiplied bitmap is unpremultiplied and decoded by formula.
 class DecodedSourceNode final : public PointNode {
 public:
-    DecodedSourceNode(const Image& bitmap, Transfer transfer, std::optional<Matrix3> toWorking)
-        : PointNode({}, PixelRect{0, 0, bitmap.width(), bitmap.height()}), bitmap_(bitmap), transfer_(transfer),
-          table_(decodingTable(transfer, bitmap.depth() == PixelDepth::uint8 ? 255 : 65535))
+    DecodedSourceNode(const Image& bitmap, SourceDecoding decoding)
+        : PointNode({}, PixelRect{0, 0, bitmap.width(), bitmap.height()}), bitmap_(bitmap), decoding_(std::move(decoding))
     {
-        if (toWorking) {
+        if (decoding_.toWorking) {
             for (std::size_t i = 0; i < 9; ++i)
-                matrix_[i] = float(toWorking->m[i]);
+                matrix_[i] = float(decoding_.toWorking->m[i]);
             hasMatrix_ = true;
         }
         const int channels = bitmap.channels();
@@ -163,20 +289,12 @@ public:
     }
 
 private:
-    float decodeByFormula(float encoded) const
-    {
-        switch (transfer_) {
-        case Transfer::srgb: return float(colorspace::srgbDecode(double(encoded)));
-        case Transfer::gamma22: return float(std::copysign(std::pow(std::fabs(double(encoded)), 2.2), double(encoded)));
-        case Transfer::linear: break;
-        }
-        return encoded;
-    }
-
     template <typename Sample>
     void readRow(const Sample* src, int channels, int maximum, int x0, int count, float* dst) const
     {
-        const float* table = table_.data();
+        const float* red = decoding_.tables[0]->data();
+        const float* green = decoding_.tables[1]->data();
+        const float* blue = decoding_.tables[2]->data();
         const bool colour = channels >= 3;
         const int alphaIndex = channels == 2 ? 1 : 3;
         const float scale = 1.0f / float(maximum);
@@ -185,19 +303,19 @@ private:
             float r, g, b, a = 1;
             const int alphaCode = alphaMode_ == AlphaMode::none ? maximum : int(src[alphaIndex]);
             if (alphaCode == maximum || alphaMode_ == AlphaMode::straight) {
-                r = table[src[0]];
-                g = colour ? table[src[1]] : r;
-                b = colour ? table[src[2]] : r;
+                r = red[src[0]];
+                g = colour ? green[src[1]] : r;
+                b = colour ? blue[src[2]] : r;
                 a = float(alphaCode) * scale;
             } else if (alphaCode == 0) {
                 r = g = b = 0;
                 a = 0;
             } else {
                 a = float(alphaCode) * scale;
-                const float inverse = 1.0f / a;
-                r = decodeByFormula(float(src[0]) * scale * inverse);
-                g = colour ? decodeByFormula(float(src[1]) * scale * inverse) : r;
-                b = colour ? decodeByFormula(float(src[2]) * scale * inverse) : r;
+                const float inverse = scale / a;
+                r = decoding_.decode(0, float(src[0]) * inverse);
+                g = colour ? decoding_.decode(1, float(src[1]) * inverse) : r;
+                b = colour ? decoding_.decode(2, float(src[2]) * inverse) : r;
             }
             if (hasMatrix_) {
                 const float* m = matrix_.data();
@@ -216,38 +334,59 @@ private:
     }
 
     Image bitmap_;
-    Transfer transfer_;
-    const std::vector<float>& table_;
+    SourceDecoding decoding_;
     AlphaMode alphaMode_ = AlphaMode::none;
     std::array<float, 9> matrix_{};
     bool hasMatrix_ = false;
 };
 
-// The table reading of an 8- or 16-bit bitmap in a named space whose colour model fits its
-// channels.
-std::optional<RenderImage> decodedSource(const Image& bitmap, NamedColorSpace space)
+// The ICC decodings made lately, by the profile's bytes: a preview of the same scan reuses its
+// tables instead of sampling the curves again. A handful is plenty (one per open frame).
+std::optional<SourceDecoding> cachedIccDecoding(const ColorSpace& space, bool gray, int maximum)
+{
+    struct Entry {
+        ColorSpace space;  // keeps the bytes the key points at alive
+        bool gray;
+        int maximum;
+        std::optional<SourceDecoding> decoding;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> entries;
+    const std::vector<std::uint8_t>* bytes = space.iccProfile();
+    {
+        std::lock_guard lock(mutex);
+        for (const Entry& entry : entries)
+            if (entry.space.iccProfile() == bytes && entry.gray == gray && entry.maximum == maximum)
+                return entry.decoding;
+    }
+    std::optional<SourceDecoding> decoding = iccDecoding(*bytes, gray, maximum);
+    std::lock_guard lock(mutex);
+    if (entries.size() >= 8)
+        entries.erase(entries.begin());
+    entries.push_back({space, gray, maximum, decoding});
+    return decoding;
+}
+
+// The table reading of an 8- or 16-bit bitmap whose colour space (named, or a matrix-shaper or
+// grey ICC profile) fits its channels.
+std::optional<RenderImage> decodedSource(const Image& bitmap)
 {
     if (bitmap.depth() == PixelDepth::float32)
         return std::nullopt;
-    const bool gray = space == NamedColorSpace::grayGamma22 || space == NamedColorSpace::linearGray;
-    if (gray != (bitmap.channels() <= 2))
-        return std::nullopt;
-    Transfer transfer = Transfer::linear;
-    std::optional<Matrix3> matrix;
-    switch (space) {
-    case NamedColorSpace::sRGB: transfer = Transfer::srgb; break;
-    case NamedColorSpace::linearSRGB: break;
-    case NamedColorSpace::displayP3:
-        transfer = Transfer::srgb;
-        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
-        break;
-    case NamedColorSpace::linearDisplayP3:
-        matrix = colorspace::conversionMatrix(NamedColorSpace::linearDisplayP3, NamedColorSpace::linearSRGB);
-        break;
-    case NamedColorSpace::grayGamma22: transfer = Transfer::gamma22; break;
-    case NamedColorSpace::linearGray: break;
+    const int maximum = bitmap.depth() == PixelDepth::uint8 ? 255 : 65535;
+    const bool grayPixels = bitmap.channels() <= 2;
+    const ColorSpace& space = bitmap.colorSpace();
+    std::optional<SourceDecoding> decoding;
+    if (std::optional<NamedColorSpace> name = space.name()) {
+        const bool graySpace = *name == NamedColorSpace::grayGamma22 || *name == NamedColorSpace::linearGray;
+        if (graySpace == grayPixels)
+            decoding = namedDecoding(*name, maximum);
+    } else if (space.iccProfile()) {
+        decoding = cachedIccDecoding(space, grayPixels, maximum);
     }
-    return RenderImage(std::make_shared<DecodedSourceNode>(bitmap, transfer, matrix));
+    if (!decoding)
+        return std::nullopt;
+    return RenderImage(std::make_shared<DecodedSourceNode>(bitmap, std::move(*decoding)));
 }
 
 template <typename Sample>
@@ -289,10 +428,9 @@ RenderImage workingSpaceImage(const Image& bitmap)
 {
     if (bitmap.isNull())
         return {};
+    if (std::optional<RenderImage> decoded = decodedSource(bitmap))
+        return *decoded;
     const ColorSpace& space = bitmap.colorSpace();
-    if (space.name())
-        if (std::optional<RenderImage> decoded = decodedSource(bitmap, *space.name()))
-            return *decoded;
     RenderImage image = imageFromBitmap(bitmap);
     if (space.name())
         return colorMatchedToWorkingSpace(image, *space.name());

@@ -135,7 +135,10 @@ TEST_F(EntryPoints, exportOnceQueuedIsNeverCancelled)
         return engine.renderExport(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt,
                                    std::nullopt, token);
     });
+    // Once the lane has run a job submitted after the export's, the export's graph is built and
+    // only its read-back is left.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine.pipelineLane().run([] {});
     token.cancel();
     releaseRenderQueue();
     const Image image = exported.get();

@@ -110,8 +110,13 @@ TEST(WorkingSpaceSource, embeddedProfileIsMatchedIntoTheWorkingSpaceAndBack)
     mat.at<cv::Vec3w>(0, 0) = {32768, 32768, 32768};
     mat.at<cv::Vec3w>(0, 1) = {65535, 0, 0};
     const Image bitmap = makeImage(mat, wide);
+    // Float samples take the pixel-by-pixel transform, integers the sampled curves and matrix.
+    cv::Mat floats;
+    mat.convertTo(floats, CV_32F, 1.0 / 65535.0);
+    const RenderImage byTransform = workingSpaceImage(makeImage(floats, wide));
 
     const RenderImage working = workingSpaceImage(bitmap);
+    EXPECT_LT(largestDifference(working, byTransform), 1e-3f);
     const PixelBuffer pixels = render(working, working.extent());
     // Grey stays grey: 0.5^2.2.
     EXPECT_NEAR(pixels.pixel(0, 0)[0], 0.2176f, 2e-3f);
