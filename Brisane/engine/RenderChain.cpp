@@ -124,9 +124,12 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
     return pipelineLane_.run([&] {
         const NegativeAutoAnalysis* analysisPointer = analysis ? &*analysis : nullptr;
 
-        // 1. The source, wrapped (not copied) and matched into the working space.
+        // 1. The source, wrapped (not copied) and matched into the working space. A source
+        // without pixels has nothing to render.
+        if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+            throw EngineError(EngineError::Case::renderFailed);
         RenderImage image = workingSpaceImage(source);
-        const std::optional<Rect> engineFrame = engineFrameRect(frameRect, source.isNull() ? 0 : source.height());
+        const std::optional<Rect> engineFrame = engineFrameRect(frameRect, source.height());
         checkCancellation(cancellation);
 
         // 2. Filter healing of the spots no heal engine has baked into the source.

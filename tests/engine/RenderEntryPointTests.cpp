@@ -247,3 +247,24 @@ TEST_F(EntryPoints, healedSourceHealsEverySpotInTheSourceColourSpace)
 
 }  // namespace
 }  // namespace brisane
+
+namespace brisane {
+namespace {
+
+TEST(EntryPointsInput, aSourceWithoutPixelsFailsTheRender)
+{
+    CoreImageConversionEngine engine(true);
+    NegativeConversionRecipe recipe;
+    recipe.filmType = FilmType::colorNegative;
+    try {
+        engine.renderPreview(Image(), recipe, std::nullopt);
+        ADD_FAILURE() << "a preview of nothing was rendered";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.errorCase(), EngineError::Case::renderFailed);
+    }
+    EXPECT_THROW(engine.renderExport(Image(), recipe, std::nullopt, 100), EngineError);
+    EXPECT_THROW(engine.renderHealedSource(Image(), {HealSpot()}), EngineError);
+}
+
+}  // namespace
+}  // namespace brisane
