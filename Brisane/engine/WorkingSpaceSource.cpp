@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <lcms2.h>
+#include <tbb/parallel_for.h>
 
 #include "Brisane/engine/filters/ColorMatching.h"
 #include "Brisane/engine/pipeline/PointStage.h"
@@ -116,6 +117,9 @@ struct SourceDecoding {
     std::array<std::shared_ptr<const std::vector<float>>, 3> tables;
     std::function<float(int channel, float encoded)> decode;
     std::optional<Matrix3> toWorking;
+    // An ICC profile's own curves, owned by `profile`.
+    std::shared_ptr<const void> profile;
+    std::array<cmsToneCurve*, 3> curves{};
 };
 
 std::shared_ptr<const std::vector<float>> tableOf(int maximum, const std::function<double(double)>& curve)
@@ -215,6 +219,8 @@ std::optional<SourceDecoding> iccDecoding(const std::vector<std::uint8_t>& bytes
     decoding.decode = [icc, curves](int channel, float encoded) {
         return cmsEvalToneCurveFloat(curves[std::size_t(channel)], encoded);
     };
+    decoding.profile = icc;
+    decoding.curves = curves;
     if (gray)
         return decoding;
 
@@ -389,6 +395,90 @@ std::optional<RenderImage> decodedSource(const Image& bitmap)
     return RenderImage(std::make_shared<DecodedSourceNode>(bitmap, std::move(*decoding)));
 }
 
+// The way back for matrix-shaper and grey profiles: working colour to the profile's linear
+// primaries by the inverse matrix (grey: the Rec. 709 luma), then each channel's reversed curve,
+// sampled at linear values u² for u = i / 4096 so that the steep start of a power curve is
+// sampled finely, and interpolated.
+struct IccEncoding {
+    std::optional<std::array<float, 9>> fromWorking;
+    std::array<std::vector<float>, 3> tables;
+    static constexpr int last = 4096;
+
+    float encode(int channel, float linear) const
+    {
+        const float u = std::sqrt(std::clamp(linear, 0.0f, 1.0f)) * float(last);
+        const int i = std::min(int(u), last - 1);
+        const std::vector<float>& table = tables[std::size_t(channel)];
+        return table[std::size_t(i)] + (table[std::size_t(i + 1)] - table[std::size_t(i)]) * (u - float(i));
+    }
+};
+
+std::optional<IccEncoding> iccEncoding(const ColorSpace& space)
+{
+    const bool gray = space.model() == ColorSpace::Model::gray;
+    const std::optional<SourceDecoding> decoding = cachedIccDecoding(space, gray, 65535);
+    if (!decoding || !decoding->profile)
+        return std::nullopt;
+    IccEncoding encoding;
+    if (!gray) {
+        const std::optional<Matrix3> inverse = decoding->toWorking ? decoding->toWorking->inverted() : std::nullopt;
+        if (!inverse)
+            return std::nullopt;
+        std::array<float, 9> m{};
+        for (std::size_t i = 0; i < 9; ++i)
+            m[i] = float(inverse->m[i]);
+        encoding.fromWorking = m;
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+        cmsToneCurve* reversed = cmsReverseToneCurve(decoding->curves[c]);
+        if (!reversed)
+            return std::nullopt;
+        std::vector<float>& table = encoding.tables[c];
+        table.resize(IccEncoding::last + 1);
+        for (int i = 0; i <= IccEncoding::last; ++i) {
+            const double u = double(i) / IccEncoding::last;
+            table[std::size_t(i)] = std::clamp(cmsEvalToneCurveFloat(reversed, float(u * u)), 0.0f, 1.0f);
+        }
+        cmsFreeToneCurve(reversed);
+    }
+    return encoding;
+}
+
+template <typename Sample>
+Sample quantised(float value, float maximum);
+
+template <typename Sample>
+void writeEncodedRows(const PixelBuffer& pixels, const IccEncoding& encoding, cv::Mat& mat, float maximum)
+{
+    const PixelRect& region = pixels.region();
+    tbb::parallel_for(tbb::blocked_range<int>(region.y, region.maxY(), 16), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            const float* src = pixels.row(y);
+            Sample* dst = mat.ptr<Sample>(region.maxY() - 1 - y);
+            for (int i = 0; i < region.width; ++i, src += 4, dst += 4) {
+                const float alpha = std::isnan(src[3]) ? 0.0f : std::clamp(src[3], 0.0f, 1.0f);
+                const float inverse = src[3] > 0 ? 1.0f / src[3] : 0.0f;
+                float r = src[0] * inverse, g = src[1] * inverse, b = src[2] * inverse;
+                if (encoding.fromWorking) {
+                    const std::array<float, 9>& m = *encoding.fromWorking;
+                    const float sr = m[0] * r + m[1] * g + m[2] * b;
+                    const float sg = m[3] * r + m[4] * g + m[5] * b;
+                    const float sb = m[6] * r + m[7] * g + m[8] * b;
+                    r = sr;
+                    g = sg;
+                    b = sb;
+                } else {
+                    r = g = b = luma(r, g, b);
+                }
+                dst[0] = quantised<Sample>(encoding.encode(0, r) * alpha, maximum);
+                dst[1] = quantised<Sample>(encoding.encode(1, g) * alpha, maximum);
+                dst[2] = quantised<Sample>(encoding.encode(2, b) * alpha, maximum);
+                dst[3] = quantised<Sample>(alpha, maximum);
+            }
+        }
+    });
+}
+
 template <typename Sample>
 Sample quantised(float value, float maximum)
 {
@@ -448,6 +538,17 @@ Image bitmapInColorSpace(const RenderContext& context, const RenderImage& image,
         return context.createBitmap(image, region, depth, colorSpace);
     if (image.isNull() || region.isEmpty() || region.isInfinite() || !colorSpace.iccProfile())
         return {};
+    if (depth != PixelDepth::float32)
+        if (std::optional<IccEncoding> encoding = iccEncoding(colorSpace)) {
+            const PixelBuffer pixels = context.render(image, region);
+            const bool eight = depth == PixelDepth::uint8;
+            cv::Mat mat(region.height, region.width, eight ? CV_8UC4 : CV_16UC4);
+            if (eight)
+                writeEncodedRows<std::uint8_t>(pixels, *encoding, mat, 255.0f);
+            else
+                writeEncodedRows<std::uint16_t>(pixels, *encoding, mat, 65535.0f);
+            return makeImage(std::move(mat), colorSpace, AlphaMode::premultiplied);
+        }
     std::optional<IccConversion> conversion = iccConversion(*colorSpace.iccProfile(), false);
     if (!conversion)
         return {};

@@ -139,5 +139,54 @@ TEST(WorkingSpaceSource, embeddedProfileIsMatchedIntoTheWorkingSpaceAndBack)
     EXPECT_EQ(red[3], 65535);
 }
 
+std::vector<std::uint8_t> grayProfile(double gamma)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<std::uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Every 16-bit code through the working space and back into the profile lands within a few
+// codes of itself, darks included.
+TEST(WorkingSpaceSource, profileRoundTripsKeepEveryCode)
+{
+    struct Row {
+        const char* name;
+        ColorSpace space;
+        int channels;
+    };
+    const Row rows[] = {
+        {"wide gamut RGB", ColorSpace::fromICCProfile(wideGamutProfile()), 3},
+        {"grey gamma 1.8", ColorSpace::fromICCProfile(grayProfile(1.8)), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cv::Mat mat(256, 256, CV_16UC(row.channels));
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < row.channels; ++c)
+                    mat.ptr<std::uint16_t>(y)[x * row.channels + c] = std::uint16_t((y * 256 + x + c * 7919) % 65536);
+        const Image bitmap = makeImage(mat, row.space);
+        const RenderImage working = workingSpaceImage(bitmap);
+        const Image back = bitmapInColorSpace(RenderContext(), working, working.extent(), PixelDepth::uint16, row.space);
+        ASSERT_FALSE(back.isNull());
+        int largest = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int original = mat.ptr<std::uint16_t>(y)[x * row.channels + (row.channels == 1 ? 0 : c)];
+                    const int copy = imagePixels(back).ptr<std::uint16_t>(y)[x * 4 + c];
+                    largest = std::max(largest, std::abs(original - copy));
+                }
+        EXPECT_LE(largest, 16);
+    }
+}
+
 }  // namespace
 }  // namespace brisane
