@@ -4,39 +4,15 @@
 #include <string>
 
 #include "Brisane/platform/Json.h"
+#include "support/CommaLocale.h"
 
 using namespace brisane;
 
-namespace {
-
-// Switches the C locale to one with a decimal comma for the lifetime of the object, as Qt
-// does from the environment; restores the previous one afterwards.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        previous_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-            if (std::setlocale(LC_ALL, name) != nullptr) {
-                active_ = true;
-                break;
-            }
-        }
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
-
-}  // namespace
 
 TEST(JsonLocale, NumbersReadAndWriteTheSameUnderADecimalCommaLocale)
 {
-    CommaLocale locale;
-    if (!locale.active())
+    quessel::test::CommaLocale locale;
+    if (!locale.cLocaleSet())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
