@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Brisane/engine/BaseInversionPlan.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
@@ -58,11 +59,6 @@ RenderImage greyByLuminanceWeights(const RenderImage& image)
     return colorMatrix(image, matrix);
 }
 
-ToneBandAmounts toneBandAmounts(const NegativeConversionRecipe& recipe)
-{
-    return {recipe.shadows, recipe.darks, recipe.lights, recipe.highlights};
-}
-
 DensityEndpoints densityEndpoints(const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points)
 {
     DensityEndpoints endpoints;
@@ -76,7 +72,7 @@ RenderImage applyBaseInversion(const RenderImage& input, const BaseInversionPlan
                                const NegativeConversionRecipe& recipe)
 {
     using Inversion = BaseInversionPlan::Inversion;
-    const ToneBandAmounts bands = toneBandAmounts(recipe);
+    const ToneBandAmounts bands = ToneBandAmounts::of(recipe);
     if (plan.inversion == Inversion::toneBandsOnly)
         return applyToneBands(input, bands, ToneBandSpace::linearSRGB, 0.87, 0.35);
 
