@@ -44,8 +44,8 @@ public:
     static ColorSpace linearSRGB() { return named(NamedColorSpace::linearSRGB); }
     static ColorSpace displayP3() { return named(NamedColorSpace::displayP3); }
     static ColorSpace linearDisplayP3() { return named(NamedColorSpace::linearDisplayP3); }
-    // An embedded ICC profile. When the profile is one of the named spaces (same primaries,
-    // white and curve within tolerance) the result still keeps the bytes.
+    // An embedded ICC profile, kept byte for byte; it carries no name even when it describes
+    // one of the named spaces (the engine reads matrix-shaper profiles through tables anyway).
     static ColorSpace fromICCProfile(std::vector<std::uint8_t> profile);
 
     std::optional<NamedColorSpace> name() const { return name_; }
