@@ -53,6 +53,9 @@ QSFilmTypePixel filmTypePixel(const AnalysisRaster& raster, int x, int y)
 
 RasterArea rasterArea(int width, int height, double edgeFraction)
 {
+    // The callers hand in clamped fractions; anything outside 0…1 (or not a number) is held
+    // there so that the area never reaches outside the raster.
+    edgeFraction = edgeFraction > 0.0 ? std::min(edgeFraction, 1.0) : 0.0;
     const int mx = static_cast<int>(std::trunc(edgeFraction * width));
     const int my = static_cast<int>(std::trunc(edgeFraction * height));
     return {mx, my, width - mx, height - my};

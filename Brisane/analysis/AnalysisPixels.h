@@ -89,6 +89,7 @@ struct RasterArea {
     }
 };
 
+// A fraction below 0 (or not a number) counts as 0, one above 1 as 1: the area stays inside.
 RasterArea rasterArea(int width, int height, double edgeFraction);
 
 }  // namespace brisane

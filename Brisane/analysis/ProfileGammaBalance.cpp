@@ -122,8 +122,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                                      printMapped(n[2], gamma[2])};
     };
 
-    const int mx = static_cast<int>(std::trunc(edgeExclusion * width));
-    const int my = static_cast<int>(std::trunc(edgeExclusion * height));
+    const RasterArea area = rasterArea(width, height, edgeExclusion);
     std::vector<Rect> faces;
     for (int pass = 1; pass <= 6; ++pass) {
         if (pass == 2) {
@@ -144,8 +143,8 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         // Near-neutral mid-tones of the central area.
         const double saturationLimit = pass == 1 ? 1.0 : 0.2;
         std::vector<double> sr, sg, sb;
-        for (int y = my; y < height - my; ++y)
-            for (int x = mx; x < width - mx; ++x) {
+        for (int y = area.minY; y < area.maxY; ++y)
+            for (int x = area.minX; x < area.maxX; ++x) {
                 const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
                 const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                 const double hi = std::max({rgb[0], rgb[1], rgb[2]});
@@ -175,12 +174,17 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         // Skin anchor: each face's skin pulls red/green toward the target ratio.
         for (const Rect& face : faces) {
             const Rect inner = face.insetBy(0.22 * face.standardized().width, 0.22 * face.standardized().height);
-            if (inner.isNull())
-                continue;
-            const int x0 = std::max(static_cast<int>(std::trunc(inner.minX())), 0);
-            const int x1 = std::min(static_cast<int>(std::trunc(inner.maxX())), width - 1);
-            const int y0 = std::max(static_cast<int>(std::trunc(inner.minY())), 0);
-            const int y1 = std::min(static_cast<int>(std::trunc(inner.maxY())), height - 1);
+            if (inner.isNull() || !std::isfinite(inner.minX()) || !std::isfinite(inner.maxX()) ||
+                !std::isfinite(inner.minY()) || !std::isfinite(inner.maxY()))
+                continue;  // a detector's rectangle that is not a place in the image
+            // Truncated, then held within −1…side before the conversion to an integer.
+            auto pixelIndex = [](double v, int side) {
+                return static_cast<int>(std::clamp(std::trunc(v), -1.0, static_cast<double>(side)));
+            };
+            const int x0 = std::max(pixelIndex(inner.minX(), width), 0);
+            const int x1 = std::min(pixelIndex(inner.maxX(), width), width - 1);
+            const int y0 = std::max(pixelIndex(inner.minY(), height), 0);
+            const int y1 = std::min(pixelIndex(inner.maxY(), height), height - 1);
             if (x1 < x0 || y1 < y0)
                 continue;
             std::vector<double> skinR, skinG;

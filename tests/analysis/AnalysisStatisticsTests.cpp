@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include <opencv2/imgproc.hpp>
 
@@ -87,6 +89,27 @@ TEST(AnalysisArea, MarginsTruncate)
     EXPECT_EQ(thin.minX, 17);
     EXPECT_EQ(thin.minY, 25);
     EXPECT_EQ(thin.pixelCount(), (170 - 34) * (256 - 50));
+}
+
+TEST(AnalysisArea, FractionsOutsideZeroToOneStayInsideTheRaster)
+{
+    struct Row {
+        const char* name;
+        double fraction;
+        RasterArea expected;
+    } rows[] = {
+        {"negative: the whole raster", -0.5, {0, 0, 10, 8}},
+        {"not a number: the whole raster", std::numeric_limits<double>::quiet_NaN(), {0, 0, 10, 8}},
+        {"above one: empty", 3.0, {10, 8, 0, 0}},
+        {"infinite: empty", std::numeric_limits<double>::infinity(), {10, 8, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        const RasterArea area = rasterArea(10, 8, row.fraction);
+        EXPECT_EQ(std::tie(area.minX, area.minY, area.maxX, area.maxY),
+                  std::tie(row.expected.minX, row.expected.minY, row.expected.maxX, row.expected.maxY))
+            << row.name;
+        EXPECT_EQ(area.isEmpty(), row.fraction >= 1.0) << row.name;
+    }
 }
 
 TEST(LogHistograms, BinsFollowLog10Transmittance)

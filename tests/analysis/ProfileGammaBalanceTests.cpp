@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
@@ -123,6 +124,34 @@ TEST(ProfileGammaOverrides, FacesPullRedGreenOnlyWithEnoughSkin)
     ASSERT_TRUE(without && withTiny && withFace);
     EXPECT_EQ(*withTiny, *without);
     EXPECT_NE(*withFace, *without);
+}
+
+TEST(ProfileGammaOverrides, OutOfRangeInputsStayInsideTheRaster)
+{
+    const AnalysisRaster raster = castNegative(96, 64, 0.8);
+    FixedFaces none({});
+    const auto reference = profileGammaOverrides(raster, std::nullopt, points, 0.0, 1.0, none);
+    ASSERT_TRUE(reference);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        double edgeExclusion;
+        std::vector<Rect> faces;
+    } rows[] = {
+        {"negative edge exclusion excludes nothing", -0.5, {}},
+        {"edge exclusion not a number excludes nothing", nan, {}},
+        {"face with a coordinate that is not a number", 0.0, {Rect{nan, 0, 40, 40}}},
+        {"face of infinite size", 0.0, {Rect{-inf, -inf, inf, inf}}},
+        {"face far outside", 0.0, {Rect{1e12, -1e12, 1e13, 1e13}}},
+    };
+    for (const Row& row : rows) {
+        FixedFaces faces(row.faces);
+        EXPECT_EQ(profileGammaOverrides(raster, std::nullopt, points, row.edgeExclusion, 1.0, faces), reference)
+            << row.name;
+    }
+    EXPECT_FALSE(profileGammaOverrides(raster, std::nullopt, points, inf, 1.0, none))
+        << "an infinite edge exclusion leaves no samples";
 }
 
 TEST(CascadeFaceRectangleDetector, MissingCascadeFindsNothing)
