@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
+#include "Brisane/analysis/FilmBaseSampleConversions.h"
 #include "Brisane/analysis/NegativeAnalysis.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
 #include "Brisane/engine/EngineError.h"
@@ -224,6 +225,21 @@ TEST(NegativeAnalysis, StoredFilmBaseSampleChecks)
     for (const Row& row : rows)
         EXPECT_EQ(errorCaseOf<QSFilmBaseSampleError>([&] { analyse(source, withSample(row.sample)); }), row.expected)
             << row.name;
+}
+
+TEST(NegativeAnalysis, CollapsedRangesAcceptASampleDarkerThanTheImage)
+{
+    // A uniform frame: every channel's tBase sits on 1.2 · tWhite, so a sample darker than
+    // 1.05 · tWhite is still taken (it only has to pass the anchoring's own checks).
+    const Image uniform = imageOf(40, 30, [](int, int) { return Linear{0.5, 0.3, 0.2}; });
+    QSAnalysisOptions o = options(FilmType::colorNegative, QSConversionProfile::technical);
+    const NegativeAutoAnalysis plain = analyse(uniform, o);
+    ASSERT_LE(plain.green.tBase, 1.2000000012 * plain.green.tWhite);
+    o.filmBaseSample = FilmBaseSample{CGRectCodable(0, 0, 0.5, 0.5), 0.3, 0.2, 0.12, std::nullopt};
+    ASSERT_LT(negativeColorSpaceValues(*o.filmBaseSample)[0], 1.05 * plain.red.tWhite);
+    NegativeAutoAnalysis anchored;
+    ASSERT_NO_THROW(anchored = analyse(uniform, o));
+    EXPECT_NE(anchored.red.tBase, plain.red.tBase);
 }
 
 TEST(NegativeAnalysis, FilmBaseSampleReanchorsTheBase)
