@@ -70,10 +70,11 @@ void SerialQueue::run()
             wake_.wait_until(lock, items_.front().due);
             continue;
         }
-        Item item = std::move(items_.front());
+        std::function<void()> work = std::move(items_.front().work);
         items_.erase(items_.begin());
         lock.unlock();
-        item.work();
+        work();
+        work = nullptr;  // what the item holds is released outside the lock (its destructors may submit work)
         lock.lock();
     }
 }

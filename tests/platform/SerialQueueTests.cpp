@@ -141,6 +141,29 @@ TEST(SerialQueue, DestructorRunsDueWorkAndDropsWorkNotYetDue)
     EXPECT_FALSE(delayedRan);
 }
 
+TEST(SerialQueue, WhatAWorkItemHoldsIsReleasedOutsideTheQueuesLock)
+{
+    // A work item may hold the last reference to something whose destructor submits more
+    // work to the same queue.
+    struct SubmitsWhenReleased {
+        SerialQueue* queue;
+        std::promise<void>* submittedWorkRan;
+        SubmitsWhenReleased(SerialQueue* q, std::promise<void>* ran) : queue(q), submittedWorkRan(ran) {}
+        ~SubmitsWhenReleased()
+        {
+            queue->async([ran = submittedWorkRan] { ran->set_value(); });
+        }
+    };
+    std::promise<void> submittedWorkRan;
+    auto* queue = new SerialQueue("release");  // left alone if its worker is stuck
+    auto held = std::make_shared<SubmitsWhenReleased>(queue, &submittedWorkRan);
+    queue->async([held = std::move(held)] {});
+    bool ran = submittedWorkRan.get_future().wait_for(5s) == std::future_status::ready;
+    EXPECT_TRUE(ran);
+    if (ran)
+        delete queue;
+}
+
 TEST(ActiveProcessorCount, CountsTheProcessorsOfTheAffinityMask)
 {
     cpu_set_t set;
