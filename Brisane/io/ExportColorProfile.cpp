@@ -1,6 +1,6 @@
 #include "Brisane/io/ExportColorProfile.h"
 
-#include <lcms2.h>
+#include "Brisane/platform/LittleCms.h"
 
 #include <memory>
 #include <mutex>
@@ -9,29 +9,6 @@
 namespace brisane {
 
 namespace {
-
-struct ProfileDeleter {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using Profile = std::unique_ptr<void, ProfileDeleter>;
-
-struct CurveDeleter {
-    void operator()(cmsToneCurve* curve) const { cmsFreeToneCurve(curve); }
-};
-using Curve = std::unique_ptr<cmsToneCurve, CurveDeleter>;
-
-// IEC 61966-2-1: Y = ((X + 0.055) / 1.055)^2.4 above 0.04045, X / 12.92 below
-// (ICC parametric curve type 4: gamma, a, b, c, d).
-Curve srgbCurve()
-{
-    const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    return Curve(cmsBuildParametricToneCurve(nullptr, 4, parameters));
-}
-
-Curve gammaCurve(double gamma)
-{
-    return Curve(cmsBuildGamma(nullptr, gamma));
-}
 
 bool setText(cmsHPROFILE profile, cmsTagSignature tag, const std::string& text)
 {
@@ -42,29 +19,9 @@ bool setText(cmsHPROFILE profile, cmsTagSignature tag, const std::string& text)
     return ok;
 }
 
-Profile buildNamedProfile(NamedColorSpace name)
-{
-    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE srgbPrimaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    const cmsCIExyYTRIPLE p3Primaries = {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    auto rgb = [&](const cmsCIExyYTRIPLE& primaries, const Curve& curve) {
-        cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
-        return Profile(cmsCreateRGBProfile(&d65, &primaries, curves));
-    };
-    switch (name) {
-    case NamedColorSpace::sRGB: return Profile(cmsCreate_sRGBProfile());
-    case NamedColorSpace::linearSRGB: return rgb(srgbPrimaries, gammaCurve(1.0));
-    case NamedColorSpace::displayP3: return rgb(p3Primaries, srgbCurve());
-    case NamedColorSpace::linearDisplayP3: return rgb(p3Primaries, gammaCurve(1.0));
-    case NamedColorSpace::grayGamma22: return Profile(cmsCreateGrayProfile(&d65, gammaCurve(2.2).get()));
-    case NamedColorSpace::linearGray: return Profile(cmsCreateGrayProfile(&d65, gammaCurve(1.0).get()));
-    }
-    return nullptr;
-}
-
 std::vector<std::uint8_t> profileBytes(NamedColorSpace name, const std::string& description)
 {
-    Profile profile = buildNamedProfile(name);
+    lcms::Profile profile = lcms::namedProfile(name);
     if (!profile)
         return {};
     cmsSetProfileVersion(profile.get(), 4.3);

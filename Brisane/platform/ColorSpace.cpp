@@ -1,6 +1,6 @@
 #include "Brisane/platform/ColorSpace.h"
 
-#include <lcms2.h>
+#include "Brisane/platform/LittleCms.h"
 
 #include <cmath>
 
@@ -63,35 +63,16 @@ ColorSpace ColorSpace::fromICCProfile(std::vector<std::uint8_t> profile)
     return space;
 }
 
-namespace {
-
-struct ProfileHandle {
-    cmsHPROFILE handle;
-    explicit ProfileHandle(const std::vector<std::uint8_t>& bytes)
-        : handle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())))
-    {
-    }
-    ~ProfileHandle()
-    {
-        if (handle)
-            cmsCloseProfile(handle);
-    }
-    ProfileHandle(const ProfileHandle&) = delete;
-    ProfileHandle& operator=(const ProfileHandle&) = delete;
-};
-
-}  // namespace
-
 ColorSpace::Model ColorSpace::model() const
 {
     if (name_) {
         bool gray = *name_ == NamedColorSpace::grayGamma22 || *name_ == NamedColorSpace::linearGray;
         return gray ? Model::gray : Model::rgb;
     }
-    ProfileHandle profile(*profile_);
-    if (!profile.handle)
+    lcms::Profile profile = lcms::openProfile(*profile_);
+    if (!profile)
         return Model::other;
-    switch (cmsGetColorSpace(profile.handle)) {
+    switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData: return Model::rgb;
     case cmsSigGrayData: return Model::gray;
     default: return Model::other;
@@ -110,11 +91,11 @@ std::string ColorSpace::description() const
         case NamedColorSpace::linearGray: return "Generic Gray Linear";
         }
     }
-    ProfileHandle profile(*profile_);
-    if (!profile.handle)
+    lcms::Profile profile = lcms::openProfile(*profile_);
+    if (!profile)
         return {};
     char buffer[256] = {};
-    cmsUInt32Number length = cmsGetProfileInfoASCII(profile.handle, cmsInfoDescription, "en", "US", buffer, sizeof buffer);
+    cmsUInt32Number length = cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", buffer, sizeof buffer);
     return length > 0 ? std::string(buffer) : std::string();
 }
 
