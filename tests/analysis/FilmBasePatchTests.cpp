@@ -75,8 +75,9 @@ TEST(FilmBasePatch, ClippedPixelShareLimit)
         });
         auto result = failure(source, CGRectCodable(0, 0, 1, 1));
         EXPECT_EQ(result == Case::clipped, fails) << clipped << " clipped pixels";
-        if (!fails)
+        if (!fails) {
             EXPECT_FALSE(result);
+        }
     }
 }
 
