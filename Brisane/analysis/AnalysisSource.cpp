@@ -1,6 +1,5 @@
 #include "Brisane/analysis/AnalysisSource.h"
 
-#include <lcms2.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LittleCms.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
@@ -24,48 +24,6 @@ RasterSize analysisRasterSize(int sourceWidth, int sourceHeight, double longEdge
 }
 
 namespace {
-
-// Little CMS handles that close themselves.
-struct Profile {
-    cmsHPROFILE handle = nullptr;
-    explicit Profile(cmsHPROFILE h) : handle(h) {}
-    ~Profile()
-    {
-        if (handle)
-            cmsCloseProfile(handle);
-    }
-    Profile(const Profile&) = delete;
-    Profile& operator=(const Profile&) = delete;
-};
-
-struct Transform {
-    cmsHTRANSFORM handle = nullptr;
-    explicit Transform(cmsHTRANSFORM h) : handle(h) {}
-    ~Transform()
-    {
-        if (handle)
-            cmsDeleteTransform(handle);
-    }
-    Transform(const Transform&) = delete;
-    Transform& operator=(const Transform&) = delete;
-};
-
-// sRGB or Display P3 as an ICC profile: D65, the space's primaries, the sRGB curve.
-cmsHPROFILE targetProfile(NamedColorSpace space)
-{
-    if (space == NamedColorSpace::sRGB)
-        return cmsCreate_sRGBProfile();
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
-    if (!curve)
-        return nullptr;
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return profile;
-}
 
 bool isGraySpace(NamedColorSpace name)
 {
@@ -102,11 +60,11 @@ bool colorMatch(const ColorSpace& source, const std::vector<float>& pixels, int 
 {
     out.resize(count * 3);
     if (const std::vector<std::uint8_t>* icc = source.iccProfile()) {
-        Profile from(cmsOpenProfileFromMem(icc->data(), static_cast<cmsUInt32Number>(icc->size())));
-        Profile to(targetProfile(target));
-        if (!from.handle || !to.handle)
+        lcms::Profile from = lcms::openProfile(*icc);
+        lcms::Profile to = lcms::namedProfile(target);
+        if (!from || !to)
             return false;
-        const cmsColorSpaceSignature signature = cmsGetColorSpace(from.handle);
+        const cmsColorSpaceSignature signature = cmsGetColorSpace(from.get());
         const bool gray = signature == cmsSigGrayData;
         if (!gray && signature != cmsSigRgbData)
             return false;
@@ -114,12 +72,12 @@ bool colorMatch(const ColorSpace& source, const std::vector<float>& pixels, int 
             // A gray profile on RGB pixels or the reverse: the decoder never pairs them.
             return false;
         }
-        Transform transform(cmsCreateTransform(from.handle, gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT, to.handle,
-                                               TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
-        if (!transform.handle)
+        lcms::Transform transform(cmsCreateTransform(from.get(), gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT, to.get(),
+                                                     TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+        if (!transform)
             return false;
         std::vector<float> matched(count * 3);
-        cmsDoTransform(transform.handle, pixels.data(), matched.data(), static_cast<cmsUInt32Number>(count));
+        cmsDoTransform(transform.get(), pixels.data(), matched.data(), static_cast<cmsUInt32Number>(count));
         for (std::size_t i = 0; i < count * 3; ++i)
             out[i] = matched[i];
         return true;

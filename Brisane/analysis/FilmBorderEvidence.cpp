@@ -209,14 +209,16 @@ std::vector<QSFilmBorderTile> scanFilmBorderTiles(const AnalysisRaster& raster, 
     const int c = geometry.sideSegmentCount;
     const double minimumTileLuminance = std::max(0.45 * referenceLuminance, 0.06);
 
+    // The walk goes clockwise around the frame, so tiles come out in perimeter order: top left to
+    // right, right top to bottom, bottom right to left, left bottom to top.
     std::vector<Segment> segments;
     for (int k = 0; k < 24; ++k)
         segments.push_back({top, k * w / 24, (k + 1) * w / 24, k == 0, k == 23, k});
     for (int m = 0; m < c; ++m)
         segments.push_back({right, m * h / c, (m + 1) * h / c, m == 0, m == c - 1, 24 + m});
-    for (int k = 0; k < 24; ++k)
+    for (int k = 23; k >= 0; --k)
         segments.push_back({bottom, k * w / 24, (k + 1) * w / 24, k == 0, k == 23, 24 + c + (23 - k)});
-    for (int m = 0; m < c; ++m)
+    for (int m = c - 1; m >= 0; --m)
         segments.push_back({left, m * h / c, (m + 1) * h / c, m == 0, m == c - 1, 48 + c + (c - 1 - m)});
 
     std::vector<QSFilmBorderTile> tiles;

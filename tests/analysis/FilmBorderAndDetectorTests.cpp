@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 
 #include "Brisane/analysis/FilmBorderEvidence.h"
@@ -76,6 +78,20 @@ TEST(FilmBorderEvidence, TransitionDepthFollowsTheRebateWidth)
         EXPECT_EQ(tiles.front().side, 0) << row.name;
         EXPECT_TRUE(detectFilmBorder(negativeRaster({orange, row.rebate, true}), 0.2)) << row.name;
     }
+}
+
+TEST(FilmBorderEvidence, TilesComeOutClockwiseInPerimeterOrder)
+{
+    // Ties between equally large groups go to the one found first, so the walk's order matters:
+    // clockwise from the top-left corner, positions rising without a break.
+    auto tiles = scanFilmBorderTiles(negativeRaster({orange, 6, true}), 0.2);
+    ASSERT_GT(tiles.size(), 24u);
+    for (std::size_t i = 1; i < tiles.size(); ++i)
+        EXPECT_LT(tiles[i - 1].perimeterPosition, tiles[i].perimeterPosition) << "tile " << i;
+    std::set<int> sides;
+    for (const auto& tile : tiles)
+        sides.insert(tile.side);
+    EXPECT_EQ(sides.size(), 4u);
 }
 
 TEST(FilmBorderEvidence, NoBorderCases)
