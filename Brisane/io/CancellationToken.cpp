@@ -1,7 +1,9 @@
 #include "Brisane/io/CancellationToken.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,11 @@ struct CancellationToken::State {
     bool cancelled = false;
     unsigned long long nextId = 1;
     std::map<unsigned long long, std::function<void()>> actions;
+    // The action being run by cancel(), and on which thread, so that dropping its
+    // registration elsewhere can wait for it to end.
+    unsigned long long runningId = 0;
+    std::thread::id runningThread;
+    std::condition_variable actionEnded;
 };
 
 CancellationToken::CancellationToken()
@@ -21,16 +28,33 @@ CancellationToken::CancellationToken()
 
 void CancellationToken::cancel() const
 {
-    std::map<unsigned long long, std::function<void()>> actions;
-    {
-        std::lock_guard lock(state_->lock);
-        if (state_->cancelled)
-            return;
-        state_->cancelled = true;
-        actions.swap(state_->actions);
+    std::unique_lock lock(state_->lock);
+    if (state_->cancelled)
+        return;
+    state_->cancelled = true;
+    while (!state_->actions.empty()) {
+        auto next = state_->actions.begin();
+        std::function<void()> action = std::move(next->second);
+        state_->runningId = next->first;
+        state_->runningThread = std::this_thread::get_id();
+        state_->actions.erase(next);
+        lock.unlock();
+        struct Ended {
+            State& state;
+            std::unique_lock<std::mutex>& lock;
+            ~Ended()
+            {
+                lock.lock();
+                state.runningId = 0;
+                state.actionEnded.notify_all();
+            }
+        };
+        {
+            Ended ended{*state_, lock};
+            std::function<void()> running = std::move(action);
+            running();
+        }
     }
-    for (auto& [id, action] : actions)
-        action();
 }
 
 bool CancellationToken::isCancelled() const
@@ -74,11 +98,15 @@ void CancellationRegistration::reset()
     if (auto state = state_.lock()) {
         std::function<void()> removed;  // destroyed outside the lock
         {
-            std::lock_guard lock(state->lock);
+            std::unique_lock lock(state->lock);
             auto it = state->actions.find(id_);
             if (it != state->actions.end()) {
                 removed = std::move(it->second);
                 state->actions.erase(it);
+            } else if (state->runningId == id_ && state->runningThread != std::this_thread::get_id()) {
+                // Running on the cancelling thread right now: whatever it touches must
+                // outlive it, so wait for it to end.
+                state->actionEnded.wait(lock, [&] { return state->runningId != id_; });
             }
         }
     }

@@ -21,8 +21,10 @@ public:
 
     // Registers an action to run when the token is cancelled: on the cancelling thread, or
     // at once on this thread when the token is already cancelled. The action stays
-    // registered as long as the returned object lives. An action may run after its
-    // registration was dropped when the two race, so it must own what it touches.
+    // registered as long as the returned object lives. Dropping the registration while the
+    // action runs on another thread waits for the action to end (so the action may touch
+    // what the registering code keeps alive until then); the action must not itself wait
+    // for the code that drops the registration.
     [[nodiscard]] CancellationRegistration onCancel(std::function<void()> action) const;
 
     bool isSameToken(const CancellationToken& other) const { return state_ == other.state_; }
@@ -44,7 +46,7 @@ public:
     CancellationRegistration(const CancellationRegistration&) = delete;
     CancellationRegistration& operator=(const CancellationRegistration&) = delete;
 
-    void reset();  // removes the action (if it has not run)
+    void reset();  // removes the action if it has not run; waits for it while it runs on another thread
 
 private:
     std::weak_ptr<CancellationToken::State> state_;

@@ -159,6 +159,39 @@ TEST(CancellationToken, RunsActionsOnceAndAtOnceWhenAlreadyCancelled)
     EXPECT_FALSE(CancellationToken().isCancelled());
 }
 
+TEST(CancellationToken, DroppingARegistrationWaitsForItsRunningAction)
+{
+    // A request's cancellation action touches the lanes' scheduler; the request must not
+    // return (and its lanes must not go) while the action still runs on the cancelling thread.
+    CancellationToken token;
+    EventLog log;
+    Gate actionMayEnd;
+    std::promise<void> actionStarted;
+    auto registration = std::make_unique<CancellationRegistration>(token.onCancel([&] {
+        actionStarted.set_value();
+        actionMayEnd.wait();
+        log.add("action ended");
+    }));
+    std::thread canceller([&] { token.cancel(); });
+    actionStarted.get_future().wait();
+    std::thread dropper([&] {
+        registration.reset();
+        log.add("registration dropped");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    actionMayEnd.open();
+    dropper.join();
+    canceller.join();
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"action ended", "registration dropped"}));
+
+    // Dropped on the cancelling thread itself (from inside the action), it does not wait.
+    CancellationToken other;
+    std::unique_ptr<CancellationRegistration> own;
+    own = std::make_unique<CancellationRegistration>(other.onCancel([&] { own.reset(); }));
+    other.cancel();
+    EXPECT_EQ(own, nullptr);
+}
+
 TEST_F(DecodeRequestTest, ALightDecodeAskedForOnALaneRunsThere)
 {
     Gate& lightLaneBusy = gates[0];  // outlives the lanes, like every gate a lane waits at
