@@ -76,6 +76,42 @@ TEST(RenderPipeline, resultsDoNotDependOnThreadsBandsOrRegion)
         ASSERT_EQ(std::memcmp(alone.row(y), reference.pixel(part.x, y), sizeof(float) * 4 * std::size_t(part.width)), 0);
 }
 
+TEST(RenderPipeline, bitmapsWrittenBandByBandEqualBitmapsOfTheWholeRender)
+{
+    RenderImage image = mixedChain(test::patternImage(67, 53));
+    const PixelRect whole = image.extent();
+    const PixelRect part{whole.x + 5, whole.y + 3, 23, 19};
+    struct Row {
+        const char* name;
+        PixelRect region;
+        PixelDepth depth;
+        RenderSettings settings;
+    };
+    const Row rows[] = {
+        {"8-bit, one-row bands", whole, PixelDepth::uint8, {8, 1}},
+        {"16-bit, default bands", whole, PixelDepth::uint16, {0, 0}},
+        {"float, bands of 7, one thread", whole, PixelDepth::float32, {1, 7}},
+        {"16-bit part, bands of 4", part, PixelDepth::uint16, {3, 4}},
+        {"8-bit, region reaching outside the extent", whole.outset(3, 2), PixelDepth::uint8, {2, 5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Image expected = bitmapFromBuffer(render(image, row.region, {1, 1}), row.depth, ColorSpace::sRGB());
+        const Image banded = renderedBitmap(image, row.region, row.depth, ColorSpace::sRGB(), row.settings);
+        ASSERT_FALSE(banded.isNull());
+        const cv::Mat& a = imagePixels(expected);
+        const cv::Mat& b = imagePixels(banded);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_EQ(a.type(), b.type());
+        for (int r = 0; r < a.rows; ++r)
+            ASSERT_EQ(std::memcmp(a.ptr(r), b.ptr(r), a.elemSize() * std::size_t(a.cols)), 0) << "row " << r;
+    }
+    EXPECT_TRUE(renderedBitmap(image, PixelRect{}, PixelDepth::uint8, ColorSpace::sRGB(), {}).isNull());
+    // A null image is transparent black.
+    const Image empty = renderedBitmap(RenderImage(), PixelRect{0, 0, 3, 2}, PixelDepth::uint16, ColorSpace::sRGB(), {});
+    EXPECT_EQ(cv::countNonZero(imagePixels(empty).reshape(1)), 0);
+}
+
 TEST(RenderPipeline, fusedPointStagesEqualStageByStageRenders)
 {
     RenderImage source = test::patternImage(13, 9);

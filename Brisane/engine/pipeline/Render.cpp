@@ -124,6 +124,23 @@ public:
 
     PixelBuffer run(const RenderNode* root, const PixelRect& region)
     {
+        materialiseAreas(root, region);
+        PixelBuffer out(region, PixelBuffer::Uninitialised{});
+        fusedPass(root, out.band());
+        return out;
+    }
+
+    void run(const RenderNode* root, const PixelRect& region, const BandConsumer& consume)
+    {
+        materialiseAreas(root, region);
+        fusedPass(root, region, consume);
+    }
+
+private:
+    // Every area stage the final pass reads, directly or through others, computed over what its
+    // readers ask of it; buffers no later step reads are released on the way.
+    void materialiseAreas(const RenderNode* root, const PixelRect& region)
+    {
         roi_.assign(nodes_.size(), PixelRect{});
         roi_[index_.at(root)] = region;
         // Consumers come after their inputs in nodes_: walk backwards so every node has its whole
@@ -164,12 +181,8 @@ public:
                 if (--readers[a] == 0 && !finalReads(root, a))
                     materialised_[a] = PixelBuffer();
         }
-        PixelBuffer out(region, PixelBuffer::Uninitialised{});
-        fusedPass(root, out.band());
-        return out;
     }
 
-private:
     void collectAreaReads(const RenderNode* node, std::unordered_map<const RenderNode*, bool>& seen,
                           std::vector<std::size_t>& found)
     {
@@ -251,13 +264,20 @@ private:
     // for every band of `out`.
     void fusedPass(const RenderNode* root, const Band& out)
     {
+        fusedPass(root, out.region, [&out](const ConstBand& result) {
+            for (int y = result.region.y; y < result.region.maxY(); ++y)
+                std::memcpy(out.row(y), result.row(y), sizeof(float) * 4 * std::size_t(result.region.width));
+        });
+    }
+
+    // The same, handing each band's pixels to `consume` while they are still in the cache.
+    void fusedPass(const RenderNode* root, const PixelRect& region, const BandConsumer& consume)
+    {
         std::unordered_map<const RenderNode*, int> uses;
         countUses(root, uses);
-        executor_.forEachBand(out.region, [&](const PixelRect& band) {
+        executor_.forEachBand(region, [&](const PixelRect& band) {
             BandState state{&pools_.local(), {}, &uses};
-            ConstBand result = evaluate(root, band, state);
-            for (int y = band.y; y < band.maxY(); ++y)
-                std::memcpy(out.row(y), result.row(y), sizeof(float) * 4 * std::size_t(band.width));
+            consume(evaluate(root, band, state));
             state.pool->releaseAll();
         });
     }
@@ -344,6 +364,28 @@ PixelBuffer render(const RenderImage& image, const PixelRect& region, const Rend
         return arena.execute([&] { return evaluation.run(image.node().get(), region); });
     }
     return evaluation.run(image.node().get(), region);
+}
+
+void renderBands(const RenderImage& image, const PixelRect& region, const RenderSettings& settings,
+                 const BandConsumer& consume)
+{
+    if (region.isEmpty())
+        return;
+    if (region.isInfinite())
+        throw std::invalid_argument("render: the region must be finite");
+    if (image.isNull()) {
+        // Transparent black: one row of zeros stands for every row.
+        const std::vector<float> zeros(std::size_t(region.width) * 4, 0.0f);
+        consume(ConstBand{region, zeros.data(), 0});
+        return;
+    }
+    Evaluation evaluation(image, settings);
+    if (settings.threads > 0) {
+        tbb::task_arena arena(settings.threads);
+        arena.execute([&] { evaluation.run(image.node().get(), region, consume); });
+        return;
+    }
+    evaluation.run(image.node().get(), region, consume);
 }
 
 }  // namespace brisane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "Brisane/engine/pipeline/PixelBuffer.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
@@ -20,5 +21,16 @@ struct RenderSettings {
 // the union of what its consumers ask of it, its inputs first; every run of point stages
 // between them is fused into one pass over row bands, in parallel.
 PixelBuffer render(const RenderImage& image, const PixelRect& region, const RenderSettings& settings = {});
+
+// Receives one row band of a render's result; called from several threads at once, each call
+// with its own band. The view is valid only during the call.
+using BandConsumer = std::function<void(const ConstBand&)>;
+
+// The same plan, without keeping the result: every band of the final fused pass is handed to
+// `consume` as soon as it is computed (a bitmap is written band by band while the floats are
+// still in the cache, and a full-size export never holds a full-size float copy of itself).
+// The bands together cover `region` once; their pixels are exactly those `render` returns.
+void renderBands(const RenderImage& image, const PixelRect& region, const RenderSettings& settings,
+                 const BandConsumer& consume);
 
 }  // namespace brisane

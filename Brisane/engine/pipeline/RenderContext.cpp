@@ -18,7 +18,9 @@ Image RenderContext::createBitmap(const RenderImage& image, const PixelRect& reg
     if (image.isNull() || region.isEmpty() || region.isInfinite() || !colorSpace.name())
         return {};
     RenderImage matched = colorMatchedFromWorkingSpace(image, *colorSpace.name());
-    return bitmapFromBuffer(render(matched, region, cancelled), depth, colorSpace);
+    RenderSettings settings;
+    settings.cancelled = cancelled;
+    return renderedBitmap(matched, region, depth, colorSpace, settings);
 }
 
 }  // namespace brisane
