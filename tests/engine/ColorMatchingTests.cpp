@@ -4,6 +4,7 @@
 
 #include "EngineTestImages.h"
 #include "Brisane/engine/filters/ColorMatching.h"
+#include "Brisane/engine/filters/WorkingSpaceConversion.h"
 #include "Brisane/platform/ImageMat.h"
 
 namespace brisane {
@@ -58,6 +59,27 @@ TEST(ColorMatching, aBitmapComesInThroughItsOwnSpace)
     // A profile Little CMS cannot read counts as sRGB.
     RenderImage broken = workingImageFromBitmap(makeImage(pixels, ColorSpace::fromICCProfile({1, 2, 3})));
     EXPECT_NEAR(test::renderOne(broken).g, 0.2158605f, 1e-5f);
+}
+
+// Stages build their kernels on the kind-fixed conversion; it must compute what the general
+// one does, for every named space, including negative, above-one and zero values.
+TEST(WorkingSpaceConversion, theKindFixedConversionEqualsTheGeneralOne)
+{
+    const NamedColorSpace spaces[] = {NamedColorSpace::sRGB,        NamedColorSpace::linearSRGB,
+                                      NamedColorSpace::displayP3,   NamedColorSpace::linearDisplayP3,
+                                      NamedColorSpace::grayGamma22, NamedColorSpace::linearGray};
+    const Rgba pixels[] = {{0, 0, 0, 1}, {0.18f, 0.5f, 0.9f, 1}, {-0.2f, 1.7f, 0.002f, 0.5f}, {1, 1, 1, 1}, {12, 0.03f, -3, 1}};
+    for (NamedColorSpace space : spaces) {
+        SCOPED_TRACE(int(space));
+        const WorkingSpaceConversion general(space);
+        general.withFixedKind([&](auto fixed) {
+            for (const Rgba& p : pixels) {
+                EXPECT_EQ(fixed.fromWorking(p), general.fromWorking(p));
+                EXPECT_EQ(fixed.toWorking(p), general.toWorking(p));
+            }
+            return 0;
+        });
+    }
 }
 
 }  // namespace

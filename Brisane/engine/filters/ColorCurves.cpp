@@ -28,9 +28,11 @@ RenderImage colorCurves(const RenderImage& input, ColorCurves curves)
         float a = s[3 * i + std::size_t(channel)], b = s[3 * (i + 1) + std::size_t(channel)];
         return a + (b - a) * f;
     };
-    return mapStraightColor(input, [space, lookup](Rgba p) {
-        Rgba v = space.fromWorking(p);
-        return space.toWorking(Rgba{lookup(v.r, 0), lookup(v.g, 1), lookup(v.b, 2), v.a});
+    return space.withFixedKind([&input, &lookup](auto fixed) {
+        return mapStraightColor(input, [fixed, lookup](Rgba p) {
+            Rgba v = fixed.fromWorking(p);
+            return fixed.toWorking(Rgba{lookup(v.r, 0), lookup(v.g, 1), lookup(v.b, 2), v.a});
+        });
     });
 }
 

@@ -16,7 +16,8 @@ RenderImage colorMatchedToWorkingSpace(const RenderImage& input, NamedColorSpace
     WorkingSpaceConversion space(from);
     if (space.isIdentity())
         return input;
-    return mapStraightColor(input, [space](Rgba s) { return space.toWorking(s); });
+    return space.withFixedKind(
+        [&input](auto fixed) { return mapStraightColor(input, [fixed](Rgba s) { return fixed.toWorking(s); }); });
 }
 
 RenderImage colorMatchedFromWorkingSpace(const RenderImage& input, NamedColorSpace to)
@@ -24,7 +25,8 @@ RenderImage colorMatchedFromWorkingSpace(const RenderImage& input, NamedColorSpa
     WorkingSpaceConversion space(to);
     if (space.isIdentity())
         return input;
-    return mapStraightColor(input, [space](Rgba s) { return space.fromWorking(s); });
+    return space.withFixedKind(
+        [&input](auto fixed) { return mapStraightColor(input, [fixed](Rgba s) { return fixed.fromWorking(s); }); });
 }
 
 }  // namespace brisane

@@ -22,20 +22,25 @@ inline const FastPower& decodePower()
 // The sRGB curves in single precision for kernels (powers by table, FastPower.h), extended to negative values by odd symmetry
 // so the extended-range working space survives a round trip (values above 1 follow the power
 // law on). encode: 12.92 x up to 0.0031308, else 1.055 x^(1/2.4) − 0.055.
-inline float srgbEncode(float linear)
+// `power` is detail::encodePower(): a kernel that holds it skips the look-up of the shared table.
+inline float srgbEncode(float linear, const FastPower& power)
 {
     float m = std::fabs(linear);
-    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * detail::encodePower()(m) - 0.055f;
+    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * power(m) - 0.055f;
     return std::copysign(e, linear);
 }
 
-// decode: x / 12.92 up to 0.04045, else ((x + 0.055) / 1.055)^2.4.
-inline float srgbDecode(float encoded)
+inline float srgbEncode(float linear) { return srgbEncode(linear, detail::encodePower()); }
+
+// decode: x / 12.92 up to 0.04045, else ((x + 0.055) / 1.055)^2.4. `power` is detail::decodePower().
+inline float srgbDecode(float encoded, const FastPower& power)
 {
     float m = std::fabs(encoded);
-    float l = m <= 0.04045f ? m / 12.92f : detail::decodePower()((m + 0.055f) / 1.055f);
+    float l = m <= 0.04045f ? m / 12.92f : power((m + 0.055f) / 1.055f);
     return std::copysign(l, encoded);
 }
+
+inline float srgbDecode(float encoded) { return srgbDecode(encoded, detail::decodePower()); }
 
 // A pure power law (the grey gamma 2.2 space), odd-extended.
 inline float powerDecode(float encoded, float gamma) { return std::copysign(std::pow(std::fabs(encoded), gamma), encoded); }
