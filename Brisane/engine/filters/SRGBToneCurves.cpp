@@ -7,15 +7,17 @@ namespace brisane {
 
 RenderImage linearToSRGBToneCurve(const RenderImage& input)
 {
-    return mapStraightColor(input, [](Rgba s) {
-        return Rgba{transfer::srgbEncode(s.r), transfer::srgbEncode(s.g), transfer::srgbEncode(s.b), s.a};
+    const FastPower* power = &transfer::detail::encodePower();
+    return mapStraightColor(input, [power](Rgba s) {
+        return Rgba{transfer::srgbEncode(s.r, *power), transfer::srgbEncode(s.g, *power), transfer::srgbEncode(s.b, *power), s.a};
     });
 }
 
 RenderImage sRGBToneCurveToLinear(const RenderImage& input)
 {
-    return mapStraightColor(input, [](Rgba s) {
-        return Rgba{transfer::srgbDecode(s.r), transfer::srgbDecode(s.g), transfer::srgbDecode(s.b), s.a};
+    const FastPower* power = &transfer::detail::decodePower();
+    return mapStraightColor(input, [power](Rgba s) {
+        return Rgba{transfer::srgbDecode(s.r, *power), transfer::srgbDecode(s.g, *power), transfer::srgbDecode(s.b, *power), s.a};
     });
 }
 
