@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,34 @@ TEST(RenderPipeline, integerOutputSanitisesNonFiniteAndOutOfRangeValues)
     const cv::Mat& mat = imagePixels(bitmap);
     EXPECT_EQ(mat.at<cv::Vec4w>(0, 0), (cv::Vec4w{0, 65535, 0, 65535}));
     EXPECT_EQ(mat.at<cv::Vec4w>(0, 1), (cv::Vec4w{65535, 0, 32768, 65535}));
+}
+
+// Every sample rounds as lround of the clamped, scaled value, at the halfway points and just
+// beside them, in every lane and at both ends of a row of odd length.
+TEST(RenderPipeline, integerOutputRoundsEverySampleToNearestWithHalvesUp)
+{
+    for (const PixelDepth depth : {PixelDepth::uint8, PixelDepth::uint16}) {
+        SCOPED_TRACE(depth == PixelDepth::uint8 ? "8-bit" : "16-bit");
+        const float maximum = depth == PixelDepth::uint8 ? 255.0f : 65535.0f;
+        std::vector<float> values;
+        for (float k : {0.0f, 1.0f, 2.0f, 127.0f, 128.0f, 254.0f, 32767.0f, 65534.0f}) {
+            const float half = (k + 0.5f) / maximum;
+            values.insert(values.end(), {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f), k / maximum});
+        }
+        values.insert(values.end(), {1.0f, 0.49999997f, 1.0000001f, -0.0f, 1e-30f});
+        while (values.size() % 4 != 0)
+            values.push_back(0.25f);
+        const int width = int(values.size() / 4);
+        PixelBuffer pixels(PixelRect{0, 0, width, 1});
+        std::copy(values.begin(), values.end(), pixels.row(0));
+        const Image bitmap = bitmapFromBuffer(pixels, depth, ColorSpace::sRGB());
+        const cv::Mat& mat = imagePixels(bitmap);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const long expected = std::lround(double(std::clamp(values[i], 0.0f, 1.0f) * maximum));
+            const long actual = depth == PixelDepth::uint8 ? long(mat.ptr<std::uint8_t>(0)[i]) : long(mat.ptr<std::uint16_t>(0)[i]);
+            EXPECT_EQ(actual, expected) << "sample " << i << " = " << values[i];
+        }
+    }
 }
 
 TEST(RenderPipeline, aCancelledRenderThrowsAndReturnsNothing)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include <tbb/parallel_for.h>
 
 #include "Brisane/engine/pipeline/Render.h"
@@ -13,21 +15,53 @@ namespace brisane {
 
 namespace {
 
-// Rounds a clamped, non-negative value to nearest with halves up: the same integer as lround,
-// without the library call (x − trunc(x) is exact in float for these magnitudes).
-inline int roundNonNegative(float x)
+// Rounding of a clamped, non-negative value to nearest with halves up: the same integer as
+// lround, without the library call (x − trunc(x) is exact in float for these magnitudes):
+// whole = trunc(x), plus one where x − whole ≥ 0.5.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+
+// One pixel's four samples at once, with the same results as the scalar steps (clamp with NaN
+// as 0, scale, round halves up): a comparison false for NaN sends it to 0, and the rounding is
+// the one above, lane by lane (a true comparison is −1).
+inline Int4 quantised(const float* src, Float4 scale)
 {
-    const int whole = int(x);
-    return whole + int(x - float(whole) >= 0.5f);
+    const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    Float4 v;
+    std::memcpy(&v, src, sizeof v);
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    v *= scale;
+    const Int4 whole = __builtin_convertvector(v, Int4);
+    const Int4 up = (v - __builtin_convertvector(whole, Float4)) >= half;
+    return whole - up;
 }
 
+// Two pixels at a time, packed into integers with SSE2's saturating packs (the values are in
+// range already; 16-bit samples are offset by 32768 to pass the signed pack). Callgrind, the
+// default 600 × 400 preview: 80 instructions per pixel in a scalar loop, 44 quantising four
+// samples at once and storing them one by one, 20 packed.
 template <typename Sample>
 void writeRow(const float* src, Sample* dst, int count, float maximum)
 {
-    for (int i = 0; i < 4 * count; ++i) {
-        float v = src[i];
-        v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-        dst[i] = Sample(roundNonNegative(v * maximum));
+    const Float4 scale = {maximum, maximum, maximum, maximum};
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128i a = __m128i(quantised(src + 4 * i, scale));
+        const __m128i b = __m128i(quantised(src + 4 * i + 4, scale));
+        if constexpr (sizeof(Sample) == 1) {
+            const __m128i words = _mm_packs_epi32(a, b);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(words, words));
+        } else {
+            const __m128i offset = _mm_set1_epi32(32768);
+            const __m128i words = _mm_packs_epi32(_mm_sub_epi32(a, offset), _mm_sub_epi32(b, offset));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_xor_si128(words, _mm_set1_epi16(short(0x8000))));
+        }
+    }
+    for (; i < count; ++i) {
+        const Int4 rounded = quantised(src + 4 * i, scale);
+        for (int c = 0; c < 4; ++c)
+            dst[4 * i + c] = Sample(rounded[c]);
     }
 }
 
