@@ -2,7 +2,6 @@
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineError.h"
-#include "Brisane/engine/EngineReadBack.h"
 #include "Brisane/engine/RenderCancellationFlag.h"
 #include "Brisane/io/CancellationError.h"
 
@@ -27,9 +26,12 @@ Image CoreImageConversionEngine::render(const Image& source, const NegativeConve
         if (flag->value())
             throw CancellationError();
         Image bitmap = context_.createBitmap(image, image.extent(), PixelDepth::uint8, ColorSpace::sRGB());
-        if (bitmap.isNull())
+        if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0)
             throw EngineError(EngineError::Case::renderFailed);
-        return renderBitmap(bitmap);
+        // The bitmap's pixels are already its own (written by this render, held by nothing
+        // else): the copy renderBitmap would make is a full-frame memcpy on the serial path of
+        // every preview (8 MB for 2 megapixels), so the bitmap is handed out as it is.
+        return bitmap;
     });
 }
 
