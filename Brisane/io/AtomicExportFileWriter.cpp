@@ -150,7 +150,9 @@ FileContentProof Writer::fileContentProof(const fs::path& path, const ChunkObser
     if (!first)
         throw ContentProofError::unreadable(name);
 
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without blocking: opening a named pipe for reading would otherwise wait for a writer
+    // before its type could be refused. Reads of a regular file ignore the flag.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw ContentProofError::unreadable(name);
     struct stat opened;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -169,12 +170,17 @@ TEST(FileContentProof, RefusesWhatCannotBeProvedSafely)
     writeText(folder / "target.jpg", "data");
     fs::create_symlink(folder / "target.jpg", folder / "link.jpg");
     fs::create_directory(folder / "Folder.jpg");
+    ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
     using Kind = Writer::ContentProofError::Kind;
     expectThrowsKind<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "link.jpg"); },
                                                 Kind::unreadable, "Could not verify the contents of link.jpg.");
     expectThrowsKind<Writer::ContentProofError>(
         [&] { Writer::fileContentProof(folder / "Folder.jpg"); }, Kind::notRegularFile,
         "Folder.jpg is not a regular file and cannot be verified safely.");
+    // A named pipe without a writer is refused at once instead of blocking the proof.
+    expectThrowsKind<Writer::ContentProofError>(
+        [&] { Writer::fileContentProof(folder / "pipe.jpg"); }, Kind::notRegularFile,
+        "pipe.jpg is not a regular file and cannot be verified safely.");
     expectThrowsKind<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "missing.jpg"); },
                                                 Kind::unreadable, "Could not verify the contents of missing.jpg.");
 }
