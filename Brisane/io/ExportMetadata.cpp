@@ -70,10 +70,16 @@ bool isCarriedExifTag(std::uint16_t tag)
 
 // A number of an Exiv2 value as a double; rationals are divided in double precision
 // (Exiv2's toFloat rounds to float). libtiff still keeps single EXIF rationals as floats, so
-// 1/125 may come out as a nearby fraction of the same value.
+// 1/125 may come out as a nearby fraction of the same value, such as 5368709/2147483648.
+// Unsigned rationals are read as they are stored: Exiv2's toRational turns them into signed
+// pairs, and a denominator of 2^31 or more (as libtiff itself writes) would become negative.
 double exactNumber(const Exiv2::Value& value, long i)
 {
-    if (value.typeId() == Exiv2::unsignedRational || value.typeId() == Exiv2::signedRational) {
+    if (const auto* unsignedValue = dynamic_cast<const Exiv2::URationalValue*>(&value)) {
+        const Exiv2::URational& rational = unsignedValue->value_.at(static_cast<std::size_t>(i));
+        if (rational.second != 0)
+            return static_cast<double>(rational.first) / static_cast<double>(rational.second);
+    } else if (value.typeId() == Exiv2::signedRational) {
         Exiv2::Rational rational = value.toRational(i);
         if (rational.second != 0)
             return static_cast<double>(rational.first) / static_cast<double>(rational.second);

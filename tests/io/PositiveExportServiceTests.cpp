@@ -287,6 +287,44 @@ TEST(PositiveExportService, TiffHolds16BitSamplesLosslesslyWithMetadataAndProfil
     EXPECT_EQ(metadata.profileDescription, "sRGB IEC61966-2.1");
 }
 
+// Rationals reach the TIFF's EXIF by value, whatever their denominator; libtiff itself writes
+// 1/400 as 5368709/2147483648, so a TIFF export of a TIFF export meets such fractions.
+TEST(PositiveExportService, TiffExifRationalsKeepTheirValue)
+{
+    struct Row {
+        const char* name;
+        Exiv2::URational exposureTime;
+        Exiv2::Rational exposureBias;
+        double expectedTime;
+        double expectedBias;
+    };
+    std::vector<Row> rows = {
+        {"small fractions", {1, 400}, {-1, 3}, 0.0025, -1.0 / 3.0},
+        {"denominator of 2^31", {5368709, 2147483648U}, {0, 1}, 0.0025, 0.0},
+        {"denominator near 2^32", {42949673, 4294967295U}, {0, 1}, 0.01, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        fs::path source = folder / "scan.jpg";
+        cv::imwrite(source.string(), cv::Mat(8, 8, CV_8UC3, cv::Scalar(1, 2, 3)));
+        auto image = Exiv2::ImageFactory::open(source.string());
+        Exiv2::ExifData exif;
+        exif["Exif.Photo.ExposureTime"] = row.exposureTime;
+        exif["Exif.Photo.ExposureBiasValue"] = row.exposureBias;
+        image->setExifData(exif);
+        image->writeMetadata();
+
+        ReadMetadata metadata = readMetadata(Service::writeTIFF16(makeImage16(8, 8), source, folder.path()));
+        auto time = metadata.exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureTime"));
+        auto bias = metadata.exif.findKey(Exiv2::ExifKey("Exif.Photo.ExposureBiasValue"));
+        ASSERT_NE(time, metadata.exif.end());
+        ASSERT_NE(bias, metadata.exif.end());
+        EXPECT_NEAR(time->toFloat(), row.expectedTime, 1e-7);
+        EXPECT_NEAR(bias->toFloat(), row.expectedBias, 1e-6);
+    }
+}
+
 TEST(PositiveExportService, EmbedsTheImagesOwnProfile)
 {
     struct Row {
