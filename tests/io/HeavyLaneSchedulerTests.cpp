@@ -78,6 +78,41 @@ TEST_F(HeavyLaneSchedulerTest, FullResolutionJobsOfEqualPriorityStartFirstInFirs
     EXPECT_EQ(Events(events.begin() + 4, events.end()), (Events{"start a", "start b", "start c", "start thumb"}));
 }
 
+TEST_F(HeavyLaneSchedulerTest, TheLaneFreedMostRecentlyIsReusedFirst)
+{
+    SerialQueue* lanes[] = {&lane0, &lane1, &lane2};
+    auto currentLane = [&]() -> SerialQueue* {
+        for (SerialQueue* lane : lanes)
+            if (lane->isCurrent())
+                return lane;
+        return nullptr;
+    };
+    SerialQueue* laneOf[3] = {};
+    for (int index = 0; index < 3; ++index) {
+        DecodeJob job = fakeJob(log, "run" + std::to_string(index), &gates[index]);
+        job.start = [&, index] {
+            laneOf[index] = currentLane();
+            log.add("start run" + std::to_string(index));
+            gates[index].wait();
+        };
+        scheduler.enqueue(std::move(job), DecodePriority::thumbnail);
+    }
+    log.waitFor(3);
+    gates[0].open();
+    laneOf[0]->sync([] {});  // its lane is free again
+    gates[1].open();
+    laneOf[1]->sync([] {});  // then this one
+    SerialQueue* ranOn = nullptr;
+    DecodeJob next = fakeJob(log, "next");
+    next.start = [&] {
+        ranOn = currentLane();
+        log.add("start next");
+    };
+    scheduler.enqueue(std::move(next), DecodePriority::thumbnail);
+    log.waitFor(4);
+    EXPECT_EQ(ranOn, laneOf[1]);
+}
+
 TEST_F(HeavyLaneSchedulerTest, AtMostThreeJobsRunAtOnce)
 {
     fillLanes();
