@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 #include <stdexcept>
 
 namespace brisane {
@@ -20,7 +24,38 @@ void account(std::int64_t bytes)
     }
 }
 
+// Pixel memory. Buffers of 8 MB and more are aligned to 2 MB and asked to be backed by huge
+// pages: a 24-megapixel float buffer (384 MB) is otherwise first touched as 98 000 separate 4 KB
+// page faults on every render. bench/EnginePipelineBench, one run of
+// TenPointStagesAndGaussianBlur/0 (perf stat): 484 814 page faults and 1.9 s of system time
+// with small pages, 16 069 and 0.8 s with huge pages. The pixels are the same either way.
+float* allocatePixels(std::size_t count, bool zeroed)
+{
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    const std::size_t bytes = count * sizeof(float);
+    void* pixels = nullptr;
+    if (bytes >= 4 * hugePage) {
+        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        pixels = std::aligned_alloc(hugePage, rounded);
+        if (pixels) {
+            ::madvise(pixels, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+            if (zeroed)
+                std::memset(pixels, 0, bytes);
+        }
+    } else {
+        pixels = zeroed ? std::calloc(count, sizeof(float)) : std::malloc(bytes);
+    }
+    if (!pixels)
+        throw std::bad_alloc();
+    return static_cast<float*>(pixels);
+}
+
 }  // namespace
+
+void PixelBuffer::FreePixels::operator()(float* pixels) const noexcept
+{
+    std::free(pixels);
+}
 
 void Band::fill(float value) const
 {
@@ -51,7 +86,7 @@ PixelBuffer::PixelBuffer(const PixelRect& region)
         throw std::invalid_argument("PixelBuffer: an infinite region cannot be held in memory");
     if (!region_.isEmpty()) {
         std::size_t count = std::size_t(region_.area()) * 4;
-        data_.reset(new float[count]());
+        data_.reset(allocatePixels(count, true));
         account(std::int64_t(count * sizeof(float)));
     }
 }
@@ -63,7 +98,7 @@ PixelBuffer::PixelBuffer(const PixelRect& region, Uninitialised)
         throw std::invalid_argument("PixelBuffer: an infinite region cannot be held in memory");
     if (!region_.isEmpty()) {
         std::size_t count = std::size_t(region_.area()) * 4;
-        data_.reset(new float[count]);
+        data_.reset(allocatePixels(count, false));
         account(std::int64_t(count * sizeof(float)));
     }
 }

@@ -64,8 +64,11 @@ public:
 
 private:
     void release();
+    struct FreePixels {
+        void operator()(float* pixels) const noexcept;
+    };
     PixelRect region_;
-    std::unique_ptr<float[]> data_;
+    std::unique_ptr<float[], FreePixels> data_;
 };
 
 }  // namespace brisane
