@@ -83,9 +83,13 @@ std::string iso8601Timestamp(std::chrono::system_clock::time_point moment)
 
 namespace {
 
-// The export file the sidecar now at `path` describes, when it can be read.
+// The export file the sidecar now at `path` describes, when it can be read. Only a regular
+// file is read: a link to a pipe or a device would block the export queue.
 std::optional<std::string> describedExport(const fs::path& path)
 {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
     try {
         std::ifstream in(path, std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), {}};

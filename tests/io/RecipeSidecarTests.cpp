@@ -3,6 +3,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -254,4 +256,19 @@ TEST(RecipeSidecar, SidecarNameHeldByAFolderFailsQuietlyForTheCaller)
     EXPECT_EQ(written, folder / "scan_positive.jpg");
     EXPECT_TRUE(fs::is_directory(folder / "scan_positive.quessel.json"));
     EXPECT_NE(log.text().find("Could not write sidecar"), std::string::npos);
+}
+
+// A sidecar name held by a link to a pipe is replaced without the pipe being read (reading it
+// would wait for a writer forever).
+TEST(RecipeSidecar, LinkToAPipeIsReplacedWithoutBeingRead)
+{
+    TemporaryDirectory folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(folder / "pipe", folder / "scan_positive.quessel.json");
+    brisane::PositiveExportOptions options;
+    options.recipe = minimalRecipe();
+    brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options);
+    ASSERT_FALSE(fs::is_symlink(folder / "scan_positive.quessel.json"));
+    JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));
+    EXPECT_EQ(sidecar.find("exportFileName")->stringValue(), "scan_positive.jpg");
 }
