@@ -247,6 +247,18 @@ TEST(PositiveExportService, ExifColorSpaceDescribesTheWrittenImage)
     }
 }
 
+// A HEIF source carries its EXIF like any other (not its GPS position).
+TEST(PositiveExportService, HeifSourceCarriesItsExif)
+{
+    TemporaryDirectory folder;
+    fs::path source = quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic");
+    ReadMetadata metadata = readMetadata(Service::writeJPEG(makeImage8(30, 20), source, folder.path(), 1.0));
+    EXPECT_EQ(metadata.exif["Exif.Image.Make"].toString(), "NIKON CORPORATION");
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Photo.PixelXDimension"), 30);
+    EXPECT_EQ(tagValue(metadata.exif, "Exif.Image.Orientation"), 1);
+    EXPECT_FALSE(hasGroup(metadata.exif, "GPSInfo"));
+}
+
 TEST(PositiveExportService, SourceWithoutMetadataGivesOrientationOnly)
 {
     TemporaryDirectory folder;
