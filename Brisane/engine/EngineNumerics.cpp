@@ -20,10 +20,16 @@ void sortNaNLast(std::vector<double>& values)
 double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride, double printGamma,
                     double toe)
 {
-    double range = std::max(std::log10(tBase / std::max(tWhite, 0.00001)), 0.05);
-    double d = std::clamp(std::log10(tBase / std::max(t, 0.00001)) / range, 0.0, 1.0);
+    // The same floors and clamps as the render's sampled density and print curves, so that the
+    // analysis and the render agree on every number: a range that is not at least 0.05 (NaN
+    // included) counts as 0.05, and a NaN density or print value counts as 0.
+    auto clamp01 = [](double v) { return !(v > 0) ? 0.0 : std::min(v, 1.0); };
+    double range = std::log10(tBase / std::max(tWhite, 0.00001));
+    if (!(range >= 0.05))
+        range = 0.05;
+    double d = clamp01(std::log10(tBase / std::max(t, 0.00001)) / range);
     double p = std::pow(d, gammaOverride.value_or(printGamma));
-    return std::clamp((p - toe) / (1 - toe), 0.0, 1.0);
+    return clamp01((p - toe) / (1 - toe));
 }
 
 std::optional<double> logHistogramMedian(const std::vector<std::int64_t>& bins, std::int64_t total)

@@ -32,6 +32,11 @@ TEST(DensityCurve, edgeCases)
         {"denser than the white clamps to 1", 0.01, 0.1, 0.8, std::nullopt, 1, 0},
         {"an override exponent", 0.8 / std::pow(8, 0.5), 0.1, 0.8, 1.0, (0.5 - 0.12) / 0.88, 1e-12},
         {"t of 0 counts as 1e-5", 0, 0.1, 0.8, std::nullopt, 1, 0},
+        // Degenerate points give what the render's density curve draws for them: black.
+        {"a NaN base is 0", 0.5, 0.1, nan, std::nullopt, 0, 0},
+        {"a negative base is 0", 0.5, 0.1, -0.8, std::nullopt, 0, 0},
+        {"a NaN transmittance is 0", nan, 0.1, 0.8, std::nullopt, 0, 0},
+        {"a NaN exponent is 0", 0.3, 0.1, 0.8, nan, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
