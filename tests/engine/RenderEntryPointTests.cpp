@@ -245,6 +245,22 @@ TEST_F(EntryPoints, healedSourceHealsEverySpotInTheSourceColourSpace)
         }
 }
 
+TEST_F(EntryPoints, healedSourceMeasuresSpotsFromTheTopLeftCorner)
+{
+    // One dark dot near the top-left corner of a landscape bitmap: a spot given from the top
+    // left (y downwards) heals it; the rows mirrored about the middle are not where it is.
+    cv::Mat mat(60, 100, CV_16UC3, cv::Scalar(30000, 30000, 30000));
+    mat(cv::Rect(19, 9, 3, 3)).setTo(cv::Scalar(0, 0, 0));
+    HealSpot spot;
+    spot.x = 20.5 / 100;
+    spot.y = 10.5 / 60;
+    spot.radius = 0.03;
+    const Image healed = engine.renderHealedSource(makeImage(mat, ColorSpace::sRGB()), {spot});
+    ASSERT_FALSE(healed.isNull());
+    EXPECT_NEAR(imagePixels(healed).at<cv::Vec4w>(10, 20)[1], 30000, 1500);
+    EXPECT_NEAR(imagePixels(healed).at<cv::Vec4w>(49, 20)[1], 30000, 1500);
+}
+
 }  // namespace
 }  // namespace brisane
 
