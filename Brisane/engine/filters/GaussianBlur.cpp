@@ -30,8 +30,8 @@ inline void store(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
 // registers instead of adding into the output row once per tap. Every pixel still sees the
 // same operations in the same order (0, then the taps in ascending order), so the bits are
 // those of the plain per-pixel loops. Callgrind, 600 × 400 float RGBA, radius 4 (25 taps) on
-// one thread: 553 instructions per pixel before, 316 after (the row pass runs over each band's
-// halo rows too).
+// one thread: 553 instructions per pixel with per-pixel loops, 316 with blocks (both passes
+// in the row-first order of the time).
 constexpr std::size_t block = 4;
 
 // Row pass: dst[x] = Σ_k w_k · src[x + k] for `count` pixels, accumulated in registers.
@@ -109,21 +109,22 @@ public:
         const int h = halo_;
         const std::size_t floats = std::size_t(out.region.width) * 4;
         const int taps = 2 * h + 1;
-        // Each band runs the row pass over its rows plus the vertical halo into scratch, then
-        // the column pass; bands of at least 4h rows keep the recomputed halo under half the work.
-        context.forEachBand(out.region, 4 * h, [&](const PixelRect& band) {
-            thread_local std::vector<float> scratch;
+        // Column pass first, then the row pass: for each output row the 2h + 1 input rows are
+        // summed down into one row of width + 2h pixels, which the row pass then sums across.
+        // Nothing is computed twice (the row-first order recomputed every band's vertical halo,
+        // half as many rows again), and a thread's scratch is that one row. Callgrind, 600 × 400,
+        // radius 4: 316 instructions per pixel row-first, 258 column-first.
+        context.forEachBand(out.region, [&](const PixelRect& band) {
+            thread_local std::vector<float> column;
             thread_local std::vector<const float*> rows;
-            const int count = band.height + 2 * h;
-            scratch.resize(floats * std::size_t(count));
-            for (int r = 0; r < count; ++r)
-                convolveRow(scratch.data() + floats * std::size_t(r), in.pixel(out.region.x - h, band.y - h + r),
-                            weights_.data(), taps, floats / 4);
+            const std::size_t wide = std::size_t(out.region.width + 2 * h);
+            column.resize(4 * wide);
             rows.resize(std::size_t(taps));
             for (int y = band.y; y < band.maxY(); ++y) {
                 for (int k = 0; k < taps; ++k)
-                    rows[std::size_t(k)] = scratch.data() + floats * std::size_t(y - band.y + k);
-                convolveColumns(out.row(y), rows.data(), weights_.data(), taps, floats / 4);
+                    rows[std::size_t(k)] = in.pixel(out.region.x - h, y - h + k);
+                convolveColumns(column.data(), rows.data(), weights_.data(), taps, wide);
+                convolveRow(out.row(y), column.data(), weights_.data(), taps, floats / 4);
             }
         });
     }
