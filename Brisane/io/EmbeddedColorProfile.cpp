@@ -1,35 +1,23 @@
 #include "Brisane/io/EmbeddedColorProfile.h"
 
-#include <lcms2.h>
-
 namespace brisane {
-
-namespace {
-
-bool profileFits(const std::vector<std::uint8_t>& bytes, bool gray)
-{
-    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
-    if (!profile)
-        return false;
-    cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-    cmsCloseProfile(profile);
-    return space == (gray ? cmsSigGrayData : cmsSigRgbData);
-}
-
-}  // namespace
 
 ColorSpace decodedColorSpace(const std::vector<std::uint8_t>& iccProfile,
                              std::optional<NamedColorSpace> declaredSpace, int channels)
 {
-    bool gray = channels <= 2;
-    if (!iccProfile.empty() && profileFits(iccProfile, gray))
-        return ColorSpace::fromICCProfile(iccProfile);
+    const ColorSpace::Model pixelModel = channels <= 2 ? ColorSpace::Model::gray : ColorSpace::Model::rgb;
+    if (!iccProfile.empty()) {
+        // A damaged profile reads as Model::other and is ignored, like one of the wrong model.
+        ColorSpace embedded = ColorSpace::fromICCProfile(iccProfile);
+        if (embedded.model() == pixelModel)
+            return embedded;
+    }
     if (declaredSpace) {
         ColorSpace declared = ColorSpace::named(*declaredSpace);
-        if ((declared.model() == ColorSpace::Model::gray) == gray)
+        if (declared.model() == pixelModel)
             return declared;
     }
-    return ColorSpace::named(gray ? NamedColorSpace::grayGamma22 : NamedColorSpace::sRGB);
+    return ColorSpace::named(pixelModel == ColorSpace::Model::gray ? NamedColorSpace::grayGamma22 : NamedColorSpace::sRGB);
 }
 
 }  // namespace brisane
