@@ -472,6 +472,56 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
     }
 }
 
+std::size_t openDescriptorCount()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Every way an export can fail closes what it opened and removes its temporary directory.
+TEST(PositiveExportService, FailedExportsLeaveNoDescriptorOrTemporaryDirectory)
+{
+    struct Row {
+        const char* name;
+        Service::OutputFormat format;
+        std::function<void(brisane::PositiveExportOptions&, const fs::path& folder)> arrange;
+    };
+    auto truncateHalf = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); };
+    struct Refused {};
+    std::vector<Row> rows = {
+        {"damaged JPEG", Service::OutputFormat::jpeg(0.92),
+         [&](auto& options, const fs::path&) { options.afterEncodeForTesting = truncateHalf; }},
+        {"damaged TIFF", Service::OutputFormat::tiff16(),
+         [&](auto& options, const fs::path&) { options.afterEncodeForTesting = truncateHalf; }},
+        {"beforeInstall refuses a TIFF", Service::OutputFormat::tiff16(),
+         [](auto& options, const fs::path&) {
+             options.beforeInstall = [](const brisane::FileContentProof&) { throw Refused{}; };
+         }},
+        {"beforeInstall refuses a JPEG", Service::OutputFormat::jpeg(1.0),
+         [](auto& options, const fs::path&) {
+             options.beforeInstall = [](const brisane::FileContentProof&) { throw Refused{}; };
+         }},
+        {"name taken while encoding", Service::OutputFormat::tiff16(),
+         [](auto& options, const fs::path& folder) {
+             options.afterEncodeForTesting = [folder](const fs::path&) {
+                 std::ofstream(folder / "scan_positive.tif") << "someone else's";
+             };
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        fs::path source = makeSourceWithMetadata(folder.path(), "scan.jpg");
+        brisane::PositiveExportOptions options;
+        row.arrange(options, folder.path());
+        const std::size_t before = openDescriptorCount();
+        EXPECT_ANY_THROW(Service::write(makeImage16(64, 2000), source, folder.path(), row.format, options));
+        EXPECT_EQ(openDescriptorCount(), before);
+        for (const auto& name : entries(folder.path()))
+            EXPECT_NE(name.front(), '.') << name;
+    }
+}
+
 TEST(PositiveExportService, UnwritableImageIsWriteFailed)
 {
     TemporaryDirectory folder;
