@@ -27,18 +27,6 @@ std::optional<Rect> engineFrameRect(const std::optional<Rect>& frameRect, int so
     return Rect{frameRect->x, double(sourceHeight) - frameRect->maxY(), frameRect->width, frameRect->height};
 }
 
-FrameGeometry frameGeometry(const NegativeConversionRecipe& recipe)
-{
-    FrameGeometry geometry;
-    // Quarter turns only: a stored value beyond int is reduced modulo a full turn first.
-    geometry.rotationDegrees = int(recipe.rotationDegrees % 360);
-    geometry.mirrored = recipe.mirrored;
-    geometry.straightenDegrees = recipe.straightenDegrees;
-    if (recipe.cropRect)
-        geometry.cropRect = recipe.cropRect->rect();
-    return geometry;
-}
-
 namespace {
 
 void checkCancellation(const CancellationToken& cancellation)
@@ -153,7 +141,7 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
         checkCancellation(cancellation);
 
         // 20. Orientation and crop.
-        return applyOrientationAndCrop(image, frameGeometry(recipe));
+        return applyOrientationAndCrop(image, FrameGeometry::of(recipe));
     });
 }
 

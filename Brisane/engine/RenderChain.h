@@ -15,7 +15,5 @@ namespace brisane {
 // engine coordinates (origin bottom left) of a source `sourceHeight` pixels high, y = H − maxY.
 std::optional<Rect> engineFrameRect(const std::optional<Rect>& frameRect, int sourceHeight);
 
-// The recipe's framing for the last stage of the chain.
-FrameGeometry frameGeometry(const NegativeConversionRecipe& recipe);
 
 }  // namespace brisane

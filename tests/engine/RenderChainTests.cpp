@@ -162,7 +162,7 @@ TEST(RenderChain, frameGeometryFromTheRecipe)
     recipe.mirrored = true;
     recipe.straightenDegrees = 3.5;
     recipe.cropRect = CGRectCodable(0.1, 0.2, 0.5, 0.5);
-    const FrameGeometry geometry = frameGeometry(recipe);
+    const FrameGeometry geometry = FrameGeometry::of(recipe);
     EXPECT_EQ(geometry.rotationDegrees % 360, 90);
     EXPECT_TRUE(geometry.mirrored);
     EXPECT_EQ(geometry.straightenDegrees, 3.5);

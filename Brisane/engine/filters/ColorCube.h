@@ -23,4 +23,26 @@ struct ColorCube {
 // N < 2, leaves the image unchanged.
 RenderImage colorCube(const RenderImage& input, const ColorCube& cube);
 
+// The N³ entries of a cube sampled from a colour function of the lattice indices:
+// `colorAt(ri, gi, bi)` gives (red, green, blue) for the lattice point (ri, gi, bi) / (N − 1);
+// alpha is 1. Red varies fastest, as `colorCube` reads them.
+template <class ColorAt>
+std::shared_ptr<const std::vector<float>> sampledCubeEntries(int dimension, ColorAt colorAt)
+{
+    const std::size_t n = std::size_t(dimension);
+    auto entries = std::make_shared<std::vector<float>>(4 * n * n * n);
+    float* e = entries->data();
+    for (int bi = 0; bi < dimension; ++bi)
+        for (int gi = 0; gi < dimension; ++gi)
+            for (int ri = 0; ri < dimension; ++ri) {
+                const auto c = colorAt(ri, gi, bi);
+                e[0] = float(c[0]);
+                e[1] = float(c[1]);
+                e[2] = float(c[2]);
+                e[3] = 1.0f;
+                e += 4;
+            }
+    return entries;
+}
+
 }  // namespace brisane

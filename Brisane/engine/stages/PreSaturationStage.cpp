@@ -71,18 +71,9 @@ RenderImage applyPreSaturation(const RenderImage& image, double s)
         return colorMatchedToWorkingSpace(colorMatrix(p3, desaturationMatrix(s)), NamedColorSpace::linearDisplayP3);
     }
     const int n = cubeDimension;
-    auto entries = std::make_shared<std::vector<float>>(std::size_t(4 * n * n * n));
-    float* e = entries->data();
-    for (int bi = 0; bi < n; ++bi)
-        for (int gi = 0; gi < n; ++gi)
-            for (int ri = 0; ri < n; ++ri) {
-                auto c = preSaturatedColor(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1), s);
-                e[0] = float(c[0]);
-                e[1] = float(c[1]);
-                e[2] = float(c[2]);
-                e[3] = 1.0f;
-                e += 4;
-            }
+    auto entries = sampledCubeEntries(n, [&](int ri, int gi, int bi) {
+        return preSaturatedColor(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1), s);
+    });
     return colorCube(image, ColorCube{n, std::move(entries), NamedColorSpace::linearDisplayP3});
 }
 

@@ -89,19 +89,11 @@ std::shared_ptr<const std::vector<float>> lookCube(const LookParameters& paramet
     double encoded[cubeDimension];
     for (int i = 0; i < n; ++i)
         encoded[i] = stageformula::srgbEncode(double(i) / (n - 1));
-    auto entries = std::make_shared<std::vector<float>>(std::size_t(4 * n * n * n));
-    float* e = entries->data();
-    for (int bi = 0; bi < n; ++bi)
-        for (int gi = 0; gi < n; ++gi)
-            for (int ri = 0; ri < n; ++ri) {
-                auto c = lookColor(parameters, encoded[ri], encoded[gi], encoded[bi]);
-                e[0] = float(stageformula::srgbDecode(c[0]));
-                e[1] = float(stageformula::srgbDecode(c[1]));
-                e[2] = float(stageformula::srgbDecode(c[2]));
-                e[3] = 1.0f;
-                e += 4;
-            }
-    return entries;
+    return sampledCubeEntries(n, [&](int ri, int gi, int bi) {
+        auto c = lookColor(parameters, encoded[ri], encoded[gi], encoded[bi]);
+        return std::array<double, 3>{stageformula::srgbDecode(c[0]), stageformula::srgbDecode(c[1]),
+                                     stageformula::srgbDecode(c[2])};
+    });
 }
 
 // The cube of each of the eight looks, built on first use (about 36 000 entries of three

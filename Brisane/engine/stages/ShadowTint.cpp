@@ -27,18 +27,9 @@ RenderImage applyShadowTint(const RenderImage& image, double strength)
     if (!std::isfinite(strength))
         return image;
     const int n = cubeDimension;
-    auto entries = std::make_shared<std::vector<float>>(std::size_t(4 * n * n * n));
-    float* e = entries->data();
-    for (int bi = 0; bi < n; ++bi)
-        for (int gi = 0; gi < n; ++gi)
-            for (int ri = 0; ri < n; ++ri) {
-                auto c = shadowTintedColor(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1), strength);
-                e[0] = float(c[0]);
-                e[1] = float(c[1]);
-                e[2] = float(c[2]);
-                e[3] = 1.0f;
-                e += 4;
-            }
+    auto entries = sampledCubeEntries(n, [&](int ri, int gi, int bi) {
+        return shadowTintedColor(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1), strength);
+    });
     return colorCube(image, ColorCube{n, std::move(entries), NamedColorSpace::sRGB});
 }
 
