@@ -1,5 +1,6 @@
 #include "Brisane/model/MaskRangeSourceGeometry.h"
 
+#include "Brisane/model/CGRectCodable.h"
 #include "Brisane/platform/Hashing.h"
 #include "Brisane/platform/Json.h"
 
@@ -19,20 +20,16 @@ JsonValue MaskRangeSourcePoint::toJson() const
     return object;
 }
 
+// Stored like any normalised rectangle.
 MaskRangeSourceRectangle MaskRangeSourceRectangle::fromJson(const JsonReader& reader)
 {
-    reader.requireObject();
-    return {reader.number("x"), reader.number("y"), reader.number("width"), reader.number("height")};
+    const CGRectCodable stored = CGRectCodable::fromJson(reader);
+    return {stored.x, stored.y, stored.width, stored.height};
 }
 
 JsonValue MaskRangeSourceRectangle::toJson() const
 {
-    JsonValue object = JsonValue::object();
-    object.set("x", x);
-    object.set("y", y);
-    object.set("width", width);
-    object.set("height", height);
-    return object;
+    return CGRectCodable(x, y, width, height).toJson();
 }
 
 namespace {
