@@ -15,8 +15,9 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
     WorkingSpaceConversion space(cube.space);
     auto data = cube.entries;
     const float last = float(n - 1);
-    return mapStraightColor(input, [space, data, n, last](Rgba p) {
-        Rgba v = space.fromWorking(p);
+    return space.withFixedKind([&input, &data, n, last](auto fixed) {
+    return mapStraightColor(input, [fixed, data, n, last](Rgba p) {
+        Rgba v = fixed.fromWorking(p);
         auto locate = [last](float c, int& i, float& f) {
             float t = !(c >= 0) ? 0.0f : std::min(c, 1.0f) * last;
             i = std::min(int(t), int(last) - 1);
@@ -36,9 +37,10 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
             for (int c = 0; c < 4; ++c)
                 out[c] += w * e[c];
         }
-        Rgba result = space.toWorking(Rgba{out[0], out[1], out[2], v.a});
+        Rgba result = fixed.toWorking(Rgba{out[0], out[1], out[2], v.a});
         result.a = v.a * out[3];
         return result;
+    });
     });
 }
 

@@ -30,7 +30,12 @@ inline float srgbEncode(float linear, const FastPower& power)
     return std::copysign(e, linear);
 }
 
-inline float srgbEncode(float linear) { return srgbEncode(linear, detail::encodePower()); }
+inline float srgbEncode(float linear)
+{
+    float m = std::fabs(linear);
+    float e = m <= 0.0031308f ? m * 12.92f : 1.055f * detail::encodePower()(m) - 0.055f;
+    return std::copysign(e, linear);
+}
 
 // decode: x / 12.92 up to 0.04045, else ((x + 0.055) / 1.055)^2.4. `power` is detail::decodePower().
 inline float srgbDecode(float encoded, const FastPower& power)
@@ -40,7 +45,12 @@ inline float srgbDecode(float encoded, const FastPower& power)
     return std::copysign(l, encoded);
 }
 
-inline float srgbDecode(float encoded) { return srgbDecode(encoded, detail::decodePower()); }
+inline float srgbDecode(float encoded)
+{
+    float m = std::fabs(encoded);
+    float l = m <= 0.04045f ? m / 12.92f : detail::decodePower()((m + 0.055f) / 1.055f);
+    return std::copysign(l, encoded);
+}
 
 // A pure power law (the grey gamma 2.2 space), odd-extended.
 inline float powerDecode(float encoded, float gamma) { return std::copysign(std::pow(std::fabs(encoded), gamma), encoded); }
