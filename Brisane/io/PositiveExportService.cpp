@@ -119,6 +119,8 @@ fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs:
         fs::path installed = sharedWrite(image, sourceURL, destinationFolder, format, options);
         if (options.recipe)
             writeRecipeSidecar(*options.recipe, sourceURL, installed, sidecarOutputColorProfile);
+        else
+            removeEarlierRecipeSidecar(installed);
         return installed;
     });
 }

@@ -133,13 +133,22 @@ void writeRecipeSidecar(const SidecarRecipe& recipe, const fs::path& sourceURL, 
         failure = "unknown error";
     }
     log->error("Could not write sidecar {} for {}: {}", sidecarPath.string(), exportName, failure);
+    if (hadSidecar)
+        removeEarlierRecipeSidecar(exportedURL);
+}
+
+void removeEarlierRecipeSidecar(const fs::path& exportedURL)
+{
     // The image beside it is new: an older sidecar of this name describes another export.
-    if (hadSidecar && isFileOrLink(sidecarPath)) {
-        if (::unlink(sidecarPath.c_str()) == 0)
-            log->warn("Removed the earlier sidecar {} so that it does not describe {}", sidecarPath.string(), exportName);
-        else
-            log->error("Could not remove the earlier sidecar {}", sidecarPath.string());
-    }
+    const fs::path sidecarPath = recipeSidecarPath(exportedURL);
+    if (!isFileOrLink(sidecarPath))
+        return;
+    auto log = logger(applicationLogSubsystem, "export");
+    if (::unlink(sidecarPath.c_str()) == 0)
+        log->warn("Removed the earlier sidecar {} so that it does not describe {}", sidecarPath.string(),
+                  exportedURL.filename().string());
+    else
+        log->error("Could not remove the earlier sidecar {}", sidecarPath.string());
 }
 
 }  // namespace brisane

@@ -79,4 +79,8 @@ std::string iso8601Timestamp(std::chrono::system_clock::time_point moment);
 void writeRecipeSidecar(const SidecarRecipe& recipe, const std::filesystem::path& sourceURL,
                         const std::filesystem::path& exportedURL, const std::string& outputColorProfile);
 
+// Removes a sidecar left beside a newly installed export that has no recipe of its own (the
+// image it described was just replaced). Never throws; logs under "export".
+void removeEarlierRecipeSidecar(const std::filesystem::path& exportedURL);
+
 }  // namespace brisane

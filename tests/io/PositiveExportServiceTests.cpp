@@ -584,3 +584,17 @@ TEST(PositiveExportService, ChosenDestinationFollowsTheWritersRules)
     EXPECT_EQ(proof->byteCount, fs::file_size(chosen));
     EXPECT_TRUE(brisane::verifyJpeg(chosen, 8, 8));
 }
+
+TEST(PositiveExportService, ReplacingAnExportWithoutARecipeRemovesTheOldSidecar)
+{
+    TemporaryDirectory folder;
+    fs::path chosen = folder / "Chosen.jpg";
+    std::ofstream(chosen) << "old image";
+    std::ofstream(folder / "Chosen.quessel.json") << "{\"exportFileName\" : \"Chosen.jpg\"}";
+    brisane::PositiveExportOptions options;
+    options.destination = chosen;
+    options.destinationExistedWhenChosen = true;
+    options.destinationIdentityWhenChosen = Writer::existingFileIdentity(chosen);
+    EXPECT_EQ(Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options), chosen);
+    EXPECT_EQ(entries(folder.path()), std::set<std::string>{"Chosen.jpg"}) << "the old sidecar described the replaced image";
+}
