@@ -24,17 +24,20 @@ void account(std::int64_t bytes)
     }
 }
 
-// Pixel memory. Buffers of 8 MB and more are aligned to 2 MB and asked to be backed by huge
-// pages: a 24-megapixel float buffer (384 MB) is otherwise first touched as 98 000 separate 4 KB
-// page faults on every render. bench/EnginePipelineBench, one run of
-// TenPointStagesAndGaussianBlur/0 (perf stat): 484 814 page faults and 1.9 s of system time
-// with small pages, 16 069 and 0.8 s with huge pages. The pixels are the same either way.
+// Pixel memory. Buffers of 128 MB and more (8 megapixels of float RGBA) are aligned to 2 MB and
+// asked to be backed by huge pages: a 24-megapixel float buffer (384 MB) is otherwise first
+// touched as 98 000 separate 4 KB page faults on every render. bench/EnginePipelineBench
+// TenPointStagesOnly (perf stat, 5–6 iterations): 659 000 page faults, 2.0 s of system time and
+// 835 ms per iteration with small pages; 4 000, 0.9 s and 700 ms with huge pages. Smaller
+// buffers lose instead: a 2-megapixel (32 MB) render on one thread (RenderChainBench
+// previewStages/oneThread/3) took 13 ms with small pages and 20 ms with huge ones, hence the
+// threshold. The pixels are the same either way.
 float* allocatePixels(std::size_t count, bool zeroed)
 {
     constexpr std::size_t hugePage = std::size_t(2) << 20;
     const std::size_t bytes = count * sizeof(float);
     void* pixels = nullptr;
-    if (bytes >= 4 * hugePage) {
+    if (bytes >= 64 * hugePage) {
         const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
         pixels = std::aligned_alloc(hugePage, rounded);
         if (pixels) {
