@@ -68,6 +68,37 @@ TEST(GaussianBlurFilter, anImpulseSpreadsIntoTheSampledGaussian)
     EXPECT_NEAR(sum, 1.0, 1e-5);
 }
 
+// The blocked, column-first kernel against a plain two-dimensional sum in double precision
+// over a patterned image (widths that are and are not multiples of the four-pixel blocks).
+TEST(GaussianBlurFilter, equalsATwoDimensionalSumOfTheSampledGaussian)
+{
+    for (const int width : {23, 24}) {
+        SCOPED_TRACE(width);
+        const int height = 17;
+        const double radius = 1.7;
+        const int h = int(std::ceil(3 * radius));
+        std::vector<double> w;
+        double total = 0;
+        for (int k = -h; k <= h; ++k)
+            total += w.emplace_back(std::exp(-double(k * k) / (2 * radius * radius)));
+        RenderImage source = test::patternImage(width, height);
+        PixelBuffer input = render(source, source.extent());
+        PixelBuffer blurred = render(gaussianBlur(source, radius), source.extent());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    double sum = 0;
+                    for (int j = -h; j <= h; ++j)
+                        for (int i = -h; i <= h; ++i) {
+                            const int sx = x + i, sy = y + j;
+                            if (sx >= 0 && sx < width && sy >= 0 && sy < height)
+                                sum += w[std::size_t(i + h)] * w[std::size_t(j + h)] * input.pixel(sx, sy)[c];
+                        }
+                    ASSERT_NEAR(blurred.pixel(x, y)[c], sum / (total * total), 2e-6) << x << ", " << y << ", " << c;
+                }
+    }
+}
+
 TEST(GaussianBlurFilter, clampedToTheExtentKeepsAConstantImageAndItsExtent)
 {
     RenderImage source = filled(6, 5, {0.3f, 0.6f, 0.9f, 1});
