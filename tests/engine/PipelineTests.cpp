@@ -165,6 +165,41 @@ TEST(RenderPipeline, clampToExtentRepeatsTheEdgePixels)
     test::expectRgbaNear(pixelAt(out, 5, 7), {0.1f, 0.2f, 0.3f, 1}, 0);
 }
 
+// A clamp over a run of point stages: computed in place inside the clamp's buffer when the
+// region holds the part needed, copied otherwise; either way each pixel is the nearest pixel
+// of the run's own render, with any threads and bands.
+TEST(RenderPipeline, clampToExtentOverPointStagesEqualsTheNearestRenderedPixel)
+{
+    const RenderImage chain = gammaAdjust(exposureAdjust(test::patternImage(13, 9), 0.4), 0.8);
+    const PixelRect e = chain.extent();
+    const PixelBuffer reference = render(chain, e);
+    struct Row {
+        const char* name;
+        PixelRect region;
+        RenderSettings settings;
+    };
+    const Row rows[] = {
+        {"around the whole extent", e.outset(4, 3), {3, 2}},
+        {"around it, one thread, one band", e.outset(2, 5), {1, 1000}},
+        {"inside the extent", PixelRect{e.x + 2, e.y + 1, 7, 5}, {2, 1}},
+        {"reaching out on the left only", PixelRect{e.x - 3, e.y + 2, 8, 4}, {0, 0}},
+        {"wholly outside, beyond a corner", PixelRect{e.maxX() + 2, e.maxY() + 1, 3, 2}, {2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PixelBuffer out = render(chain.clampedToExtent().cropped(row.region), row.region, row.settings);
+        for (int y = row.region.y; y < row.region.maxY(); ++y)
+            for (int x = row.region.x; x < row.region.maxX(); ++x) {
+                const float* expected =
+                    reference.pixel(std::clamp(x, e.x, e.maxX() - 1), std::clamp(y, e.y, e.maxY() - 1));
+                ASSERT_EQ(std::memcmp(out.pixel(x, y), expected, 4 * sizeof(float)), 0) << x << ", " << y;
+            }
+    }
+    // Through a blur, as the chain uses it: one thread and many agree.
+    const RenderImage blurred = gaussianBlurClampedToExtent(chain, 1.5);
+    EXPECT_TRUE(sameBits(render(blurred, e, {1, 1}), render(blurred, e, {4, 3})));
+}
+
 TEST(RenderPipeline, bitmapsComeInAndGoOutTopRowFirst)
 {
     // A 2 × 2 bitmap, top row red and green, bottom row blue and a half-transparent white.

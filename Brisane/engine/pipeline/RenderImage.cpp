@@ -39,6 +39,10 @@ public:
         }
         const ConstBand& in = inputs[0];
         const PixelRect& r = in.region;
+        if (out.region.contains(r) && in.data == out.pixel(r.x, r.y) && in.stride == out.stride) {
+            fillAround(r, out, context);
+            return;
+        }
         context.forEachBand(out.region, [&](const PixelRect& band) {
             for (int y = band.y; y < band.maxY(); ++y) {
                 const float* src = in.row(std::clamp(y, r.y, r.maxY() - 1));
@@ -51,7 +55,32 @@ public:
         });
     }
 
+    bool passesInputThrough(std::size_t) const override { return true; }
+
 private:
+    // The input already sits at its place `r` inside `out`: the rows of `r` are extended
+    // sideways first, then the rows above and below copy the nearest of them, whole.
+    static void fillAround(const PixelRect& r, const Band& out, const ExecutionContext& context)
+    {
+        const PixelRect& o = out.region;
+        context.forEachBand(r, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                float* row = out.row(y);
+                const float* first = out.pixel(r.x, y);
+                const float* last = out.pixel(r.maxX() - 1, y);
+                for (int x = o.x; x < r.x; ++x)
+                    std::memcpy(row + 4 * (x - o.x), first, 4 * sizeof(float));
+                for (int x = r.maxX(); x < o.maxX(); ++x)
+                    std::memcpy(row + 4 * (x - o.x), last, 4 * sizeof(float));
+            }
+        });
+        context.forEachBand(o, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y)
+                if (y < r.y || y >= r.maxY())
+                    std::memcpy(out.row(y), out.row(std::clamp(y, r.y, r.maxY() - 1)), sizeof(float) * 4 * std::size_t(o.width));
+        });
+    }
+
     PixelRect source_;
 };
 

@@ -73,6 +73,11 @@ public:
     // Computes `out` (its region is the requested one) from the inputs, each covering at least
     // `inputRegion(i, out.region)`. Pixels of the inputs outside their extents are zero.
     virtual void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const = 0;
+    // Whether input `index` reappears unchanged at the same place in the output (an edge
+    // policy that only adds pixels around its input). When the input is a run of point stages
+    // and the part of it needed lies inside the output, the evaluator computes it straight into
+    // that part of the output buffer, and the view `render` gets of it is that same memory.
+    virtual bool passesInputThrough(std::size_t /*index*/) const { return false; }
 };
 
 }  // namespace brisane
