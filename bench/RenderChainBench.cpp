@@ -5,7 +5,9 @@
 //   endToEnd/24MP    decode of a 6000 × 4000 16-bit TIFF, analysis, export render and the
 //                    16-bit LZW TIFF with its sidecar through the export service
 // Each reports the engine's peak pixel-buffer bytes (peakMB) and the process's peak resident
-// size (maxRssMB).
+// size (maxRssMB). Bitmaps are written band by band from the final pass, so a chain without
+// area stages holds no pixel buffer at all (peakMB 0); the bands in flight (about 512 KB of
+// scratch per thread) are not counted there.
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
 #include <sys/resource.h>
