@@ -7,13 +7,13 @@
 #include <mutex>
 #include <vector>
 
-#include <lcms2.h>
 #include <tbb/parallel_for.h>
 
 #include "Brisane/engine/filters/ColorMatching.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LittleCms.h"
 
 namespace brisane {
 
@@ -38,13 +38,7 @@ struct Profile {
 // Linear sRGB: the working space's primaries and white with a straight line for a curve.
 cmsHPROFILE createLinearSRGBProfile()
 {
-    cmsCIExyY white{0.3127, 0.3290, 1.0};
-    cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {linear, linear, linear};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(linear);
-    return profile;
+    return lcms::namedProfile(NamedColorSpace::linearSRGB).release();
 }
 
 struct IccConversion {
@@ -55,23 +49,10 @@ struct IccConversion {
 // A float transform between an ICC profile and linear sRGB, in either direction.
 std::optional<IccConversion> iccConversion(const std::vector<std::uint8_t>& bytes, bool intoWorkingSpace)
 {
-    Profile icc(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
-    Profile working(createLinearSRGBProfile());
-    if (!icc.handle || !working.handle)
+    auto made = lcms::linearSRGBTransform(bytes, intoWorkingSpace);
+    if (!made)
         return std::nullopt;
-    const cmsColorSpaceSignature signature = cmsGetColorSpace(icc.handle);
-    if (signature != cmsSigRgbData && signature != cmsSigGrayData)
-        return std::nullopt;
-    const bool gray = signature == cmsSigGrayData;
-    const cmsUInt32Number iccFormat = gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT;
-    cmsHTRANSFORM t = intoWorkingSpace
-                          ? cmsCreateTransform(icc.handle, iccFormat, working.handle, TYPE_RGB_FLT,
-                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)
-                          : cmsCreateTransform(working.handle, TYPE_RGB_FLT, icc.handle, iccFormat,
-                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    if (!t)
-        return std::nullopt;
-    return IccConversion{Transform(t, [](void* p) { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(p)); }), gray};
+    return IccConversion{Transform(std::move(made->transform)), made->gray};
 }
 
 // Matches straight colour from an ICC profile into the working space, a row at a time.

@@ -44,4 +44,24 @@ Profile namedProfile(NamedColorSpace space)
     return nullptr;
 }
 
+std::optional<LinearSRGBTransform> linearSRGBTransform(const std::vector<std::uint8_t>& bytes, bool intoLinearSRGB)
+{
+    Profile icc = openProfile(bytes);
+    Profile working = namedProfile(NamedColorSpace::linearSRGB);
+    if (!icc || !working)
+        return std::nullopt;
+    const cmsColorSpaceSignature signature = cmsGetColorSpace(icc.get());
+    if (signature != cmsSigRgbData && signature != cmsSigGrayData)
+        return std::nullopt;
+    const bool gray = signature == cmsSigGrayData;
+    const cmsUInt32Number iccFormat = gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT;
+    Transform transform(intoLinearSRGB ? cmsCreateTransform(icc.get(), iccFormat, working.get(), TYPE_RGB_FLT,
+                                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)
+                                       : cmsCreateTransform(working.get(), TYPE_RGB_FLT, icc.get(), iccFormat,
+                                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    if (!transform)
+        return std::nullopt;
+    return LinearSRGBTransform{std::move(transform), gray};
+}
+
 }  // namespace brisane::lcms

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Brisane/platform/ColorSpace.h"
@@ -37,5 +38,14 @@ ToneCurve gammaToneCurve(double gamma);
 // A profile of a named space: D65 white, the space's primaries (Rec. 709 or Display P3) and its
 // curve (sRGB, linear, gamma 2.2 for gray). Null only when Little CMS runs out of memory.
 Profile namedProfile(NamedColorSpace space);
+
+// A float transform between an RGB or gray ICC profile and linear sRGB (the engine's working
+// space), in either direction. Made without Little CMS's cache, so threads may share it.
+// Nothing when the bytes are no usable RGB or gray profile.
+struct LinearSRGBTransform {
+    Transform transform;
+    bool gray = false;  // the profile's side has one channel
+};
+std::optional<LinearSRGBTransform> linearSRGBTransform(const std::vector<std::uint8_t>& profile, bool intoLinearSRGB);
 
 }  // namespace brisane::lcms

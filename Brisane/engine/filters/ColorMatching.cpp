@@ -4,7 +4,7 @@
 #include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 
-#include <lcms2.h>
+#include "Brisane/platform/LittleCms.h"
 
 #include <memory>
 #include <vector>
@@ -40,36 +40,12 @@ namespace {
 class ProfileTransform {
 public:
     ProfileTransform(const std::vector<std::uint8_t>& profile, bool toWorking)
+        : toWorking_(toWorking)
     {
-        cmsHPROFILE icc = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
-        if (!icc)
-            return;
-        cmsColorSpaceSignature model = cmsGetColorSpace(icc);
-        if (model != cmsSigRgbData && model != cmsSigGrayData) {
-            cmsCloseProfile(icc);
-            return;
+        if (auto made = lcms::linearSRGBTransform(profile, toWorking)) {
+            transform_ = std::move(made->transform);
+            gray_ = made->gray;
         }
-        gray_ = model == cmsSigGrayData;
-        cmsCIExyY white{0.3127, 0.3290, 1.0};
-        cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-        cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-        cmsToneCurve* curves[3] = {linear, linear, linear};
-        cmsHPROFILE working = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(linear);
-        const cmsUInt32Number profileFormat = gray_ ? TYPE_GRAY_FLT : TYPE_RGB_FLT;
-        if (working) {
-            transform_ = toWorking
-                ? cmsCreateTransform(icc, profileFormat, working, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE)
-                : cmsCreateTransform(working, TYPE_RGB_FLT, icc, profileFormat, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-            cmsCloseProfile(working);
-        }
-        cmsCloseProfile(icc);
-        toWorking_ = toWorking;
-    }
-    ~ProfileTransform()
-    {
-        if (transform_)
-            cmsDeleteTransform(transform_);
     }
     ProfileTransform(const ProfileTransform&) = delete;
     ProfileTransform& operator=(const ProfileTransform&) = delete;
@@ -92,7 +68,7 @@ public:
                 for (int c = 0; c < 3; ++c)
                     in[std::size_t(3 * i + c)] = p[c];
         }
-        cmsDoTransform(transform_, in.data(), out.data(), cmsUInt32Number(count));
+        cmsDoTransform(transform_.get(), in.data(), out.data(), cmsUInt32Number(count));
         for (int i = 0; i < count; ++i) {
             float* p = pixels + 4 * i;
             if (outChannels == 1)
@@ -104,7 +80,7 @@ public:
     }
 
 private:
-    cmsHTRANSFORM transform_ = nullptr;
+    lcms::Transform transform_;
     bool gray_ = false;
     bool toWorking_ = true;
 };
