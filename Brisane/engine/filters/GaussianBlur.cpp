@@ -34,16 +34,18 @@ inline void store(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
 // in the row-first order of the time).
 constexpr std::size_t block = 4;
 
-// Row pass: dst[x] = Σ_k w_k · src[x + k] for `count` pixels, accumulated in registers.
-inline void convolveRow(float* __restrict dst, const float* __restrict src, const float* weights, int taps, std::size_t count)
+// dst[x] = Σ_k w_k · tap(k, x) for `count` pixels, accumulated in registers; `tap(k, x)`
+// points at the four floats of tap k for output pixel x, and advances by 4 floats with x.
+template <class Tap>
+inline void convolve(float* __restrict dst, Tap tap, const float* weights, int taps, std::size_t count)
 {
     std::size_t x = 0;
     for (; x + block <= count; x += block) {
         Pixel4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
-        const float* s = src + 4 * x;
-        for (int k = 0; k < taps; ++k, s += 4) {
+        for (int k = 0; k < taps; ++k) {
             const float w = weights[k];
             const Pixel4 weight = {w, w, w, w};
+            const float* s = tap(k, x);
             a0 += weight * load(s);
             a1 += weight * load(s + 4);
             a2 += weight * load(s + 8);
@@ -58,40 +60,22 @@ inline void convolveRow(float* __restrict dst, const float* __restrict src, cons
         Pixel4 acc = {0, 0, 0, 0};
         for (int k = 0; k < taps; ++k) {
             const float w = weights[k];
-            acc += Pixel4{w, w, w, w} * load(src + 4 * (x + std::size_t(k)));
+            acc += Pixel4{w, w, w, w} * load(tap(k, x));
         }
         store(dst + 4 * x, acc);
     }
 }
 
-// Column pass: dst[x] = Σ_k w_k · rows[k][x], accumulated in registers.
+// Row pass: dst[x] = Σ_k w_k · src[x + k].
+inline void convolveRow(float* __restrict dst, const float* __restrict src, const float* weights, int taps, std::size_t count)
+{
+    convolve(dst, [src](int k, std::size_t x) { return src + 4 * (x + std::size_t(k)); }, weights, taps, count);
+}
+
+// Column pass: dst[x] = Σ_k w_k · rows[k][x].
 inline void convolveColumns(float* __restrict dst, const float* const* rows, const float* weights, int taps, std::size_t count)
 {
-    std::size_t x = 0;
-    for (; x + block <= count; x += block) {
-        Pixel4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
-        for (int k = 0; k < taps; ++k) {
-            const float w = weights[k];
-            const Pixel4 weight = {w, w, w, w};
-            const float* s = rows[k] + 4 * x;
-            a0 += weight * load(s);
-            a1 += weight * load(s + 4);
-            a2 += weight * load(s + 8);
-            a3 += weight * load(s + 12);
-        }
-        store(dst + 4 * x, a0);
-        store(dst + 4 * x + 4, a1);
-        store(dst + 4 * x + 8, a2);
-        store(dst + 4 * x + 12, a3);
-    }
-    for (; x < count; ++x) {
-        Pixel4 acc = {0, 0, 0, 0};
-        for (int k = 0; k < taps; ++k) {
-            const float w = weights[k];
-            acc += Pixel4{w, w, w, w} * load(rows[k] + 4 * x);
-        }
-        store(dst + 4 * x, acc);
-    }
+    convolve(dst, [rows](int k, std::size_t x) { return rows[k] + 4 * x; }, weights, taps, count);
 }
 
 class GaussianBlurNode final : public AreaNode {
