@@ -23,24 +23,6 @@ namespace {
 // cmsFLAGS_NOCACHE may be used from several threads at once.
 using Transform = std::shared_ptr<void>;
 
-struct Profile {
-    cmsHPROFILE handle = nullptr;
-    explicit Profile(cmsHPROFILE h) : handle(h) {}
-    ~Profile()
-    {
-        if (handle)
-            cmsCloseProfile(handle);
-    }
-    Profile(const Profile&) = delete;
-    Profile& operator=(const Profile&) = delete;
-};
-
-// Linear sRGB: the working space's primaries and white with a straight line for a curve.
-cmsHPROFILE createLinearSRGBProfile()
-{
-    return lcms::namedProfile(NamedColorSpace::linearSRGB).release();
-}
-
 struct IccConversion {
     Transform transform;
     bool gray = false;  // the ICC side has one channel
@@ -164,25 +146,25 @@ std::optional<SourceDecoding> namedDecoding(NamedColorSpace space, int maximum)
 // tables) give nothing and are matched pixel by pixel.
 std::optional<SourceDecoding> iccDecoding(const std::vector<std::uint8_t>& bytes, bool gray, int maximum)
 {
-    auto icc = std::make_shared<Profile>(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
-    if (!icc->handle)
+    std::shared_ptr<void> icc = lcms::openProfile(bytes);
+    if (!icc)
         return std::nullopt;
-    const cmsColorSpaceSignature signature = cmsGetColorSpace(icc->handle);
+    const cmsColorSpaceSignature signature = cmsGetColorSpace(icc.get());
     if (gray != (signature == cmsSigGrayData) || (!gray && signature != cmsSigRgbData))
         return std::nullopt;
 
     std::array<cmsToneCurve*, 3> curves{};
     if (gray) {
-        auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(icc->handle, cmsSigGrayTRCTag));
+        auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(icc.get(), cmsSigGrayTRCTag));
         if (!curve)
             return std::nullopt;
         curves = {curve, curve, curve};
     } else {
-        if (!cmsIsMatrixShaper(icc->handle))
+        if (!cmsIsMatrixShaper(icc.get()))
             return std::nullopt;
         const cmsTagSignature tags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
         for (int c = 0; c < 3; ++c) {
-            curves[std::size_t(c)] = static_cast<cmsToneCurve*>(cmsReadTag(icc->handle, tags[c]));
+            curves[std::size_t(c)] = static_cast<cmsToneCurve*>(cmsReadTag(icc.get(), tags[c]));
             if (!curves[std::size_t(c)])
                 return std::nullopt;
         }
@@ -206,32 +188,33 @@ std::optional<SourceDecoding> iccDecoding(const std::vector<std::uint8_t>& bytes
         return decoding;
 
     // A copy of the profile with straight-line curves: its transform to linear sRGB is the matrix.
-    Profile linear(cmsCreateProfilePlaceholder(nullptr));
-    Profile working(createLinearSRGBProfile());
+    lcms::Profile linear(cmsCreateProfilePlaceholder(nullptr));
+    lcms::Profile working = lcms::namedProfile(NamedColorSpace::linearSRGB);
+    if (!linear || !working)
+        return std::nullopt;
     cmsToneCurve* identity = cmsBuildGamma(nullptr, 1.0);
-    cmsSetDeviceClass(linear.handle, cmsSigDisplayClass);
-    cmsSetColorSpace(linear.handle, cmsSigRgbData);
-    cmsSetPCS(linear.handle, cmsSigXYZData);
-    bool written = cmsWriteTag(linear.handle, cmsSigRedTRCTag, identity)
-                   && cmsLinkTag(linear.handle, cmsSigGreenTRCTag, cmsSigRedTRCTag)
-                   && cmsLinkTag(linear.handle, cmsSigBlueTRCTag, cmsSigRedTRCTag);
+    cmsSetDeviceClass(linear.get(), cmsSigDisplayClass);
+    cmsSetColorSpace(linear.get(), cmsSigRgbData);
+    cmsSetPCS(linear.get(), cmsSigXYZData);
+    bool written = cmsWriteTag(linear.get(), cmsSigRedTRCTag, identity)
+                   && cmsLinkTag(linear.get(), cmsSigGreenTRCTag, cmsSigRedTRCTag)
+                   && cmsLinkTag(linear.get(), cmsSigBlueTRCTag, cmsSigRedTRCTag);
     cmsFreeToneCurve(identity);
     const cmsTagSignature colorants[4] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
                                           cmsSigMediaWhitePointTag};
     for (cmsTagSignature tag : colorants) {
-        void* value = cmsReadTag(icc->handle, tag);
-        written = written && (value ? cmsWriteTag(linear.handle, tag, value) : tag == cmsSigMediaWhitePointTag);
+        void* value = cmsReadTag(icc.get(), tag);
+        written = written && (value ? cmsWriteTag(linear.get(), tag, value) : tag == cmsSigMediaWhitePointTag);
     }
     if (!written)
         return std::nullopt;
-    cmsHTRANSFORM transform = cmsCreateTransform(linear.handle, TYPE_RGB_FLT, working.handle, TYPE_RGB_FLT,
-                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    lcms::Transform transform(cmsCreateTransform(linear.get(), TYPE_RGB_FLT, working.get(), TYPE_RGB_FLT,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
     if (!transform)
         return std::nullopt;
     const float units[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float columns[9] = {};
-    cmsDoTransform(transform, units, columns, 3);
-    cmsDeleteTransform(transform);
+    cmsDoTransform(transform.get(), units, columns, 3);
     Matrix3 matrix;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
