@@ -1,0 +1,56 @@
+// The Quessel program: one main window on the Qt event loop. The window stays empty until the
+// shell's views and the workspace model join it.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Test hook: with QUESSEL_TEST_CONTROL set, the program writes "running" on its standard output
+// once its event loop runs, and closes its window (which quits) when a line "quit" arrives on its
+// standard input, or when that input ends. The start-up test drives the real program this way.
+void acceptTestControl(QMainWindow& window)
+{
+    if (!qEnvironmentVariableIsSet("QUESSEL_TEST_CONTROL"))
+        return;
+    QTimer::singleShot(0, &window, [] {
+        std::fputs("running\n", stdout);
+        std::fflush(stdout);
+    });
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+    QObject::connect(input, &QSocketNotifier::activated, &window, [&window, input, received = std::string()]() mutable {
+        char buffer[256];
+        ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+        bool ended = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
+        if (ended || received.find("quit\n") != std::string::npos) {
+            input->setEnabled(false);
+            window.close();
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Quessel");
+
+    QMainWindow window;
+    window.setWindowTitle("Quessel");
+    window.resize(1480, 900);
+    window.show();
+    acceptTestControl(window);
+
+    return QApplication::exec();
+}
