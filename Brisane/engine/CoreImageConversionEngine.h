@@ -8,6 +8,8 @@
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/engine/NegativeConversionEngine.h"
 #include "Brisane/engine/PipelineLane.h"
+#include "Brisane/engine/masks/BrushRasterCache.h"
+#include "Brisane/engine/masks/RangeCubeMemo.h"
 #include "Brisane/engine/pipeline/RenderContext.h"
 #include "Brisane/model/FilmType.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
@@ -20,14 +22,17 @@ class FaceRectangleDetector;
 class Image;
 struct CGRectCodable;
 struct FilmBaseSample;
+struct MaskComponent;
+struct MaskLayer;
 struct NegativeAutoAnalysis;
 struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
 
 // The rendering service of the library: one object owns what a render needs beyond a single
 // call: the render context and the white-balance context, the serial render queue on which
-// bitmaps are produced, and the pipeline lane on which filter graphs are built. Two engines
-// share none of these. Shared by reference, never copied.
+// bitmaps are produced, the pipeline lane on which filter graphs are built, and the caches of
+// the layer masks (range-mask lattices, brush rasters). Two engines share none of these.
+// Shared by reference, never copied.
 //
 // Its render operations (the protocol NegativeConversionEngine, the render entry points and the
 // render chain) are synchronous calls that block their background caller: graphs are built on
@@ -139,6 +144,78 @@ public:
                  double detailScale, const std::optional<Rect>& frameRect,
                  const CancellationToken& cancellation = CancellationToken());
 
+    // --- layer masks ---
+    //
+    // A mask is a lazy grey image (red = green = blue, alpha 1), 1 where a layer's adjustments
+    // apply fully, cropped to the rectangle `rect` it covers; the null image means no mask.
+    // Positions of a component (fractions of the width from the left, of the height from the
+    // top) land at (rect.x + x · w, rect.y + (1 − y) · h); brush rasters and semantic bitmaps
+    // are placed at the image origin and scaled to w × h. Sizes are relative to the rectangle,
+    // so a layer gives the same mask, resampled, at any render resolution. These functions
+    // run on whichever queue renders (lane or render queue, at the same time too): the shared
+    // state they touch is the range-cube memo and the brush raster cache, each behind its own
+    // lock and never built under it.
+
+    // The mask of one component, by kind (a component that cannot be built gives none):
+    //   linearGradient  the smooth gradient from start (1) to end (0); none when the two map
+    //                   less than half a pixel apart in both directions;
+    //   radialGradient  an ellipse of semi-axes max(radiusX, 0.002) · w and max(radiusY, 0.002) · h
+    //                   about the centre, turned clockwise by radialAngleDegrees, 1 inside the
+    //                   inner ellipse (0.98 of the outer for a feather up to 0.02, else
+    //                   1 − min(feather, 1)) fading to 0 at its edge;
+    //   brush           the component's raster (rasterizeBrushStrokes) scaled onto the rectangle;
+    //   luminanceRange, colorRange  the range mask of the component's range semantics version
+    //                   evaluated on `rangeSource` (RangeCubes.h); no edge feather;
+    //   semantic kinds  the component's bitmap in `componentMasks`: used as it is when its size
+    //                   is the rectangle's (truncated to whole pixels), else upsampled along
+    //                   `guide` (or just scaled when that falls short of the rectangle); scene
+    //                   masks (sky, land, water, vegetation, buildings) are made two-valued
+    //                   when the engine hardens them and the edge feather is exactly 0.
+    // Every kind but the ranges then gets the component's edge feather (RangeMaskBuilders.h).
+    RenderImage componentMask(const MaskComponent& component, const RenderImage& guide, const RenderImage& rangeSource,
+                              const ComponentMaskBitmaps& componentMasks, const PixelRect& rect);
+
+    // The layer's components combined in order: the first usable one starts the mask whatever
+    // its mode; then add takes the maximum, intersect the product, subtract A · (1 − m); an
+    // intersect or subtract with nothing before it is dropped. A component is inverted by its
+    // own `inverted`; a background component by the opposite; a semantic component that would
+    // be inverted while its stored bitmap is empty is skipped (an empty selection never becomes
+    // a full one), and masks known to be empty keep the whole layer from being inverted into a
+    // full one. Finally the layer's `inverted` inverts the result. None when nothing is left.
+    RenderImage composeLayerMask(const MaskLayer& layer, const RenderImage& guide, const RenderImage& rangeSource,
+                                 const ComponentMaskBitmaps& componentMasks, const PixelRect& rect);
+
+    // The overlay of a layer's mask for the canvas, rendered where it is called (the render
+    // queue): the brush components of the recipe's layers and of `layer` are retained, the
+    // layer's mask (black where it has none) takes the frame's orientation, straightening and
+    // crop, and is rendered as an opaque grey 8-bit sRGB RGBA bitmap, white where the layer
+    // applies. Throws EngineError renderFailed when no bitmap can be made.
+    Image maskPreviewImage(const NegativeConversionRecipe& recipe, const MaskLayer& layer, const RenderImage& guide,
+                           const RenderImage& rangeSource, const ComponentMaskBitmaps& componentMasks,
+                           const PixelRect& rect);
+
+    // The mask preview entry point: `layer`'s mask over the whole `source` as the overlay of
+    // maskPreviewImage (the frame's preview geometry at detail scale 1). The source is the guide
+    // image; a layer with luminance or colour range components first builds, on the lane, the
+    // positive of the recipe without framing (no rotation, mirroring, crop or straightening)
+    // and without mask layers, whose colours the ranges select; other layers never build the
+    // chain. The overlay is rendered on the render queue. Throws CancellationError (before the
+    // lane, and inside the chain), the errors of the chain, EngineError renderFailed for a
+    // source without pixels or when no bitmap can be made.
+    Image renderMaskPreview(const MaskLayer& layer, const NegativeConversionRecipe& recipe, const Image& source,
+                            const ComponentMaskBitmaps& componentMasks,
+                            const CancellationToken& cancellation = CancellationToken());
+    Image renderMaskPreview(const MaskLayer& layer, const NegativeConversionRecipe& recipe, const Image& source,
+                            const std::optional<NegativeAutoAnalysis>& analysis,
+                            const ComponentMaskBitmaps& componentMasks,
+                            const CancellationToken& cancellation = CancellationToken());
+
+    // The brush components in use (BrushRasterCache::retainBrushRasters). Every render calls it
+    // with the brush components of all its mask layers before it builds their masks.
+    void retainBrushRasters(const std::set<Uuid>& componentIds) { brushRasterCache_.retainBrushRasters(componentIds); }
+    RangeCubeMemo& rangeCubeMemo() { return rangeCubeMemo_; }
+    BrushRasterCache& brushRasterCache() { return brushRasterCache_; }
+
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);
 
@@ -155,6 +232,8 @@ private:
     RenderContext whiteBalanceContext_;
     SerialQueue renderQueue_;
     PipelineLane pipelineLane_;
+    RangeCubeMemo rangeCubeMemo_;
+    BrushRasterCache brushRasterCache_;
 };
 
 }  // namespace brisane

@@ -35,14 +35,25 @@ bool hasVisibleContent(const RenderImage& image, const RenderContext& context)
 
 std::optional<std::vector<std::uint8_t>> grayImageBytes(const Image& bitmap, int width, int height)
 {
-    if (bitmap.isNull() || bitmap.width() != width || bitmap.height() != height || bitmap.depth() != PixelDepth::uint8
-        || bitmap.channels() != 1 || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return std::nullopt;
-    const cv::Mat& mat = imagePixels(bitmap);
     std::vector<std::uint8_t> bytes(std::size_t(width) * std::size_t(height));
-    for (int row = 0; row < height; ++row)
-        std::memcpy(bytes.data() + std::size_t(row) * std::size_t(width), mat.ptr<std::uint8_t>(row), std::size_t(width));
+    if (!copyGrayImageBytes(bitmap, width, height, bytes))
+        return std::nullopt;
     return bytes;
+}
+
+bool copyGrayImageBytes(const Image& bitmap, int width, int height, std::span<std::uint8_t> destination)
+{
+    if (bitmap.isNull() || bitmap.width() != width || bitmap.height() != height || bitmap.depth() != PixelDepth::uint8
+        || bitmap.channels() != 1 || width <= 0 || height <= 0
+        || destination.size() != std::size_t(width) * std::size_t(height))
+        return false;
+    const cv::Mat& mat = imagePixels(bitmap);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(destination.data() + std::size_t(row) * std::size_t(width), mat.ptr<std::uint8_t>(row),
+                    std::size_t(width));
+    return true;
 }
 
 Image finishExportReadBack(CoreImageConversionEngine& engine, const RenderImage& image, const RenderImage& unscaledPositive)

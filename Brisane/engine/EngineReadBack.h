@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Brisane/engine/pipeline/RenderContext.h"
@@ -25,6 +26,9 @@ bool hasVisibleContent(const RenderImage& image, const RenderContext& context);
 // The packed bytes (row 0 at the top) of an 8-bit single-channel bitmap of exactly the expected
 // size; nothing for any other bitmap.
 std::optional<std::vector<std::uint8_t>> grayImageBytes(const Image& bitmap, int width, int height);
+// The same bytes copied into `destination` (width × height bytes); false, and nothing written,
+// for any other bitmap or a destination of another size.
+bool copyGrayImageBytes(const Image& bitmap, int width, int height, std::span<std::uint8_t> destination);
 
 // The export read-back, one work item on the engine's render queue (run in place when already
 // there): `image` is rendered over its whole extent as 16-bit premultiplied RGBA in sRGB.
