@@ -5,6 +5,7 @@
 #include "Brisane/engine/EngineError.h"
 #include "Brisane/engine/OrientationAndCrop.h"
 #include "Brisane/engine/WorkingSpaceSource.h"
+#include "Brisane/engine/filters/ColorMatrix.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/model/MaskLayer.h"
@@ -40,6 +41,16 @@ NegativeConversionRecipe rangeSourceRecipe(const NegativeConversionRecipe& recip
     return unframed;
 }
 
+// Straightening leaves the whole-pixel crop's outermost ring partly covered (the picture's
+// anti-aliased edge); the overlay shows the mask's own value there at full opacity.
+RenderImage opaque(const RenderImage& mask)
+{
+    ColorMatrix matrix;
+    matrix.alpha = {0, 0, 0, 0};
+    matrix.bias = {0, 0, 0, 1};
+    return colorMatrix(mask, matrix);
+}
+
 }  // namespace
 
 Image CoreImageConversionEngine::maskPreviewImage(const NegativeConversionRecipe& recipe, const MaskLayer& layer,
@@ -55,7 +66,7 @@ Image CoreImageConversionEngine::maskPreviewImage(const NegativeConversionRecipe
     RenderImage mask = composeLayerMask(layer, guide, rangeSource, componentMasks, rect);
     if (mask.isNull())
         mask = constantColor(Rgba{0, 0, 0, 1}, rect);
-    mask = applyOrientationAndCrop(mask, recipe);
+    mask = opaque(applyOrientationAndCrop(mask, recipe));
 
     Image bitmap = context_.createBitmap(mask, mask.extent(), PixelDepth::uint8, ColorSpace::sRGB());
     if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0)
