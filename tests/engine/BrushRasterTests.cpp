@@ -98,8 +98,9 @@ TEST(BrushRaster, dabs)
         SCOPED_TRACE(row.name);
         const Raster raster = painted(row.strokes);
         EXPECT_EQ(raster.at(row.column, row.row), row.expected);
-        if (row.expectedPainted >= 0)
+        if (row.expectedPainted >= 0) {
             EXPECT_EQ(raster.painted(), row.expectedPainted);
+        }
     }
 }
 

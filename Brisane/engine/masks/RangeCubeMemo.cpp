@@ -1,6 +1,5 @@
 #include "Brisane/engine/masks/RangeCubeMemo.h"
 
-#include <algorithm>
 
 namespace brisane {
 
