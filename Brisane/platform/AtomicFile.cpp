@@ -3,17 +3,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <system_error>
 
+#include "Brisane/platform/AtomicFileFaults.h"
+#include "Brisane/platform/Uuid.h"
+
 namespace brisane::atomicfile {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view savingSuffix = ".saving";
 
 [[noreturn]] void throwErrno(const char* what, const fs::path& path, int error)
 {
@@ -31,10 +37,23 @@ fs::path folderOf(const fs::path& path)
     return parent.empty() ? fs::path(".") : parent;
 }
 
+// The system call's result, or -1 with errno set to the injected error.
+template <class Call>
+auto unlessInjected(FaultPoint point, const fs::path& path, Call call)
+{
+    if (int error = injectedError(point, path); error != 0) {
+        errno = error;
+        return decltype(call())(-1);
+    }
+    return call();
+}
+
 // renameat2(RENAME_NOREPLACE), or link + unlink on file systems that do not offer it: both
 // fail with EEXIST rather than replace anything.
 int renameNoReplace(const fs::path& from, const fs::path& to)
 {
+    if (int error = injectedError(FaultPoint::rename, to); error != 0)
+        return error;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     int error = errno;
@@ -46,16 +65,61 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     return 0;
 }
 
+// fsync(2) followed by a checked close(2); the descriptor is closed on every path. A folder
+// has its own flush point and a close that cannot lose anything.
+void flushAndClose(int descriptor, const fs::path& path, FaultPoint flushPoint, std::optional<FaultPoint> closePoint)
+{
+    if (unlessInjected(flushPoint, path, [&] { return ::fsync(descriptor); }) != 0) {
+        int error = errno;
+        ::close(descriptor);
+        throwErrno("Could not flush", path, error);
+    }
+    int closed = ::close(descriptor);
+    if (closePoint) {
+        if (int error = injectedError(*closePoint, path); error != 0) {
+            closed = -1;
+            errno = error;
+        }
+    }
+    // close(2) must not be retried after EINTR on Linux: the descriptor is gone either way.
+    if (closed != 0 && errno != EINTR)
+        throwErrno("Could not close", path, errno);
+}
+
 // The rename and the flush of the folder that makes it durable.
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination, InstallMode mode)
 {
     if (mode == InstallMode::replaceExisting) {
-        if (::rename(temporary.c_str(), destination.c_str()) != 0)
+        if (unlessInjected(FaultPoint::rename, destination,
+                           [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
             throwErrno("Could not replace", temporary, destination, errno);
     } else if (int error = renameNoReplace(temporary, destination); error != 0) {
         throwErrno("Could not move", temporary, destination, error);
     }
     syncDirectory(folderOf(destination));
+}
+
+// A new file opened for writing; fails if anything is already there.
+int createExclusively(const fs::path& file)
+{
+    int descriptor = unlessInjected(FaultPoint::create, file, [&] {
+        return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+    if (descriptor < 0)
+        throwErrno("Could not create", file, errno);
+    return descriptor;
+}
+
+// Writes, flushes and closes a new file; the descriptor is closed on every path.
+void writeSyncAndClose(int descriptor, std::span<const std::byte> bytes, const fs::path& file)
+{
+    try {
+        writeAll(descriptor, bytes, file);
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    syncAndClose(descriptor, file);
 }
 
 }  // namespace
@@ -79,7 +143,8 @@ void writeAll(int descriptor, std::span<const std::byte> bytes, const fs::path& 
     const std::byte* next = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::write(descriptor, next, left);
+        ssize_t written =
+            unlessInjected(FaultPoint::write, pathForErrors, [&] { return ::write(descriptor, next, left); });
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,14 +157,7 @@ void writeAll(int descriptor, std::span<const std::byte> bytes, const fs::path& 
 
 void syncAndClose(int descriptor, const fs::path& pathForErrors)
 {
-    if (::fsync(descriptor) != 0) {
-        int error = errno;
-        ::close(descriptor);
-        throwErrno("Could not flush", pathForErrors, error);
-    }
-    // close(2) must not be retried after EINTR on Linux: the descriptor is gone either way.
-    if (::close(descriptor) != 0 && errno != EINTR)
-        throwErrno("Could not close", pathForErrors, errno);
+    flushAndClose(descriptor, pathForErrors, FaultPoint::flush, FaultPoint::close);
 }
 
 void syncFile(const fs::path& file)
@@ -115,7 +173,7 @@ void syncDirectory(const fs::path& directory)
     int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         throwErrno("Could not open folder for flushing", directory, errno);
-    syncAndClose(descriptor, directory);
+    flushAndClose(descriptor, directory, FaultPoint::flushFolder, std::nullopt);
 }
 
 void installFile(const fs::path& temporary, const fs::path& destination, InstallMode mode)
@@ -128,22 +186,108 @@ void writeFileAtomically(const fs::path& destination, std::span<const std::byte>
 {
     HiddenTemporaryDirectory directory(destination);
     fs::path temporary = directory.path() / destination.filename();
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        throwErrno("Could not create", temporary, errno);
-    try {
-        writeAll(descriptor, bytes, temporary);
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
-    syncAndClose(descriptor, temporary);
+    writeSyncAndClose(createExclusively(temporary), bytes, temporary);
     moveIntoPlace(temporary, destination, mode);
 }
 
 void writeFileAtomically(const fs::path& destination, std::string_view text, InstallMode mode)
 {
     writeFileAtomically(destination, std::as_bytes(std::span(text.data(), text.size())), mode);
+}
+
+fs::path savingTemporaryFor(const fs::path& destination, const Uuid& id)
+{
+    return folderOf(destination) /
+           ("." + destination.filename().string() + "." + id.toString() + std::string(savingSuffix));
+}
+
+bool isSavingTemporaryOf(std::string_view name, std::string_view destinationName)
+{
+    // "." + destinationName + "." + UUID + ".saving"
+    const std::size_t prefixLength = destinationName.size() + 2;
+    if (name.size() <= prefixLength + savingSuffix.size() || name[0] != '.' ||
+        name.substr(1, destinationName.size()) != destinationName || name[prefixLength - 1] != '.' ||
+        !name.ends_with(savingSuffix))
+        return false;
+    const std::string_view middle = name.substr(prefixLength, name.size() - prefixLength - savingSuffix.size());
+    return Uuid::fromString(middle).has_value();
+}
+
+void removeSavingTemporaries(const fs::path& destination) noexcept
+{
+    try {
+        const std::string destinationName = destination.filename().string();
+        std::error_code error;
+        for (fs::directory_iterator entry(folderOf(destination), error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (isSavingTemporaryOf(entry->path().filename().string(), destinationName)) {
+                std::error_code ignored;
+                fs::remove(entry->path(), ignored);
+            }
+        }
+    } catch (...) {
+        // Clearing up is best effort: a save that cannot be cleared away stays hidden.
+    }
+}
+
+void writeFileThroughSavingTemporary(const fs::path& destination, std::span<const std::byte> bytes)
+{
+    const fs::path temporary = savingTemporaryFor(destination, Uuid::random());
+    const int descriptor = createExclusively(temporary);
+    try {
+        writeSyncAndClose(descriptor, bytes, temporary);
+        if (unlessInjected(FaultPoint::rename, destination,
+                           [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
+            throwErrno("Could not replace", temporary, destination, errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncDirectory(folderOf(destination));
+}
+
+void writeFileThroughSavingTemporary(const fs::path& destination, std::string_view text)
+{
+    writeFileThroughSavingTemporary(destination, std::as_bytes(std::span(text.data(), text.size())));
+}
+
+void moveWithoutReplacing(const fs::path& from, const fs::path& to)
+{
+    if (int error = renameNoReplace(from, to); error != 0)
+        throwErrno("Could not move", from, to, error);
+}
+
+std::string readFile(const fs::path& file)
+{
+    int descriptor;
+    do {
+        descriptor = unlessInjected(FaultPoint::open, file, [&] {
+            return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        });
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        throwErrno("Could not open", file, errno);
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+
+    std::string content;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = unlessInjected(FaultPoint::read, file, [&] { return ::read(descriptor, buffer, sizeof buffer); });
+        if (got == 0)
+            return content;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("Could not read", file, errno);
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace brisane::atomicfile

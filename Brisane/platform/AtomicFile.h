@@ -2,7 +2,12 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+
+namespace brisane {
+class Uuid;
+}
 
 namespace brisane::atomicfile {
 
@@ -11,7 +16,8 @@ namespace brisane::atomicfile {
 // the destination (so the final rename stays on one file system), flushed with fsync, the
 // descriptor's close is checked, the file is renamed over or onto the destination, and the
 // folder is flushed so that the rename itself survives a power loss. Failures are thrown as
-// std::filesystem::filesystem_error carrying the system's error code.
+// std::filesystem::filesystem_error carrying the system's error code. Tests make the calls
+// fail through the seam of AtomicFileFaults.h.
 
 enum class InstallMode {
     replaceExisting,  // rename(2): an existing destination is replaced in one step
@@ -52,5 +58,39 @@ void writeFileAtomically(const std::filesystem::path& destination, std::span<con
                          InstallMode mode = InstallMode::replaceExisting);
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view text,
                          InstallMode mode = InstallMode::replaceExisting);
+
+// --- stored files that are saved again and again (the workspace file, caches) ---
+//
+// Such a file is replaced through a temporary with a name of its own beside it,
+// ".<file name>.<UUID>.saving", so that what a killed process left is known by name: its
+// owner removes those with removeSavingTemporaries when it next reads the file (only the
+// owner writes there, so none of them can still be in use then).
+
+// The temporary of one save of `destination`: ".<file name>.<id>.saving" in its folder.
+std::filesystem::path savingTemporaryFor(const std::filesystem::path& destination, const Uuid& id);
+// Whether `name` is such a temporary of the file named `destinationName`: the middle part
+// must be a UUID's text.
+bool isSavingTemporaryOf(std::string_view name, std::string_view destinationName);
+// Removes the saving temporaries of `destination` from its folder; nothing else. A folder
+// that cannot be listed, and removals that fail, are passed over.
+void removeSavingTemporaries(const std::filesystem::path& destination) noexcept;
+
+// Replaces `destination` with `bytes` through a new saving temporary: created exclusively,
+// written, flushed with fsync, closed (checked), renamed over the destination, and the folder
+// flushed. On failure the temporary is removed (also when the rename failed) and the
+// destination is as it was, except when only the final flush of the folder failed: the new
+// file is then in place but not known to be durable, and that is reported too.
+void writeFileThroughSavingTemporary(const std::filesystem::path& destination, std::span<const std::byte> bytes);
+void writeFileThroughSavingTemporary(const std::filesystem::path& destination, std::string_view text);
+
+// Renames `from` to `to` unless something is already at `to` (renameat2 with
+// RENAME_NOREPLACE, or link and unlink where the file system lacks it). Throws with EEXIST
+// when `to` is taken. Nothing is flushed.
+void moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The whole content of a file. Interrupted calls are retried; every other failure throws with
+// the system's code (ENOENT or ENOTDIR when there is no such file). Opened without blocking,
+// so a named pipe in the file's place reads as empty instead of waiting for a writer.
+std::string readFile(const std::filesystem::path& file);
 
 }  // namespace brisane::atomicfile

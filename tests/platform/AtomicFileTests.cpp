@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include "Brisane/platform/AtomicFile.h"
+#include "Brisane/platform/AtomicFileFaults.h"
+#include "Brisane/platform/Uuid.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -74,4 +81,192 @@ TEST(AtomicFile, ErrorsCarryTheSystemsCode)
     } catch (const fs::filesystem_error& error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     }
+}
+
+// --- saving temporaries, the fault seam, moves that never replace, whole-file reads ---
+
+namespace {
+
+using WriteFunction = void (*)(const fs::path&, std::string_view);
+
+void writeThroughSavingTemporary(const fs::path& destination, std::string_view text)
+{
+    writeFileThroughSavingTemporary(destination, text);
+}
+
+void writeThroughHiddenDirectory(const fs::path& destination, std::string_view text)
+{
+    writeFileAtomically(destination, text);
+}
+
+std::error_code codeOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const fs::filesystem_error& error) {
+        return error.code();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(AtomicFile, SavingTemporaryIsNamedAfterItsFileBesideIt)
+{
+    const brisane::Uuid id = *brisane::Uuid::fromString("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    EXPECT_EQ(savingTemporaryFor("/data/Quessel/WorkspaceState.json", id),
+              fs::path("/data/Quessel/.WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving"));
+}
+
+TEST(AtomicFile, RecognisesOnlyTheSavingTemporariesOfItsOwnFile)
+{
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving", true},
+        {".WorkspaceState.json.0f8fad5b-d9cb-469f-a165-70867728950e.saving", true},
+        {".WorkspaceState.json.not-a-uuid.saving", false},
+        {".WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950.saving", false},
+        {".WorkspaceState.json..saving", false},
+        {"WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving", false},
+        {".WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saved", false},
+        {".QueueThumbnailAnalyses.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving", false},
+        {".WorkspaceState.json", false},
+        {"WorkspaceState.json", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isSavingTemporaryOf(c.name, "WorkspaceState.json"), c.temporary) << c.name;
+}
+
+TEST(AtomicFile, RemovesWhatInterruptedSavesOfTheFileLeftAndNothingElse)
+{
+    TemporaryDirectory folder;
+    const char* removed[] = {".WorkspaceState.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving",
+                             ".WorkspaceState.json.6BA7B810-9DAD-41D1-80B4-00C04FD430C8.saving"};
+    const char* kept[] = {"WorkspaceState.json", ".WorkspaceState.json.draft.saving",
+                          ".QueueThumbnailAnalyses.json.0F8FAD5B-D9CB-469F-A165-70867728950E.saving"};
+    for (const char* name : removed)
+        std::ofstream(folder / name) << "partial";
+    for (const char* name : kept)
+        std::ofstream(folder / name) << "kept";
+    removeSavingTemporaries(folder / "WorkspaceState.json");
+    for (const char* name : removed)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    removeSavingTemporaries(folder / "no such folder" / "WorkspaceState.json");  // passes over
+}
+
+TEST(AtomicFile, SavingTemporaryWritesReplaceTheFileAndLeaveNothingElse)
+{
+    TemporaryDirectory folder;
+    writeFileThroughSavingTemporary(folder / "WorkspaceState.json", std::string_view("first"));
+    writeFileThroughSavingTemporary(folder / "WorkspaceState.json", std::string_view("second"));
+    EXPECT_EQ(readText(folder / "WorkspaceState.json"), "second");
+    EXPECT_EQ(entryCount(folder.path()), 1u);
+}
+
+// Each failing call leaves the earlier file whole and no temporary; the error is the call's.
+TEST(AtomicFile, FailuresLeaveTheEarlierFileWholeAndNoTemporary)
+{
+    struct Case {
+        const char* name;
+        FaultPoint point;
+        int error;
+    };
+    const Case cases[] = {
+        {"create", FaultPoint::create, EMFILE}, {"write", FaultPoint::write, ENOSPC},
+        {"flush", FaultPoint::flush, EIO},      {"close", FaultPoint::close, EDQUOT},
+        {"rename", FaultPoint::rename, EXDEV},
+    };
+    const std::pair<const char*, WriteFunction> writers[] = {{"saving temporary", writeThroughSavingTemporary},
+                                                             {"hidden directory", writeThroughHiddenDirectory}};
+    for (const auto& [writerName, write] : writers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writerName) + ", " + c.name);
+            TemporaryDirectory folder;
+            write(folder / "state.json", "earlier");
+            InjectedFault fault(c.point, c.error);
+            EXPECT_EQ(codeOf([&] { write(folder / "state.json", "later"); }),
+                      std::error_code(c.error, std::generic_category()));
+            EXPECT_EQ(fault.failures(), 1);
+            EXPECT_EQ(readText(folder / "state.json"), "earlier");
+            EXPECT_EQ(entryCount(folder.path()), 1u);
+        }
+}
+
+TEST(AtomicFile, AFailedFolderFlushIsReportedWithTheNewFileInPlace)
+{
+    TemporaryDirectory folder;
+    writeFileThroughSavingTemporary(folder / "state.json", std::string_view("earlier"));
+    InjectedFault fault(FaultPoint::flushFolder, EIO);
+    EXPECT_EQ(codeOf([&] { writeFileThroughSavingTemporary(folder / "state.json", std::string_view("later")); }),
+              std::errc::io_error);
+    EXPECT_EQ(readText(folder / "state.json"), "later");
+    EXPECT_EQ(entryCount(folder.path()), 1u);
+}
+
+TEST(AtomicFile, InjectedFaultsFailOnlyTheirPathsAndOnlyAsOftenAsAsked)
+{
+    TemporaryDirectory folder;
+    {
+        InjectedFault interrupted(FaultPoint::write, EINTR, 3);  // writes are retried after EINTR
+        writeFileThroughSavingTemporary(folder / "a.json", std::string_view("a"));
+        EXPECT_EQ(interrupted.failures(), 3);
+    }
+    EXPECT_EQ(readText(folder / "a.json"), "a");
+
+    InjectedFault sidecarsOnly(FaultPoint::write, ENOSPC, -1,
+                               [](const fs::path& path) { return path.filename() == "b.quessel.json"; });
+    writeFileAtomically(folder / "b.tif", std::string_view("image"));
+    EXPECT_EQ(codeOf([&] { writeFileAtomically(folder / "b.quessel.json", std::string_view("{}")); }),
+              std::errc::no_space_on_device);
+    EXPECT_EQ(readText(folder / "b.tif"), "image");
+    EXPECT_FALSE(fs::exists(folder / "b.quessel.json"));
+}
+
+TEST(AtomicFile, MoveWithoutReplacingRefusesATakenNameWithEEXIST)
+{
+    TemporaryDirectory folder;
+    std::ofstream(folder / "from") << "moved";
+    std::ofstream(folder / "taken") << "taken";
+    EXPECT_EQ(codeOf([&] { moveWithoutReplacing(folder / "from", folder / "taken"); }), std::errc::file_exists);
+    EXPECT_EQ(readText(folder / "taken"), "taken");
+    moveWithoutReplacing(folder / "from", folder / "free");
+    EXPECT_EQ(readText(folder / "free"), "moved");
+    EXPECT_FALSE(fs::exists(folder / "from"));
+}
+
+TEST(AtomicFile, ReadFileReadsWholeFilesAndReportsTheSystemsCode)
+{
+    TemporaryDirectory folder;
+    std::string large(200000, 'x');
+    large.back() = 'y';
+    writeFileAtomically(folder / "large", std::string_view(large));
+    EXPECT_EQ(readFile(folder / "large"), large);
+    {
+        InjectedFault interrupted(FaultPoint::read, EINTR, 2);
+        EXPECT_EQ(readFile(folder / "large"), large);
+        EXPECT_EQ(interrupted.failures(), 2);
+    }
+    {
+        InjectedFault interrupted(FaultPoint::open, EINTR, 2);
+        EXPECT_EQ(readFile(folder / "large"), large);
+    }
+    {
+        InjectedFault noMemory(FaultPoint::read, ENOMEM);
+        EXPECT_EQ(codeOf([&] { readFile(folder / "large"); }), std::errc::not_enough_memory);
+    }
+    EXPECT_EQ(codeOf([&] { readFile(folder / "missing"); }), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(codeOf([&] { readFile(folder / "large" / "below"); }), std::errc::not_a_directory);
+    EXPECT_EQ(codeOf([&] { readFile(folder.path()); }), std::errc::is_a_directory);
+}
+
+TEST(AtomicFile, ReadFileDoesNotWaitForTheWriterOfANamedPipe)
+{
+    TemporaryDirectory folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(readFile(folder / "pipe"), "");
 }
