@@ -8,8 +8,9 @@
 
 #include <array>
 #include <cstring>
-#include <mutex>
 #include <string>
+
+#include "Brisane/io/Exiv2Setup.h"
 
 namespace brisane {
 
@@ -42,17 +43,6 @@ constexpr std::uint16_t exifUncalibrated = 0xffff;
 
 constexpr std::size_t maximumSegmentPayload = 65533;
 const std::uint8_t exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-
-// Exiv2 quiet, and able to read HEIF sources: its ISO media file support is built in but off
-// until enabled.
-void setUpExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::enableBMFF(true);
-    });
-}
 
 bool isCarriedImageTag(std::uint16_t tag)
 {
@@ -200,7 +190,7 @@ void setTiffField(TIFF* tiff, const Exiv2::Exifdatum& datum)
 
 ExportMetadata ExportMetadata::read(const std::filesystem::path& source)
 {
-    setUpExiv2();
+    prepareExiv2();
     ExportMetadata metadata;
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(source.string());
@@ -236,7 +226,7 @@ bool ExportMetadata::hasExif() const
 
 std::vector<std::uint8_t> ExportMetadata::jpegExifSegment(const Image& image) const
 {
-    setUpExiv2();
+    prepareExiv2();
     try {
         Exiv2::ExifData data;
         if (tiffTags_)

@@ -1,8 +1,7 @@
 #include "Brisane/io/PositiveExportService.h"
 
-#include <sys/stat.h>
-
 #include "Brisane/io/ExportColorProfile.h"
+#include "Brisane/io/ExportFileNaming.h"
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/JpegExportEncoder.h"
 #include "Brisane/io/TiffExportEncoder.h"
@@ -36,14 +35,6 @@ SerialQueue& exportQueue()
 {
     static SerialQueue queue("com.orvel.Quessel.export");
     return queue;
-}
-
-// Taken when anything is at the path, a dangling symbolic link included: a move onto it
-// could never succeed.
-bool nameTaken(const fs::path& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
 }
 
 void checkSourceIdentity(const fs::path& source, const std::optional<ExistingFileIdentity>& whenDecoded)
@@ -104,12 +95,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
 
 fs::path Service::freeOutputPath(const fs::path& sourceURL, const fs::path& folder, OutputFormat format)
 {
-    const std::string base = sourceURL.stem().string() + "_positive";
-    const std::string extension = format.kind == OutputFormat::Kind::tiff16 ? ".tif" : ".jpg";
-    fs::path candidate = folder / (base + extension);
-    for (int counter = 2; nameTaken(candidate); ++counter)
-        candidate = folder / (base + " " + std::to_string(counter) + extension);
-    return candidate;
+    return freeExportPath(sourceURL, folder, format.kind == OutputFormat::Kind::tiff16 ? "tif" : "jpg");
 }
 
 fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs::path& destinationFolder,
