@@ -20,6 +20,20 @@ std::uint64_t unsignedMember(const JsonReader& reader, std::string_view key)
 
 }  // namespace
 
+FileObjectIdentity FileObjectIdentity::fromJson(const JsonReader& reader)
+{
+    reader.requireObject();
+    return {unsignedMember(reader, "device"), unsignedMember(reader, "inode")};
+}
+
+JsonValue FileObjectIdentity::toJson() const
+{
+    JsonValue object = JsonValue::object();
+    object.set("device", device);
+    object.set("inode", inode);
+    return object;
+}
+
 ExistingFileIdentity ExistingFileIdentity::fromJson(const JsonReader& reader)
 {
     reader.requireObject();

@@ -13,6 +13,12 @@ class JsonValue;
 struct FileObjectIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+
+    // JSON: an object {"device", "inode"}, both required unsigned integers; other keys are
+    // ignored. Reading throws JsonError.
+    static FileObjectIdentity fromJson(const JsonReader& reader);
+    JsonValue toJson() const;
+
     friend bool operator==(const FileObjectIdentity&, const FileObjectIdentity&) = default;
 };
 

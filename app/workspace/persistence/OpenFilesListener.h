@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+
+#include "Brisane/io/ExistingFileIdentity.h"
+
+class QSocketNotifier;
+
+namespace quessel {
+
+class SingleInstanceLock;
+
+// The receiving end of the hand-over: the copy that holds the workspace lock listens on the
+// hand-over socket (handOverSocketURL) and passes the files another copy hands it on through
+// filesHandedOver. A plain Unix-domain socket watched by QSocketNotifiers keeps this QtCore-only.
+//
+// The socket file is user-only. A peer of another user is disconnected unheard; a message that
+// breaks the format or its limits is refused. An accepted message is acknowledged before the
+// signal goes out, so the sending copy can end while the files are being added.
+class OpenFilesListener : public QObject {
+    Q_OBJECT
+
+public:
+    // Listens for the copy that holds `lock`. A socket file left at the path by a copy that
+    // ended without removing it is replaced (only the lock holder can know it is stale); any
+    // other file in the way is left alone. `acceptedUser` is the user whose peers are served:
+    // this process's user (tests name another). Throws HandOverError.
+    static std::unique_ptr<OpenFilesListener> listen(const SingleInstanceLock& lock, uid_t acceptedUser = ::geteuid());
+
+    ~OpenFilesListener() override;  // stops listening and removes its socket file
+
+    const std::filesystem::path& socketURL() const { return socketURL_; }
+
+Q_SIGNALS:
+    // The files of one hand-over, absolute, in the order they were sent (possibly none).
+    void filesHandedOver(const std::vector<std::filesystem::path>& files);
+
+private:
+    struct Connection;
+
+    OpenFilesListener(int descriptor, std::filesystem::path socketURL, brisane::FileObjectIdentity socketFile, uid_t acceptedUser);
+    void acceptPendingConnections();
+    void readFrom(int descriptor);
+    void answerAndClose(int descriptor, char answer);
+    void dropConnection(int descriptor);
+
+    int descriptor_;
+    std::filesystem::path socketURL_;
+    brisane::FileObjectIdentity socketFile_;  // the file bound, so that only it is removed
+    uid_t acceptedUser_;
+    QSocketNotifier* listening_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace quessel
