@@ -76,22 +76,37 @@ struct Dab {
         c0 = std::max(c0, canvas.x0);
         c1 = std::min(c1, canvas.x0 + canvas.width - 1);
         const double radius2 = radius * radius;
+        // Within the core every pixel gets the same byte; only the rim needs its distance.
+        const double core2 = core * core;
+        const std::uint8_t coreByte = byteOf(value);
         for (int r = r0; r <= r1; ++r) {
-            std::uint8_t* row = canvas.row(r);
             const double dy = double(r) - cy;
-            for (int c = c0; c <= c1; ++c) {
+            const double dy2 = dy * dy;
+            if (!(dy2 < radius2))
+                continue;
+            // The columns this row of the disc can reach (one more each way than the exact
+            // chord, the distance test below decides).
+            const double halfChord = std::sqrt(radius2 - dy2);
+            const int first = std::max(c0, int(std::max(double(c0), std::floor(cx - halfChord))) - 1);
+            const int last = std::min(c1, int(std::min(double(c1), std::ceil(cx + halfChord))) + 1);
+            std::uint8_t* row = canvas.row(r);
+            for (int c = first; c <= last; ++c) {
+                // No byte of this dab exceeds its core's: a pixel already that high stays.
+                if (row[c] >= coreByte)
+                    continue;
                 const double dx = double(c) - cx;
-                const double d2 = dx * dx + dy * dy;
+                const double d2 = dx * dx + dy2;
                 if (!(d2 < radius2))
                     continue;
-                const double dist = std::sqrt(d2);
-                const double v = dist <= core ? value : value * (radius - dist) / rim;
-                const std::uint8_t byte = v <= 0 ? 0 : std::uint8_t(std::min(v, 1.0) * 255);
+                const std::uint8_t byte = d2 <= core2 ? coreByte : byteOf(value * (radius - std::sqrt(d2)) / rim);
                 if (byte > row[c])
                     row[c] = byte;
             }
         }
     }
+
+    // 0 for v ≤ 0, else trunc(min(v, 1) · 255).
+    static std::uint8_t byteOf(double v) { return v <= 0 ? 0 : std::uint8_t(std::min(v, 1.0) * 255); }
 };
 
 struct RasterPoint {

@@ -250,4 +250,12 @@ std::optional<RangeCubeKey> rangeCubeKey(const MaskComponent& component, RangeCu
     return std::move(plan.key);
 }
 
+std::optional<RangeMembership> rangeMembership(const MaskComponent& component, RangeCubeKey::Membership membership)
+{
+    RangePlan plan = rangePlan(component, membership);
+    if (plan.outcome != RangePlan::Outcome::lattice)
+        return std::nullopt;
+    return std::move(plan.membership);
+}
+
 }  // namespace brisane

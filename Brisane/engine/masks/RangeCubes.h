@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Brisane/engine/masks/RangeCubeMemo.h"
+#include "Brisane/engine/masks/RangeLattice.h"
 #include "Brisane/engine/pipeline/PixelRect.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 
@@ -44,5 +45,9 @@ RenderImage colorRangeCube(const MaskComponent& component, RangeCubeKey::Members
 // The memo key of a usable range definition; none when the range data cannot be used or
 // selects everything without a lattice.
 std::optional<RangeCubeKey> rangeCubeKey(const MaskComponent& component, RangeCubeKey::Membership membership);
+
+// The membership function of a linear colour that a usable range definition's lattice holds;
+// none as for `rangeCubeKey`.
+std::optional<RangeMembership> rangeMembership(const MaskComponent& component, RangeCubeKey::Membership membership);
 
 }  // namespace brisane
