@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
+#include <tuple>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -192,6 +193,34 @@ TEST(DNGExportService, ConvertsEveryColourSpaceToLinearSRGB)
             EXPECT_NEAR(decoded.rgb[std::size_t(c)], row.expected[std::size_t(c)], 2) << c;
             EXPECT_EQ(decoded.rgb[decoded.rgb.size() - 3 + std::size_t(c)], decoded.rgb[std::size_t(c)]) << c;
         }
+    }
+}
+
+// Each pixel lands where it was, through the table and through the engine alike, over several
+// tiles converted at the same time: the image's corners are told apart by their colours.
+TEST(DNGExportService, KeepsEveryPixelInPlace)
+{
+    using brisane::ColorSpace;
+    for (const auto& [name, space] : {std::pair{"sRGB", ColorSpace::sRGB()}, std::pair{"Display P3", ColorSpace::displayP3()}}) {
+        SCOPED_TRACE(name);
+        const int width = 600, height = 300;
+        cv::Mat pixels(height, width, CV_8UC3, cv::Scalar(0, 0, 0));
+        pixels(cv::Rect(0, 0, 300, 150)).setTo(cv::Scalar(255, 255, 255));      // top left: white
+        pixels(cv::Rect(300, 150, 300, 150)).setTo(cv::Scalar(255, 255, 255));  // bottom right: white
+        pixels.at<cv::Vec3b>(0, width - 1) = cv::Vec3b(255, 255, 255);         // top right corner pixel
+        TemporaryDirectory folder;
+        const fs::path written =
+            DNGExportService::writeDNG(brisane::makeImage(pixels, space), folder / "a.tif", folder.path());
+        const quessel::test::DecodedDNG decoded = quessel::test::decodeWithLibRaw(written);
+        ASSERT_EQ(decoded.width, width);
+        ASSERT_EQ(decoded.height, height);
+        auto green = [&](int x, int y) { return decoded.rgb[(std::size_t(y) * width + std::size_t(x)) * 3 + 1]; };
+        const std::vector<std::tuple<int, int, int>> probes = {
+            {0, 0, 65535},     {299, 149, 65535}, {300, 149, 0}, {299, 150, 0},    {width - 1, 0, 65535},
+            {width - 2, 0, 0}, {300, 150, 65535}, {width - 1, height - 1, 65535}, {0, height - 1, 0},
+        };
+        for (const auto& [x, y, expected] : probes)
+            EXPECT_NEAR(green(x, y), expected, 2) << x << ", " << y;
     }
 }
 
