@@ -1,6 +1,7 @@
 #include "app/dng/DNGWriter.h"
 
 #include <tbb/parallel_pipeline.h>
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -370,11 +371,35 @@ private:
     std::vector<Block*> free_;
 };
 
+// The file is flushed to stable storage when it is installed. Its write-back is started every
+// so many bytes while later blocks are still being encoded, so that less is left to wait for
+// then (a hint: a failure changes nothing).
+class EarlyWriteBack {
+public:
+    static constexpr std::size_t interval = 16 << 20;
+
+    explicit EarlyWriteBack(TIFF* tiff) : descriptor_(TIFFFileno(tiff)) {}
+
+    void wrote(std::size_t bytes)
+    {
+        pending_ += bytes;
+        if (pending_ < interval)
+            return;
+        ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        pending_ = 0;
+    }
+
+private:
+    int descriptor_;
+    std::size_t pending_ = 0;
+};
+
 // The blocks are read and encoded in parallel and written in order; at most two per
 // processor are held at a time.
 void writeBlocks(TIFF* tiff, const DNGPixelSource& pixels, const DNGTileLayout& layout)
 {
     BlockPool pool;
+    EarlyWriteBack writeBack(tiff);
     std::int64_t next = 0;
     const std::size_t tokens = std::size_t(brisane::activeProcessorCount()) * 2;
     tbb::parallel_pipeline(
@@ -402,6 +427,7 @@ void writeBlocks(TIFF* tiff, const DNGPixelSource& pixels, const DNGTileLayout& 
                   pool.giveBack(block);
                   if (written != size)
                       throw Error::unknown();
+                  writeBack.wrote(std::size_t(size));
               }));
 }
 
