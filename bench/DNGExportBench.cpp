@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -40,6 +42,15 @@ const brisane::Image& exportImage()
     return image;
 }
 
+// Processor time of every thread of the process so far, in milliseconds.
+double processorMilliseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3
+         + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
+}
+
 fs::path benchFolder()
 {
     static fs::path folder = [] {
@@ -57,6 +68,7 @@ void BM_ExportLinearDNGWithContentProof(benchmark::State& state)
     options.destination = benchFolder() / "out.dng";
     const brisane::Image& image = exportImage();
     std::uint64_t bytes = 0;
+    const double processorAtStart = processorMilliseconds();
     for (auto _ : state) {
         fs::path written = quessel::DNGExportService::writeDNG(image, benchFolder() / "scan.tif", benchFolder(), options);
         bytes = brisane::AtomicExportFileWriter::fileContentProof(written).byteCount;
@@ -65,6 +77,8 @@ void BM_ExportLinearDNGWithContentProof(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    // All threads together (removing the file included): what the export costs whatever the load.
+    state.counters["cpuMsPerExport"] = (processorMilliseconds() - processorAtStart) / double(state.iterations());
 }
 
 }  // namespace

@@ -318,6 +318,29 @@ TEST(DNGExportService, CarriesTheCameraFieldsOfItsSource)
     }
 }
 
+// A HEIF source carries its camera fields and its position like any other.
+TEST(DNGExportService, CarriesTheCameraFieldsOfAHeifSource)
+{
+    TemporaryDirectory folder;
+    const fs::path written = DNGExportService::writeDNG(
+        exportImage(8, 8), quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic"), folder.path());
+    const std::map<std::string, std::string> expected = {
+        {"Exif.Image.Make", "NIKON CORPORATION"},
+        {"Exif.Image.Model", "NIKON D5300"},
+        {"Exif.Photo.ISOSpeedRatings", "200"},
+        {"Exif.Photo.ExposureTime", "2684355/1073741824"},  // 1/400 s
+        {"Exif.Photo.DateTimeOriginal", "2015:07:16 15:38:54"},
+        {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+        {"Exif.GPSInfo.GPSLatitude", "51/1 10/1 4181/100"},
+        {"Exif.GPSInfo.GPSLongitudeRef", "W"},
+        {"Exif.GPSInfo.GPSLongitude", "1/1 49/1 3590/100"},
+        {"Exif.GPSInfo.GPSAltitudeRef", "0"},
+        {"Exif.GPSInfo.GPSAltitude", "9700/100"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(exifValue(written, key), value) << key;
+}
+
 TEST(DNGExportService, ASourceNumberTooLargeForItsFieldFailsTheExport)
 {
     TemporaryDirectory folder;
