@@ -1,0 +1,188 @@
+#include "Brisane/platform/OnnxModel.h"
+
+#include <opencv2/dnn.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include "Brisane/platform/OnnxFileSignature.h"
+
+namespace brisane {
+
+std::optional<std::filesystem::path> findModelFile(const ModelFolders& folders, std::string_view resourceName)
+{
+    const std::string fileName = std::string(resourceName) + ".onnx";
+    for (const std::filesystem::path& folder : folders) {
+        std::filesystem::path candidate = folder / fileName;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+struct OnnxModel::Impl {
+    std::filesystem::path file;
+    std::vector<char> bytes;
+    OnnxFileSignature signature;
+    std::vector<cv::String> outputNames;
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<cv::dnn::Net>> idle;  // networks no prediction is using
+
+    std::unique_ptr<cv::dnn::Net> makeNetwork() const
+    {
+        try {
+            auto net = std::make_unique<cv::dnn::Net>(cv::dnn::readNetFromONNX(bytes.data(), bytes.size()));
+            if (net->empty())
+                throw OnnxModelError("OpenCV made an empty network from the model file");
+            net->setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+            net->setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+            return net;
+        } catch (const cv::Exception& error) {
+            throw OnnxModelError(error.err);
+        }
+    }
+
+    std::unique_ptr<cv::dnn::Net> borrow()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
+                idle.pop_back();
+                return net;
+            }
+        }
+        return makeNetwork();
+    }
+
+    void giveBack(std::unique_ptr<cv::dnn::Net> net)
+    {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(net));
+    }
+};
+
+namespace {
+
+std::vector<char> fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        throw OnnxModelError("The model file could not be opened: " + file.string());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad())
+        throw OnnxModelError("The model file could not be read: " + file.string());
+    return bytes;
+}
+
+cv::Mat matOf(const Tensor& tensor)
+{
+    std::vector<int> sizes;
+    for (std::int64_t dimension : tensor.shape())
+        sizes.push_back(int(dimension));
+    if (sizes.empty())
+        sizes.push_back(1);
+    cv::Mat mat(int(sizes.size()), sizes.data(), CV_32F);
+    if (std::span<const float> direct = tensor.contiguousFloats(); !direct.empty()) {
+        std::copy(direct.begin(), direct.end(), mat.ptr<float>());
+    } else {
+        const std::vector<float> values = tensor.floats();
+        std::copy(values.begin(), values.end(), mat.ptr<float>());
+    }
+    return mat;
+}
+
+Tensor tensorOf(cv::Mat mat)
+{
+    if (mat.depth() != CV_32F) {
+        cv::Mat converted;
+        mat.convertTo(converted, CV_32F);
+        mat = converted;
+    }
+    if (!mat.isContinuous())
+        mat = mat.clone();
+    std::vector<std::int64_t> shape;
+    for (int k = 0; k < mat.dims; ++k)
+        shape.push_back(mat.size[k]);
+    if (mat.channels() > 1)
+        shape.push_back(mat.channels());
+    std::vector<std::int64_t> strides(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;)
+        strides[k - 1] = strides[k] * shape[k];
+    auto owner = std::make_shared<cv::Mat>(mat);
+    const void* data = owner->data;
+    const std::size_t bytes = owner->total() * owner->elemSize();
+    return Tensor(TensorElementType::float32, std::move(shape), std::move(strides), std::move(owner), data, bytes);
+}
+
+}  // namespace
+
+std::shared_ptr<OnnxModel> OnnxModel::read(const std::filesystem::path& file)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->file = file;
+    impl->bytes = fileBytes(file);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(impl->bytes.data());
+    std::optional<OnnxFileSignature> signature = readOnnxFileSignature({begin, impl->bytes.size()});
+    if (!signature)
+        throw OnnxModelError("Failed to parse ONNX model: " + file.string());
+    impl->signature = std::move(*signature);
+    for (const TensorInfo& output : impl->signature.outputs)
+        impl->outputNames.push_back(output.name);
+    impl->idle.push_back(impl->makeNetwork());  // OpenCV checks the whole graph here
+    return std::shared_ptr<OnnxModel>(new OnnxModel(std::move(impl)));
+}
+
+OnnxModel::OnnxModel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OnnxModel::~OnnxModel() = default;
+
+const std::filesystem::path& OnnxModel::file() const { return impl_->file; }
+const std::vector<TensorInfo>& OnnxModel::inputs() const { return impl_->signature.inputs; }
+const std::vector<TensorInfo>& OnnxModel::outputs() const { return impl_->signature.outputs; }
+
+TensorMap OnnxModel::predict(const TensorMap& inputs) const
+{
+    std::vector<std::pair<std::string, cv::Mat>> blobs;
+    for (const TensorInfo& input : impl_->signature.inputs) {
+        auto given = inputs.find(input.name);
+        if (given == inputs.end())
+            throw OnnxModelError("The model input \"" + input.name + "\" was not given");
+        blobs.emplace_back(input.name, matOf(given->second));
+    }
+    std::unique_ptr<cv::dnn::Net> net = impl_->borrow();
+    std::vector<cv::Mat> results;
+    try {
+        for (auto& [name, blob] : blobs)
+            net->setInput(blob, name);
+        net->forward(results, impl_->outputNames);
+    } catch (const cv::Exception& error) {
+        throw OnnxModelError(error.err);  // the network is dropped: its state is unknown now
+    }
+    impl_->giveBack(std::move(net));
+    TensorMap outputs;
+    for (std::size_t k = 0; k < results.size() && k < impl_->outputNames.size(); ++k)
+        outputs.emplace(impl_->outputNames[k], tensorOf(results[k]));
+    return outputs;
+}
+
+std::size_t OnnxModel::predictionWorkingBytes(const std::vector<std::int64_t>& inputShape) const
+{
+    cv::dnn::MatShape shape;
+    for (std::int64_t dimension : inputShape)
+        shape.push_back(int(dimension));
+    std::unique_ptr<cv::dnn::Net> net = impl_->borrow();
+    std::size_t weights = 0, blobs = 0;
+    try {
+        net->getMemoryConsumption(shape, weights, blobs);
+    } catch (const cv::Exception&) {
+        blobs = 0;
+    }
+    impl_->giveBack(std::move(net));
+    return blobs;
+}
+
+}  // namespace brisane

@@ -1,0 +1,240 @@
+#include "Brisane/retouch/DenoisePass.h"
+
+#include <opencv2/core.hpp>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/platform/ImageDrawing.h"
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/SerialQueue.h"
+
+namespace brisane {
+
+DenoisePass::PassError::PassError(Case errorCase, int planned, int total)
+    : case_(errorCase), planned_(planned), total_(total)
+{
+    if (errorCase == Case::localUpdateRequiresFullPass)
+        description_ = "The safe denoise update requires a full pass (localized plan: " + std::to_string(planned)
+                       + " of " + std::to_string(total) + " model tiles)";
+    else
+        description_ = "Denoise buffers could not be created";
+}
+
+DenoisePass::PassError DenoisePass::PassError::localUpdateRequiresFullPass(int plannedTileCount, int totalTileCount)
+{
+    return PassError(Case::localUpdateRequiresFullPass, plannedTileCount, totalTileCount);
+}
+
+DenoisePass::PassError DenoisePass::PassError::contextCreationFailed()
+{
+    return PassError(Case::contextCreationFailed, 0, 0);
+}
+
+namespace {
+
+// Tiles in flight: one per processor, as long as their buffers (a tile in, a tile out) and the
+// model's own working memory stay within this budget. A 512-pixel tile costs 6.3 MB of buffers.
+constexpr std::size_t tilesInFlightBudget = std::size_t(96) << 20;
+
+int chosenTilesInFlight(const TileModel& model)
+{
+    const std::size_t side = std::size_t(model.side());
+    const std::size_t perTile = 2 * 3 * side * side * sizeof(float) + model.workingBytesPerTile();
+    const std::size_t withinBudget = std::max<std::size_t>(1, tilesInFlightBudget / std::max<std::size_t>(perTile, 1));
+    return int(std::min<std::size_t>(std::size_t(activeProcessorCount()), withinBudget));
+}
+
+void stopIfCancelled(const CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw CancellationError();
+}
+
+constexpr float sampleScale = 1.0f / 65535.0f;  // the single-precision value nearest to 1/65535
+
+struct Tile {
+    int x, y;
+    int column, row;  // indices into the plan's origins
+};
+
+// A model tile at (x, y): image rows below the bottom repeat the last row, columns beyond the
+// right edge repeat the row's last pixel; red, green and blue planes of samples × 1/65535.
+std::vector<float> filledTile(const cv::Mat& bitmap, const Tile& tile, int side)
+{
+    const std::size_t plane = std::size_t(side) * std::size_t(side);
+    std::vector<float> values(3 * plane);
+    const int inside = std::min(bitmap.cols - tile.x, side);
+    for (int i = 0; i < side; ++i) {
+        const std::uint16_t* row = bitmap.ptr<std::uint16_t>(std::min(bitmap.rows - 1, tile.y + i)) + 4 * tile.x;
+        for (int c = 0; c < 3; ++c) {
+            float* out = &values[std::size_t(c) * plane + std::size_t(i) * std::size_t(side)];
+            for (int j = 0; j < inside; ++j)
+                out[j] = float(row[4 * j + c]) * sampleScale;
+            std::fill(out + inside, out + side, out[inside - 1]);
+        }
+    }
+    return values;
+}
+
+// Feathered sums of red, green, blue and weight (four floats per pixel) for the image rows that
+// tiles still reach: at most one tile side of rows, kept as a ring indexed by row modulo its
+// height. A row leaves the ring once every tile over it has been added.
+class FeatherSums {
+public:
+    FeatherSums(int width, int rows) : width_(width), rows_(rows), sums_(std::size_t(width) * std::size_t(rows) * 4, 0.0f) {}
+
+    float* row(int imageRow) { return &sums_[std::size_t(imageRow % rows_) * std::size_t(width_) * 4]; }
+
+private:
+    int width_;
+    int rows_;
+    std::vector<float> sums_;
+};
+
+// Adds one model output, weighted by the tile's column and row profiles. An output value that is
+// not finite (NaN, ±infinity) is external data no conversion may see: the tile's own input value
+// stands in for it.
+void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int height, const std::vector<float>& output,
+             const std::vector<float>& input, const std::vector<float>& columnWeights, const std::vector<float>& rowWeights)
+{
+    const int rows = std::min(height - tile.y, side);
+    const int columns = std::min(width - tile.x, side);
+    const std::size_t plane = std::size_t(side) * std::size_t(side);
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows, 16), [&](const tbb::blocked_range<int>& band) {
+        for (int i = band.begin(); i != band.end(); ++i) {
+            float* sum = sums.row(tile.y + i) + 4 * std::size_t(tile.x);
+            const float rowWeight = rowWeights[std::size_t(i)];
+            const std::size_t at = std::size_t(i) * std::size_t(side);
+            for (int j = 0; j < columns; ++j, sum += 4) {
+                const float weight = columnWeights[std::size_t(j)] * rowWeight;
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t index = std::size_t(c) * plane + at + std::size_t(j);
+                    const float value = std::isfinite(output[index]) ? output[index] : input[index];
+                    sum[c] += value * weight;
+                }
+                sum[3] += weight;
+            }
+        }
+    });
+}
+
+// Rows [from, to) are complete: their weighted means, clipped to 0…1, become 16-bit samples of
+// the bitmap's red, green and blue (alpha stays); their sums are cleared for the rows to come.
+void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
+{
+    tbb::parallel_for(tbb::blocked_range<int>(from, to, 8), [&](const tbb::blocked_range<int>& band) {
+        for (int y = band.begin(); y != band.end(); ++y) {
+            float* sum = sums.row(y);
+            std::uint16_t* out = bitmap.ptr<std::uint16_t>(y);
+            for (int x = 0; x < bitmap.cols; ++x, sum += 4, out += 4) {
+                const float weight = sum[3];
+                for (int c = 0; c < 3; ++c) {
+                    float value = sum[c] / weight;
+                    value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;  // NaN gives 0
+                    out[c] = std::uint16_t(std::nearbyint(value * 65535.0f));
+                }
+                sum[0] = sum[1] = sum[2] = sum[3] = 0;
+            }
+        }
+    });
+}
+
+}  // namespace
+
+DenoisePass::DenoisePass(std::shared_ptr<const TileModel> runtime, int tilesInFlight)
+    : runtime_(std::move(runtime))
+{
+    if (!runtime_)
+        throw std::invalid_argument("DenoisePass: no runtime");
+    if (runtime_->side() <= overlap)
+        throw std::invalid_argument("DenoisePass: the tile side must be greater than 64");
+    tilesInFlight_ = tilesInFlight > 0 ? tilesInFlight : chosenTilesInFlight(*runtime_);
+    queue_ = std::make_unique<SerialQueue>(queueLabel);
+}
+
+DenoisePass::~DenoisePass() = default;
+
+Image DenoisePass::denoisedImage(const Image& source, const ProgressHandler& onProgress,
+                                 const CancellationToken& cancellation) const
+{
+    return queue_->sync([&] { return runFullPass(source, onProgress, cancellation); });
+}
+
+Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onProgress,
+                               const CancellationToken& cancellation) const
+{
+    stopIfCancelled(cancellation);
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+        throw PassError::contextCreationFailed();
+    const int width = source.width(), height = source.height(), side = runtime_->side();
+    const ColorSpace space = rgbDrawingSpace(source);
+    cv::Mat bitmap;
+    try {
+        bitmap = drawImagePixels(source, {width, height, PixelDepth::uint16, space}, DrawingInterpolation::none);
+    } catch (const std::bad_alloc&) {
+        throw PassError::contextCreationFailed();
+    } catch (const cv::Exception&) {
+        throw PassError::contextCreationFailed();
+    }
+
+    const std::vector<int> xs = tilePositions(width, side);
+    const std::vector<int> ys = tilePositions(height, side);
+    std::vector<std::vector<float>> columnWeights, rowWeights;
+    for (int x : xs)
+        columnWeights.push_back(featherProfile(x, side, width));
+    for (int y : ys)
+        rowWeights.push_back(featherProfile(y, side, height));
+    std::vector<Tile> tiles;
+    for (std::size_t r = 0; r < ys.size(); ++r)
+        for (std::size_t c = 0; c < xs.size(); ++c)
+            tiles.push_back({xs[c], ys[r], int(c), int(r)});
+
+    FeatherSums sums(width, std::min(side, height));
+    const std::size_t total = tiles.size();
+    const std::size_t inFlight = std::size_t(tilesInFlight_);
+    std::size_t completed = 0;
+    for (std::size_t first = 0; first < total; first += inFlight) {
+        const std::size_t count = std::min(inFlight, total - first);
+        stopIfCancelled(cancellation);
+        // Tiles read only rows at or below their own origin, which no finished row has reached.
+        std::vector<std::vector<float>> inputs(count);
+        tbb::parallel_for(std::size_t(0), count,
+                          [&](std::size_t k) { inputs[k] = filledTile(bitmap, tiles[first + k], side); });
+        std::vector<std::vector<float>> outputs = runtime_->denoiseTiles(inputs);
+        stopIfCancelled(cancellation);
+        const std::size_t tileValues = 3 * std::size_t(side) * std::size_t(side);
+        if (outputs.size() != count
+            || std::any_of(outputs.begin(), outputs.end(), [&](const auto& output) { return output.size() != tileValues; }))
+            throw std::logic_error("DenoisePass: the tile model broke its contract on output sizes");
+
+        // Outputs are added in plan order, so the sums do not depend on how many were in flight.
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0)
+                stopIfCancelled(cancellation);
+            const Tile& tile = tiles[first + k];
+            addTile(sums, tile, side, width, height, outputs[k], inputs[k], columnWeights[std::size_t(tile.column)],
+                    rowWeights[std::size_t(tile.row)]);
+            outputs[k] = {};
+            const bool rowOfTilesDone = std::size_t(tile.column) + 1 == xs.size();
+            if (rowOfTilesDone) {
+                const bool lastRow = std::size_t(tile.row) + 1 == ys.size();
+                writeFinishedRows(sums, bitmap, tile.y, lastRow ? height : ys[std::size_t(tile.row) + 1]);
+            }
+            ++completed;
+            if (onProgress)
+                onProgress(double(completed) / double(total));
+        }
+    }
+    // After the last tile; the conversion to 16 bits has happened row by row as rows finished.
+    stopIfCancelled(cancellation);
+    Image result = makeImage(std::move(bitmap), space, AlphaMode::premultiplied);
+    stopIfCancelled(cancellation);
+    return result;
+}
+
+}  // namespace brisane
