@@ -58,7 +58,9 @@ const TensorInfo* findTensor(const std::vector<TensorInfo>& infos, std::string_v
 // [batch, channels, side, side] with batch 1 or open, the sides `side` or open.
 bool isTileShape(const TensorInfo& info, int channels, int side)
 {
-    if (info.elementType && *info.elementType != TensorElementType::float32)
+    // Tiles are handed over as 32-bit floats; a file may declare half or double precision
+    // (OpenCV computes in single precision), never integers.
+    if (info.elementType && *info.elementType == TensorElementType::int32)
         return false;
     const std::vector<std::int64_t>& shape = info.shape;
     auto fits = [](std::int64_t dimension, std::int64_t expected) { return dimension == expected || dimension < 0; };
@@ -78,7 +80,7 @@ void checkTileSignature(const TensorModel& model, int side)
         const std::string s = std::to_string(side);
         throw OnnxModelError("The model's inputs and outputs are not a tile model's: it needs the input \"image\" of "
                              "shape [1, 3, " + s + ", " + s + "] (and at most \"mask\" [1, 1, 512, 512]) and the "
-                             "output \"output\" [1, 3, " + s + ", " + s + "], all 32-bit float");
+                             "output \"output\" [1, 3, " + s + ", " + s + "], all floating point");
     }
 }
 
