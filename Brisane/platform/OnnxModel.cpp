@@ -79,6 +79,8 @@ std::vector<char> fileBytes(const std::filesystem::path& file)
     return bytes;
 }
 
+// A blob for OpenCV: contiguous single-precision values are wrapped as they are (the network
+// copies its inputs when it runs); any other tensor is converted into a matrix of its own.
 cv::Mat matOf(const Tensor& tensor)
 {
     std::vector<int> sizes;
@@ -86,13 +88,11 @@ cv::Mat matOf(const Tensor& tensor)
         sizes.push_back(int(dimension));
     if (sizes.empty())
         sizes.push_back(1);
+    if (std::span<const float> direct = tensor.contiguousFloats(); !direct.empty())
+        return cv::Mat(int(sizes.size()), sizes.data(), CV_32F, const_cast<float*>(direct.data()));
     cv::Mat mat(int(sizes.size()), sizes.data(), CV_32F);
-    if (std::span<const float> direct = tensor.contiguousFloats(); !direct.empty()) {
-        std::copy(direct.begin(), direct.end(), mat.ptr<float>());
-    } else {
-        const std::vector<float> values = tensor.floats();
-        std::copy(values.begin(), values.end(), mat.ptr<float>());
-    }
+    const std::vector<float> values = tensor.floats();
+    std::copy(values.begin(), values.end(), mat.ptr<float>());
     return mat;
 }
 

@@ -83,13 +83,32 @@ float readElement(TensorElementType type, const std::byte* at)
 
 }  // namespace
 
+namespace {
+
+std::vector<std::int64_t> rowMajorStrides(const std::vector<std::int64_t>& shape)
+{
+    std::vector<std::int64_t> strides(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;)
+        strides[k - 1] = strides[k] * shape[k];
+    return strides;
+}
+
+}  // namespace
+
+Tensor Tensor::viewOfFloats(std::vector<std::int64_t> shape, std::span<const float> values)
+{
+    if (countOf(shape) != std::int64_t(values.size()))
+        throw std::invalid_argument("Tensor: the values do not fill the shape");
+    std::vector<std::int64_t> strides = rowMajorStrides(shape);
+    return Tensor(TensorElementType::float32, std::move(shape), std::move(strides), nullptr, values.data(),
+                  values.size() * sizeof(float));
+}
+
 Tensor Tensor::fromFloats(std::vector<std::int64_t> shape, std::vector<float> values)
 {
     if (countOf(shape) != std::int64_t(values.size()))
         throw std::invalid_argument("Tensor: the values do not fill the shape");
-    std::vector<std::int64_t> strides(shape.size(), 1);
-    for (std::size_t k = shape.size(); k-- > 1;)
-        strides[k - 1] = strides[k] * shape[k];
+    std::vector<std::int64_t> strides = rowMajorStrides(shape);
     auto storage = std::make_shared<std::vector<float>>(std::move(values));
     const void* data = storage->data();
     const std::size_t bytes = storage->size() * sizeof(float);

@@ -35,7 +35,11 @@ public:
     // Throws std::invalid_argument when the counts differ or a dimension is negative.
     static Tensor fromFloats(std::vector<std::int64_t> shape, std::vector<float> values);
 
-    // Any element type and layout over storage kept alive by `owner`: element (i₀, i₁, …) is at
+    // A contiguous single-precision view of `values`, which the caller keeps alive and unchanged
+    // as long as the tensor is used (a prediction's input, without a copy).
+    static Tensor viewOfFloats(std::vector<std::int64_t> shape, std::span<const float> values);
+
+    // Any element type and layout over storage kept alive by `owner` (or by the caller when null): element (i₀, i₁, …) is at
     // `data` + Σ iₖ · strides[k] elements. Strides are non-negative. Throws
     // std::invalid_argument when shape and strides differ in length, a dimension or stride is
     // negative, or an element would lie beyond `byteCount` bytes.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "Brisane/io/CancellationError.h"
@@ -64,10 +65,9 @@ struct Tile {
 
 // A model tile at (x, y): image rows below the bottom repeat the last row, columns beyond the
 // right edge repeat the row's last pixel; red, green and blue planes of samples × 1/65535.
-std::vector<float> filledTile(const cv::Mat& bitmap, const Tile& tile, int side)
+void fillTile(const cv::Mat& bitmap, const Tile& tile, int side, std::span<float> values)
 {
     const std::size_t plane = std::size_t(side) * std::size_t(side);
-    std::vector<float> values(3 * plane);
     const int inside = std::min(bitmap.cols - tile.x, side);
     for (int i = 0; i < side; ++i) {
         const std::uint16_t* row = bitmap.ptr<std::uint16_t>(std::min(bitmap.rows - 1, tile.y + i)) + 4 * tile.x;
@@ -78,7 +78,6 @@ std::vector<float> filledTile(const cv::Mat& bitmap, const Tile& tile, int side)
             std::fill(out + inside, out + side, out[inside - 1]);
         }
     }
-    return values;
 }
 
 // Feathered sums of red, green, blue and weight (four floats per pixel) for the image rows that
@@ -99,8 +98,8 @@ private:
 // Adds one model output, weighted by the tile's column and row profiles. An output value that is
 // not finite (NaN, ±infinity) is external data no conversion may see: the tile's own input value
 // stands in for it.
-void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int height, const std::vector<float>& output,
-             const std::vector<float>& input, const std::vector<float>& columnWeights, const std::vector<float>& rowWeights)
+void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int height, std::span<const float> output,
+             std::span<const float> input, const std::vector<float>& columnWeights, const std::vector<float>& rowWeights)
 {
     const int rows = std::min(height - tile.y, side);
     const int columns = std::min(width - tile.x, side);
@@ -196,30 +195,29 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
 
     FeatherSums sums(width, std::min(side, height));
     const std::size_t total = tiles.size();
-    const std::size_t inFlight = std::size_t(tilesInFlight_);
+    const std::size_t inFlight = std::min(std::size_t(tilesInFlight_), total);
+    const std::size_t tileValues = 3 * std::size_t(side) * std::size_t(side);
+    std::vector<float> inputs(inFlight * tileValues), outputs(inFlight * tileValues);
+    auto slot = [&](std::vector<float>& buffer, std::size_t k) {
+        return std::span<float>(buffer).subspan(k * tileValues, tileValues);
+    };
     std::size_t completed = 0;
     for (std::size_t first = 0; first < total; first += inFlight) {
         const std::size_t count = std::min(inFlight, total - first);
         stopIfCancelled(cancellation);
         // Tiles read only rows at or below their own origin, which no finished row has reached.
-        std::vector<std::vector<float>> inputs(count);
-        tbb::parallel_for(std::size_t(0), count,
-                          [&](std::size_t k) { inputs[k] = filledTile(bitmap, tiles[first + k], side); });
-        std::vector<std::vector<float>> outputs = runtime_->denoiseTiles(inputs);
+        tbb::parallel_for(std::size_t(0), count, [&](std::size_t k) { fillTile(bitmap, tiles[first + k], side, slot(inputs, k)); });
+        runtime_->denoiseTiles(std::span<const float>(inputs).first(count * tileValues),
+                               std::span<float>(outputs).first(count * tileValues));
         stopIfCancelled(cancellation);
-        const std::size_t tileValues = 3 * std::size_t(side) * std::size_t(side);
-        if (outputs.size() != count
-            || std::any_of(outputs.begin(), outputs.end(), [&](const auto& output) { return output.size() != tileValues; }))
-            throw std::logic_error("DenoisePass: the tile model broke its contract on output sizes");
 
         // Outputs are added in plan order, so the sums do not depend on how many were in flight.
         for (std::size_t k = 0; k < count; ++k) {
             if (k > 0)
                 stopIfCancelled(cancellation);
             const Tile& tile = tiles[first + k];
-            addTile(sums, tile, side, width, height, outputs[k], inputs[k], columnWeights[std::size_t(tile.column)],
-                    rowWeights[std::size_t(tile.row)]);
-            outputs[k] = {};
+            addTile(sums, tile, side, width, height, slot(outputs, k), slot(inputs, k),
+                    columnWeights[std::size_t(tile.column)], rowWeights[std::size_t(tile.row)]);
             const bool rowOfTilesDone = std::size_t(tile.column) + 1 == xs.size();
             if (rowOfTilesDone) {
                 const bool lastRow = std::size_t(tile.row) + 1 == ys.size();

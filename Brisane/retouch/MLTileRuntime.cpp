@@ -145,14 +145,30 @@ std::shared_ptr<MLTileRuntime> MLTileRuntime::makeIfAvailable(const ModelFolders
 std::shared_ptr<MLTileRuntime> MLTileRuntime::makeDenoiseIfAvailable(const ModelFolders& folders) { return loadRuntime(folders, scunet); }
 std::shared_ptr<MLTileRuntime> MLTileRuntime::makeSharpenIfAvailable(const ModelFolders& folders) { return loadRuntime(folders, nafnet); }
 
-std::vector<float> MLTileRuntime::outputValues(const TensorMap& outputs, std::size_t expected) const
+namespace {
+
+// The output "output", which must hold exactly as many values as `into`, copied there (one block
+// copy when it is contiguous single precision).
+void copyOutput(const TensorMap& outputs, std::span<float> into)
 {
     auto output = outputs.find("output");
-    if (output == outputs.end() || std::size_t(output->second.elementCount()) != expected)
-        throw RuntimeError(RuntimeError::Case::badOutput);
-    if (std::span<const float> direct = output->second.contiguousFloats(); !direct.empty())
-        return {direct.begin(), direct.end()};
-    return output->second.floats();
+    if (output == outputs.end() || std::size_t(output->second.elementCount()) != into.size())
+        throw MLTileRuntime::RuntimeError(MLTileRuntime::RuntimeError::Case::badOutput);
+    if (std::span<const float> direct = output->second.contiguousFloats(); !direct.empty()) {
+        std::copy(direct.begin(), direct.end(), into.begin());
+    } else {
+        const std::vector<float> values = output->second.floats();
+        std::copy(values.begin(), values.end(), into.begin());
+    }
+}
+
+}  // namespace
+
+TensorMap MLTileRuntime::predictTiles(std::span<const float> tiles, std::int64_t count) const
+{
+    TensorMap inputs;
+    inputs.emplace("image", Tensor::viewOfFloats({count, 3, side_, side_}, tiles));
+    return model_->predict(inputs);
 }
 
 std::vector<float> MLTileRuntime::denoiseTile(std::span<const float> tile) const
@@ -160,40 +176,26 @@ std::vector<float> MLTileRuntime::denoiseTile(std::span<const float> tile) const
     const std::size_t count = std::size_t(side_) * std::size_t(side_) * 3;
     if (tile.size() != count)
         throw RuntimeError(RuntimeError::Case::badInput);
-    TensorMap inputs;
-    inputs.emplace("image", Tensor::fromFloats({1, 3, side_, side_}, {tile.begin(), tile.end()}));
-    return outputValues(model_->predict(inputs), count);
+    std::vector<float> output(count);
+    copyOutput(predictTiles(tile, 1), output);
+    return output;
 }
 
-std::vector<std::vector<float>> MLTileRuntime::denoiseTiles(std::span<const std::vector<float>> tiles) const
+void MLTileRuntime::denoiseTiles(std::span<const float> tiles, std::span<float> outputs) const
 {
     const std::size_t count = std::size_t(side_) * std::size_t(side_) * 3;
-    for (const std::vector<float>& tile : tiles)
-        if (tile.size() != count)
-            throw RuntimeError(RuntimeError::Case::badInput);
-    std::vector<std::vector<float>> outputs(tiles.size());
-    if (tiles.size() <= 1) {
-        for (std::size_t k = 0; k < tiles.size(); ++k)
-            outputs[k] = denoiseTile(tiles[k]);
-        return outputs;
+    if (tiles.empty() || tiles.size() % count != 0 || outputs.size() != tiles.size())
+        throw RuntimeError(RuntimeError::Case::badInput);
+    const std::size_t tileCount = tiles.size() / count;
+    if (tileCount == 1 || batchable_) {
+        copyOutput(predictTiles(tiles, std::int64_t(tileCount)), outputs);
+        return;
     }
-    if (batchable_) {
-        std::vector<float> batch;
-        batch.reserve(count * tiles.size());
-        for (const std::vector<float>& tile : tiles)
-            batch.insert(batch.end(), tile.begin(), tile.end());
-        TensorMap inputs;
-        inputs.emplace("image", Tensor::fromFloats({std::int64_t(tiles.size()), 3, side_, side_}, std::move(batch)));
-        const TensorMap results = model_->predict(inputs);
-        const std::vector<float> all = outputValues(results, count * tiles.size());
-        for (std::size_t k = 0; k < tiles.size(); ++k)
-            outputs[k].assign(all.begin() + std::ptrdiff_t(k * count), all.begin() + std::ptrdiff_t((k + 1) * count));
-        return outputs;
-    }
-    std::vector<std::exception_ptr> failures(tiles.size());
-    tbb::parallel_for(std::size_t(0), tiles.size(), [&](std::size_t k) {
+    // One network per tile in flight (a network runs one prediction at a time).
+    std::vector<std::exception_ptr> failures(tileCount);
+    tbb::parallel_for(std::size_t(0), tileCount, [&](std::size_t k) {
         try {
-            outputs[k] = denoiseTile(tiles[k]);
+            copyOutput(predictTiles(tiles.subspan(k * count, count), 1), outputs.subspan(k * count, count));
         } catch (...) {
             failures[k] = std::current_exception();
         }
@@ -201,7 +203,6 @@ std::vector<std::vector<float>> MLTileRuntime::denoiseTiles(std::span<const std:
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    return outputs;
 }
 
 std::size_t MLTileRuntime::workingBytesPerTile() const
@@ -215,9 +216,11 @@ std::vector<float> MLTileRuntime::inpaintTile(std::span<const float> tile, std::
     if (tile.size() != 3 * pixels || mask.size() != pixels)
         throw RuntimeError(RuntimeError::Case::badInput);
     TensorMap inputs;
-    inputs.emplace("image", Tensor::fromFloats({1, 3, inpaintSide, inpaintSide}, {tile.begin(), tile.end()}));
-    inputs.emplace("mask", Tensor::fromFloats({1, 1, inpaintSide, inpaintSide}, {mask.begin(), mask.end()}));
-    return outputValues(model_->predict(inputs), 3 * pixels);
+    inputs.emplace("image", Tensor::viewOfFloats({1, 3, inpaintSide, inpaintSide}, tile));
+    inputs.emplace("mask", Tensor::viewOfFloats({1, 1, inpaintSide, inpaintSide}, mask));
+    std::vector<float> output(3 * pixels);
+    copyOutput(model_->predict(inputs), output);
+    return output;
 }
 
 }  // namespace brisane

@@ -76,7 +76,7 @@ public:
     std::vector<float> denoiseTile(std::span<const float> tile) const override;
     // Batched as one prediction when the model's batch dimension is open, otherwise the tiles
     // run side by side on separate networks.
-    std::vector<std::vector<float>> denoiseTiles(std::span<const std::vector<float>> tiles) const override;
+    void denoiseTiles(std::span<const float> tiles, std::span<float> outputs) const override;
     std::size_t workingBytesPerTile() const override;
 
     // An image tile of exactly 3 × 512 × 512 values and a mask of 512 × 512 (the 512 is fixed and
@@ -84,7 +84,7 @@ public:
     std::vector<float> inpaintTile(std::span<const float> tile, std::span<const float> mask) const;
 
 private:
-    std::vector<float> outputValues(const TensorMap& outputs, std::size_t expected) const;
+    TensorMap predictTiles(std::span<const float> tiles, std::int64_t count) const;
 
     std::string modelVersion_;
     int side_;

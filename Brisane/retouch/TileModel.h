@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -20,16 +21,17 @@ public:
     // One tile of exactly 3 × side × side values through the model; the output has as many.
     virtual std::vector<float> denoiseTile(std::span<const float> tile) const = 0;
 
-    // Several tiles at once, outputs in the same order: as one batch, or side by side, as the
-    // model runs best. When tiles fail, the error of the first failing one (in order) is thrown.
-    // The plain form runs them one after another.
-    virtual std::vector<std::vector<float>> denoiseTiles(std::span<const std::vector<float>> tiles) const
+    // Several tiles at once, laid one after another in `tiles` (a multiple of 3 × side × side
+    // values); their outputs are written to `outputs` in the same order (as many values). As one
+    // batch or side by side, as the model runs best. When tiles fail, the error of the first
+    // failing one (in order) is thrown. The plain form runs them one after another.
+    virtual void denoiseTiles(std::span<const float> tiles, std::span<float> outputs) const
     {
-        std::vector<std::vector<float>> outputs;
-        outputs.reserve(tiles.size());
-        for (const std::vector<float>& tile : tiles)
-            outputs.push_back(denoiseTile(tile));
-        return outputs;
+        const std::size_t count = 3 * std::size_t(side()) * std::size_t(side());
+        for (std::size_t at = 0; at + count <= tiles.size(); at += count) {
+            const std::vector<float> output = denoiseTile(tiles.subspan(at, count));
+            std::copy(output.begin(), output.end(), outputs.begin() + std::ptrdiff_t(at));
+        }
     }
 
     // The memory one more tile in flight costs inside the model, beyond its input and output

@@ -248,8 +248,9 @@ TEST(MLTileRuntime, PredictionErrorsPassThroughUnchanged)
     MLTileRuntime runtime(std::make_shared<FakeTensorModel>([](const TensorMap&) -> TensorMap { throw PredictionFailure(); }),
                           "v", side);
     EXPECT_THROW(runtime.denoiseTile(std::vector<float>(tileValues, 0.5f)), PredictionFailure);
-    const std::vector<std::vector<float>> tiles(3, std::vector<float>(tileValues, 0.5f));
-    EXPECT_THROW(runtime.denoiseTiles(tiles), PredictionFailure);
+    const std::vector<float> tiles(3 * tileValues, 0.5f);
+    std::vector<float> outputs(tiles.size());
+    EXPECT_THROW(runtime.denoiseTiles(tiles, outputs), PredictionFailure);
 }
 
 TEST(MLTileRuntime, TilesRunThroughRealModelsAloneOrTogether)
@@ -257,23 +258,30 @@ TEST(MLTileRuntime, TilesRunThroughRealModelsAloneOrTogether)
     // The identity takes batches; the ramp model (batch 1) runs tiles on separate networks.
     auto identity = runtimeOf("identity.onnx");
     auto rampModel = runtimeOf("ramp96.onnx");
-    std::vector<std::vector<float>> tiles;
-    for (int k = 0; k < 5; ++k)
-        tiles.push_back(ramp(tileValues, 1e-5f * float(k + 1)));
-
-    EXPECT_EQ(identity->denoiseTile(tiles[0]), tiles[0]);
-    EXPECT_EQ(identity->denoiseTiles(tiles), tiles);
-
-    const std::vector<std::vector<float>> ramped = rampModel->denoiseTiles(tiles);
-    ASSERT_EQ(ramped.size(), tiles.size());
-    for (std::size_t k = 0; k < tiles.size(); ++k) {
-        EXPECT_EQ(ramped[k], rampModel->denoiseTile(tiles[k])) << k;
-        // Column 10 of row 3 of the green plane: 0.001 × 10 added.
-        const std::size_t at = std::size_t(side * side) + 3 * side + 10;
-        EXPECT_NEAR(ramped[k][at], tiles[k][at] + 0.010f, 1e-6f) << k;
+    constexpr std::size_t count = 5;
+    std::vector<float> tiles;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<float> tile = ramp(tileValues, 1e-5f * float(k + 1));
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
     }
-    const std::vector<std::vector<float>> oneShort{tiles[0], std::vector<float>(5)};
-    EXPECT_THROW(identity->denoiseTiles(oneShort), RuntimeError);
+    auto tile = [&](const std::vector<float>& all, std::size_t k) {
+        return std::vector<float>(all.begin() + std::ptrdiff_t(k * tileValues), all.begin() + std::ptrdiff_t((k + 1) * tileValues));
+    };
+
+    EXPECT_EQ(identity->denoiseTile(tile(tiles, 0)), tile(tiles, 0));
+    std::vector<float> outputs(tiles.size());
+    identity->denoiseTiles(tiles, outputs);
+    EXPECT_EQ(outputs, tiles);
+
+    rampModel->denoiseTiles(tiles, outputs);
+    for (std::size_t k = 0; k < count; ++k) {
+        EXPECT_EQ(tile(outputs, k), rampModel->denoiseTile(tile(tiles, k))) << k;
+        // Column 10 of row 3 of the green plane: 0.001 × 10 added.
+        const std::size_t at = k * tileValues + std::size_t(side * side) + 3 * side + 10;
+        EXPECT_NEAR(outputs[at], tiles[at] + 0.010f, 1e-6f) << k;
+    }
+    std::vector<float> oneShort(tiles.begin(), tiles.end() - 1);
+    EXPECT_THROW(identity->denoiseTiles(oneShort, outputs), RuntimeError);
 }
 
 TEST(MLTileRuntime, InpaintTilesAreAlways512)

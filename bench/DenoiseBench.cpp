@@ -1,0 +1,97 @@
+// The denoise pass and the result blend on a full-size frame: a synthetic 6000 × 4000 16-bit
+// RGBA scan through the identity-like tile model (a 1×1 convolution, tiles of 512, batched), and
+// the blend of two such frames. Reports time, tiles, tiles in flight and the peak resident memory
+// beyond what the process held before the call (the source frame included in the latter).
+//   build/bench/DenoiseBench --benchmark_min_time=2
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include <fstream>
+#include <string>
+
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/retouch/DenoisePass.h"
+#include "Brisane/retouch/MLTileRuntime.h"
+
+namespace {
+
+using namespace brisane;
+
+constexpr int width = 6000;
+constexpr int height = 4000;
+
+Image frame(int seed)
+{
+    cv::Mat pixels(height, width, CV_16UC4);
+    for (int y = 0; y < height; ++y) {
+        auto* row = pixels.ptr<std::uint16_t>(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 0] = std::uint16_t((x * 7 + y + seed) % 60000);
+            row[4 * x + 1] = std::uint16_t((x + y * 3) % 50000);
+            row[4 * x + 2] = std::uint16_t((x ^ y) % 65536);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    return makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
+}
+
+// Resident-set high-water mark in kB; writing "5" to clear_refs starts it afresh at the current size.
+long residentPeakKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+long residentKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void FullDenoisePass(benchmark::State& state)
+{
+    auto runtime = MLTileRuntime::make(QUESSEL_TEST_FIXTURES "/onnx/identity.onnx", "bench-1", 512);
+    DenoisePass pass(runtime, int(state.range(0)));
+    const Image source = frame(0);
+    double peakBeyond = 0;
+    for (auto _ : state) {
+        resetResidentPeak();
+        const long before = residentKB();
+        Image result = pass.denoisedImage(source);
+        benchmark::DoNotOptimize(result.row(0));
+        peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
+    }
+    state.counters["tiles"] = double(DenoisePass::tilePositions(width, 512).size() * DenoisePass::tilePositions(height, 512).size());
+    state.counters["tiles_in_flight"] = pass.tilesInFlight();
+    state.counters["peak_MB_beyond_source"] = peakBeyond;
+}
+BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BlendTwoFrames(benchmark::State& state)
+{
+    const Image original = frame(0);
+    const Image processed = frame(1);
+    const auto mode = DenoisePass::BlendMode(state.range(0));
+    double peakBeyond = 0;
+    for (auto _ : state) {
+        resetResidentPeak();
+        const long before = residentKB();
+        Image result = DenoisePass::blended(original, processed, 60, mode);
+        benchmark::DoNotOptimize(result.row(0));
+        peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
+    }
+    state.counters["peak_MB_beyond_sources"] = peakBeyond;
+}
+BENCHMARK(BlendTwoFrames)->Arg(int(DenoisePass::BlendMode::full))->Arg(int(DenoisePass::BlendMode::chromaOnly))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
