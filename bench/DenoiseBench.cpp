@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <sys/resource.h>
+
 #include <fstream>
 #include <string>
 
@@ -57,12 +59,22 @@ long residentKB()
 }
 void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// User and system time of every thread of the process, in seconds: the work done, which a busy
+// machine disturbs less than the wall-clock time.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void FullDenoisePass(benchmark::State& state)
 {
     auto runtime = MLTileRuntime::make(QUESSEL_TEST_FIXTURES "/onnx/identity.onnx", "bench-1", 512);
     DenoisePass pass(runtime, int(state.range(0)));
     const Image source = frame(0);
     double peakBeyond = 0;
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         resetResidentPeak();
         const long before = residentKB();
@@ -70,11 +82,13 @@ void FullDenoisePass(benchmark::State& state)
         benchmark::DoNotOptimize(result.row(0));
         peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
     }
+    state.counters["cpu_s_per_pass"] = (processSeconds() - cpuBefore) / double(state.iterations());
     state.counters["tiles"] = double(DenoisePass::tilePositions(width, 512).size() * DenoisePass::tilePositions(height, 512).size());
     state.counters["tiles_in_flight"] = pass.tilesInFlight();
+    state.counters["model_MB_per_tile"] = double(runtime->workingBytesPerTile()) / 1e6;
     state.counters["peak_MB_beyond_source"] = peakBeyond;
 }
-BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BlendTwoFrames(benchmark::State& state)
 {
@@ -82,6 +96,7 @@ void BlendTwoFrames(benchmark::State& state)
     const Image processed = frame(1);
     const auto mode = DenoisePass::BlendMode(state.range(0));
     double peakBeyond = 0;
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         resetResidentPeak();
         const long before = residentKB();
@@ -89,6 +104,7 @@ void BlendTwoFrames(benchmark::State& state)
         benchmark::DoNotOptimize(result.row(0));
         peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
     }
+    state.counters["cpu_s_per_blend"] = (processSeconds() - cpuBefore) / double(state.iterations());
     state.counters["peak_MB_beyond_sources"] = peakBeyond;
 }
 BENCHMARK(BlendTwoFrames)->Arg(int(DenoisePass::BlendMode::full))->Arg(int(DenoisePass::BlendMode::chromaOnly))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/LittleCms.h"
 
 namespace brisane {
@@ -184,9 +185,11 @@ void resampleRow(const float* src, const AxisTaps& taps, int destinationWidth, i
 template <typename Sample>
 Sample quantised(float value, float maximum)
 {
-    // Written so that NaN gives 0: a comparison with NaN is false.
+    // Written so that NaN gives 0 (a comparison with NaN is false). Adding one half and truncating
+    // rounds to the nearest integer (halves up) and, unlike nearbyint on the baseline x86-64
+    // instruction set, compiles to vector instructions.
     value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;
-    return Sample(std::nearbyint(value * maximum));
+    return Sample(value * maximum + 0.5f);
 }
 
 lcms::Profile profileOf(const ColorSpace& space)
@@ -319,7 +322,7 @@ std::optional<cv::Mat> unchangedPixels(const Image& source, const BitmapFormat& 
         || !(space == format.colorSpace))
         return std::nullopt;
     if (pixels.channels() == 4 && source.alphaMode() == AlphaMode::premultiplied)
-        return pixels.clone();
+        return copyOfLargeMat(pixels);
     if (pixels.channels() == 3) {
         cv::Mat rgba;
         cv::cvtColor(pixels, rgba, cv::COLOR_RGB2RGBA);  // alpha at the maximum sample value
@@ -366,9 +369,8 @@ cv::Mat drawImagePixels(const Image& source, const BitmapFormat& format, Drawing
             space = ColorSpace::sRGB();
     }
 
-    if (interpolation == DrawingInterpolation::none || (pixels.cols == format.width && pixels.rows == format.height))
-        if (std::optional<cv::Mat> unchanged = unchangedPixels(source, format, space))
-            return *unchanged;
+    if (std::optional<cv::Mat> unchanged = unchangedPixels(source, format, space))
+        return *unchanged;
 
     if (reading.components == 1 || !(space == format.colorSpace)) {
         plan.match = colorMatch(space, reading.components, format.colorSpace);
@@ -382,7 +384,7 @@ cv::Mat drawImagePixels(const Image& source, const BitmapFormat& format, Drawing
     plan.columns = axisTaps(pixels.cols, format.width, interpolation);
     plan.rows = axisTaps(pixels.rows, format.height, interpolation);
 
-    cv::Mat target(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4);
+    cv::Mat target = allocateLargeMat(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4);
     tbb::parallel_for(tbb::blocked_range<int>(0, format.height, 32), [&](const tbb::blocked_range<int>& band) {
         if (plan.eightBit)
             drawBand<std::uint8_t>(plan, band.begin(), band.end(), target);

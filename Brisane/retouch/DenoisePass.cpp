@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -63,20 +64,19 @@ struct Tile {
     int column, row;  // indices into the plan's origins
 };
 
-// A model tile at (x, y): image rows below the bottom repeat the last row, columns beyond the
-// right edge repeat the row's last pixel; red, green and blue planes of samples × 1/65535.
-void fillTile(const cv::Mat& bitmap, const Tile& tile, int side, std::span<float> values)
+// Row i of a model tile at (x, y): image rows below the bottom repeat the last row, columns
+// beyond the right edge repeat the row's last pixel; red, green and blue planes of samples ×
+// 1/65535.
+void fillTileRow(const cv::Mat& bitmap, const Tile& tile, int side, int i, std::span<float> values)
 {
     const std::size_t plane = std::size_t(side) * std::size_t(side);
     const int inside = std::min(bitmap.cols - tile.x, side);
-    for (int i = 0; i < side; ++i) {
-        const std::uint16_t* row = bitmap.ptr<std::uint16_t>(std::min(bitmap.rows - 1, tile.y + i)) + 4 * tile.x;
-        for (int c = 0; c < 3; ++c) {
-            float* out = &values[std::size_t(c) * plane + std::size_t(i) * std::size_t(side)];
-            for (int j = 0; j < inside; ++j)
-                out[j] = float(row[4 * j + c]) * sampleScale;
-            std::fill(out + inside, out + side, out[inside - 1]);
-        }
+    const std::uint16_t* row = bitmap.ptr<std::uint16_t>(std::min(bitmap.rows - 1, tile.y + i)) + 4 * tile.x;
+    for (int c = 0; c < 3; ++c) {
+        float* out = &values[std::size_t(c) * plane + std::size_t(i) * std::size_t(side)];
+        for (int j = 0; j < inside; ++j)
+            out[j] = float(row[4 * j + c]) * sampleScale;
+        std::fill(out + inside, out + side, out[inside - 1]);
     }
 }
 
@@ -85,14 +85,24 @@ void fillTile(const cv::Mat& bitmap, const Tile& tile, int side, std::span<float
 // height. A row leaves the ring once every tile over it has been added.
 class FeatherSums {
 public:
-    FeatherSums(int width, int rows) : width_(width), rows_(rows), sums_(std::size_t(width) * std::size_t(rows) * 4, 0.0f) {}
+    FeatherSums(int width, int rows)
+        : width_(width), rows_(rows),
+          // calloc: fresh pages come zeroed from the system, so they are not cleared twice.
+          sums_(static_cast<float*>(std::calloc(std::size_t(width) * std::size_t(rows) * 4, sizeof(float))))
+    {
+        if (!sums_)
+            throw DenoisePass::PassError::contextCreationFailed();
+    }
 
-    float* row(int imageRow) { return &sums_[std::size_t(imageRow % rows_) * std::size_t(width_) * 4]; }
+    float* row(int imageRow) { return sums_.get() + std::size_t(imageRow % rows_) * std::size_t(width_) * 4; }
 
 private:
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
     int width_;
     int rows_;
-    std::vector<float> sums_;
+    std::unique_ptr<float[], Free> sums_;
 };
 
 // Adds one model output, weighted by the tile's column and row profiles. An output value that is
@@ -135,7 +145,7 @@ void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
                 for (int c = 0; c < 3; ++c) {
                     float value = sum[c] / weight;
                     value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;  // NaN gives 0
-                    out[c] = std::uint16_t(std::nearbyint(value * 65535.0f));
+                    out[c] = std::uint16_t(value * 65535.0f + 0.5f);         // the nearest integer
                 }
                 sum[0] = sum[1] = sum[2] = sum[3] = 0;
             }
@@ -206,7 +216,10 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
         const std::size_t count = std::min(inFlight, total - first);
         stopIfCancelled(cancellation);
         // Tiles read only rows at or below their own origin, which no finished row has reached.
-        tbb::parallel_for(std::size_t(0), count, [&](std::size_t k) { fillTile(bitmap, tiles[first + k], side, slot(inputs, k)); });
+        tbb::parallel_for(tbb::blocked_range<int>(0, int(count) * side, 16), [&](const tbb::blocked_range<int>& rows) {
+            for (int r = rows.begin(); r != rows.end(); ++r)
+                fillTileRow(bitmap, tiles[first + std::size_t(r / side)], side, r % side, slot(inputs, std::size_t(r / side)));
+        });
         runtime_->denoiseTiles(std::span<const float>(inputs).first(count * tileValues),
                                std::span<float>(outputs).first(count * tileValues));
         stopIfCancelled(cancellation);

@@ -49,7 +49,7 @@ cv::Mat processedBitmap(const Image& processed, const ColorSpace& space)
 std::uint16_t clippedSample(float value)
 {
     value = value > 0 ? (value < 65535.0f ? value : 65535.0f) : 0.0f;  // NaN gives 0
-    return std::uint16_t(std::nearbyint(value));
+    return std::uint16_t(value + 0.5f);  // the nearest integer (halves up), in vector instructions
 }
 
 template <DenoisePass::BlendMode Mode>

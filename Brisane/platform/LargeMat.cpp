@@ -1,0 +1,93 @@
+#include "Brisane/platform/LargeMat.h"
+
+#include <tbb/parallel_for.h>
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace brisane {
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+constexpr std::size_t hugePageThreshold = 64 * hugePage;  // 128 MB
+
+// OpenCV's standard allocation, except that large blocks come 2 MB aligned with huge-page advice.
+class LargeMatAllocator final : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
+                           cv::UMatUsageFlags) const override
+    {
+        std::size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != cv::Mat::AUTO_STEP)
+                    total = step[i];
+                else
+                    step[i] = total;
+            }
+            total *= std::size_t(sizes[i]);
+        }
+        auto* data = static_cast<uchar*>(data0);
+        if (!data) {
+            if (total >= hugePageThreshold) {
+                const std::size_t rounded = (total + hugePage - 1) / hugePage * hugePage;
+                data = static_cast<uchar*>(std::aligned_alloc(hugePage, rounded));
+                if (data)
+                    ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+            } else {
+                data = static_cast<uchar*>(std::malloc(total));
+            }
+            if (!data)
+                throw std::bad_alloc();
+        }
+        auto* u = new cv::UMatData(this);
+        u->data = u->origdata = data;
+        u->size = total;
+        if (data0)
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override { return u != nullptr; }
+
+    void deallocate(cv::UMatData* u) const override
+    {
+        if (!u)
+            return;
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED))
+            std::free(u->origdata);
+        delete u;
+    }
+};
+
+cv::MatAllocator* largeMatAllocator()
+{
+    static auto* allocator = new LargeMatAllocator;  // outlives every matrix: never destroyed
+    return allocator;
+}
+
+}  // namespace
+
+cv::Mat allocateLargeMat(int rows, int cols, int type)
+{
+    cv::Mat mat;
+    mat.allocator = largeMatAllocator();
+    mat.create(rows, cols, type);
+    return mat;
+}
+
+cv::Mat copyOfLargeMat(const cv::Mat& source)
+{
+    cv::Mat copy = allocateLargeMat(source.rows, source.cols, source.type());
+    const std::size_t rowBytes = std::size_t(source.cols) * source.elemSize();
+    tbb::parallel_for(tbb::blocked_range<int>(0, source.rows, 32), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y)
+            std::memcpy(copy.ptr(y), source.ptr(y), rowBytes);
+    });
+    return copy;
+}
+
+}  // namespace brisane

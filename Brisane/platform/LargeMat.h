@@ -1,0 +1,20 @@
+#pragma once
+
+// Matrices for whole frames. A 24-megapixel 16-bit RGBA bitmap is 192 MB; touched for the first
+// time in 4 KB pages it costs some 47 000 page faults, which on the machines measured took longer
+// than the copy itself. Matrices of 128 MB and more are therefore aligned to 2 MB and asked to be
+// backed by huge pages (the engine's pixel buffers do the same), and are filled by several
+// threads at once. Include only from .cpp files: it brings in OpenCV.
+
+#include <opencv2/core.hpp>
+
+namespace brisane {
+
+// An uninitialised rows × cols matrix of `type`, on huge pages when it is large.
+cv::Mat allocateLargeMat(int rows, int cols, int type);
+
+// A copy of a two-dimensional matrix with pixels of its own, allocated as above and copied in
+// bands of rows in parallel.
+cv::Mat copyOfLargeMat(const cv::Mat& source);
+
+}  // namespace brisane
