@@ -1,9 +1,14 @@
 #include "Brisane/io/HeifDecoder.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <libheif/heif.h>
+
+#include "Brisane/io/HeifItemStructure.h"
 
 namespace brisane {
 
@@ -27,31 +32,61 @@ struct OptionsFree {
     throw RasterDecodeError(RasterDecodeError::Kind::corrupt, detail);
 }
 
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
 std::optional<NamedColorSpace> declaredSpace(heif_image_handle* handle)
 {
-    heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    heif_color_profile_nclx* received = nullptr;
+    heif_error error = heif_image_handle_get_nclx_color_profile(handle, &received);
+    // libheif hands out the description together with an error when it names primaries it
+    // does not know: it is ours to free either way.
+    std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(received);
+    if (error.code != heif_error_Ok || !nclx)
         return std::nullopt;
-    std::optional<NamedColorSpace> space;
     if (nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1)
-        space = NamedColorSpace::displayP3;
-    else if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5)
-        space = NamedColorSpace::sRGB;
-    heif_nclx_color_profile_free(nclx);
-    return space;
+        return NamedColorSpace::displayP3;
+    if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5)
+        return NamedColorSpace::sRGB;
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& url)
+{
+    std::ifstream in(url, std::ios::binary);
+    if (!in)
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad())
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot read file");
+    return bytes;
+}
+
+// A grid or an overlay is composed on a canvas libheif allocates and fills at full size: one
+// whose canvas is far larger than the images it is made of (a few kilobytes can claim a
+// near-gigapixel canvas) is refused before it is decoded.
+void refuseOversizedCanvas(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height)
+{
+    std::optional<HeifPrimaryItem> primary = readHeifPrimaryItem(file);
+    if (!primary)
+        fail("unreadable HEIF item structure");
+    if (!primary->isComposed())
+        return;
+    auto canvas = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0) * std::max<std::int64_t>(height, 0));
+    if (primary->inputArea == 0 || canvas / maximumCanvasToInputAreaRatio > primary->inputArea)
+        fail("HEIF canvas far larger than its images");
 }
 
 }  // namespace
 
 DecodedRaster decodeHeif(const std::filesystem::path& url)
 {
-    if (std::FILE* probe = std::fopen(url.c_str(), "rb"))
-        std::fclose(probe);
-    else
-        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
-
+    const std::vector<std::uint8_t> file = readWholeFile(url);
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), url.c_str(), nullptr).code != heif_error_Ok)
+    if (!context
+        || heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr).code
+            != heif_error_Ok)
         fail("not a HEIF file");
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
@@ -61,8 +96,10 @@ DecodedRaster decodeHeif(const std::filesystem::path& url)
     bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
     int channels = alpha ? 4 : 3;
-    requireSaneDecodeSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
-                          channels, deep ? 2 : 1);
+    const int canvasWidth = heif_image_handle_get_width(handle.get());
+    const int canvasHeight = heif_image_handle_get_height(handle.get());
+    requireSaneDecodeSize(canvasWidth, canvasHeight, channels, deep ? 2 : 1);
+    refuseOversizedCanvas(file, canvasWidth, canvasHeight);
 
     DecodedRaster raster;
     if (heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_not_present) {

@@ -44,20 +44,18 @@ Image uprightImage(DecodedRaster raster)
     return makeImage(std::move(upright), std::move(space), raster.alphaMode);
 }
 
-// Whether an image source can be made for the path at all: a regular file (or a link to
-// one) that opens for reading. A folder named like an image cannot.
-bool opensAsFile(const std::filesystem::path& url)
+// Every decoder reads only a regular file (or a link to one) that opens for reading. A folder
+// named like an image cannot be read, and neither can a named pipe or a device: opening one
+// could wait for ever for a writer (LibRaw opens RAW files by their path itself).
+void ensureRegularFile(const std::filesystem::path& url)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(url, error))
-        return false;
-    return std::ifstream(url, std::ios::binary).good();
+    if (!std::filesystem::is_regular_file(url, error) || !std::ifstream(url, std::ios::binary).good())
+        throw LoaderError::unreadable(url);
 }
 
 Image decodeImageFile(const std::filesystem::path& url, int minimumLongestEdge)
 {
-    if (!opensAsFile(url))
-        throw LoaderError::unreadable(url);
     try {
         return uprightImage(decodeRaster(url, minimumLongestEdge));
     } catch (const RasterDecodeError& error) {
@@ -77,6 +75,7 @@ Image decodeImageFile(const std::filesystem::path& url, int minimumLongestEdge)
 Image decodeFullResolution(const std::filesystem::path& url)
 {
     ensureReadable(url);
+    ensureRegularFile(url);
     if (isRawFile(url)) {
         std::optional<Image> developed = developRaw(url);
         if (!developed)
@@ -89,6 +88,7 @@ Image decodeFullResolution(const std::filesystem::path& url)
 Image decodeThumbnail(const std::filesystem::path& url, int maxPixelSize)
 {
     ensureReadable(url);
+    ensureRegularFile(url);
     if (maxPixelSize <= 0)
         throw LoaderError::decodeFailed(url);
     if (isRawFile(url)) {

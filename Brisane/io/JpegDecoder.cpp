@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "Brisane/io/ImageOrientation.h"
 
@@ -18,6 +19,8 @@ struct JpegErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool allRowsRead = false;   // after the last row, a missing end marker does no harm
+    bool fileEndedEarly = false;  // the file ended before its end-of-image marker
 };
 
 void exitWithError(j_common_ptr info)
@@ -27,7 +30,37 @@ void exitWithError(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
-void ignoreMessage(j_common_ptr, int) {}
+// libjpeg only warns when the data ends early: it makes up the missing rows as grey and
+// carries on, so a file cut in half (or a header claiming a picture far larger than its data)
+// would decode into a mostly grey image. The entropy decoder's "premature end of data
+// segment" means a row needed data that is not there: that ends the decode at once, before
+// the rest of the claimed picture is touched. Once every row is out, the same warnings (a
+// file lacking only its end marker) are harmless. Other warnings are not fatal.
+void failWhenDataRunsOut(j_common_ptr info, int level)
+{
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    if (level >= 0)
+        return;  // trace messages
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        manager->fileEndedEarly = true;
+    if (info->err->msg_code == JWRN_HIT_MARKER && !manager->allRowsRead)
+        exitWithError(info);
+}
+
+// A progressive file is read whole before its first row comes out. When it ended before its
+// end marker, every coefficient of every component must still have been sent down to its
+// last bit (libjpeg's coef_bits all 0); otherwise it was cut between two scans and only a
+// coarse picture could be made.
+bool progressiveScansComplete(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode || !info.coef_bits)
+        return true;
+    for (int component = 0; component < info.num_components; ++component)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[component][k] != 0)
+                return false;
+    return true;
+}
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -68,7 +101,7 @@ Outcome decodeStream(std::FILE* file, int minimumLongestEdge, cv::Mat* pixels,
 {
     info->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = exitWithError;
-    errors->base.emit_message = ignoreMessage;  // warnings (e.g. a truncated scan) are not fatal
+    errors->base.emit_message = failWhenDataRunsOut;
     if (setjmp(errors->jump)) {
         jpeg_destroy_decompress(info);
         return Outcome::corrupt;
@@ -109,6 +142,11 @@ Outcome decodeStream(std::FILE* file, int minimumLongestEdge, cv::Mat* pixels,
     if (cmyk)
         cmykRow->resize(static_cast<std::size_t>(width) * 4);
     jpeg_start_decompress(info);
+    if (errors->fileEndedEarly && !progressiveScansComplete(*info)) {
+        std::snprintf(errors->message, sizeof errors->message, "progressive JPEG cut between two scans");
+        jpeg_destroy_decompress(info);
+        return Outcome::corrupt;
+    }
     while (info->output_scanline < info->output_height) {
         int y = static_cast<int>(info->output_scanline);
         JSAMPROW row = cmyk ? cmykRow->data() : pixels->ptr<std::uint8_t>(y);
@@ -116,6 +154,7 @@ Outcome decodeStream(std::FILE* file, int minimumLongestEdge, cv::Mat* pixels,
         if (cmyk)
             convertInvertedCmykToRgb(cmykRow->data(), pixels->ptr<std::uint8_t>(y), width);
     }
+    errors->allRowsRead = true;
     jpeg_finish_decompress(info);
     jpeg_destroy_decompress(info);
     return Outcome::decoded;

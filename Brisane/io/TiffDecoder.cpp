@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tiffio.h>
 
 namespace brisane {
@@ -65,6 +67,10 @@ struct TiffLayout {
     int cvDepth() const { return sampleFormat == SAMPLEFORMAT_IEEEFP ? CV_32F : bitsPerSample == 16 ? CV_16U : CV_8U; }
 };
 
+// A pixel holds its colour samples (four for CMYK), an alpha and a few extra channels at most
+// (infrared, spot masks): a layout claiming more is not an image this loader can use.
+constexpr std::uint16_t maximumSamplesPerPixel = 16;
+
 TiffLayout readLayout(TIFF* tiff)
 {
     TiffLayout layout;
@@ -80,6 +86,10 @@ TiffLayout readLayout(TIFF* tiff)
         layout.photometric = layout.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     if (layout.orientation < 1 || layout.orientation > 8)
         layout.orientation = ORIENTATION_TOPLEFT;
+    // Every buffer a strip or tile is decoded into is sized by the samples of a pixel: a
+    // 479-byte file claiming 62,721 of them would have each worker zero-fill gigabytes.
+    if (layout.samplesPerPixel < 1 || layout.samplesPerPixel > maximumSamplesPerPixel)
+        fail("TIFF with an absurd number of samples per pixel");
 
     layout.tiled = TIFFIsTiled(tiff) != 0;
     if (layout.tiled) {
@@ -117,12 +127,76 @@ TiffLayout readLayout(TIFF* tiff)
     return layout;
 }
 
+// The most bytes one stored byte can decode to with the codecs whose expansion is bounded:
+// PackBits repeats a byte at most 128 times for a two-byte run; Deflate codes a 258-byte match
+// in two bits at best (1032); a TIFF LZW code of 9 to 12 bits stands for a string of at most
+// 4096 bytes. Other codecs (JPEG's end-of-band runs, ZSTD, LZMA …) have no useful bound.
+std::optional<std::uint64_t> maximumExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 4096;
+    default: return std::nullopt;
+    }
+}
+
+// Whether every strip or tile is stored in enough bytes to hold the decoded size it claims,
+// checked before anything is sized by those claims: a header may promise gigabytes per strip
+// over a file of a few hundred bytes.
+bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
+{
+    std::optional<std::uint64_t> expansion = maximumExpansion(layout.compression);
+    if (!expansion)
+        return true;
+    std::uint32_t planes = layout.separatePlanes() ? layout.samplesPerPixel : 1u;
+    std::uint64_t units = std::uint64_t{layout.unitsPerPlane()} * planes;
+    if (units != TIFFNumberOfStrips(tiff) && !layout.tiled)
+        return false;
+    if (layout.tiled && units != TIFFNumberOfTiles(tiff))
+        return false;
+    for (std::uint64_t unit = 0; unit < units; ++unit) {
+        std::uint64_t claimed = 0;
+        if (layout.tiled) {
+            claimed = TIFFTileSize64(tiff);
+        } else {
+            std::uint32_t y0 = static_cast<std::uint32_t>(unit % layout.unitsPerPlane()) * layout.unitHeight;
+            claimed = TIFFVStripSize64(tiff, std::min(layout.unitHeight, layout.height - y0));
+        }
+        std::uint64_t stored = TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(unit));
+        if (claimed == 0 || stored == 0 || claimed / *expansion > stored)
+            return false;
+    }
+    return true;
+}
+
 bool prepareHandle(TIFF* tiff, const TiffLayout& layout)
 {
     if (layout.readsYCbCrAsRgb)
         return TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 0;
     return true;
 }
+
+// A buffer one unit at a time is decoded into, allocated on first use and left as the
+// allocator gives it: libtiff writes every byte that is then read, so nothing is zero-filled
+// ahead of a decode that may fail at its first strip.
+class Scratch {
+public:
+    std::uint8_t* reserve(std::size_t size)
+    {
+        if (size > capacity_) {
+            bytes_.reset(new std::uint8_t[size]);
+            capacity_ = size;
+        }
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t capacity_ = 0;
+};
 
 // Decodes units (strips or tiles, counted across planes) into the output matrix, on one
 // thread or many. Each unit lands in its own rectangle of the output, so workers never
@@ -153,7 +227,7 @@ public:
     }
 
     // Decodes one unit with the given handle and scratch buffer; false when libtiff fails.
-    bool decode(TIFF* tiff, std::uint32_t unit, std::vector<std::uint8_t>& scratch) const
+    bool decode(TIFF* tiff, std::uint32_t unit, Scratch& scratch) const
     {
         std::uint32_t plane = layout_.separatePlanes() ? unit / layout_.unitsPerPlane() : 0;
         std::uint32_t local = unit % layout_.unitsPerPlane();
@@ -166,10 +240,10 @@ public:
             auto expected = static_cast<tmsize_t>(rows * output_.step[0]);
             return TIFFReadEncodedStrip(tiff, unit, output_.ptr<std::uint8_t>(static_cast<int>(y0)), expected) == expected;
         }
-        scratch.resize(unitBufferSize());
-        auto size = static_cast<tmsize_t>(scratch.size());
-        tmsize_t read = layout_.tiled ? TIFFReadEncodedTile(tiff, unit, scratch.data(), size)
-                                      : TIFFReadEncodedStrip(tiff, unit, scratch.data(), size);
+        std::uint8_t* buffer = scratch.reserve(unitBufferSize());
+        auto size = static_cast<tmsize_t>(unitBufferSize());
+        tmsize_t read = layout_.tiled ? TIFFReadEncodedTile(tiff, unit, buffer, size)
+                                      : TIFFReadEncodedStrip(tiff, unit, buffer, size);
         if (read < 0)
             return false;
         // A strip holds only its own rows; a tile is always whole, padded at the image's edges.
@@ -178,9 +252,9 @@ public:
         if (read < needed)
             return false;
         switch (layout_.cvDepth()) {
-        case CV_8U: copy<std::uint8_t>(scratch.data(), plane, x0, y0, columns, rows); break;
-        case CV_16U: copy<std::uint16_t>(scratch.data(), plane, x0, y0, columns, rows); break;
-        default: copy<float>(scratch.data(), plane, x0, y0, columns, rows); break;
+        case CV_8U: copy<std::uint8_t>(buffer, plane, x0, y0, columns, rows); break;
+        case CV_16U: copy<std::uint16_t>(buffer, plane, x0, y0, columns, rows); break;
+        default: copy<float>(buffer, plane, x0, y0, columns, rows); break;
         }
         return true;
     }
@@ -223,8 +297,11 @@ void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout&
 {
     UnitDecoder decoder(layout, output);
     std::uint32_t units = decoder.unitCount();
-    if (mode == TiffDecodeMode::sequential || units < 2) {
-        std::vector<std::uint8_t> scratch;
+    // Every worker holds a scratch buffer of one unit: together they stay within the decode limit.
+    std::size_t unitBytes = std::max<std::size_t>(1, decoder.unitBufferSize());
+    int workerLimit = static_cast<int>(std::min<std::uint64_t>(maximumDecodedImageBytes / unitBytes, 1024));
+    if (mode == TiffDecodeMode::sequential || units < 2 || workerLimit < 2) {
+        Scratch scratch;
         for (std::uint32_t unit = 0; unit < units; ++unit)
             if (!decoder.decode(tiff, unit, scratch))
                 fail("damaged TIFF data");
@@ -234,29 +311,35 @@ void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout&
     struct Worker {
         TiffHandle tiff;
         bool ready = false;
-        std::vector<std::uint8_t> scratch;
+        Scratch scratch;
     };
     tbb::enumerable_thread_specific<Worker> workers;
     std::atomic<bool> failed{false};
-    std::size_t grain = std::max<std::size_t>(1, minimumBytesPerTask / std::max<std::size_t>(1, decoder.unitBufferSize()));
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, units, grain), [&](const tbb::blocked_range<std::uint32_t>& range) {
-        if (failed.load(std::memory_order_relaxed))
-            return;
-        Worker& worker = workers.local();
-        if (!worker.tiff) {
-            worker.tiff = openQuietly(url);
-            worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
-        }
-        if (!worker.ready) {
-            failed = true;
-            return;
-        }
-        for (std::uint32_t unit = range.begin(); unit != range.end(); ++unit)
-            if (!decoder.decode(worker.tiff.get(), unit, worker.scratch)) {
+    std::size_t grain = std::max<std::size_t>(1, minimumBytesPerTask / unitBytes);
+    auto decodeAll = [&] {
+        tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, units, grain), [&](const tbb::blocked_range<std::uint32_t>& range) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            Worker& worker = workers.local();
+            if (!worker.tiff) {
+                worker.tiff = openQuietly(url);
+                worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
+            }
+            if (!worker.ready) {
                 failed = true;
                 return;
             }
-    });
+            for (std::uint32_t unit = range.begin(); unit != range.end(); ++unit)
+                if (!decoder.decode(worker.tiff.get(), unit, worker.scratch)) {
+                    failed = true;
+                    return;
+                }
+        });
+    };
+    if (workerLimit < tbb::this_task_arena::max_concurrency())
+        tbb::task_arena(workerLimit).execute(decodeAll);
+    else
+        decodeAll();
     if (failed)
         fail("damaged TIFF data");
 }
@@ -331,6 +414,8 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
         fail("not a TIFF file");
 
     TiffLayout layout = readLayout(tiff.get());
+    if (!unitsHoldTheirData(tiff.get(), layout))
+        fail("TIFF strips or tiles claim more data than they store");
     DecodedRaster raster;
     raster.orientation = layout.orientation;
     std::uint32_t profileLength = 0;
