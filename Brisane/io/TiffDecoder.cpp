@@ -13,6 +13,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 namespace brisane {
@@ -143,29 +144,35 @@ std::optional<std::uint64_t> maximumExpansion(std::uint16_t compression)
     }
 }
 
-// Whether every strip or tile is stored in enough bytes to hold the decoded size it claims,
-// checked before anything is sized by those claims: a header may promise gigabytes per strip
-// over a file of a few hundred bytes.
+// Whether every strip or tile lies inside the file and is stored in enough bytes to hold the
+// decoded size it claims, checked before anything is sized by those claims: a header may
+// promise gigabytes per strip over a file of a few hundred bytes. (libtiff replaces byte counts
+// of uncompressed strips that look wrong by the size the header implies, so those are held
+// against the file's own size.)
 bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
 {
-    std::optional<std::uint64_t> expansion = maximumExpansion(layout.compression);
-    if (!expansion)
-        return true;
-    std::uint32_t planes = layout.separatePlanes() ? layout.samplesPerPixel : 1u;
-    std::uint64_t units = std::uint64_t{layout.unitsPerPlane()} * planes;
-    if (units != TIFFNumberOfStrips(tiff) && !layout.tiled)
+    struct stat file;
+    if (::fstat(TIFFFileno(tiff), &file) != 0)
         return false;
-    if (layout.tiled && units != TIFFNumberOfTiles(tiff))
+    const auto fileSize = static_cast<std::uint64_t>(file.st_size);
+    const std::optional<std::uint64_t> expansion = maximumExpansion(layout.compression);
+    const std::uint32_t planes = layout.separatePlanes() ? layout.samplesPerPixel : 1u;
+    const std::uint64_t units = std::uint64_t{layout.unitsPerPlane()} * planes;
+    if (units != (layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff)))
         return false;
     for (std::uint64_t unit = 0; unit < units; ++unit) {
-        std::uint64_t claimed = 0;
-        if (layout.tiled) {
-            claimed = TIFFTileSize64(tiff);
-        } else {
-            std::uint32_t y0 = static_cast<std::uint32_t>(unit % layout.unitsPerPlane()) * layout.unitHeight;
+        const auto index = static_cast<std::uint32_t>(unit);
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
+        const std::uint64_t stored = TIFFGetStrileByteCount(tiff, index);
+        if (offset > fileSize || stored > fileSize - offset)
+            return false;
+        if (!expansion)
+            continue;
+        std::uint64_t claimed = TIFFTileSize64(tiff);
+        if (!layout.tiled) {
+            auto y0 = static_cast<std::uint32_t>(unit % layout.unitsPerPlane()) * layout.unitHeight;
             claimed = TIFFVStripSize64(tiff, std::min(layout.unitHeight, layout.height - y0));
         }
-        std::uint64_t stored = TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(unit));
         if (claimed == 0 || stored == 0 || claimed / *expansion > stored)
             return false;
     }

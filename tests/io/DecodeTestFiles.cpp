@@ -118,6 +118,8 @@ void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const J
     info.in_color_space = pixels.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.quality, TRUE);
+    if (options.progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (options.orientation > 0) {
         auto block = exifOrientationBlock(options.orientation);

@@ -24,6 +24,7 @@ struct JpegOptions {
     int orientation = 0;  // EXIF orientation written in an APP1 segment; 0 writes none
     std::vector<std::uint8_t> iccProfile{};
     int quality = 100;
+    bool progressive = false;  // libjpeg's standard progressive scan script
 };
 // 8-bit gray or RGB (R, G, B order).
 void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const JpegOptions& options = {});

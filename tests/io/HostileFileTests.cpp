@@ -1,0 +1,305 @@
+// Broken and hostile files: each must end with the loader's own sentence, quickly and without
+// gigabytes of memory. The loads run in a child process whose address space and processor time
+// are limited, so a regression shows up as a failed test rather than as a slow or swapping one.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <tiffio.h>
+
+#include "Brisane/io/DecodedRaster.h"
+#include "Brisane/io/HeifDecoder.h"
+#include "Brisane/io/HeifItemStructure.h"
+#include "Brisane/io/JpegDecoder.h"
+#include "Brisane/io/LoaderError.h"
+#include "Brisane/io/NegativeImageLoader.h"
+#include "Brisane/io/TiffDecoder.h"
+#include "io/DecodeTestFiles.h"
+#include "support/TestPaths.h"
+
+namespace brisane {
+namespace {
+
+namespace fs = std::filesystem;
+using quessel::test::TemporaryDirectory;
+namespace files = quessel::test;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+// What one load ended with: the loader's sentence, or the size of the image it made.
+std::string outcome(const std::function<Image()>& load)
+{
+    try {
+        Image image = load();
+        return "decoded " + std::to_string(image.width()) + "x" + std::to_string(image.height());
+    } catch (const LoaderError& error) {
+        return error.what();
+    } catch (const std::exception& error) {
+        return std::string("unexpected error: ") + error.what();
+    }
+}
+
+// Runs in the child: 2 GB of address space (the sanitizer's shadow memory needs far more, so
+// an instrumented build keeps only the time limits), 30 s of processor time and 60 s in all,
+// then both loads of `file`, reported on the standard error.
+[[noreturn]] void loadBothWaysWithinLimits(const fs::path& file)
+{
+    if (!addressSanitizer) {
+        const rlim_t twoGigabytes = rlim_t{2} << 30;
+        rlimit space{twoGigabytes, twoGigabytes};
+        setrlimit(RLIMIT_AS, &space);
+    }
+    rlimit processor{30, 30};
+    setrlimit(RLIMIT_CPU, &processor);
+    alarm(60);  // a load that blocks uses no processor time
+    std::string full = outcome([&] { return loadFullResolution(file, DecodePriority::fullResolution); });
+    std::string thumbnail = outcome([&] { return loadDownsampled(file, 256); });
+    std::fprintf(stderr, "full: %s\nthumbnail: %s\n", full.c_str(), thumbnail.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+std::string escapedForRegex(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            escaped.push_back('\\');
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
+// The loads of `file` in a limited child end with `full` and `thumbnail`.
+void expectLoadsEndWith(const fs::path& file, const std::string& full, const std::string& thumbnail)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: no lanes or pools copied
+    std::string both = "full: " + full + "\nthumbnail: " + thumbnail + "\n";
+    EXPECT_EXIT(loadBothWaysWithinLimits(file), testing::ExitedWithCode(0), "^" + escapedForRegex(both) + "$");
+}
+
+TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
+{
+    struct Row {
+        const char* file;
+        const char* fullOutcome;
+        const char* thumbnailOutcome = nullptr;  // the same as fullOutcome when absent
+    };
+    const std::vector<Row> rows = {
+        {"jpeg-header-30000x30000.jpg", "Cannot decode jpeg-header-30000x30000.jpg"},
+        {"jpeg-cmyk-header-5818x65280-161B.jpg", "Cannot decode jpeg-cmyk-header-5818x65280-161B.jpg"},
+        {"jpeg-baseline-truncated-half.jpg", "Cannot decode jpeg-baseline-truncated-half.jpg"},
+        {"jpeg-progressive-header-only.jpg", "Cannot decode jpeg-progressive-header-only.jpg"},
+        {"heic-overlay-canvas-28524x29294.heic", "Cannot decode heic-overlay-canvas-28524x29294.heic"},
+        {"heic-nclx-unknown-primaries.heic", "decoded 300x200", "decoded 256x171"},
+        {"tiff-spp62721-scratch-per-worker.tif", "Cannot decode tiff-spp62721-scratch-per-worker.tif"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        expectLoadsEndWith(files::fixturePath(std::string("hostile/") + row.file), row.fullOutcome,
+                           row.thumbnailOutcome ? row.thumbnailOutcome : row.fullOutcome);
+    }
+}
+
+// LibRaw opens the path itself: a pipe named like a RAW file would wait for a writer for ever
+// and hold a heavy lane. Every decoder reads regular files only.
+TEST(HostileFilesDeathTest, ANamedPipeFailsAtOnceWhateverItsName)
+{
+    TemporaryDirectory folder;
+    for (const char* name : {"x.nef", "x.tif", "x.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+        expectLoadsEndWith(folder / name, std::string("Cannot read ") + name, std::string("Cannot read ") + name);
+    }
+}
+
+// ---- Why each decoder refuses (the reason stays inside the loader) ----
+
+std::string decoderRefusal(const std::function<void()>& decode)
+{
+    try {
+        decode();
+    } catch (const RasterDecodeError& error) {
+        return error.what();
+    }
+    return "(decoded)";
+}
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The offset of the n-th (0-based) start-of-scan marker.
+std::size_t startOfScan(const std::string& jpeg, int n)
+{
+    std::size_t at = 0;
+    for (int i = 0; i <= n; ++i) {
+        at = jpeg.find("\xFF\xDA", i == 0 ? 0 : at + 2);
+        if (at == std::string::npos)
+            return at;
+    }
+    return at;
+}
+
+TEST(JpegDataRunningOut, FailsUnlessOnlyTheEndMarkerIsMissing)
+{
+    TemporaryDirectory folder;
+    const cv::Mat picture = files::patternImage(96, 64, CV_8UC3);
+    files::writeJpeg(folder / "baseline.jpg", picture);
+    files::writeJpeg(folder / "progressive.jpg", picture, {.progressive = true});
+    const std::string baseline = fileBytes(folder / "baseline.jpg");
+    const std::string progressive = fileBytes(folder / "progressive.jpg");
+    ASSERT_EQ(baseline.substr(baseline.size() - 2), "\xFF\xD9");
+    ASSERT_NE(startOfScan(progressive, 3), std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool decodes;
+    };
+    const std::vector<Row> rows = {
+        {"baseline without its end marker", baseline.substr(0, baseline.size() - 2), true},
+        {"progressive without its end marker", progressive.substr(0, progressive.size() - 2), true},
+        {"baseline cut in its last rows", baseline.substr(0, baseline.size() - 40), false},
+        {"progressive cut inside its first scan", progressive.substr(0, startOfScan(progressive, 0) + 40), false},
+        {"progressive cut between two scans", progressive.substr(0, startOfScan(progressive, 3)), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(folder / "cut.jpg", row.bytes);
+        for (int minimumLongestEdge : {0, 24}) {  // full size, and scaled inside the decoder
+            if (row.decodes) {
+                DecodedRaster whole = decodeJpeg(folder / (row.name[0] == 'b' ? "baseline.jpg" : "progressive.jpg"),
+                                                 minimumLongestEdge);
+                DecodedRaster cut = decodeJpeg(folder / "cut.jpg", minimumLongestEdge);
+                EXPECT_EQ(cv::norm(whole.pixels, cut.pixels, cv::NORM_INF), 0.0);
+            } else {
+                EXPECT_NE(decoderRefusal([&] { decodeJpeg(folder / "cut.jpg", minimumLongestEdge); }), "(decoded)");
+            }
+        }
+    }
+}
+
+TEST(HeifCanvas, AnOverlayFarLargerThanItsImagesIsRefusedBeforeDecoding)
+{
+    const fs::path overlay = files::fixturePath("hostile/heic-overlay-canvas-28524x29294.heic");
+    std::string bytes = fileBytes(overlay);
+    auto primary = readHeifPrimaryItem({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->itemType, "iovl");
+    EXPECT_TRUE(primary->isComposed());
+    EXPECT_EQ(primary->inputArea, 0u);
+    EXPECT_EQ(decoderRefusal([&] { decodeHeif(overlay); }), "HEIF canvas far larger than its images");
+}
+
+TEST(HeifItemStructure, ReadsTheCodedPrimaryImageAndRefusesBoxesRunningPastTheirParent)
+{
+    std::string bytes = fileBytes(files::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
+    auto read = [](const std::string& file) {
+        return readHeifPrimaryItem({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+    };
+    auto primary = read(bytes);
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->itemType, "hvc1");
+    EXPECT_FALSE(primary->isComposed());
+    EXPECT_EQ(primary->inputCount, 0);
+
+    // The 'iinf' box (at the offset the file has it) claims to be longer than its 'meta' parent.
+    std::size_t itemInfo = bytes.find("iinf");
+    ASSERT_NE(itemInfo, std::string::npos);
+    std::string damaged = bytes;
+    damaged[itemInfo - 2] = '\x7f';
+    EXPECT_FALSE(read(damaged));
+    EXPECT_FALSE(read(bytes.substr(0, 100)));  // cut inside 'meta'
+    EXPECT_FALSE(read(""));
+}
+
+// Overwrites the first value of a SHORT or LONG tag of the first directory of a little-endian TIFF.
+void patchFirstTiffValue(const fs::path& path, std::uint16_t tag, std::uint32_t value)
+{
+    std::string bytes = fileBytes(path);
+    auto u16 = [&](std::size_t at) { return std::uint16_t(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8); };
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+    ASSERT_EQ(bytes.substr(0, 2), "II");
+    std::size_t directory = u32(4);
+    for (std::size_t entry = 0; entry < u16(directory); ++entry) {
+        std::size_t at = directory + 2 + 12 * entry;
+        if (u16(at) != tag)
+            continue;
+        const int size = u16(at + 2) == TIFF_SHORT ? 2 : 4;
+        ASSERT_TRUE(size == 2 || u16(at + 2) == TIFF_LONG);
+        std::size_t first = u32(at + 4) * size <= 4 ? at + 8 : u32(at + 8);
+        for (int i = 0; i < size; ++i)
+            bytes[first + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+        writeBytes(path, bytes);
+        return;
+    }
+    FAIL() << "no tag " << tag;
+}
+
+TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
+{
+    TemporaryDirectory folder;
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* refusal;
+    };
+    const cv::Mat gray = files::patternImage(64, 64, CV_16UC1);
+    const std::vector<Row> rows = {
+        {"thousands of samples per pixel",
+         [](const fs::path& path) { std::ofstream(path, std::ios::binary) << fileBytes(files::fixturePath("hostile/tiff-spp62721-scratch-per-worker.tif")); },
+         "TIFF with an absurd number of samples per pixel"},
+        {"a strip stored beyond the end of the file",
+         [&](const fs::path& path) {
+             files::writeTiff(path, gray, {.rowsPerStrip = 16});
+             patchFirstTiffValue(path, TIFFTAG_STRIPOFFSETS, 1u << 30);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        {"an LZW strip claiming more than its bytes can expand to",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(128, 64, CV_16UC1),
+                              {.compression = COMPRESSION_LZW, .rowsPerStrip = 32});
+             patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.make(folder / "claim.tif");
+        for (TiffDecodeMode mode : {TiffDecodeMode::sequential, TiffDecodeMode::parallel})
+            EXPECT_EQ(decoderRefusal([&] { decodeTiff(folder / "claim.tif", mode); }), row.refusal);
+    }
+}
+
+}  // namespace
+}  // namespace brisane
