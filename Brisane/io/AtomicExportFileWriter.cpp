@@ -143,6 +143,107 @@ std::optional<ExistingFileIdentity> Writer::existingFileIdentity(const fs::path&
 
 // MARK: Content proof
 
+namespace {
+
+// Digests the whole open regular file from its first byte, making sure it did not change
+// meanwhile. `opened` is its status when the proof began.
+FileContentProof proveOpenFile(int descriptor, const struct stat& opened, const std::string& name,
+                               const Writer::ChunkObserver& afterChunk)
+{
+    using ContentProofError = Writer::ContentProofError;
+    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> digest(EVP_MD_CTX_new());
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1)
+        throw ContentProofError::unreadable(name);
+    std::uint64_t byteCount = 0;
+    std::vector<unsigned char> chunk(Writer::proofChunkSize);
+    for (;;) {
+        ssize_t count = ::pread(descriptor, chunk.data(), chunk.size(), static_cast<off_t>(byteCount));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ContentProofError::unreadable(name);
+        }
+        if (count == 0)
+            break;
+        if (byteCount > std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(count))
+            throw ContentProofError::unreadable(name);
+        byteCount += static_cast<std::uint64_t>(count);
+        if (EVP_DigestUpdate(digest.get(), chunk.data(), static_cast<std::size_t>(count)) != 1)
+            throw ContentProofError::unreadable(name);
+        if (afterChunk)
+            afterChunk(byteCount);
+    }
+
+    struct stat afterwards;
+    if (::fstat(descriptor, &afterwards) != 0 || !sameFileState(opened, afterwards))
+        throw ContentProofError::changedDuringRead(name);
+
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(digest.get(), value, &length) != 1)
+        throw ContentProofError::unreadable(name);
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(hexDigits[value[i] >> 4]);
+        hex.push_back(hexDigits[value[i] & 0x0f]);
+    }
+    return {byteCount, std::move(hex)};
+}
+
+// The identity of an open file: it has no other name, so both halves describe it.
+ExistingFileIdentity identityOfOpenFile(const struct stat& status)
+{
+    ExistingFileIdentity identity;
+    identity.device = identity.resolvedDevice = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = identity.resolvedInode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = identity.resolvedSize = status.st_size;
+    identity.modificationSeconds = identity.resolvedModificationSeconds = status.st_mtim.tv_sec;
+    identity.modificationNanoseconds = identity.resolvedModificationNanoseconds = status.st_mtim.tv_nsec;
+    identity.statusSeconds = identity.resolvedStatusSeconds = status.st_ctim.tv_sec;
+    identity.statusNanoseconds = identity.resolvedStatusNanoseconds = status.st_ctim.tv_nsec;
+    return identity;
+}
+
+// The encoded file's identity, or nothing when the encoder made no file or left it empty:
+// there is then nothing to prove or to put in place of the destination.
+std::optional<ExistingFileIdentity> encodedFileIdentity(const atomicfile::TemporaryFile& temporary)
+{
+    std::optional<ExistingFileIdentity> identity;
+    if (temporary.isUnnamed()) {
+        struct stat status;
+        if (::fstat(temporary.descriptor(), &status) == 0)
+            identity = identityOfOpenFile(status);
+    } else {
+        identity = Writer::existingFileIdentity(temporary.path());
+    }
+    if (identity && identity->resolvedSize == 0)
+        return std::nullopt;
+    return identity;
+}
+
+FileContentProof proveEncodedFile(const atomicfile::TemporaryFile& temporary, const std::string& temporaryName)
+{
+    if (!temporary.isUnnamed())
+        return Writer::fileContentProof(temporary.path());
+    struct stat opened;
+    if (::fstat(temporary.descriptor(), &opened) != 0)
+        throw Writer::ContentProofError::unreadable(temporaryName);
+    return proveOpenFile(temporary.descriptor(), opened, temporaryName, {});
+}
+
+// The object at the path itself (a final link not followed), when there is one.
+std::optional<FileObjectIdentity> entryAt(const fs::path& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileObjectIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 FileContentProof Writer::fileContentProof(const fs::path& path, const ChunkObserver& afterChunk)
 {
     const std::string name = lastComponent(path);
@@ -163,48 +264,11 @@ FileContentProof Writer::fileContentProof(const fs::path& path, const ChunkObser
     if (!matchesResolvedHalf(opened, *first))
         throw ContentProofError::changedDuringRead(name);
 
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> digest(EVP_MD_CTX_new());
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1)
-        throw ContentProofError::unreadable(name);
-    std::uint64_t byteCount = 0;
-    std::vector<unsigned char> chunk(proofChunkSize);
-    for (;;) {
-        ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ContentProofError::unreadable(name);
-        }
-        if (count == 0)
-            break;
-        if (byteCount > std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(count))
-            throw ContentProofError::unreadable(name);
-        byteCount += static_cast<std::uint64_t>(count);
-        if (EVP_DigestUpdate(digest.get(), chunk.data(), static_cast<std::size_t>(count)) != 1)
-            throw ContentProofError::unreadable(name);
-        if (afterChunk)
-            afterChunk(byteCount);
-    }
-
-    struct stat afterwards;
-    if (::fstat(file.get(), &afterwards) != 0 || !sameFileState(opened, afterwards))
-        throw ContentProofError::changedDuringRead(name);
+    FileContentProof proof = proveOpenFile(file.get(), opened, name, afterChunk);
     std::optional<ExistingFileIdentity> second = existingFileIdentity(path);
     if (!second || *second != *first)
         throw ContentProofError::changedDuringRead(name);
-
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(digest.get(), value, &length) != 1)
-        throw ContentProofError::unreadable(name);
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(hexDigits[value[i] >> 4]);
-        hex.push_back(hexDigits[value[i] & 0x0f]);
-    }
-    return {byteCount, std::move(hex)};
+    return proof;
 }
 
 // MARK: Writing
@@ -215,6 +279,8 @@ fs::path Writer::write(const fs::path& destination, std::optional<bool> destinat
 {
     const std::string destinationName = lastComponent(destination);
     const bool existedAtStart = fileExists(destination);
+    // Without a file behind it, only a dangling link can stand at the destination.
+    const std::optional<FileObjectIdentity> danglingAtStart = existedAtStart ? std::nullopt : entryAt(destination);
     if (destinationExistedWhenChosen && *destinationExistedWhenChosen != existedAtStart)
         throw InstallationError::destinationChanged(destinationName);
     auto destinationStillAsChosen = [&] {
@@ -226,22 +292,22 @@ fs::path Writer::write(const fs::path& destination, std::optional<bool> destinat
     if (!destinationStillAsChosen())
         throw InstallationError::destinationChanged(destinationName);
 
-    // Removed with whatever is still in it on every path out of here.
-    atomicfile::HiddenTemporaryDirectory directory(destination);
+    // Unnamed where the file system allows it, so that a killed export leaves nothing; gone
+    // with whatever is still in it on every path out of here.
     std::string temporaryName = Uuid::random().toString();
     if (std::string extension = destination.extension().string(); extension.size() > 1)
         temporaryName += extension;
-    const fs::path temporary = directory.path() / temporaryName;
+    atomicfile::TemporaryFile temporary(destination, temporaryName);
 
-    encode(temporary);
+    encode(temporary.path());
 
+    std::optional<ExistingFileIdentity> encoded = encodedFileIdentity(temporary);
+    if (!encoded)
+        throw ContentProofError::unreadable(destinationName);
     if (beforeInstall) {
-        std::optional<ExistingFileIdentity> encoded = existingFileIdentity(temporary);
-        if (!encoded)
-            throw ContentProofError::unreadable(destinationName);
-        FileContentProof proof = fileContentProof(temporary);
+        FileContentProof proof = proveEncodedFile(temporary, temporaryName);
         beforeInstall(proof);
-        std::optional<ExistingFileIdentity> handedOver = existingFileIdentity(temporary);
+        std::optional<ExistingFileIdentity> handedOver = encodedFileIdentity(temporary);
         if (!handedOver || *handedOver != *encoded)
             throw ContentProofError::changedDuringRead(destinationName);
     }
@@ -249,12 +315,14 @@ fs::path Writer::write(const fs::path& destination, std::optional<bool> destinat
     if (existedAtStart) {
         if (!fileExists(destination) || !destinationStillAsChosen())
             throw InstallationError::destinationChanged(destinationName);
-        atomicfile::installFile(temporary, destination, atomicfile::InstallMode::replaceExisting);
+        temporary.install(destination, atomicfile::InstallMode::replaceExisting);
     } else {
         try {
-            atomicfile::installFile(temporary, destination, atomicfile::InstallMode::neverReplace);
+            temporary.install(destination, atomicfile::InstallMode::neverReplace);
         } catch (const fs::filesystem_error& error) {
-            if (error.code() == std::errc::file_exists)
+            // A file that appeared meanwhile is a change; a dangling link that stood there from
+            // the start is not: the move's own error says what went wrong.
+            if (error.code() == std::errc::file_exists && (!danglingAtStart || entryAt(destination) != danglingAtStart))
                 throw InstallationError::destinationChanged(destinationName);
             throw;
         }

@@ -72,15 +72,21 @@ public:
     static FileContentProof fileContentProof(const std::filesystem::path& path,
                                              const ChunkObserver& afterChunk = {});
 
-    // Installs the file that `encode` writes at the temporary path it is given. When
-    // `destinationExistedWhenChosen` is given, a file must (true) or must not (false) exist at
-    // the destination when the write starts; when `destinationIdentityWhenChosen` is given,
-    // the destination must still have it at the start and just before it is replaced. When
-    // `beforeInstall` is given it receives the proof of the encoded file and may throw to stop
-    // the install. A destination that was free at the start is never replaced: a file that
-    // appears there meanwhile ends the write with `destinationChanged` and is left alone.
-    // The errors of `encode` and `beforeInstall` pass unchanged; the temporary directory is
-    // removed on every path. Returns `destination`.
+    // Installs the file that `encode` writes at the temporary path it is given: an unnamed
+    // file on the destination's file system where it allows one (the path is then its /proc
+    // link; the file exists, empty, and must be written in place), else a file not yet created
+    // in a hidden directory beside the destination. An encode that leaves no file, or an empty
+    // one, fails with ContentProofError::unreadable. When `destinationExistedWhenChosen` is
+    // given, a file must (true) or must not (false) exist at the destination when the write
+    // starts; when `destinationIdentityWhenChosen` is given, the destination must still have
+    // it at the start and just before it is replaced. When `beforeInstall` is given it
+    // receives the proof of the encoded file and may throw to stop the install. A destination
+    // that was free at the start is never replaced: a file that appears there meanwhile ends
+    // the write with `destinationChanged` and is left alone, while a dangling link that stood
+    // there from the start gives the move's own error. The errors of `encode` and
+    // `beforeInstall` pass unchanged; the temporary file is gone on every path, and a process
+    // killed meanwhile leaves nothing the next install into the folder does not remove.
+    // Returns `destination`.
     static std::filesystem::path write(const std::filesystem::path& destination,
                                        std::optional<bool> destinationExistedWhenChosen,
                                        const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,

@@ -319,7 +319,8 @@ void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_
             encodeBand(band);
     const Bytes stream = joinBands(encoded, bands, samples.rows);
 
-    int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The file may already exist, empty: an export's unnamed temporary file is opened by its /proc link.
+    int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         throw std::runtime_error("could not create the file");
     try {

@@ -133,20 +133,20 @@ void writeRecipeSidecar(const SidecarRecipe& recipe, const fs::path& sourceURL, 
         failure = "unknown error";
     }
     log->error("Could not write sidecar {} for {}: {}", sidecarPath.string(), exportName, failure);
-    if (hadSidecar)
+    if (previous == exportName)
         removeEarlierRecipeSidecar(exportedURL);
 }
 
 void removeEarlierRecipeSidecar(const fs::path& exportedURL)
 {
-    // The image beside it is new: an older sidecar of this name describes another export.
+    // The image beside it is new: a sidecar that names it describes the image it replaced.
     const fs::path sidecarPath = recipeSidecarPath(exportedURL);
-    if (!isFileOrLink(sidecarPath))
+    const std::string exportName = exportedURL.filename().string();
+    if (!isFileOrLink(sidecarPath) || describedExport(sidecarPath) != exportName)
         return;
     auto log = logger(applicationLogSubsystem, "export");
     if (::unlink(sidecarPath.c_str()) == 0)
-        log->warn("Removed the earlier sidecar {} so that it does not describe {}", sidecarPath.string(),
-                  exportedURL.filename().string());
+        log->warn("Removed the earlier sidecar {} so that it does not describe {}", sidecarPath.string(), exportName);
     else
         log->error("Could not remove the earlier sidecar {}", sidecarPath.string());
 }

@@ -72,15 +72,18 @@ std::filesystem::path recipeSidecarPath(const std::filesystem::path& exportedURL
 std::string iso8601Timestamp(std::chrono::system_clock::time_point moment);
 
 // Writes the sidecar of an installed export atomically, replacing any sidecar of that name.
-// Never throws and reports nothing to its caller, but it never leaves beside the new image
-// an older sidecar that describes another export: when the new one cannot be built or
-// written, the old one is removed. Failures, and the replacement of a sidecar that
-// described a different file, are logged under the application's "export" category.
+// Never throws and reports nothing to its caller. When the new one cannot be built or written
+// an earlier sidecar of that name is left as it was, unless it described the very file this
+// export put in place (it would then describe the new image wrongly): that one is removed.
+// Failures, and the replacement of a sidecar that described a different file, are logged
+// under the application's "export" category.
 void writeRecipeSidecar(const SidecarRecipe& recipe, const std::filesystem::path& sourceURL,
                         const std::filesystem::path& exportedURL, const std::string& outputColorProfile);
 
-// Removes a sidecar left beside a newly installed export that has no recipe of its own (the
-// image it described was just replaced). Never throws; logs under "export".
+// Removes a sidecar left beside a newly installed export that has no recipe of its own, when
+// it described a file of the export's name (the image it described was just replaced); a
+// sidecar of another export sharing the name (scan_positive.tif's beside a new
+// scan_positive.jpg) stays. Never throws; logs under "export".
 void removeEarlierRecipeSidecar(const std::filesystem::path& exportedURL);
 
 }  // namespace brisane

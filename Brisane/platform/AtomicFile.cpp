@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
-#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,6 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view savingSuffix = ".saving";
+
+// Every hidden name an install makes beside a destination starts with this.
+constexpr std::string_view installPrefix = ".quessel-install-";
+
+std::atomic<bool> unnamedFilesAllowed{true};
 
 [[noreturn]] void throwErrno(const char* what, const fs::path& path, int error)
 {
@@ -122,20 +130,166 @@ void writeSyncAndClose(int descriptor, std::span<const std::byte> bytes, const f
     syncAndClose(descriptor, file);
 }
 
+fs::path descriptorPath(int descriptor)
+{
+    return fs::path("/proc/self/fd") / std::to_string(descriptor);
+}
+
+// An unnamed file in the folder of `destination`, open for reading and writing, or -1 where
+// the file system (or a kernel without O_TMPFILE, or a system without /proc to name it by)
+// does not allow one.
+int openUnnamedFile(const fs::path& destination)
+{
+    const fs::path folder = folderOf(destination);
+    if (!unnamedFilesAllowed.load())
+        return -1;
+    int descriptor = unlessInjected(FaultPoint::create, destination,
+                                    [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+    if (descriptor < 0) {
+        int error = errno;
+        if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS)
+            return -1;
+        throwErrno("Could not create a temporary file", folder, error);
+    }
+    struct stat opened, named;
+    if (::fstat(descriptor, &opened) != 0 || ::stat(descriptorPath(descriptor).c_str(), &named) != 0
+        || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        ::close(descriptor);
+        return -1;
+    }
+    // Held while the file lives, so that the hidden name it may get just before it replaces the
+    // destination is never taken for an abandoned one.
+    ::flock(descriptor, LOCK_EX | LOCK_NB);
+    return descriptor;
+}
+
+// Whether the entry `name` of `folder` is an abandoned install: removes it when it is.
+void removeIfAbandoned(int folder, const fs::path& folderPath, const char* name)
+{
+    int entry = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (entry < 0)
+        return;
+    struct stat status;
+    bool ours = ::fstat(entry, &status) == 0 && status.st_uid == ::geteuid()
+        && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode));
+    // A lock nobody holds means the process that made the entry is gone.
+    if (ours && ::flock(entry, LOCK_EX | LOCK_NB) == 0) {
+        struct stat now;
+        bool same = ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == status.st_ino
+            && now.st_dev == status.st_dev;
+        if (same && S_ISDIR(status.st_mode)) {
+            std::error_code ignored;
+            fs::remove_all(folderPath / name, ignored);
+        } else if (same) {
+            ::unlinkat(folder, name, 0);
+        }
+    }
+    ::close(entry);
+}
+
 }  // namespace
+
+void setUnnamedTemporaryFilesAllowed(bool allowed)
+{
+    unnamedFilesAllowed.store(allowed);
+}
+
+void removeAbandonedInstallFiles(const fs::path& folder)
+{
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    DIR* listing = ::fdopendir(descriptor);
+    if (!listing) {
+        ::close(descriptor);
+        return;
+    }
+    while (dirent* entry = ::readdir(listing))
+        if (std::string_view(entry->d_name).starts_with(installPrefix))
+            removeIfAbandoned(descriptor, folder, entry->d_name);
+    ::closedir(listing);  // closes the descriptor
+}
 
 HiddenTemporaryDirectory::HiddenTemporaryDirectory(const fs::path& destination)
 {
-    std::string pattern = (folderOf(destination) / ".quessel-install-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throwErrno("Could not create a temporary directory", folderOf(destination), errno);
-    path_ = pattern;
+    const fs::path folder = folderOf(destination);
+    removeAbandonedInstallFiles(folder);
+    // Between mkdtemp and the lock another process's clean-up may take the new directory for
+    // an abandoned one: then it is gone (or going) once the lock is ours, and a new one is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern = (folder / (std::string(installPrefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throwErrno("Could not create a temporary directory", folder, errno);
+        int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock >= 0 && ::flock(lock, LOCK_EX) == 0) {
+            struct stat locked, named;
+            if (::fstat(lock, &locked) == 0 && ::lstat(pattern.c_str(), &named) == 0
+                && locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+                path_ = pattern;
+                lock_ = lock;
+                return;
+            }
+        }
+        if (lock >= 0)
+            ::close(lock);
+    }
+    throwErrno("Could not create a temporary directory", folder, EAGAIN);
 }
 
 HiddenTemporaryDirectory::~HiddenTemporaryDirectory()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+    ::close(lock_);
+}
+
+TemporaryFile::TemporaryFile(const fs::path& destination, const std::string& fallbackName)
+{
+    const fs::path folder = folderOf(destination);
+    descriptor_ = openUnnamedFile(destination);
+    if (descriptor_ >= 0) {
+        path_ = descriptorPath(descriptor_);
+        removeAbandonedInstallFiles(folder);
+        return;
+    }
+    directory_ = std::make_unique<HiddenTemporaryDirectory>(destination);
+    path_ = directory_->path() / fallbackName;
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void TemporaryFile::install(const fs::path& destination, InstallMode mode)
+{
+    if (!isUnnamed()) {
+        installFile(path_, destination, mode);
+        return;
+    }
+    if (unlessInjected(FaultPoint::flush, destination, [&] { return ::fsync(descriptor_); }) != 0)
+        throwErrno("Could not flush", destination, errno);
+    auto linkTo = [&](const fs::path& name) {
+        return ::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    };
+    if (mode == InstallMode::neverReplace) {
+        if (unlessInjected(FaultPoint::rename, destination, [&] { return linkTo(destination); }) != 0)
+            throwErrno("Could not move into place", destination, errno);
+    } else {
+        // A name first, then the one-step replace. The hidden name lives for two system calls;
+        // the lock on the file keeps it from being taken for an abandoned one meanwhile.
+        const fs::path hidden = folderOf(destination) / (std::string(installPrefix) + Uuid::random().toString());
+        if (linkTo(hidden) != 0)
+            throwErrno("Could not replace", destination, errno);
+        if (unlessInjected(FaultPoint::rename, destination,
+                           [&] { return ::rename(hidden.c_str(), destination.c_str()); }) != 0) {
+            int error = errno;
+            ::unlink(hidden.c_str());
+            throwErrno("Could not replace", destination, error);
+        }
+    }
+    syncDirectory(folderOf(destination));
 }
 
 void writeAll(int descriptor, std::span<const std::byte> bytes, const fs::path& pathForErrors)
@@ -184,10 +338,14 @@ void installFile(const fs::path& temporary, const fs::path& destination, Install
 
 void writeFileAtomically(const fs::path& destination, std::span<const std::byte> bytes, InstallMode mode)
 {
-    HiddenTemporaryDirectory directory(destination);
-    fs::path temporary = directory.path() / destination.filename();
-    writeSyncAndClose(createExclusively(temporary), bytes, temporary);
-    moveIntoPlace(temporary, destination, mode);
+    TemporaryFile temporary(destination, destination.filename().string());
+    if (temporary.isUnnamed()) {
+        writeAll(temporary.descriptor(), bytes, destination);
+        temporary.install(destination, mode);
+        return;
+    }
+    writeSyncAndClose(createExclusively(temporary.path()), bytes, temporary.path());
+    moveIntoPlace(temporary.path(), destination, mode);
 }
 
 void writeFileAtomically(const fs::path& destination, std::string_view text, InstallMode mode)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,12 +13,11 @@ class Uuid;
 namespace brisane::atomicfile {
 
 // Durable, all-or-nothing installation of files. Every writer that puts a finished file in
-// place goes through these: the bytes are written into a hidden temporary directory beside
-// the destination (so the final rename stays on one file system), flushed with fsync, the
-// descriptor's close is checked, the file is renamed over or onto the destination, and the
-// folder is flushed so that the rename itself survives a power loss. Failures are thrown as
-// std::filesystem::filesystem_error carrying the system's error code. Tests make the calls
-// fail through the seam of AtomicFileFaults.h.
+// place goes through these: the bytes are written into a temporary file on the destination's
+// file system (unnamed where it can be, else in a hidden directory beside the destination),
+// flushed with fsync (a named one's close checked), the file is linked or renamed over or onto
+// the destination, and the folder is flushed so that the rename itself survives a power loss. Failures are thrown as std::filesystem::filesystem_error carrying the system's error
+// code. Tests make the calls fail through the seam of AtomicFileFaults.h.
 
 enum class InstallMode {
     replaceExisting,  // rename(2): an existing destination is replaced in one step
@@ -25,7 +25,10 @@ enum class InstallMode {
 };
 
 // A fresh private directory made with mkdtemp beside `destination` (in its folder), hidden by
-// a leading dot. It and everything in it are removed when the object dies (errors ignored).
+// a leading dot ".quessel-install-…". While it exists its process holds a lock on it, so a
+// folder left by a process that was killed can be told from one in use: making a new one
+// first removes such abandoned folders (and files) from the destination's folder. It and
+// everything in it are removed when the object dies (errors ignored).
 class HiddenTemporaryDirectory {
 public:
     explicit HiddenTemporaryDirectory(const std::filesystem::path& destination);
@@ -37,7 +40,45 @@ public:
 
 private:
     std::filesystem::path path_;
+    int lock_ = -1;  // the directory, open and locked
 };
+
+// A new file on its way to `destination`, on the destination's file system. Where the file
+// system allows it the file has no name at all until it is installed (O_TMPFILE), so a
+// process killed while writing it leaves nothing behind; `path()` is then the /proc link of
+// its descriptor, which writers open like any path (the file already exists, empty; it cannot
+// be renamed or replaced through that path). Elsewhere `path()` is a file not yet created,
+// named `fallbackName`, in a HiddenTemporaryDirectory beside the destination. Whatever was
+// not installed is gone when the object dies.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::filesystem::path& destination, const std::string& fallbackName);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isUnnamed() const { return descriptor_ >= 0; }
+    // The unnamed file, open for reading and writing; -1 for a named one.
+    int descriptor() const { return descriptor_; }
+
+    // Flushes the file, gives it the destination's name as `mode` says (for an unnamed file
+    // without replacing: linkat, which fails with EEXIST) and flushes the folder. Once only.
+    void install(const std::filesystem::path& destination, InstallMode mode);
+
+private:
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+    std::unique_ptr<HiddenTemporaryDirectory> directory_;
+};
+
+// Tests turn unnamed temporary files off to exercise the hidden folders that file systems
+// without O_TMPFILE get. Process-wide.
+void setUnnamedTemporaryFilesAllowed(bool allowed);
+
+// Removes what killed processes left in `folder`: hidden ".quessel-install-…" folders and
+// files of the current user that no running process holds locked. Errors are ignored.
+void removeAbandonedInstallFiles(const std::filesystem::path& folder);
 
 // Writes every byte to the descriptor, retrying after interruptions and short writes.
 void writeAll(int descriptor, std::span<const std::byte> bytes, const std::filesystem::path& pathForErrors);

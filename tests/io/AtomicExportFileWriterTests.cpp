@@ -12,12 +12,14 @@
 
 #include "Brisane/io/AtomicExportFileWriter.h"
 #include "Brisane/platform/Json.h"
+#include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using brisane::AtomicExportFileWriter;
 using Writer = brisane::AtomicExportFileWriter;
 using quessel::test::TemporaryDirectory;
+using quessel::test::TemporaryFileKind;
 
 namespace {
 
@@ -204,7 +206,13 @@ TEST(FileContentProof, FileChangedWhileReadIsDetected)
 
 // MARK: Writing
 
-TEST(AtomicExportFileWriter, InstallsNewFileAndLeavesNoTemporaryDirectory)
+class AtomicExportFileWriterInstall : public quessel::test::EachTemporaryFileKind {};
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, AtomicExportFileWriterInstall,
+                         testing::Values(TemporaryFileKind::unnamed, TemporaryFileKind::hiddenFolder),
+                         quessel::test::kindName);
+
+
+TEST_P(AtomicExportFileWriterInstall, InstallsNewFileAndLeavesNoTemporaryFile)
 {
     TemporaryDirectory folder;
     fs::path temporaryFile;
@@ -215,6 +223,11 @@ TEST(AtomicExportFileWriter, InstallsNewFileAndLeavesNoTemporaryDirectory)
     EXPECT_EQ(result, folder / "scan_positive.jpg");
     EXPECT_EQ(readText(folder / "scan_positive.jpg"), "jpeg bytes");
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan_positive.jpg"}));
+    if (GetParam() == TemporaryFileKind::unnamed) {
+        // No name at all: the writer's descriptor, opened through its /proc link.
+        EXPECT_EQ(temporaryFile.parent_path(), fs::path("/proc/self/fd"));
+        return;
+    }
     // Beside the destination, hidden, named by a fresh UUID with the destination's extension.
     EXPECT_EQ(temporaryFile.parent_path().parent_path(), folder.path());
     EXPECT_EQ(temporaryFile.parent_path().filename().string().front(), '.');
@@ -222,7 +235,7 @@ TEST(AtomicExportFileWriter, InstallsNewFileAndLeavesNoTemporaryDirectory)
                                  std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.jpg")));
 }
 
-TEST(AtomicExportFileWriter, DestinationWithoutExtensionGetsTemporaryFileWithoutExtension)
+TEST_P(AtomicExportFileWriterInstall, DestinationWithoutExtensionGetsTemporaryFileWithoutExtension)
 {
     TemporaryDirectory folder;
     fs::path temporaryFile;
@@ -230,11 +243,14 @@ TEST(AtomicExportFileWriter, DestinationWithoutExtensionGetsTemporaryFileWithout
         temporaryFile = temporary;
         writeText(temporary, "x");
     });
-    EXPECT_FALSE(temporaryFile.has_extension());
-    EXPECT_EQ(temporaryFile.filename().string().size(), 36u);
+    EXPECT_EQ(readText(folder / "scan"), "x");
+    if (GetParam() == TemporaryFileKind::hiddenFolder) {
+        EXPECT_FALSE(temporaryFile.has_extension());
+        EXPECT_EQ(temporaryFile.filename().string().size(), 36u);
+    }
 }
 
-TEST(AtomicExportFileWriter, ReplacesExistingDestinationWhenNoIdentityIsGiven)
+TEST_P(AtomicExportFileWriterInstall, ReplacesExistingDestinationWhenNoIdentityIsGiven)
 {
     TemporaryDirectory folder;
     writeText(folder / "out.tif", "old");
@@ -243,7 +259,7 @@ TEST(AtomicExportFileWriter, ReplacesExistingDestinationWhenNoIdentityIsGiven)
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.tif"}));
 }
 
-TEST(AtomicExportFileWriter, ReplacesDestinationThatKeptItsIdentity)
+TEST_P(AtomicExportFileWriterInstall, ReplacesDestinationThatKeptItsIdentity)
 {
     TemporaryDirectory folder;
     writeText(folder / "out.tif", "old");
@@ -254,7 +270,7 @@ TEST(AtomicExportFileWriter, ReplacesDestinationThatKeptItsIdentity)
 
 // Rows describe how the destination disagrees with what the caller chose; each must end with
 // destinationChanged and leave the folder as the disagreement made it.
-TEST(AtomicExportFileWriter, DestinationThatChangedIsLeftUntouched)
+TEST_P(AtomicExportFileWriterInstall, DestinationThatChangedIsLeftUntouched)
 {
     struct Row {
         const char* name;
@@ -319,7 +335,7 @@ TEST(AtomicExportFileWriter, DestinationThatChangedIsLeftUntouched)
     }
 }
 
-TEST(AtomicExportFileWriter, RepointedSymbolicLinkCountsAsChange)
+TEST_P(AtomicExportFileWriterInstall, RepointedSymbolicLinkCountsAsChange)
 {
     TemporaryDirectory folder;
     writeText(folder / "a.jpg", "a");
@@ -333,7 +349,7 @@ TEST(AtomicExportFileWriter, RepointedSymbolicLinkCountsAsChange)
     EXPECT_EQ(fs::read_symlink(folder / "link.jpg"), folder / "b.jpg");
 }
 
-TEST(AtomicExportFileWriter, BeforeInstallReceivesProofOfTheEncodedBytes)
+TEST_P(AtomicExportFileWriterInstall, BeforeInstallReceivesProofOfTheEncodedBytes)
 {
     TemporaryDirectory folder;
     std::optional<Writer::FileContentProof> received;
@@ -344,7 +360,7 @@ TEST(AtomicExportFileWriter, BeforeInstallReceivesProofOfTheEncodedBytes)
     EXPECT_EQ(received->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(AtomicExportFileWriter, ThrowingBeforeInstallLeavesDestinationAndNoTemporaryDirectory)
+TEST_P(AtomicExportFileWriterInstall, ThrowingBeforeInstallLeavesDestinationAndNoTemporaryDirectory)
 {
     struct Refused {};
     TemporaryDirectory folder;
@@ -356,7 +372,7 @@ TEST(AtomicExportFileWriter, ThrowingBeforeInstallLeavesDestinationAndNoTemporar
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
 }
 
-TEST(AtomicExportFileWriter, EncodeErrorsPassUnchangedAndCleanUp)
+TEST_P(AtomicExportFileWriterInstall, EncodeErrorsPassUnchangedAndCleanUp)
 {
     TemporaryDirectory folder;
     EXPECT_THROW(Writer::write(folder / "out.jpg", false, std::nullopt, {},
@@ -368,7 +384,7 @@ TEST(AtomicExportFileWriter, EncodeErrorsPassUnchangedAndCleanUp)
     EXPECT_TRUE(entries(folder.path()).empty());
 }
 
-TEST(AtomicExportFileWriter, TemporaryFileChangedAfterItsProofIsRefused)
+TEST_P(AtomicExportFileWriterInstall, TemporaryFileChangedAfterItsProofIsRefused)
 {
     TemporaryDirectory folder;
     fs::path temporaryFile;
@@ -389,13 +405,38 @@ TEST(AtomicExportFileWriter, TemporaryFileChangedAfterItsProofIsRefused)
     EXPECT_TRUE(entries(folder.path()).empty());
 }
 
-TEST(AtomicExportFileWriter, EncodeThatWritesNothingFailsTheProofAsUnreadable)
+// An encoder that wrote nothing leaves nothing to prove or to put in place of a file.
+TEST_P(AtomicExportFileWriterInstall, EncodeThatWritesNothingFailsAsUnreadable)
+{
+    for (bool withProof : {true, false}) {
+        SCOPED_TRACE(withProof ? "with a proof" : "without a proof");
+        TemporaryDirectory folder;
+        writeText(folder / "out.jpg", "old");
+        Writer::BeforeInstall beforeInstall;
+        if (withProof)
+            beforeInstall = [](const auto&) {};
+        expectThrowsKind<Writer::ContentProofError>(
+            [&] { Writer::write(folder / "out.jpg", true, std::nullopt, beforeInstall, [](const fs::path&) {}); },
+            Writer::ContentProofError::Kind::unreadable, "Could not verify the contents of out.jpg.");
+        EXPECT_EQ(readText(folder / "out.jpg"), "old");
+        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
+    }
+}
+
+// A dangling link chosen as the destination did not change: the move onto it fails with the
+// system's own error, and the link stays.
+TEST_P(AtomicExportFileWriterInstall, DanglingLinkAtTheDestinationGivesTheMovesOwnError)
 {
     TemporaryDirectory folder;
-    expectThrowsKind<Writer::ContentProofError>(
-        [&] { Writer::write(folder / "out.jpg", false, std::nullopt, [](const auto&) {}, [](const fs::path&) {}); },
-        Writer::ContentProofError::Kind::unreadable, "Could not verify the contents of out.jpg.");
-    EXPECT_TRUE(entries(folder.path()).empty());
+    fs::create_symlink(folder / "gone.jpg", folder / "out.jpg");
+    try {
+        Writer::write(folder / "out.jpg", false, std::nullopt, {}, writing("new"));
+        ADD_FAILURE() << "a dangling link was replaced";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::file_exists);
+    }
+    EXPECT_EQ(fs::read_symlink(folder / "out.jpg"), folder / "gone.jpg");
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
 }
 
 // MARK: JSON coding

@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -15,6 +17,7 @@
 #include "Brisane/io/JpegExportEncoder.h"
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/platform/ImageMat.h"
+#include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -448,8 +451,10 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         out << std::string(64, '\x5a');
     };
     auto wrongSize = [](const fs::path& file) {
-        cv::imwrite(file.string() + ".jpg", cv::Mat(5, 5, CV_8UC3, cv::Scalar(1, 2, 3)));
-        fs::rename(file.string() + ".jpg", file);
+        std::vector<std::uint8_t> jpeg;
+        cv::imencode(".jpg", cv::Mat(5, 5, CV_8UC3, cv::Scalar(1, 2, 3)), jpeg);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                                      static_cast<std::streamsize>(jpeg.size()));
     };
     std::vector<Row> rows = {
         {"truncated JPEG", Service::OutputFormat::jpeg(0.92), truncateHalf},
@@ -597,4 +602,51 @@ TEST(PositiveExportService, ReplacingAnExportWithoutARecipeRemovesTheOldSidecar)
     options.destinationIdentityWhenChosen = Writer::existingFileIdentity(chosen);
     EXPECT_EQ(Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options), chosen);
     EXPECT_EQ(entries(folder.path()), std::set<std::string>{"Chosen.jpg"}) << "the old sidecar described the replaced image";
+}
+
+// An export killed while it writes leaves nothing: its file had no name yet, or (where the file
+// system has no unnamed files) its hidden folder is removed by the next export into the folder.
+class KilledExportDeathTest : public quessel::test::EachTemporaryFileKind {};
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, KilledExportDeathTest,
+                         testing::Values(quessel::test::TemporaryFileKind::unnamed,
+                                         quessel::test::TemporaryFileKind::hiddenFolder),
+                         quessel::test::kindName);
+
+[[noreturn]] void exportKilledWhileWriting(const fs::path& folder)
+{
+    brisane::PositiveExportOptions options;
+    options.afterEncodeForTesting = [](const fs::path&) { std::raise(SIGKILL); };
+    Service::writeTIFF16(makeImage16(64, 64), folder / "scan.tif", folder, options);
+    std::_Exit(0);
+}
+
+TEST_P(KilledExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
+{
+    // The killed child runs this body afresh: it finds the parent's folder in its environment.
+    constexpr const char* folderVariable = "QUESSEL_TEST_KILLED_EXPORT_FOLDER";
+    std::optional<TemporaryDirectory> own;
+    fs::path folder;
+    if (const char* inherited = std::getenv(folderVariable)) {
+        folder = inherited;
+    } else {
+        own.emplace();
+        folder = own->path();
+        ::setenv(folderVariable, folder.c_str(), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exportKilledWhileWriting(folder), testing::KilledBySignal(SIGKILL), "");
+    ::unsetenv(folderVariable);
+
+    auto hiddenEntries = [&] {
+        std::size_t count = 0;
+        for (const auto& name : entries(folder))
+            count += name.starts_with(".quessel-install-") ? 1 : 0;
+        return count;
+    };
+    const bool unnamed = GetParam() == quessel::test::TemporaryFileKind::unnamed;
+    EXPECT_EQ(hiddenEntries(), unnamed ? 0u : 1u) << "left by the killed export";
+    EXPECT_FALSE(fs::exists(folder / "scan_positive.tif"));
+
+    Service::writeTIFF16(makeImage16(64, 64), folder / "scan.tif", folder);
+    EXPECT_EQ(entries(folder), std::set<std::string>{"scan_positive.tif"});
 }

@@ -13,6 +13,7 @@
 
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/io/RecipeSidecar.h"
+#include "Brisane/platform/AtomicFileFaults.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Json.h"
 #include "Brisane/platform/Logging.h"
@@ -271,4 +272,57 @@ TEST(RecipeSidecar, LinkToAPipeIsReplacedWithoutBeingRead)
     ASSERT_FALSE(fs::is_symlink(folder / "scan_positive.quessel.json"));
     JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));
     EXPECT_EQ(sidecar.find("exportFileName")->stringValue(), "scan_positive.jpg");
+}
+
+// A sidecar name shared by two exports (scan_positive.jpg and scan_positive.tif): when the new
+// export has no sidecar to write (the disk filled up, or it has no recipe), the earlier sidecar
+// stays unless it described the very file the new export replaced.
+TEST(RecipeSidecar, ASidecarThatCannotBeWrittenKeepsTheSidecarOfAnotherExport)
+{
+    struct Row {
+        const char* name;
+        const char* earlierExport;  // the file the earlier sidecar describes
+        bool withRecipe;
+        std::optional<std::string> sidecarAfter;  // whom the sidecar describes afterwards; nothing: removed
+    };
+    const std::vector<Row> rows = {
+        {"disk full beside another export's sidecar", "scan_positive.tif", true, "scan_positive.tif"},
+        {"no recipe beside another export's sidecar", "scan_positive.tif", false, "scan_positive.tif"},
+        {"disk full over the replaced file's sidecar", "scan_positive.jpg", true, std::nullopt},
+        {"no recipe over the replaced file's sidecar", "scan_positive.jpg", false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        const fs::path source = folder / "scan.tif";
+        brisane::PositiveExportOptions earlier;
+        earlier.recipe = minimalRecipe();
+        earlier.destination = folder / row.earlierExport;
+        brisane::PositiveExportService::write(smallImage(), source, folder.path(),
+                                             fs::path(row.earlierExport).extension() == ".tif"
+                                                 ? brisane::PositiveExportService::OutputFormat::tiff16()
+                                                 : brisane::PositiveExportService::OutputFormat::jpeg(1.0),
+                                             earlier);
+        const std::string earlierSidecar = readText(folder / "scan_positive.quessel.json");
+
+        brisane::PositiveExportOptions options;
+        options.destination = folder / "scan_positive.jpg";
+        if (row.withRecipe)
+            options.recipe = minimalRecipe();
+        ExportLog log;
+        brisane::atomicfile::InjectedFault diskFull(brisane::atomicfile::FaultPoint::write, ENOSPC, -1,
+                                                    [](const fs::path& path) {
+                                                        return path.filename() == "scan_positive.quessel.json";
+                                                    });
+        EXPECT_EQ(brisane::PositiveExportService::writeJPEG(smallImage(), source, folder.path(), 1.0, options),
+                  folder / "scan_positive.jpg");
+        if (row.sidecarAfter) {
+            EXPECT_EQ(readText(folder / "scan_positive.quessel.json"), earlierSidecar);
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "scan_positive.quessel.json"));
+        }
+        if (row.withRecipe) {
+            EXPECT_NE(log.text().find("Could not write sidecar"), std::string::npos) << log.text();
+        }
+    }
 }

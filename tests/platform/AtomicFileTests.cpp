@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "Brisane/platform/AtomicFile.h"
@@ -28,6 +29,13 @@ std::string readText(const fs::path& path)
 std::size_t entryCount(const fs::path& folder)
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+mode_t currentUmask()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace
@@ -95,6 +103,18 @@ void writeThroughSavingTemporary(const fs::path& destination, std::string_view t
 }
 
 void writeThroughHiddenDirectory(const fs::path& destination, std::string_view text)
+{
+    setUnnamedTemporaryFilesAllowed(false);
+    try {
+        writeFileAtomically(destination, text);
+    } catch (...) {
+        setUnnamedTemporaryFilesAllowed(true);
+        throw;
+    }
+    setUnnamedTemporaryFilesAllowed(true);
+}
+
+void writeThroughUnnamedFile(const fs::path& destination, std::string_view text)
 {
     writeFileAtomically(destination, text);
 }
@@ -182,9 +202,12 @@ TEST(AtomicFile, FailuresLeaveTheEarlierFileWholeAndNoTemporary)
         {"rename", FaultPoint::rename, EXDEV},
     };
     const std::pair<const char*, WriteFunction> writers[] = {{"saving temporary", writeThroughSavingTemporary},
-                                                             {"hidden directory", writeThroughHiddenDirectory}};
+                                                             {"hidden directory", writeThroughHiddenDirectory},
+                                                             {"unnamed file", writeThroughUnnamedFile}};
     for (const auto& [writerName, write] : writers)
         for (const Case& c : cases) {
+            if (write == writeThroughUnnamedFile && c.point == FaultPoint::close)
+                continue;  // an unnamed file is flushed and linked while it is open: it has no close to check
             SCOPED_TRACE(std::string(writerName) + ", " + c.name);
             TemporaryDirectory folder;
             write(folder / "state.json", "earlier");
@@ -269,4 +292,53 @@ TEST(AtomicFile, ReadFileDoesNotWaitForTheWriterOfANamedPipe)
     TemporaryDirectory folder;
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(readFile(folder / "pipe"), "");
+}
+
+// What an install removes before it writes: hidden install folders and files no running process
+// holds (a killed export's), never one in use and never anything else.
+TEST(AtomicFile, AnInstallRemovesOnlyWhatKilledProcessesLeft)
+{
+    TemporaryDirectory folder;
+    fs::create_directory(folder / ".quessel-install-AbAnDo");
+    std::ofstream(folder / ".quessel-install-AbAnDo" / "half.tif") << "half";
+    std::ofstream(folder / ".quessel-install-C0FFEE") << "linked but never renamed";
+    std::ofstream(folder / ".hidden") << "the user's";
+    std::ofstream(folder / "quessel-install-notHidden") << "the user's";
+    HiddenTemporaryDirectory inUse(folder / "other.tif");
+    std::ofstream(inUse.path() / "being-written") << "x";
+
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "hidden folder");
+        setUnnamedTemporaryFilesAllowed(unnamed);
+        writeFileAtomically(folder / "state.json", std::string_view("{}"));
+        setUnnamedTemporaryFilesAllowed(true);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{".hidden", "quessel-install-notHidden", "state.json",
+                                                 inUse.path().filename().string()}));
+        EXPECT_TRUE(fs::exists(inUse.path() / "being-written"));
+        fs::create_directory(folder / ".quessel-install-AbAnDo");  // for the second round
+    }
+}
+
+TEST(AtomicFile, UnnamedAndHiddenFolderWritesGiveTheSameFile)
+{
+    TemporaryDirectory folder;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "hidden folder");
+        setUnnamedTemporaryFilesAllowed(unnamed);
+        writeFileAtomically(folder / "a.json", std::string_view(unnamed ? "unnamed" : "hidden"));
+        TemporaryFile temporary(folder / "b.json", "b.json");
+        EXPECT_EQ(temporary.isUnnamed(), unnamed);
+        std::ofstream(temporary.path()) << "through the path";
+        temporary.install(folder / "b.json", InstallMode::replaceExisting);
+        setUnnamedTemporaryFilesAllowed(true);
+        EXPECT_EQ(readText(folder / "a.json"), unnamed ? "unnamed" : "hidden");
+        EXPECT_EQ(readText(folder / "b.json"), "through the path");
+        struct stat status;
+        ASSERT_EQ(::stat((folder / "b.json").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~currentUmask());
+    }
+    EXPECT_EQ(entryCount(folder.path()), 2u);
 }
