@@ -4,8 +4,16 @@
 //
 // Usage: quessel_convert [--max-long-edge N] INPUT OUTPUT
 //   OUTPUT's extension picks the format: .tif or .tiff gives a 16-bit LZW TIFF, .jpg or .jpeg a
-//   full-quality JPEG. An existing OUTPUT is replaced.
+//   full-quality JPEG. An existing OUTPUT is replaced, unless it is INPUT itself (the same file
+//   under any name): that is refused before anything is read or written.
+// Peak pixel memory is the most bitmap and engine buffer memory held at once: the decoded
+// negative throughout, the engine's buffers of the analysis, then those of the export render
+// together with the positive it fills. Peak resident memory is the whole process's.
 // A measuring tool, not a feature of the application.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +58,25 @@ std::optional<brisane::PositiveExportService::OutputFormat> formatFor(const fs::
     return std::nullopt;
 }
 
+// Whether `output` names the very file `input` is (same device and inode), through another
+// path, a hard link or a symbolic link.
+bool isSameFile(const fs::path& input, const fs::path& output)
+{
+    struct stat in, out;
+    return ::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev
+        && in.st_ino == out.st_ino;
+}
+
+double megabytes(std::int64_t bytes)
+{
+    return double(bytes) / 1e6;
+}
+
+std::int64_t bitmapBytes(const brisane::Image& image)
+{
+    return std::int64_t(image.bytesPerRow()) * image.height();
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: quessel_convert [--max-long-edge N] INPUT OUTPUT(.tif|.tiff|.jpg|.jpeg)\n");
@@ -73,23 +100,32 @@ int main(int argc, char** argv)
     const auto format = formatFor(output);
     if (!format)
         return usage();
+    if (isSameFile(input, output)) {
+        std::fprintf(stderr, "quessel_convert: %s is the input file itself; nothing was written\n", argv[first + 1]);
+        return 2;
+    }
 
     try {
         const auto start = Clock::now();
-        brisane::PixelBuffer::resetPeakBytes();
         brisane::CoreImageConversionEngine engine(true);
 
         const brisane::Image negative =
             timed("decode", [&] { return brisane::loadFullResolution(input, brisane::DecodePriority::fullResolution); });
+        brisane::PixelBuffer::resetPeakBytes();
         const brisane::NegativeAutoAnalysis analysis = timed("analysis", [&] { return engine.analyze(negative); });
+        const std::int64_t analysisPeak = brisane::PixelBuffer::peakBytes();
 
         brisane::NegativeConversionRecipe recipe;
         recipe.qsAnalysisVersion = brisane::CoreImageConversionEngine::qsAnalysisVersion;
         recipe.qsFilmTypeDetection = analysis.filmTypeDetection;
 
+        brisane::PixelBuffer::resetPeakBytes();
         const brisane::Image positive = timed("export render", [&] {
             return engine.renderExport(negative, recipe, analysis, maxLongEdge, brisane::ComponentMaskBitmaps{});
         });
+        const std::int64_t renderPeak = brisane::PixelBuffer::peakBytes();
+        const std::int64_t peakPixelBytes =
+            bitmapBytes(negative) + std::max(analysisPeak, renderPeak + bitmapBytes(positive));
 
         brisane::PositiveExportOptions options;
         options.destination = output;
@@ -106,7 +142,13 @@ int main(int argc, char** argv)
                      std::string(brisane::toString(analysis.filmTypeDetection.classification)).c_str());
         std::fprintf(stderr, "size             %d x %d -> %d x %d\n", negative.width(), negative.height(),
                      positive.width(), positive.height());
-        std::fprintf(stderr, "peak pixel memory %.1f MB\n", double(brisane::PixelBuffer::peakBytes()) / 1e6);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "peak pixel memory %.1f MB (negative %.1f, analysis buffers %.1f, render buffers %.1f, "
+                     "positive %.1f)\n",
+                     megabytes(peakPixelBytes), megabytes(bitmapBytes(negative)), megabytes(analysisPeak),
+                     megabytes(renderPeak), megabytes(bitmapBytes(positive)));
+        std::fprintf(stderr, "peak resident memory %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
         std::printf("%s\n", written.c_str());
         return 0;
     } catch (const std::exception& error) {
