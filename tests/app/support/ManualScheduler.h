@@ -33,7 +33,9 @@ public:
     void advance(std::chrono::nanoseconds duration);
     void advanceTo(ContinuousInstant instant);
     // Runs steps, waiting for those that other threads post (worker results), until the
-    // condition holds; time stands still. False when a real-time backstop of 20 s passed first.
+    // condition holds; time stands still. The condition is looked at after each batch of steps,
+    // so it must become true through a posted step. False when a real-time backstop of 20 s
+    // passed first.
     bool runUntil(const std::function<bool()>& condition);
 
     std::size_t pendingTimerCount() const;

@@ -1,0 +1,148 @@
+// An owner's tasks end with it: waiting frames are destroyed where they wait and nothing
+// arriving later resumes them. The sanitizer builds run these too (see the closing note of the
+// runtime's issue for the commands).
+#include "app/platform/Tasks.h"
+
+#include "support/Gate.h"
+#include "support/ManualScheduler.h"
+#include "support/QtEvents.h"
+
+#include "app/platform/QtScheduler.h"
+
+#include "Brisane/platform/SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using quessel::Task;
+using quessel::TaskOwner;
+using quessel::TaskRuntime;
+using quessel::WorkerLane;
+using quessel::test::Gate;
+using quessel::test::ManualScheduler;
+
+namespace {
+
+// Counts frames alive and steps run after a wait.
+struct Trace {
+    int framesAlive = 0;
+    int resumedAfterWait = 0;
+};
+
+class FrameLife {
+public:
+    explicit FrameLife(Trace* trace)
+        : trace_(trace)
+    {
+        ++trace_->framesAlive;
+    }
+    ~FrameLife() { --trace_->framesAlive; }
+    FrameLife(const FrameLife&) = delete;
+    FrameLife& operator=(const FrameLife&) = delete;
+
+private:
+    Trace* trace_;
+};
+
+enum class Wait { sleep, workerCall, workerCallUntilCancelled, queueItem, otherTask, finishedWithDeadline, inlineHelper };
+
+Task<int> helperWaitingAtGate(Gate* gate, Trace* trace)
+{
+    FrameLife life(trace);
+    co_await quessel::onWorker(WorkerLane::interactive, [gate] { gate->wait(); });
+    ++trace->resumedAfterWait;
+    co_return 1;
+}
+
+Task<void> waitThere(Wait wait, Gate* gate, brisane::SerialQueue* queue, std::optional<Task<void>> other, Trace* trace)
+{
+    FrameLife life(trace);
+    switch (wait) {
+    case Wait::sleep:
+        co_await quessel::sleepFor(1h);
+        break;
+    case Wait::workerCall:
+        co_await quessel::onWorker(WorkerLane::background, [gate] { gate->wait(); return std::make_shared<int>(1); });
+        break;
+    case Wait::workerCallUntilCancelled:
+        co_await quessel::onWorkerUntilCancelled(WorkerLane::background, [gate] { gate->wait(); });
+        break;
+    case Wait::queueItem:
+        co_await quessel::onQueue(*queue, [gate] { gate->wait(); });
+        break;
+    case Wait::otherTask:
+        co_await *other;
+        break;
+    case Wait::finishedWithDeadline:
+        co_await quessel::finished(*other, quessel::ContinuousInstant::max());
+        break;
+    case Wait::inlineHelper:
+        co_await helperWaitingAtGate(gate, trace);
+        break;
+    }
+    ++trace->resumedAfterWait;
+}
+
+template <typename RunUntil>
+void destroyOwnerWhileEverythingWaits(quessel::Scheduler& scheduler, RunUntil runUntil)
+{
+    Trace trace;
+    Gate gate;
+    auto queue = std::make_unique<brisane::SerialQueue>("com.kestrale.Quessel.test.owner");
+    {
+        TaskRuntime runtime(scheduler, {.interactive = 4, .background = 4});
+        {
+            TaskOwner owner(runtime);
+            Task<void> sleeper = owner.start(waitThere(Wait::sleep, &gate, queue.get(), {}, &trace));
+            for (Wait wait : {Wait::sleep, Wait::workerCall, Wait::workerCallUntilCancelled, Wait::queueItem,
+                              Wait::inlineHelper})
+                (void)owner.start(waitThere(wait, &gate, queue.get(), {}, &trace));
+            (void)owner.start(waitThere(Wait::otherTask, &gate, queue.get(), sleeper, &trace));
+            (void)owner.start(waitThere(Wait::finishedWithDeadline, &gate, queue.get(), sleeper, &trace));
+            ASSERT_TRUE(runUntil([&] { return trace.framesAlive == 9; }));
+            gate.awaitWaiters(4);  // three worker calls (one inside a helper) and the queue item run
+            sleeper.cancel();      // a wake-up on its way when the owner ends
+        }
+        EXPECT_EQ(trace.framesAlive, 0) << "every waiting frame is destroyed with its owner";
+
+        gate.open();  // the calls end now and post their results to tasks that are gone
+        queue.reset();
+    }  // the runtime waits for its workers
+    std::atomic<bool> drained{false};
+    scheduler.post([&] { drained = true; });
+    ASSERT_TRUE(runUntil([&] { return drained.load(); }));
+    EXPECT_EQ(trace.resumedAfterWait, 0) << "nothing resumed a destroyed task";
+}
+
+}  // namespace
+
+TEST(TaskOwner, DestroyingItEndsEveryWaitingTaskAndLateResultsResumeNothing)
+{
+    ManualScheduler scheduler;
+    destroyOwnerWhileEverythingWaits(scheduler, [&](auto condition) { return scheduler.runUntil(condition); });
+    EXPECT_EQ(scheduler.pendingTimerCount(), 0u) << "sleeps and deadlines are released";
+}
+
+TEST(TaskOwner, DestroyingItEndsEveryWaitingTaskOnTheQtScheduler)
+{
+    quessel::QtScheduler scheduler;
+    destroyOwnerWhileEverythingWaits(scheduler, [](auto condition) { return quessel::test::processEventsUntil(condition); });
+}
+
+TEST(TaskOwner, ForgetsTasksThatEnded)
+{
+    ManualScheduler scheduler;
+    TaskRuntime runtime(scheduler, {.interactive = 1, .background = 1});
+    TaskOwner owner(runtime);
+    Trace trace;
+    Task<void> task = owner.start(waitThere(Wait::sleep, nullptr, nullptr, {}, &trace));
+    EXPECT_EQ(owner.unfinishedTaskCount(), 1u);
+    scheduler.advance(1h);
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(owner.unfinishedTaskCount(), 0u);
+    EXPECT_EQ(trace.framesAlive, 0);
+}
