@@ -220,7 +220,8 @@ private:
 // A piece of main-thread work: a coroutine returning Task<T>, and the handle of that work.
 // Handles are copies of one task and compare equal when they are the same task. Calling the
 // coroutine runs nothing yet; the task then either runs as a task of its own
-// (TaskOwner::start) or inside the task that awaits it (`co_await`).
+// (TaskOwner::start) or inside the task that awaits it (`co_await`), where it shares that
+// task's cancellation. Main thread only, except cancel() and isCancelled().
 template <typename T>
 class [[nodiscard]] Task {
 public:
