@@ -1,15 +1,17 @@
 #include "app/platform/QtScheduler.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -17,10 +19,66 @@
 
 namespace quessel {
 
-// Lives on the main thread; its queued invocations are the steps (Qt's posting is thread-safe).
-struct QtScheduler::Inbox {
-    QObject context;
-    std::thread::id mainThread = std::this_thread::get_id();
+// Steps posted from any thread wait here under a lock; an event descriptor wakes the main
+// thread's event loop, which runs them in posting order. Only the lock and the descriptor pass
+// between threads (no Qt object is made off the main thread), so ThreadSanitizer sees every
+// hand-over.
+class QtScheduler::Inbox {
+public:
+    Inbox()
+        : descriptor_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+        if (descriptor_ < 0)
+            throw std::runtime_error("The scheduler could not create its event descriptor.");
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { runPosted(); });
+    }
+
+    ~Inbox()
+    {
+        notifier_.reset();
+        ::close(descriptor_);
+    }
+
+    bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+    void post(std::function<void()> step)
+    {
+        {
+            std::lock_guard lock(lock_);
+            steps_.push_back(std::move(step));
+            if (wakePending_)
+                return;
+            wakePending_ = true;
+        }
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(descriptor_, &one, sizeof one);
+    }
+
+private:
+    // Runs the steps posted before the wake-up was read; later ones wake the loop again.
+    void runPosted()
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t ignored = ::read(descriptor_, &count, sizeof count);
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(lock_);
+            batch.swap(steps_);
+            wakePending_ = false;
+        }
+        for (std::function<void()>& step : batch) {
+            step();
+            step = nullptr;  // what a step holds goes with it
+        }
+    }
+
+    int descriptor_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    std::mutex lock_;
+    std::deque<std::function<void()>> steps_;
+    bool wakePending_ = false;
 };
 
 // Pending timers ordered by (deadline, start order); the descriptor is armed for the earliest.
@@ -112,12 +170,12 @@ ContinuousInstant QtScheduler::now() const
 
 bool QtScheduler::isMainThread() const
 {
-    return std::this_thread::get_id() == inbox_->mainThread;
+    return inbox_->isMainThread();
 }
 
 void QtScheduler::post(std::function<void()> step)
 {
-    QMetaObject::invokeMethod(&inbox_->context, std::move(step), Qt::QueuedConnection);
+    inbox_->post(std::move(step));
 }
 
 TimerId QtScheduler::startTimer(ContinuousInstant deadline, std::function<void()> fire)

@@ -6,11 +6,11 @@
 
 namespace quessel {
 
-// The program's scheduler: steps are queued invocations on the Qt main thread; timers follow
-// the continuous clock through one CLOCK_BOOTTIME timer descriptor watched by the event loop,
-// so a thousand pending timers cost no thread and a sleep across a machine suspend still ends
-// on time. Made on the main thread, with a QCoreApplication; it outlives the task runtime
-// that uses it (whose worker threads post to it).
+// The program's scheduler on the Qt event loop: posted steps wait in a locked queue that an
+// event descriptor hands to the main thread; timers follow the continuous clock through one
+// CLOCK_BOOTTIME timer descriptor, so a thousand pending timers cost no thread and a sleep
+// across a machine suspend still ends on time. Made on the main thread, with a
+// QCoreApplication; it outlives the task runtime that uses it (whose worker threads post to it).
 class QtScheduler final : public Scheduler {
 public:
     QtScheduler();
@@ -25,7 +25,7 @@ public:
     void cancelTimer(TimerId timer) override;
 
 private:
-    struct Inbox;
+    class Inbox;
     class Timers;
     std::unique_ptr<Inbox> inbox_;
     std::unique_ptr<Timers> timers_;
