@@ -11,9 +11,11 @@ std::filesystem::path fixturePath(const std::string& relative)
     return std::filesystem::path(QUESSEL_TEST_FIXTURES) / relative;
 }
 
-TemporaryDirectory::TemporaryDirectory()
+TemporaryDirectory::TemporaryDirectory() : TemporaryDirectory(std::filesystem::temp_directory_path()) {}
+
+TemporaryDirectory::TemporaryDirectory(const std::filesystem::path& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quessel-test-XXXXXX").string();
+    std::string pattern = (parent / "quessel-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = pattern;

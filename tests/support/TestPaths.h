@@ -12,6 +12,8 @@ std::filesystem::path fixturePath(const std::string& relative);
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
+    // The same inside `parent` (for a test that wants a particular file system).
+    explicit TemporaryDirectory(const std::filesystem::path& parent);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

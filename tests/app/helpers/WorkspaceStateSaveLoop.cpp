@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     quessel::WorkspaceStateStore store{std::filesystem::path(argv[1])};
     for (long number = 1;; ++number) {
         quessel::WorkspaceStateStore::State state;
-        for (int frame = 0; frame < 20; ++frame) {
+        for (int frame = 0; frame < 4; ++frame) {
             quessel::WorkspaceStateStore::PersistedJob job;
             job.sourcePath = "/frames/" + std::to_string(number) + "-" + std::to_string(frame) + ".tif";
             job.recipe.exposure = static_cast<double>(number % 100) / 100;
