@@ -1,7 +1,8 @@
 // The denoise pass and the result blend on a full-size frame: a synthetic 6000 × 4000 16-bit
-// RGBA scan through the identity-like tile model (a 1×1 convolution, tiles of 512, batched), and
-// the blend of two such frames. Reports time, tiles, tiles in flight and the peak resident memory
-// beyond what the process held before the call (the source frame included in the latter).
+// RGBA scan through the identity-like tile model (a 1×1 convolution, tiles of 512), and
+// the blend of two such frames. The argument of the pass is the number of tiles in flight (0: the
+// pass's own choice). Reports time, the processor time of all threads, tiles, tiles in flight and
+// the peak resident memory beyond what the process held before the call.
 //   build/bench/DenoiseBench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void FullDenoisePass(benchmark::State& state)
     state.counters["model_MB_per_tile"] = double(runtime->workingBytesPerTile()) / 1e6;
     state.counters["peak_MB_beyond_source"] = peakBeyond;
 }
-BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BlendTwoFrames(benchmark::State& state)
 {

@@ -5,18 +5,22 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace brisane {
 
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
-constexpr std::size_t hugePageThreshold = 64 * hugePage;  // 128 MB
 
 // OpenCV's standard allocation, except that large blocks come 2 MB aligned with huge-page advice.
 class LargeMatAllocator final : public cv::MatAllocator {
 public:
+    explicit LargeMatAllocator(std::size_t hugePagesFrom) : hugePagesFrom_(hugePagesFrom) {}
+
     cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
                            cv::UMatUsageFlags) const override
     {
@@ -32,7 +36,7 @@ public:
         }
         auto* data = static_cast<uchar*>(data0);
         if (!data) {
-            if (total >= hugePageThreshold) {
+            if (total >= hugePagesFrom_) {
                 const std::size_t rounded = (total + hugePage - 1) / hugePage * hugePage;
                 data = static_cast<uchar*>(std::aligned_alloc(hugePage, rounded));
                 if (data)
@@ -61,20 +65,29 @@ public:
             std::free(u->origdata);
         delete u;
     }
+
+private:
+    std::size_t hugePagesFrom_;
 };
 
-cv::MatAllocator* largeMatAllocator()
+// One allocator per threshold asked for (a handful); they outlive every matrix: never destroyed.
+cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom)
 {
-    static auto* allocator = new LargeMatAllocator;  // outlives every matrix: never destroyed
+    static std::mutex mutex;
+    static std::map<std::size_t, cv::MatAllocator*> allocators;
+    std::lock_guard lock(mutex);
+    cv::MatAllocator*& allocator = allocators[std::max(hugePagesFrom, hugePage)];
+    if (!allocator)
+        allocator = new LargeMatAllocator(std::max(hugePagesFrom, hugePage));
     return allocator;
 }
 
 }  // namespace
 
-cv::Mat allocateLargeMat(int rows, int cols, int type)
+cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom)
 {
     cv::Mat mat;
-    mat.allocator = largeMatAllocator();
+    mat.allocator = largeMatAllocator(hugePagesFrom);
     mat.create(rows, cols, type);
     return mat;
 }

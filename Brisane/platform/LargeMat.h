@@ -10,8 +10,10 @@
 
 namespace brisane {
 
-// An uninitialised rows × cols matrix of `type`, on huge pages when it is large.
-cv::Mat allocateLargeMat(int rows, int cols, int type);
+// An uninitialised rows × cols matrix of `type`, on huge pages from `hugePagesFrom` bytes on.
+// 128 MB suits a matrix that is written once; a buffer rewritten again and again (sums, rings)
+// gains from huge pages at smaller sizes too.
+cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom = std::size_t(128) << 20);
 
 // A copy of a two-dimensional matrix with pixels of its own, allocated as above and copied in
 // bands of rows in parallel.

@@ -23,14 +23,22 @@ std::optional<std::filesystem::path> findModelFile(const ModelFolders& folders, 
     return std::nullopt;
 }
 
-struct OnnxModel::Impl {
+// One network with the matrices its last prediction's outputs were written into: OpenCV writes
+// a prediction's outputs into matrices of the right shape in place, so a network that is used
+// again and again allocates nothing new (fresh memory costs a page fault per 4 KB).
+struct PooledNetwork {
+    std::unique_ptr<cv::dnn::Net> net;
+    std::vector<cv::Mat> outputs;
+};
+
+struct OnnxModel::Impl : std::enable_shared_from_this<OnnxModel::Impl> {
     std::filesystem::path file;
     std::vector<char> bytes;
     OnnxFileSignature signature;
     std::vector<cv::String> outputNames;
 
     std::mutex mutex;
-    std::vector<std::unique_ptr<cv::dnn::Net>> idle;  // networks no prediction is using
+    std::vector<PooledNetwork> idle;  // networks no prediction is using
 
     std::unique_ptr<cv::dnn::Net> makeNetwork() const
     {
@@ -46,25 +54,48 @@ struct OnnxModel::Impl {
         }
     }
 
-    std::unique_ptr<cv::dnn::Net> borrow()
+    PooledNetwork borrow()
     {
         {
             std::lock_guard lock(mutex);
             if (!idle.empty()) {
-                std::unique_ptr<cv::dnn::Net> net = std::move(idle.back());
+                PooledNetwork network = std::move(idle.back());
                 idle.pop_back();
-                return net;
+                return network;
             }
         }
-        return makeNetwork();
+        return {makeNetwork(), {}};
     }
 
-    void giveBack(std::unique_ptr<cv::dnn::Net> net)
+    void giveBack(PooledNetwork network)
     {
         std::lock_guard lock(mutex);
-        idle.push_back(std::move(net));
+        idle.push_back(std::move(network));
     }
 };
+
+namespace {
+
+// A borrowed network, given back to the pool when the last output tensor of its prediction is
+// released: until then nothing else writes into the matrices those tensors show.
+struct NetworkLease {
+    NetworkLease(std::shared_ptr<OnnxModel::Impl> owner, PooledNetwork borrowed)
+        : model(std::move(owner)), network(std::move(borrowed))
+    {
+    }
+    NetworkLease(const NetworkLease&) = delete;
+    NetworkLease& operator=(const NetworkLease&) = delete;
+    ~NetworkLease()
+    {
+        if (network.net)
+            model->giveBack(std::move(network));
+    }
+
+    std::shared_ptr<OnnxModel::Impl> model;
+    PooledNetwork network;
+};
+
+}  // namespace
 
 namespace {
 
@@ -96,15 +127,15 @@ cv::Mat matOf(const Tensor& tensor)
     return mat;
 }
 
-Tensor tensorOf(cv::Mat mat)
+// An output matrix as a tensor, kept alive by `owner` (the lease of the network that wrote it).
+Tensor tensorOf(cv::Mat mat, std::shared_ptr<const void> owner)
 {
-    if (mat.depth() != CV_32F) {
+    if (mat.depth() != CV_32F || !mat.isContinuous()) {
         cv::Mat converted;
         mat.convertTo(converted, CV_32F);
         mat = converted;
+        owner = std::make_shared<cv::Mat>(mat);
     }
-    if (!mat.isContinuous())
-        mat = mat.clone();
     std::vector<std::int64_t> shape;
     for (int k = 0; k < mat.dims; ++k)
         shape.push_back(mat.size[k]);
@@ -113,9 +144,8 @@ Tensor tensorOf(cv::Mat mat)
     std::vector<std::int64_t> strides(shape.size(), 1);
     for (std::size_t k = shape.size(); k-- > 1;)
         strides[k - 1] = strides[k] * shape[k];
-    auto owner = std::make_shared<cv::Mat>(mat);
-    const void* data = owner->data;
-    const std::size_t bytes = owner->total() * owner->elemSize();
+    const void* data = mat.data;
+    const std::size_t bytes = mat.total() * mat.elemSize();
     return Tensor(TensorElementType::float32, std::move(shape), std::move(strides), std::move(owner), data, bytes);
 }
 
@@ -123,7 +153,7 @@ Tensor tensorOf(cv::Mat mat)
 
 std::shared_ptr<OnnxModel> OnnxModel::read(const std::filesystem::path& file)
 {
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_shared<Impl>();
     impl->file = file;
     impl->bytes = fileBytes(file);
     const auto* begin = reinterpret_cast<const std::uint8_t*>(impl->bytes.data());
@@ -133,11 +163,11 @@ std::shared_ptr<OnnxModel> OnnxModel::read(const std::filesystem::path& file)
     impl->signature = std::move(*signature);
     for (const TensorInfo& output : impl->signature.outputs)
         impl->outputNames.push_back(output.name);
-    impl->idle.push_back(impl->makeNetwork());  // OpenCV checks the whole graph here
+    impl->idle.push_back({impl->makeNetwork(), {}});  // OpenCV checks the whole graph here
     return std::shared_ptr<OnnxModel>(new OnnxModel(std::move(impl)));
 }
 
-OnnxModel::OnnxModel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OnnxModel::OnnxModel(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 OnnxModel::~OnnxModel() = default;
 
 const std::filesystem::path& OnnxModel::file() const { return impl_->file; }
@@ -153,19 +183,18 @@ TensorMap OnnxModel::predict(const TensorMap& inputs) const
             throw OnnxModelError("The model input \"" + input.name + "\" was not given");
         blobs.emplace_back(input.name, matOf(given->second));
     }
-    std::unique_ptr<cv::dnn::Net> net = impl_->borrow();
-    std::vector<cv::Mat> results;
+    auto lease = std::make_shared<NetworkLease>(impl_, impl_->borrow());
     try {
         for (auto& [name, blob] : blobs)
-            net->setInput(blob, name);
-        net->forward(results, impl_->outputNames);
+            lease->network.net->setInput(blob, name);
+        lease->network.net->forward(lease->network.outputs, impl_->outputNames);
     } catch (const cv::Exception& error) {
-        throw OnnxModelError(error.err);  // the network is dropped: its state is unknown now
+        lease->network.net.reset();  // not given back: its state is unknown now
+        throw OnnxModelError(error.err);
     }
-    impl_->giveBack(std::move(net));
     TensorMap outputs;
-    for (std::size_t k = 0; k < results.size() && k < impl_->outputNames.size(); ++k)
-        outputs.emplace(impl_->outputNames[k], tensorOf(results[k]));
+    for (std::size_t k = 0; k < lease->network.outputs.size() && k < impl_->outputNames.size(); ++k)
+        outputs.emplace(impl_->outputNames[k], tensorOf(lease->network.outputs[k], lease));
     return outputs;
 }
 
@@ -174,14 +203,14 @@ std::size_t OnnxModel::predictionWorkingBytes(const std::vector<std::int64_t>& i
     cv::dnn::MatShape shape;
     for (std::int64_t dimension : inputShape)
         shape.push_back(int(dimension));
-    std::unique_ptr<cv::dnn::Net> net = impl_->borrow();
+    PooledNetwork network = impl_->borrow();
     std::size_t weights = 0, blobs = 0;
     try {
-        net->getMemoryConsumption(shape, weights, blobs);
+        network.net->getMemoryConsumption(shape, weights, blobs);
     } catch (const cv::Exception&) {
         blobs = 0;
     }
-    impl_->giveBack(std::move(net));
+    impl_->giveBack(std::move(network));
     return blobs;
 }
 

@@ -14,7 +14,8 @@
 // small reader of the ONNX protobuf layout (OpenCV 4.6 has no call listing them); graph inputs
 // that are weights (initializers) are not inputs. A `cv::dnn::Net` is not thread-safe, so the
 // model keeps a pool of networks made from the file's bytes: each prediction borrows one, and
-// concurrent predictions run on separate networks.
+// concurrent predictions run on separate networks. A network goes back to the pool when the
+// outputs of its prediction are released, and writes its next outputs into the same memory.
 
 #include <filesystem>
 #include <memory>
@@ -51,14 +52,16 @@ public:
     const std::vector<TensorInfo>& inputs() const override;
     const std::vector<TensorInfo>& outputs() const override;
     // Inputs are handed to OpenCV as single-precision values; outputs come back contiguous single
-    // precision. A missing input or a failure inside OpenCV throws OnnxModelError.
+    // precision, in matrices the network reuses once the caller has let go of the outputs. A
+    // missing input or a failure inside OpenCV throws OnnxModelError.
     TensorMap predict(const TensorMap& inputs) const override;
     std::size_t predictionWorkingBytes(const std::vector<std::int64_t>& inputShape) const override;
 
-private:
     struct Impl;
-    explicit OnnxModel(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+
+private:
+    explicit OnnxModel(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace brisane

@@ -13,6 +13,7 @@
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -40,8 +41,10 @@ DenoisePass::PassError DenoisePass::PassError::contextCreationFailed()
 namespace {
 
 // Tiles in flight: one per processor, as long as their buffers (a tile in, a tile out) and the
-// model's own working memory stay within this budget. A 512-pixel tile costs 6.3 MB of buffers.
-constexpr std::size_t tilesInFlightBudget = std::size_t(96) << 20;
+// model's own working memory stay within this budget. A 512-pixel tile costs 6.3 MB of buffers
+// and the identity-like bench model 9.4 MB inside OpenCV, so 64 MB allows 4; bench/DenoiseBench
+// peaks at 281 MB beyond the source with 4 in flight and 354 MB with 8.
+constexpr std::size_t tilesInFlightBudget = std::size_t(64) << 20;
 
 int chosenTilesInFlight(const TileModel& model)
 {
@@ -80,29 +83,32 @@ void fillTileRow(const cv::Mat& bitmap, const Tile& tile, int side, int i, std::
     }
 }
 
-// Feathered sums of red, green, blue and weight (four floats per pixel) for the image rows that
-// tiles still reach: at most one tile side of rows, kept as a ring indexed by row modulo its
-// height. A row leaves the ring once every tile over it has been added.
+// Feathered sums of red, green, blue and weight for the image rows that tiles still reach: at
+// most one tile side of rows, kept as a ring indexed by row modulo its height. Each row holds
+// four planes of `width` floats (red, green, blue, weight), so the sums of a tile row are four
+// contiguous runs that vectorise. A row leaves the ring once every tile over it has been added.
+// The ring (49 MB for a 6000-pixel-wide frame and tiles of 512) lives on huge pages: touched in
+// 4 KB pages it cost some 12 000 page faults per pass.
 class FeatherSums {
 public:
-    FeatherSums(int width, int rows)
-        : width_(width), rows_(rows),
-          // calloc: fresh pages come zeroed from the system, so they are not cleared twice.
-          sums_(static_cast<float*>(std::calloc(std::size_t(width) * std::size_t(rows) * 4, sizeof(float))))
+    FeatherSums(int width, int rows) : width_(width), rows_(rows)
     {
-        if (!sums_)
+        try {
+            sums_ = allocateLargeMat(rows, 4 * width, CV_32F, std::size_t(16) << 20);
+        } catch (const std::bad_alloc&) {
             throw DenoisePass::PassError::contextCreationFailed();
+        }
+        tbb::parallel_for(0, rows, [&](int row) { std::fill_n(sums_.ptr<float>(row), 4 * std::size_t(width), 0.0f); });
     }
 
-    float* row(int imageRow) { return sums_.get() + std::size_t(imageRow % rows_) * std::size_t(width_) * 4; }
+    // The red plane of an image row; green, blue and weight follow at width, 2 width and 3 width.
+    float* row(int imageRow) { return sums_.ptr<float>(imageRow % rows_); }
+    int width() const { return width_; }
 
 private:
-    struct Free {
-        void operator()(float* p) const { std::free(p); }
-    };
     int width_;
     int rows_;
-    std::unique_ptr<float[], Free> sums_;
+    cv::Mat sums_;
 };
 
 // Adds one model output, weighted by the tile's column and row profiles. An output value that is
@@ -114,20 +120,24 @@ void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int heigh
     const int rows = std::min(height - tile.y, side);
     const int columns = std::min(width - tile.x, side);
     const std::size_t plane = std::size_t(side) * std::size_t(side);
+    const float* columnWeight = columnWeights.data();
     tbb::parallel_for(tbb::blocked_range<int>(0, rows, 16), [&](const tbb::blocked_range<int>& band) {
         for (int i = band.begin(); i != band.end(); ++i) {
-            float* sum = sums.row(tile.y + i) + 4 * std::size_t(tile.x);
+            float* sum = sums.row(tile.y + i) + tile.x;
             const float rowWeight = rowWeights[std::size_t(i)];
             const std::size_t at = std::size_t(i) * std::size_t(side);
-            for (int j = 0; j < columns; ++j, sum += 4) {
-                const float weight = columnWeights[std::size_t(j)] * rowWeight;
-                for (int c = 0; c < 3; ++c) {
-                    const std::size_t index = std::size_t(c) * plane + at + std::size_t(j);
-                    const float value = std::isfinite(output[index]) ? output[index] : input[index];
-                    sum[c] += value * weight;
+            for (int c = 0; c < 3; ++c) {
+                const float* out = output.data() + std::size_t(c) * plane + at;
+                const float* in = input.data() + std::size_t(c) * plane + at;
+                float* channelSum = sum + std::size_t(c) * std::size_t(width);
+                for (int j = 0; j < columns; ++j) {
+                    const float value = std::isfinite(out[j]) ? out[j] : in[j];
+                    channelSum[j] += value * (columnWeight[j] * rowWeight);
                 }
-                sum[3] += weight;
             }
+            float* weightSum = sum + 3 * std::size_t(width);
+            for (int j = 0; j < columns; ++j)
+                weightSum[j] += columnWeight[j] * rowWeight;
         }
     });
 }
@@ -136,19 +146,21 @@ void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int heigh
 // the bitmap's red, green and blue (alpha stays); their sums are cleared for the rows to come.
 void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
 {
+    const std::size_t width = std::size_t(bitmap.cols);
     tbb::parallel_for(tbb::blocked_range<int>(from, to, 8), [&](const tbb::blocked_range<int>& band) {
         for (int y = band.begin(); y != band.end(); ++y) {
             float* sum = sums.row(y);
+            const float* weight = sum + 3 * width;
             std::uint16_t* out = bitmap.ptr<std::uint16_t>(y);
-            for (int x = 0; x < bitmap.cols; ++x, sum += 4, out += 4) {
-                const float weight = sum[3];
-                for (int c = 0; c < 3; ++c) {
-                    float value = sum[c] / weight;
-                    value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;  // NaN gives 0
-                    out[c] = std::uint16_t(value * 65535.0f + 0.5f);         // the nearest integer
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float* channelSum = sum + c * width;
+                for (std::size_t x = 0; x < width; ++x) {
+                    float value = channelSum[x] / weight[x];
+                    value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;   // NaN gives 0
+                    out[4 * x + c] = std::uint16_t(value * 65535.0f + 0.5f);  // the nearest integer
                 }
-                sum[0] = sum[1] = sum[2] = sum[3] = 0;
             }
+            std::fill_n(sum, 4 * width, 0.0f);
         }
     });
 }

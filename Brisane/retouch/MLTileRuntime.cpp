@@ -123,8 +123,6 @@ MLTileRuntime::MLTileRuntime(std::shared_ptr<const TensorModel> model, std::stri
     if (side_ <= tileOverlap)
         throw std::invalid_argument("MLTileRuntime: the tile side must be greater than 64");
     checkTileSignature(*model_, side_);
-    const TensorInfo* image = findTensor(model_->inputs(), "image");
-    batchable_ = model_->inputs().size() == 1 && image->shape[0] < 0;
 }
 
 std::shared_ptr<MLTileRuntime> MLTileRuntime::make(const std::filesystem::path& file, std::string modelVersion, int side)
@@ -187,11 +185,15 @@ void MLTileRuntime::denoiseTiles(std::span<const float> tiles, std::span<float> 
     if (tiles.empty() || tiles.size() % count != 0 || outputs.size() != tiles.size())
         throw RuntimeError(RuntimeError::Case::badInput);
     const std::size_t tileCount = tiles.size() / count;
-    if (tileCount == 1 || batchable_) {
-        copyOutput(predictTiles(tiles, std::int64_t(tileCount)), outputs);
+    if (tileCount == 1) {
+        copyOutput(predictTiles(tiles, 1), outputs);
         return;
     }
-    // One network per tile in flight (a network runs one prediction at a time).
+    // One network per tile in flight (a network runs one prediction at a time). One batched
+    // prediction would be the other way, for models whose batch dimension is open, but OpenCV
+    // 4.6 ran a batch of 6 identity tiles 4× slower per tile than single tiles, and whole passes
+    // (bench/DenoiseBench, 8 tiles in flight) took 4.1–5.1 s batched against 2.8–3.4 s on
+    // separate networks, so tiles always go one per network.
     std::vector<std::exception_ptr> failures(tileCount);
     tbb::parallel_for(std::size_t(0), tileCount, [&](std::size_t k) {
         try {

@@ -74,8 +74,7 @@ public:
     // runs), badOutput when the output "output" is missing or holds another count; the model's
     // own errors pass through unchanged. A non-finite output value is handed back as it is.
     std::vector<float> denoiseTile(std::span<const float> tile) const override;
-    // Batched as one prediction when the model's batch dimension is open, otherwise the tiles
-    // run side by side on separate networks.
+    // The tiles run side by side, each on a network of its own.
     void denoiseTiles(std::span<const float> tiles, std::span<float> outputs) const override;
     std::size_t workingBytesPerTile() const override;
 
@@ -89,7 +88,6 @@ private:
     std::string modelVersion_;
     int side_;
     std::shared_ptr<const TensorModel> model_;
-    bool batchable_ = false;
 };
 
 // The runtime's errors; what() is the sentence shown to the user. Every model's errors speak of

@@ -255,7 +255,7 @@ TEST(MLTileRuntime, PredictionErrorsPassThroughUnchanged)
 
 TEST(MLTileRuntime, TilesRunThroughRealModelsAloneOrTogether)
 {
-    // The identity takes batches; the ramp model (batch 1) runs tiles on separate networks.
+    // Several tiles at once run side by side on separate networks.
     auto identity = runtimeOf("identity.onnx");
     auto rampModel = runtimeOf("ramp96.onnx");
     constexpr std::size_t count = 5;
