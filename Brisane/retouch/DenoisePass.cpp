@@ -15,6 +15,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/SerialQueue.h"
+#include "Brisane/retouch/WorkingBitmap.h"
 
 namespace brisane {
 
@@ -66,6 +67,35 @@ struct Tile {
     int x, y;
     int column, row;  // indices into the plan's origins
 };
+
+// Every tile of an image, row by row, with the feather profiles of each column and row of tiles.
+struct TilePlan {
+    std::vector<int> xs, ys;
+    std::vector<std::vector<float>> columnWeights, rowWeights;
+    std::vector<Tile> tiles;
+
+    bool endsRowOfTiles(const Tile& tile) const { return std::size_t(tile.column) + 1 == xs.size(); }
+    // The first image row below the rows `tile`'s row of tiles finishes (all tiles over them added).
+    int firstUnfinishedRow(const Tile& tile, int height) const
+    {
+        return std::size_t(tile.row) + 1 == ys.size() ? height : ys[std::size_t(tile.row) + 1];
+    }
+};
+
+TilePlan planTiles(int width, int height, int side)
+{
+    TilePlan plan;
+    plan.xs = DenoisePass::tilePositions(width, side);
+    plan.ys = DenoisePass::tilePositions(height, side);
+    for (int x : plan.xs)
+        plan.columnWeights.push_back(DenoisePass::featherProfile(x, side, width));
+    for (int y : plan.ys)
+        plan.rowWeights.push_back(DenoisePass::featherProfile(y, side, height));
+    for (std::size_t r = 0; r < plan.ys.size(); ++r)
+        for (std::size_t c = 0; c < plan.xs.size(); ++c)
+            plan.tiles.push_back({plan.xs[c], plan.ys[r], int(c), int(r)});
+    return plan;
+}
 
 // Row i of a model tile at (x, y): image rows below the bottom repeat the last row, columns
 // beyond the right edge repeat the row's last pixel; red, green and blue planes of samples ×
@@ -190,31 +220,12 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
                                const CancellationToken& cancellation) const
 {
     stopIfCancelled(cancellation);
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
-        throw PassError::contextCreationFailed();
-    const int width = source.width(), height = source.height(), side = runtime_->side();
     const ColorSpace space = rgbDrawingSpace(source);
-    cv::Mat bitmap;
-    try {
-        bitmap = drawImagePixels(source, {width, height, PixelDepth::uint16, space}, DrawingInterpolation::none);
-    } catch (const std::bad_alloc&) {
-        throw PassError::contextCreationFailed();
-    } catch (const cv::Exception&) {
-        throw PassError::contextCreationFailed();
-    }
+    cv::Mat bitmap = workingBitmap(source, space);
+    const int width = bitmap.cols, height = bitmap.rows, side = runtime_->side();
 
-    const std::vector<int> xs = tilePositions(width, side);
-    const std::vector<int> ys = tilePositions(height, side);
-    std::vector<std::vector<float>> columnWeights, rowWeights;
-    for (int x : xs)
-        columnWeights.push_back(featherProfile(x, side, width));
-    for (int y : ys)
-        rowWeights.push_back(featherProfile(y, side, height));
-    std::vector<Tile> tiles;
-    for (std::size_t r = 0; r < ys.size(); ++r)
-        for (std::size_t c = 0; c < xs.size(); ++c)
-            tiles.push_back({xs[c], ys[r], int(c), int(r)});
-
+    const TilePlan plan = planTiles(width, height, side);
+    const std::vector<Tile>& tiles = plan.tiles;
     FeatherSums sums(width, std::min(side, height));
     const std::size_t total = tiles.size();
     const std::size_t inFlight = std::min(std::size_t(tilesInFlight_), total);
@@ -242,12 +253,9 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
                 stopIfCancelled(cancellation);
             const Tile& tile = tiles[first + k];
             addTile(sums, tile, side, width, height, slot(outputs, k), slot(inputs, k),
-                    columnWeights[std::size_t(tile.column)], rowWeights[std::size_t(tile.row)]);
-            const bool rowOfTilesDone = std::size_t(tile.column) + 1 == xs.size();
-            if (rowOfTilesDone) {
-                const bool lastRow = std::size_t(tile.row) + 1 == ys.size();
-                writeFinishedRows(sums, bitmap, tile.y, lastRow ? height : ys[std::size_t(tile.row) + 1]);
-            }
+                    plan.columnWeights[std::size_t(tile.column)], plan.rowWeights[std::size_t(tile.row)]);
+            if (plan.endsRowOfTiles(tile))
+                writeFinishedRows(sums, bitmap, tile.y, plan.firstUnfinishedRow(tile, height));
             ++completed;
             if (onProgress)
                 onProgress(double(completed) / double(total));

@@ -2,13 +2,13 @@
 #include <tbb/parallel_for.h>
 
 #include <cmath>
-#include <new>
 
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "Brisane/retouch/DenoisePass.h"
+#include "Brisane/retouch/WorkingBitmap.h"
 
 namespace brisane {
 
@@ -23,18 +23,6 @@ void stopIfCancelled(const CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
         throw CancellationError();
-}
-
-cv::Mat workingBitmap(const Image& image, const ColorSpace& space)
-{
-    try {
-        return drawImagePixels(image, {image.width(), image.height(), PixelDepth::uint16, space},
-                               DrawingInterpolation::none);
-    } catch (const std::bad_alloc&) {
-        throw DenoisePass::PassError::contextCreationFailed();
-    } catch (const cv::Exception&) {
-        throw DenoisePass::PassError::contextCreationFailed();
-    }
 }
 
 // The processed image in the working format, read in place when it already is (it is only read).

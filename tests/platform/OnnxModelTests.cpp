@@ -135,3 +135,23 @@ TEST(OnnxModel, FindModelFileTakesTheFirstFolderHoldingTheFile)
     writeFile(root / "first" / "SCUNet.onnx", "x");
     EXPECT_EQ(brisane::findModelFile({root / "first", root / "second"}, "SCUNet"), root / "first" / "SCUNet.onnx");
 }
+
+TEST(OnnxModel, OutputsStayAsTheyWereWhileLaterPredictionsRun)
+{
+    // A network writes its next outputs into the memory of its last ones, so it must not run
+    // again while those outputs are still held.
+    auto model = OnnxModel::read(fixturePath("onnx/identity.onnx"));
+    auto predict = [&](float value) {
+        brisane::TensorMap inputs;
+        inputs.emplace("image", Tensor::fromFloats({1, 3, 4, 4}, std::vector<float>(48, value)));
+        return model->predict(inputs);
+    };
+    const brisane::TensorMap first = predict(0.25f);
+    std::vector<brisane::TensorMap> later;
+    for (float value : {0.5f, 0.75f})
+        later.push_back(predict(value));
+    later.clear();
+    const brisane::TensorMap afterRelease = predict(1.0f);
+    EXPECT_EQ(first.at("output").floats(), std::vector<float>(48, 0.25f));
+    EXPECT_EQ(afterRelease.at("output").floats(), std::vector<float>(48, 1.0f));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The working pixel format of the retouching passes: 16-bit RGBA, premultiplied, row 0 at the
+// top, in the image's own colour space when that is RGB, otherwise sRGB, drawn without
+// interpolation. Include only from .cpp files: it brings in OpenCV.
+
+#include <opencv2/core.hpp>
+
+#include "Brisane/platform/ColorSpace.h"
+#include "Brisane/platform/Image.h"
+
+namespace brisane {
+
+// The image drawn into a working bitmap of its own size in `space` (an RGB space), with pixels
+// the caller owns. Throws DenoisePass::PassError contextCreationFailed when it cannot be made.
+cv::Mat workingBitmap(const Image& image, const ColorSpace& space);
+
+}  // namespace brisane
