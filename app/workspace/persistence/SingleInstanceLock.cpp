@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include <QFile>
-#include <QStandardPaths>
-#include <QString>
+#include "app/workspace/persistence/ApplicationFolders.h"
 
 namespace quessel {
 
@@ -55,10 +53,10 @@ SingleInstanceLock::SystemCalls SingleInstanceLock::SystemCalls::posix()
 
 std::optional<std::filesystem::path> SingleInstanceLock::lockFileURL()
 {
-    QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataLocation.isEmpty())
+    auto folder = dataFolder();
+    if (!folder)
         return std::nullopt;
-    return std::filesystem::path(QFile::encodeName(dataLocation).toStdString()) / "Quessel" / "WorkspaceState.lock";
+    return *folder / "WorkspaceState.lock";
 }
 
 SingleInstanceLock::AcquireOutcome SingleInstanceLock::acquire(const std::filesystem::path& lockURL,
