@@ -13,6 +13,7 @@
 #include "Brisane/platform/NumberFormat.h"
 #include "app/workspace/persistence/ApplicationFolders.h"
 #include "app/workspace/persistence/BuildIdentity.h"
+#include "app/workspace/persistence/StandardizedPath.h"
 
 namespace quessel {
 
@@ -26,18 +27,6 @@ namespace {
 
 // 2001-01-01 00:00 UTC, the origin of "lastUsed".
 constexpr std::chrono::sys_seconds referenceDate{std::chrono::seconds{978'307'200}};
-
-// The path as an absolute, standardised file URL spells it: "." and ".." taken out, no
-// trailing separator; symbolic links are left as they are.
-std::string standardizedPath(const fs::path& file)
-{
-    std::error_code ignored;
-    fs::path absolute = file.is_absolute() ? file : fs::absolute(file, ignored);
-    std::string text = absolute.lexically_normal().native();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
 
 std::string compactText(const JsonValue& value)
 {
