@@ -31,8 +31,10 @@
 //       co_await finished(predecessor, ContinuousInstant::max());  // wait, whatever it ended with
 //       if (thisTask::isCancelled() || !hasRecipe(frame, recipe))
 //           co_return;                                  // the stale checks: end quietly
-//       Image positive = co_await onWorker(WorkerLane::background,
-//           [engine = thumbnailEngine_, source, recipe] { return engine->renderPreview(source, recipe); });
+//       auto render = [engine = thumbnailEngine_, source, recipe] {
+//           return engine->renderPreview(source, recipe);
+//       };
+//       Image positive = co_await onWorker(WorkerLane::background, std::move(render));
 //       if (thisTask::isCancelled() || !hasRecipe(frame, recipe))
 //           co_return;                                  // the frame moved on while it rendered
 //       positiveThumbnails_[frame] = positive;          // main thread: no lock needed
@@ -51,6 +53,9 @@
 //   finish after a cancel (a save already handed to the store) simply does not check.
 // - Pass what a task needs as coroutine parameters (copied into its frame). Never write a
 //   capturing lambda as a coroutine: its captures die with the closure, before the task runs.
+// - Bind a capturing lambda to a local before handing it to an awaitable, as above: g++ 12
+//   destroys the captures of a lambda temporary written inside a `co_await` expression twice
+//   (a heap corruption AddressSanitizer shows with the smallest coroutine).
 // - A task's first step runs after the call that started it returns; every later step after
 //   the event that resumes it, never inside the call that caused it.
 // - An error nobody awaited is logged when the task's last handle goes (a cancellation error
