@@ -1,7 +1,7 @@
 #include "app/help/core/HelpBlockParser.h"
 
 #include "app/help/core/HelpInlineParser.h"
-#include "app/help/core/HelpTextFolding.h"
+#include "app/help/core/HelpText.h"
 
 #include <QHash>
 
@@ -195,16 +195,6 @@ private:
     QHash<QString, int> anchorCounts_;
 };
 
-char32_t codePointAt(QStringView text, qsizetype index, qsizetype* length)
-{
-    if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
-        *length = 2;
-        return QChar::surrogateToUcs4(text[index], text[index + 1]);
-    }
-    *length = 1;
-    return text[index].unicode();
-}
-
 }  // namespace
 
 std::vector<HelpBlock> parseHelpBlocks(const QString& body, double scale)
@@ -285,7 +275,7 @@ QStringView helpOrderedItemText(QStringView line)
     qsizetype index = 0;
     while (index < line.size()) {
         qsizetype length = 1;
-        if (!QChar::isNumber(codePointAt(line, index, &length)))
+        if (!QChar::isNumber(helpCodePointAt(line, index, &length)))
             break;
         index += length;
     }

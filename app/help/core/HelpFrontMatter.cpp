@@ -1,6 +1,6 @@
 #include "app/help/core/HelpFrontMatter.h"
 
-#include "app/help/core/HelpTextFolding.h"
+#include "app/help/core/HelpText.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
 #include "app/help/core/HelpImages.h"
 
-#include "app/help/core/HelpTextFolding.h"
+#include "app/help/core/HelpText.h"
 
 #include <QDir>
 #include <QFileInfo>

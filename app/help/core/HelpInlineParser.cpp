@@ -1,6 +1,7 @@
 #include "app/help/core/HelpInlineParser.h"
 
 #include "app/help/core/HelpPalette.h"
+#include "app/help/core/HelpText.h"
 
 #include <QChar>
 #include <QString>
@@ -60,9 +61,8 @@ struct LinkTail {
 
 char32_t codePointAt(QStringView text, qsizetype index)
 {
-    if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(text[index], text[index + 1]);
-    return text[index].unicode();
+    qsizetype length = 1;
+    return helpCodePointAt(text, index, &length);
 }
 
 char32_t codePointBefore(QStringView text, qsizetype index)

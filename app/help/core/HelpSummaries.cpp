@@ -1,7 +1,7 @@
 #include "app/help/core/HelpSummaries.h"
 
 #include "app/help/core/HelpInlineParser.h"
-#include "app/help/core/HelpTextFolding.h"
+#include "app/help/core/HelpText.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "app/help/core/HelpTextFolding.h"
+#include "app/help/core/HelpText.h"
 
 #include <QChar>
 
@@ -22,9 +22,7 @@ QStringView trimHelpHorizontalSpace(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-namespace {
-
-char32_t codePointAt(QStringView text, qsizetype index, qsizetype* length)
+char32_t helpCodePointAt(QStringView text, qsizetype index, qsizetype* length)
 {
     if (text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
         *length = 2;
@@ -33,6 +31,8 @@ char32_t codePointAt(QStringView text, qsizetype index, qsizetype* length)
     *length = 1;
     return text[index].unicode();
 }
+
+namespace {
 
 bool isMark(char32_t codePoint)
 {
@@ -50,7 +50,7 @@ QString foldHelpText(QStringView text)
     withoutMarks.reserve(decomposed.size());
     for (qsizetype index = 0; index < decomposed.size();) {
         qsizetype length = 1;
-        const char32_t codePoint = codePointAt(decomposed, index, &length);
+        const char32_t codePoint = helpCodePointAt(decomposed, index, &length);
         if (QChar::category(codePoint) != QChar::Mark_NonSpacing)
             withoutMarks.append(QStringView(decomposed).sliced(index, length));
         index += length;
@@ -64,7 +64,7 @@ QStringList helpWordRuns(QStringView text)
     qsizetype runStart = -1;
     for (qsizetype index = 0; index < text.size();) {
         qsizetype length = 1;
-        const char32_t codePoint = codePointAt(text, index, &length);
+        const char32_t codePoint = helpCodePointAt(text, index, &length);
         const bool inWord = QChar::isLetterOrNumber(codePoint) || (runStart >= 0 && isMark(codePoint));
         if (inWord && runStart < 0)
             runStart = index;

@@ -6,6 +6,12 @@
 
 namespace quessel {
 
+// The text helpers of Help content: trimming, folding for anchors and search, word runs.
+
+// The Unicode code point at an index of UTF-16 text, and its length there (2 for a surrogate
+// pair, else 1; a lone surrogate counts as itself).
+char32_t helpCodePointAt(QStringView text, qsizetype index, qsizetype* length);
+
 // Horizontal white space: the tab and the Unicode space separators; never a line break.
 bool isHelpHorizontalSpace(QChar character);
 
