@@ -2,7 +2,8 @@
 // RGBA scan through the identity-like tile model (a 1×1 convolution, tiles of 512), and
 // the blend of two such frames. The argument of the pass is the number of tiles in flight (0: the
 // pass's own choice). Reports time, the processor time of all threads, tiles, tiles in flight and
-// the peak resident memory beyond what the process held before the call.
+// the peak resident memory beyond what the process held before the call. The localized update
+// after a heal edit (one 60-pixel rectangle, or a stroke of ten) reports the model runs it made.
 //   build/bench/DenoiseBench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -90,6 +92,58 @@ void FullDenoisePass(benchmark::State& state)
     state.counters["peak_MB_beyond_source"] = peakBeyond;
 }
 BENCHMARK(FullDenoisePass)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The runtime, counting the tiles it runs.
+class CountingModel final : public TileModel {
+public:
+    explicit CountingModel(std::shared_ptr<const TileModel> model) : model_(std::move(model)) {}
+    const std::string& modelVersion() const override { return model_->modelVersion(); }
+    int side() const override { return model_->side(); }
+    std::vector<float> denoiseTile(std::span<const float> tile) const override
+    {
+        ++tiles;
+        return model_->denoiseTile(tile);
+    }
+    void denoiseTiles(std::span<const float> input, std::span<float> outputs) const override
+    {
+        tiles += long(input.size() / (3 * std::size_t(side()) * std::size_t(side())));
+        model_->denoiseTiles(input, outputs);
+    }
+    std::size_t workingBytesPerTile() const override { return model_->workingBytesPerTile(); }
+    mutable std::atomic<long> tiles{0};
+
+private:
+    std::shared_ptr<const TileModel> model_;
+};
+
+// Argument: the number of 60-pixel rectangles, a heal stroke running right from the frame's centre
+// in steps of 40 pixels.
+void LocalizedDenoiseUpdate(benchmark::State& state)
+{
+    auto model = std::make_shared<CountingModel>(
+        MLTileRuntime::make(QUESSEL_TEST_FIXTURES "/onnx/identity.onnx", "bench-1", 512));
+    DenoisePass pass(model);
+    const Image source = frame(0);
+    const Image previous = pass.denoisedImage(source);
+    std::vector<Rect> dirty;
+    for (int k = 0; k < state.range(0); ++k)
+        dirty.push_back({2970.0 + 40 * k, 1970, 60, 60});
+    model->tiles = 0;
+    int processed = 0;
+    bool full = false;
+    const double cpuBefore = processSeconds();
+    for (auto _ : state) {
+        const DenoisePass::LocalUpdateResult result = pass.updatedDenoisedImage(source, previous, dirty, true);
+        benchmark::DoNotOptimize(result.image.row(0));
+        processed = result.processedTileCount;
+        full = result.usedFullPass;
+    }
+    state.counters["cpu_s_per_update"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["tiles_run"] = double(model->tiles.load()) / double(state.iterations());
+    state.counters["tiles_counted"] = processed;
+    state.counters["full_pass"] = full;
+}
+BENCHMARK(LocalizedDenoiseUpdate)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BlendTwoFrames(benchmark::State& state)
 {

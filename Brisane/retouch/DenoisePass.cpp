@@ -15,6 +15,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/SerialQueue.h"
+#include "Brisane/retouch/DenoiseTiles.h"
 #include "Brisane/retouch/WorkingBitmap.h"
 
 namespace brisane {
@@ -39,6 +40,8 @@ DenoisePass::PassError DenoisePass::PassError::contextCreationFailed()
     return PassError(Case::contextCreationFailed, 0, 0);
 }
 
+using namespace denoisetiles;
+
 namespace {
 
 // Tiles in flight: one per processor, as long as their buffers (a tile in, a tile out) and the
@@ -53,64 +56,6 @@ int chosenTilesInFlight(const TileModel& model)
     const std::size_t perTile = 2 * 3 * side * side * sizeof(float) + model.workingBytesPerTile();
     const std::size_t withinBudget = std::max<std::size_t>(1, tilesInFlightBudget / std::max<std::size_t>(perTile, 1));
     return int(std::min<std::size_t>(std::size_t(activeProcessorCount()), withinBudget));
-}
-
-void stopIfCancelled(const CancellationToken& cancellation)
-{
-    if (cancellation.isCancelled())
-        throw CancellationError();
-}
-
-constexpr float sampleScale = 1.0f / 65535.0f;  // the single-precision value nearest to 1/65535
-
-struct Tile {
-    int x, y;
-    int column, row;  // indices into the plan's origins
-};
-
-// Every tile of an image, row by row, with the feather profiles of each column and row of tiles.
-struct TilePlan {
-    std::vector<int> xs, ys;
-    std::vector<std::vector<float>> columnWeights, rowWeights;
-    std::vector<Tile> tiles;
-
-    bool endsRowOfTiles(const Tile& tile) const { return std::size_t(tile.column) + 1 == xs.size(); }
-    // The first image row below the rows `tile`'s row of tiles finishes (all tiles over them added).
-    int firstUnfinishedRow(const Tile& tile, int height) const
-    {
-        return std::size_t(tile.row) + 1 == ys.size() ? height : ys[std::size_t(tile.row) + 1];
-    }
-};
-
-TilePlan planTiles(int width, int height, int side)
-{
-    TilePlan plan;
-    plan.xs = DenoisePass::tilePositions(width, side);
-    plan.ys = DenoisePass::tilePositions(height, side);
-    for (int x : plan.xs)
-        plan.columnWeights.push_back(DenoisePass::featherProfile(x, side, width));
-    for (int y : plan.ys)
-        plan.rowWeights.push_back(DenoisePass::featherProfile(y, side, height));
-    for (std::size_t r = 0; r < plan.ys.size(); ++r)
-        for (std::size_t c = 0; c < plan.xs.size(); ++c)
-            plan.tiles.push_back({plan.xs[c], plan.ys[r], int(c), int(r)});
-    return plan;
-}
-
-// Row i of a model tile at (x, y): image rows below the bottom repeat the last row, columns
-// beyond the right edge repeat the row's last pixel; red, green and blue planes of samples ×
-// 1/65535.
-void fillTileRow(const cv::Mat& bitmap, const Tile& tile, int side, int i, std::span<float> values)
-{
-    const std::size_t plane = std::size_t(side) * std::size_t(side);
-    const int inside = std::min(bitmap.cols - tile.x, side);
-    const std::uint16_t* row = bitmap.ptr<std::uint16_t>(std::min(bitmap.rows - 1, tile.y + i)) + 4 * tile.x;
-    for (int c = 0; c < 3; ++c) {
-        float* out = &values[std::size_t(c) * plane + std::size_t(i) * std::size_t(side)];
-        for (int j = 0; j < inside; ++j)
-            out[j] = float(row[4 * j + c]) * sampleScale;
-        std::fill(out + inside, out + side, out[inside - 1]);
-    }
 }
 
 // Feathered sums of red, green, blue and weight for the image rows that tiles still reach: at
@@ -141,33 +86,21 @@ private:
     cv::Mat sums_;
 };
 
-// Adds one model output, weighted by the tile's column and row profiles. An output value that is
-// not finite (NaN, ±infinity) is external data no conversion may see: the tile's own input value
-// stands in for it.
+// Adds one model output, weighted by the tile's column and row profiles (non-finite output values
+// take the tile's input value).
 void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int height, std::span<const float> output,
              std::span<const float> input, const std::vector<float>& columnWeights, const std::vector<float>& rowWeights)
 {
     const int rows = std::min(height - tile.y, side);
     const int columns = std::min(width - tile.x, side);
     const std::size_t plane = std::size_t(side) * std::size_t(side);
-    const float* columnWeight = columnWeights.data();
     tbb::parallel_for(tbb::blocked_range<int>(0, rows, 16), [&](const tbb::blocked_range<int>& band) {
         for (int i = band.begin(); i != band.end(); ++i) {
             float* sum = sums.row(tile.y + i) + tile.x;
-            const float rowWeight = rowWeights[std::size_t(i)];
             const std::size_t at = std::size_t(i) * std::size_t(side);
-            for (int c = 0; c < 3; ++c) {
-                const float* out = output.data() + std::size_t(c) * plane + at;
-                const float* in = input.data() + std::size_t(c) * plane + at;
-                float* channelSum = sum + std::size_t(c) * std::size_t(width);
-                for (int j = 0; j < columns; ++j) {
-                    const float value = std::isfinite(out[j]) ? out[j] : in[j];
-                    channelSum[j] += value * (columnWeight[j] * rowWeight);
-                }
-            }
-            float* weightSum = sum + 3 * std::size_t(width);
-            for (int j = 0; j < columns; ++j)
-                weightSum[j] += columnWeight[j] * rowWeight;
+            addWeightedRow(sum, sum + std::size_t(width), sum + 2 * std::size_t(width), sum + 3 * std::size_t(width),
+                           output.data() + at, input.data() + at, plane, columnWeights.data(),
+                           rowWeights[std::size_t(i)], columns);
         }
     });
 }
@@ -184,11 +117,8 @@ void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
             std::uint16_t* out = bitmap.ptr<std::uint16_t>(y);
             for (std::size_t c = 0; c < 3; ++c) {
                 const float* channelSum = sum + c * width;
-                for (std::size_t x = 0; x < width; ++x) {
-                    float value = channelSum[x] / weight[x];
-                    value = value > 0 ? (value < 1 ? value : 1.0f) : 0.0f;   // NaN gives 0
-                    out[4 * x + c] = std::uint16_t(value * 65535.0f + 0.5f);  // the nearest integer
-                }
+                for (std::size_t x = 0; x < width; ++x)
+                    out[4 * x + c] = meanSample(channelSum[x], weight[x]);
             }
             std::fill_n(sum, 4 * width, 0.0f);
         }
@@ -241,7 +171,8 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
         // Tiles read only rows at or below their own origin, which no finished row has reached.
         tbb::parallel_for(tbb::blocked_range<int>(0, int(count) * side, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int r = rows.begin(); r != rows.end(); ++r)
-                fillTileRow(bitmap, tiles[first + std::size_t(r / side)], side, r % side, slot(inputs, std::size_t(r / side)));
+                fillTileRow(bitmap, 0, 0, width, height, tiles[first + std::size_t(r / side)], side, r % side,
+                            slot(inputs, std::size_t(r / side)));
         });
         runtime_->denoiseTiles(std::span<const float>(inputs).first(count * tileValues),
                                std::span<float>(outputs).first(count * tileValues));
@@ -252,8 +183,8 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
             if (k > 0)
                 stopIfCancelled(cancellation);
             const Tile& tile = tiles[first + k];
-            addTile(sums, tile, side, width, height, slot(outputs, k), slot(inputs, k),
-                    plan.columnWeights[std::size_t(tile.column)], plan.rowWeights[std::size_t(tile.row)]);
+            addTile(sums, tile, side, width, height, slot(outputs, k), slot(inputs, k), plan.columnWeightsOf(tile),
+                    plan.rowWeightsOf(tile));
             if (plan.endsRowOfTiles(tile))
                 writeFinishedRows(sums, bitmap, tile.y, plan.firstUnfinishedRow(tile, height));
             ++completed;

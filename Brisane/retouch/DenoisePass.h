@@ -3,11 +3,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Brisane/io/CancellationToken.h"
 #include "Brisane/platform/Image.h"
+#include "Brisane/platform/Rect.h"
 #include "Brisane/retouch/TileModel.h"
 
 namespace brisane {
@@ -31,6 +33,7 @@ class SerialQueue;
 class DenoisePass {
 public:
     class PassError;
+    struct LocalUpdateResult;
     enum class BlendMode { full, chromaOnly, lumaOnly };
     using ProgressHandler = std::function<void(double fraction)>;
 
@@ -55,6 +58,31 @@ public:
     // cannot be made (a null source included), the model's errors unchanged, CancellationError.
     Image denoisedImage(const Image& source, const ProgressHandler& onProgress = {},
                         const CancellationToken& cancellation = CancellationToken()) const;
+
+    // The localized update after the source changed inside `dirtyRects` (pixel rectangles of the
+    // working grid, any values: empty, inverted, outside or non-finite ones are ignored), given
+    // `previousDenoised`, this pass's result for the older source. Only the model tiles whose
+    // output can differ run again; every other pixel is the previous result's. When the previous
+    // result is this pass's result for the older source, the image equals a full pass over the
+    // new source sample for sample.
+    //
+    // The plan: the tiles overlapping a dirty rectangle change; changed tiles that overlap each
+    // other form a component, and a component's contributors are all tiles overlapping one of
+    // its changed tiles. planned = the sum of the components' contributor counts. The localized
+    // plan is taken when planned × 10 < total × 7, the largest component's bounds cover less than
+    // half the image and 25 × their area ≤ 536,870,912 (`takesLocalizedPlan`); otherwise, with
+    // `allowFullFallback`, the full pass runs, without it PassError localUpdateRequiresFullPass
+    // (planned, total) is thrown. A previous result of another size likewise falls back or
+    // throws (planned = total). Runs on the pass's queue; `onProgress` hears contributions so
+    // far ÷ planned. Throws PassError contextCreationFailed (null source), the model's errors,
+    // CancellationError.
+    LocalUpdateResult updatedDenoisedImage(const Image& source, const Image& previousDenoised,
+                                           const std::vector<Rect>& dirtyRects, bool allowFullFallback,
+                                           const ProgressHandler& onProgress = {},
+                                           const CancellationToken& cancellation = CancellationToken()) const;
+    // The rule above on its counts: `largestBoundsArea` is the largest component's bounds area.
+    static bool takesLocalizedPlan(long long planned, long long total, long long largestBoundsArea, int width,
+                                   int height);
 
     // Tile origins along an axis of `imageLength` for tiles of `side`: 0, then steps of side − 64
     // while another full step still leaves a tile inside, then imageLength − side (one origin 0
@@ -86,11 +114,25 @@ public:
     static SerialQueue& blendQueue();
 
 private:
+    LocalUpdateResult runLocalUpdate(const Image& source, const Image& previousDenoised,
+                                     const std::vector<Rect>& dirtyRects, bool allowFullFallback,
+                                     const ProgressHandler& onProgress, const CancellationToken& cancellation) const;
     Image runFullPass(const Image& source, const ProgressHandler& onProgress, const CancellationToken& cancellation) const;
 
     std::shared_ptr<const TileModel> runtime_;
     int tilesInFlight_;
     std::unique_ptr<SerialQueue> queue_;
+};
+
+// What a localized update did.
+struct DenoisePass::LocalUpdateResult {
+    Image image;                 // same size as the source
+    int processedTileCount = 0;  // model tiles this call accounts for (see updatedDenoisedImage)
+    int totalTileCount = 0;      // tiles of the full plan of this image
+    bool usedFullPass = false;   // the whole image was recomputed
+    // Pixels that may differ from the previous result (whole pixels, origin top left); none when
+    // nothing was recomputed.
+    std::optional<Rect> affectedRect;
 };
 
 class DenoisePass::PassError : public std::exception {

@@ -28,9 +28,8 @@ void stopIfCancelled(const CancellationToken& cancellation)
 // The processed image in the working format, read in place when it already is (it is only read).
 cv::Mat processedBitmap(const Image& processed, const ColorSpace& space)
 {
-    const cv::Mat& pixels = imagePixels(processed);
-    if (pixels.type() == CV_16UC4 && processed.alphaMode() == AlphaMode::premultiplied && processed.colorSpace() == space)
-        return pixels;
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(processed, space))
+        return *pixels;
     return workingBitmap(processed, space);
 }
 

@@ -3,22 +3,44 @@
 #include <new>
 
 #include "Brisane/platform/ImageDrawing.h"
+#include "Brisane/platform/ImageMat.h"
 #include "Brisane/retouch/DenoisePass.h"
 
 namespace brisane {
 
-cv::Mat workingBitmap(const Image& image, const ColorSpace& space)
+std::optional<cv::Mat> tryWorkingBitmap(const Image& image, const ColorSpace& space)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        throw DenoisePass::PassError::contextCreationFailed();
+        return std::nullopt;
     try {
-        return drawImagePixels(image, {image.width(), image.height(), PixelDepth::uint16, space},
-                               DrawingInterpolation::none);
+        cv::Mat pixels = drawImagePixels(image, {image.width(), image.height(), PixelDepth::uint16, space},
+                                         DrawingInterpolation::none);
+        if (!pixels.isContinuous())
+            pixels = pixels.clone();
+        return pixels;
     } catch (const std::bad_alloc&) {
-        throw DenoisePass::PassError::contextCreationFailed();
+        return std::nullopt;
     } catch (const cv::Exception&) {
-        throw DenoisePass::PassError::contextCreationFailed();
+        return std::nullopt;
     }
+}
+
+cv::Mat workingBitmap(const Image& image, const ColorSpace& space)
+{
+    std::optional<cv::Mat> pixels = tryWorkingBitmap(image, space);
+    if (!pixels)
+        throw DenoisePass::PassError::contextCreationFailed();
+    return std::move(*pixels);
+}
+
+std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace& space)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const cv::Mat& pixels = imagePixels(image);
+    if (pixels.type() == CV_16UC4 && image.alphaMode() == AlphaMode::premultiplied && image.colorSpace() == space)
+        return pixels;
+    return std::nullopt;
 }
 
 }  // namespace brisane

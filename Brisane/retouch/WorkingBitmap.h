@@ -6,13 +6,22 @@
 
 #include <opencv2/core.hpp>
 
+#include <optional>
+
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/Image.h"
 
 namespace brisane {
 
 // The image drawn into a working bitmap of its own size in `space` (an RGB space), with pixels
-// the caller owns. Throws DenoisePass::PassError contextCreationFailed when it cannot be made.
+// the caller owns (continuous). None when it cannot be made (a null or empty image, no memory).
+std::optional<cv::Mat> tryWorkingBitmap(const Image& image, const ColorSpace& space);
+
+// The same; throws DenoisePass::PassError contextCreationFailed when it cannot be made.
 cv::Mat workingBitmap(const Image& image, const ColorSpace& space);
+
+// The image's pixels when they already are a working bitmap in `space` (CV_16UC4, premultiplied),
+// shared and only to be read; otherwise none.
+std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace& space);
 
 }  // namespace brisane

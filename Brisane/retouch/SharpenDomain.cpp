@@ -1,0 +1,166 @@
+#include "Brisane/retouch/SharpenDomain.h"
+
+#include <opencv2/core.hpp>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/platform/ImageDrawing.h"
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/SerialQueue.h"
+#include "Brisane/retouch/WorkingBitmap.h"
+
+namespace brisane {
+
+namespace {
+
+void stopIfCancelled(const CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw CancellationError();
+}
+
+// Pixels handed to one parallel task inside a chunk.
+constexpr std::size_t grainPixels = 16384;
+
+// A bitmap to write into: the image drawn in `space`, pixels of its own.
+cv::Mat ownBitmap(const Image& image, const ColorSpace& space)
+{
+    std::optional<cv::Mat> pixels = tryWorkingBitmap(image, space);
+    if (!pixels)
+        throw SharpenDomain::DomainError();
+    return std::move(*pixels);
+}
+
+// A bitmap only read: the image's own pixels when they already are one, else drawn.
+cv::Mat readBitmap(const Image& image, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(image, space); pixels && pixels->isContinuous())
+        return *pixels;
+    return ownBitmap(image, space);
+}
+
+// Runs `work(first, last)` over the pixels [first, last) of a bitmap of `pixelCount` pixels, in
+// chunks of SharpenDomain::chunkPixels with a cancellation check before each chunk, the pixels
+// of a chunk spread over the processors.
+template <typename Work>
+void forEachChunk(std::size_t pixelCount, const CancellationToken& cancellation, Work work)
+{
+    const auto chunk = std::size_t(SharpenDomain::chunkPixels);
+    for (std::size_t start = 0; start < pixelCount; start += chunk) {
+        stopIfCancelled(cancellation);
+        const std::size_t end = std::min(pixelCount, start + chunk);
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, grainPixels),
+                          [&](const tbb::blocked_range<std::size_t>& pixels) { work(pixels.begin(), pixels.end()); });
+    }
+}
+
+std::size_t pixelCount(const cv::Mat& bitmap) { return std::size_t(bitmap.rows) * std::size_t(bitmap.cols); }
+
+Image finished(cv::Mat bitmap, const ColorSpace& space, const CancellationToken& cancellation)
+{
+    stopIfCancelled(cancellation);
+    try {
+        return makeImage(std::move(bitmap), space, AlphaMode::premultiplied);
+    } catch (const std::exception&) {
+        throw SharpenDomain::DomainError();
+    }
+}
+
+Image automaticPositive(const Image& negative, const NegativeAutoAnalysis& analysis, FilmType filmType, bool encoded,
+                        const CancellationToken& cancellation)
+{
+    stopIfCancelled(cancellation);
+    const ColorSpace space = encoded ? ColorSpace::displayP3() : rgbDrawingSpace(negative);
+    cv::Mat bitmap = ownBitmap(negative, space);
+    stopIfCancelled(cancellation);
+    auto* samples = bitmap.ptr<std::uint16_t>();
+    const std::size_t pixels = pixelCount(bitmap);
+
+    if (encoded && filmType == FilmType::colorNegative && analysis.clippedChannelReconstruction) {
+        const ClippedChannelReconstruction& plan = *analysis.clippedChannelReconstruction;
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, grainPixels),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              ClippedChannelReconstruction::reconstructRGB16Pixels(
+                                  samples + 4 * range.begin(), 4 * range.size(), plan);
+                          });
+        stopIfCancelled(cancellation);
+    }
+
+    const SharpenDomain::ChannelTables tables = encoded ? SharpenDomain::encodedForwardLUTs(analysis, filmType)
+                                                        : SharpenDomain::linearForwardLUTs(analysis, filmType);
+    const std::uint16_t* red = tables[0].data();
+    const std::uint16_t* green = tables[1].data();
+    const std::uint16_t* blue = tables[2].data();
+    forEachChunk(pixels, cancellation, [&](std::size_t first, std::size_t last) {
+        for (std::uint16_t* p = samples + 4 * first; p != samples + 4 * last; p += 4) {
+            p[0] = red[p[0]];
+            p[1] = green[p[1]];
+            p[2] = blue[p[2]];
+        }
+    });
+    return finished(std::move(bitmap), space, cancellation);
+}
+
+bool sameSize(const Image& a, const Image& b)
+{
+    return !a.isNull() && !b.isNull() && a.width() == b.width() && a.height() == b.height();
+}
+
+}  // namespace
+
+SerialQueue& SharpenDomain::queue()
+{
+    static SerialQueue queue(queueLabel);
+    return queue;
+}
+
+Image SharpenDomain::autoPositive(const Image& negative, const NegativeAutoAnalysis& analysis, FilmType filmType,
+                                  const CancellationToken& cancellation)
+{
+    return queue().sync([&] { return automaticPositive(negative, analysis, filmType, false, cancellation); });
+}
+
+Image SharpenDomain::encodedAutoPositive(const Image& negative, const NegativeAutoAnalysis& analysis, FilmType filmType,
+                                         const CancellationToken& cancellation)
+{
+    return queue().sync([&] { return automaticPositive(negative, analysis, filmType, true, cancellation); });
+}
+
+Image SharpenDomain::composited(const Image& original, const Image& blendedPositive, const Image& originalPositive,
+                                const NegativeAutoAnalysis& analysis, FilmType filmType,
+                                const CancellationToken& cancellation)
+{
+    return queue().sync([&] {
+        stopIfCancelled(cancellation);
+        if (!sameSize(original, blendedPositive) || !sameSize(original, originalPositive))
+            throw DomainError();
+        const ColorSpace space = rgbDrawingSpace(original);
+        cv::Mat negative = ownBitmap(original, space);
+        stopIfCancelled(cancellation);
+        const cv::Mat blended = readBitmap(blendedPositive, space);
+        stopIfCancelled(cancellation);
+        const cv::Mat positive = readBitmap(originalPositive, space);
+        stopIfCancelled(cancellation);
+
+        const ChannelTables tables = linearInverseLUTs(analysis, filmType);
+        auto* n = negative.ptr<std::uint16_t>();
+        const auto* b = blended.ptr<std::uint16_t>();
+        const auto* p = positive.ptr<std::uint16_t>();
+        forEachChunk(pixelCount(negative), cancellation, [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = 4 * first; k != 4 * last; k += 4)
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const int m = tables[c][b[k + c]];
+                    const int o = tables[c][p[k + c]];
+                    if (m != o)
+                        n[k + c] = std::uint16_t(std::clamp(int(n[k + c]) + m - o, 0, 65535));
+                }
+        });
+        return finished(std::move(negative), space, cancellation);
+    });
+}
+
+}  // namespace brisane

@@ -1,0 +1,122 @@
+// The mapping tables of the sharpen domain: every per-sample mapping (logarithms, powers,
+// transfer curves) evaluated once per code, so an image pass is plain lookups.
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/retouch/SharpenDomain.h"
+
+namespace brisane {
+
+namespace {
+
+constexpr double transmissionFloor = 1e-5;
+constexpr double minimumRange = 0.05;
+constexpr double defaultExponent = 0.6;
+constexpr double defaultInverseExponent = 1.6666666666666667;
+constexpr double blackLift = 0.12;
+constexpr double blackScale = 0.88;
+constexpr int tableSize = 65536;
+
+// Written so that NaN counts as 0 (a comparison with NaN is false): the analysis is data.
+double clamp01(double value) { return value > 0 ? (value < 1 ? value : 1.0) : 0.0; }
+
+// A value in 0…1 as a 16-bit code: 0 when not above 0, else the nearest code (halves away
+// from zero) of min(value, 1).
+std::uint16_t codeOf(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return std::uint16_t(std::round(std::min(value, 1.0) * 65535.0));
+}
+
+double srgbDecoded(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
+double srgbEncoded(double t) { return t <= 0.0031308 ? 12.92 * t : 1.055 * std::pow(t, 1.0 / 2.4) - 0.055; }
+
+struct ChannelMapping {
+    double tBase;
+    double range;  // at least the minimum range
+    double gamma;
+
+    explicit ChannelMapping(const NegativeAutoAnalysis::ChannelPoints& points)
+        : tBase(points.tBase),
+          range(std::max(std::log10(points.tBase / std::max(points.tWhite, transmissionFloor)), minimumRange)),
+          gamma(points.gammaOverride.value_or(defaultExponent))
+    {
+    }
+
+    // Transmission → positive value (before the conversion to a code).
+    double forward(double t) const
+    {
+        const double h = clamp01(std::log10(tBase / std::max(t, transmissionFloor)) / range);
+        return (std::pow(h, gamma) - blackLift) / blackScale;
+    }
+    // Positive code → transmission.
+    double inverse(int code, double exponent) const
+    {
+        const double g = clamp01(std::pow(code / 65535.0 * blackScale + blackLift, exponent));
+        return clamp01(tBase * std::pow(10.0, -range * g));
+    }
+};
+
+std::array<const NegativeAutoAnalysis::ChannelPoints*, 3> domainChannelPoints(const NegativeAutoAnalysis& analysis,
+                                                                              FilmType filmType)
+{
+    if (filmType == FilmType::blackAndWhite)
+        return {&analysis.luminance, &analysis.luminance, &analysis.luminance};
+    return {&analysis.red, &analysis.green, &analysis.blue};
+}
+
+// Three tables, entry c of channel k = entry(mapping of k, c), built in parallel.
+template <typename Entry>
+SharpenDomain::ChannelTables buildTables(const NegativeAutoAnalysis& analysis, FilmType filmType, Entry entry)
+{
+    const auto points = domainChannelPoints(analysis, filmType);
+    SharpenDomain::ChannelTables tables;
+    std::array<ChannelMapping, 3> mappings{ChannelMapping(*points[0]), ChannelMapping(*points[1]),
+                                           ChannelMapping(*points[2])};
+    for (auto& table : tables)
+        table.resize(tableSize);
+    constexpr int block = 4096;
+    tbb::parallel_for(0, 3 * (tableSize / block), [&](int task) {
+        const std::size_t channel = std::size_t(task / (tableSize / block));
+        const int first = (task % (tableSize / block)) * block;
+        for (int code = first; code < first + block; ++code)
+            tables[channel][std::size_t(code)] = entry(mappings[channel], code);
+    });
+    return tables;
+}
+
+}  // namespace
+
+SharpenDomain::ChannelTables SharpenDomain::encodedForwardLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+        return codeOf(mapping.forward(srgbDecoded(code / 65535.0)));
+    });
+}
+
+SharpenDomain::ChannelTables SharpenDomain::encodedInverseLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+        return codeOf(srgbEncoded(mapping.inverse(code, 1.0 / mapping.gamma)));
+    });
+}
+
+SharpenDomain::ChannelTables SharpenDomain::linearForwardLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    return buildTables(analysis, filmType,
+                       [](const ChannelMapping& mapping, int code) { return codeOf(mapping.forward(code / 65535.0)); });
+}
+
+SharpenDomain::ChannelTables SharpenDomain::linearInverseLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+        return codeOf(mapping.inverse(code, defaultInverseExponent));
+    });
+}
+
+}  // namespace brisane

@@ -1,0 +1,84 @@
+// The sharpen domain on a full-size frame: the automatic positive of a synthetic 6000 × 4000
+// 16-bit RGBA negative, and the carrying back of a changed positive into it (three tables of
+// 65,536 entries per call, then lookups in parallel chunks).
+//   build/bench/SharpenDomainBench --benchmark_min_time=2
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include <sys/resource.h>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/retouch/SharpenDomain.h"
+
+namespace {
+
+using namespace brisane;
+
+constexpr int width = 6000;
+constexpr int height = 4000;
+
+Image frame(int seed)
+{
+    cv::Mat pixels(height, width, CV_16UC4);
+    for (int y = 0; y < height; ++y) {
+        auto* row = pixels.ptr<std::uint16_t>(y);
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 0] = std::uint16_t((x * 7 + y + seed) % 60000);
+            row[4 * x + 1] = std::uint16_t((x + y * 3) % 50000);
+            row[4 * x + 2] = std::uint16_t((x ^ y) % 65536);
+            row[4 * x + 3] = 65535;
+        }
+    }
+    return makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
+}
+
+// User and system time of every thread of the process, in seconds: the work done, which a busy
+// machine disturbs less than the wall-clock time.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+NegativeAutoAnalysis analysis()
+{
+    NegativeAutoAnalysis a;
+    a.red = {0.02, 0.85, std::nullopt};
+    a.green = {0.03, 0.8, std::nullopt};
+    a.blue = {0.05, 0.75, 0.55};
+    a.luminance = {0.03, 0.8, std::nullopt};
+    return a;
+}
+
+void AutoPositive(benchmark::State& state)
+{
+    const Image negative = frame(0);
+    const NegativeAutoAnalysis points = analysis();
+    const double cpuBefore = processSeconds();
+    for (auto _ : state) {
+        Image positive = SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
+        benchmark::DoNotOptimize(positive.row(0));
+    }
+    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+}
+BENCHMARK(AutoPositive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Composited(benchmark::State& state)
+{
+    const Image negative = frame(0);
+    const NegativeAutoAnalysis points = analysis();
+    const Image positive = SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
+    const Image changed = frame(5);
+    const double cpuBefore = processSeconds();
+    for (auto _ : state) {
+        Image result = SharpenDomain::composited(negative, changed, positive, points, FilmType::colorNegative);
+        benchmark::DoNotOptimize(result.row(0));
+    }
+    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+}
+BENCHMARK(Composited)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
