@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -146,6 +147,91 @@ TEST(GaussianBlurFilter, largeRadiiOnACoarseGridKeepTheGaussiansMassSpreadAndSha
     PixelBuffer flat = render(gaussianBlurClampedToExtent(filled(40, 30, {0.3f, 0.6f, 0.9f, 1}), 25), {0, 0, 40, 30});
     test::expectRgbaNear(pixelAt(flat, 0, 0), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
     test::expectRgbaNear(pixelAt(flat, 39, 29), {0.3f, 0.6f, 0.9f, 1}, 1e-5f);
+}
+
+// The clamped blur on the coarse grid reads the clamp through instead of materialising it (the
+// edge cells are summed with the edge pixels' multiplicities): the pixels stay those of the
+// plain construction up to float rounding, over the whole extent and over a tile of it, at radii
+// below, near and above the image's size, and a tile gives the bits of the whole.
+TEST(GaussianBlurFilter, clampedToTheExtentOnTheCoarseGridEqualsThePlainConstruction)
+{
+    for (const double radius : {9.0, 25.0, 70.0}) {
+        SCOPED_TRACE(radius);
+        RenderImage source = test::patternImage(37, 29);
+        PixelBuffer plain = render(gaussianBlur(source.clampedToExtent(), radius).cropped(source.extent()), source.extent());
+        RenderImage clamped = gaussianBlurClampedToExtent(source, radius);
+        EXPECT_EQ(clamped.extent(), source.extent());
+        PixelBuffer whole = render(clamped, source.extent());
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_NEAR(whole.pixel(x, y)[c], plain.pixel(x, y)[c], 1e-5f) << x << ", " << y << ", " << c;
+        const PixelRect tile{5, 3, 11, 17};
+        PixelBuffer part = render(clamped, tile);
+        for (int y = tile.y; y < tile.maxY(); ++y)
+            ASSERT_EQ(std::memcmp(part.row(y), whole.pixel(tile.x, y), sizeof(float) * 4 * std::size_t(tile.width)), 0);
+    }
+}
+
+// A radius whose halo cannot be sized in pixel coordinates is refused (the input comes back)
+// instead of overflowing; a radius as wide as the image stays cheap when clamped.
+TEST(GaussianBlurFilter, refusesRadiiItCannotSize)
+{
+    RenderImage source = test::patternImage(12, 9);
+    for (const double radius : {maximumBlurRadius * 2, 1e12, 1e300, double(INFINITY)}) {
+        SCOPED_TRACE(radius);
+        EXPECT_TRUE(gaussianBlur(source, radius).isSameImage(source));
+        EXPECT_TRUE(gaussianBlurDirect(source, radius).isSameImage(source));
+        EXPECT_TRUE(unsharpMask(source, radius, 1).isSameImage(source));
+    }
+    PixelBuffer wide = render(gaussianBlurClampedToExtent(source, maximumBlurRadius), source.extent());
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_TRUE(std::isfinite(wide.pixel(x, y)[0]));
+}
+
+// The luma blur against the luma of the four-channel blur (exact in real numbers: both are
+// linear), at radii of the direct kernel and of the coarse grid, one larger than the image.
+TEST(LumaGaussianBlurFilter, equalsTheLumaOfTheFourChannelBlur)
+{
+    RenderImage source = test::patternImage(41, 27);
+    for (const double radius : {0.6, 2.0, 2.5, 8.0, 9.5, 30.0, 120.0}) {
+        SCOPED_TRACE(radius);
+        RenderImage luma = lumaGaussianBlurClampedToExtent(source, radius);
+        EXPECT_EQ(luma.extent(), source.extent());
+        PixelBuffer plane = render(luma, source.extent());
+        PixelBuffer four = render(gaussianBlurClampedToExtent(source, radius), source.extent());
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 41; ++x) {
+                const float* p = four.pixel(x, y);
+                const float expected = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+                const Rgba got = pixelAt(plane, x, y);
+                ASSERT_NEAR(got.r, expected, 2e-6f) << x << ", " << y;
+                ASSERT_EQ(got.r, got.g);
+                ASSERT_EQ(got.r, got.b);
+                ASSERT_EQ(got.a, 1.0f);
+            }
+    }
+    // A radius that reaches no neighbour gives the plain luma.
+    test::expectRgbaNear(test::renderOne(lumaGaussianBlurClampedToExtent(filled(2, 2, {1, 0, 0, 1}), 0)),
+                         {0.2126f, 0.2126f, 0.2126f, 1}, 1e-7f);
+}
+
+TEST(LumaGaussianBlurFilter, pixelsDoNotDependOnThreadsBandsOrTiles)
+{
+    RenderImage source = test::patternImage(53, 38);
+    for (const double radius : {2.0, 30.0}) {
+        SCOPED_TRACE(radius);
+        RenderImage luma = lumaGaussianBlurClampedToExtent(source, radius);
+        PixelBuffer reference = render(luma, source.extent(), RenderSettings{1, 0, nullptr});
+        EXPECT_TRUE(test::sameBits(render(luma, source.extent(), RenderSettings{8, 1, nullptr}), reference));
+        EXPECT_TRUE(test::sameBits(render(luma, source.extent(), RenderSettings{3, 7, nullptr}), reference));
+        const PixelRect tile{17, 9, 13, 21};
+        PixelBuffer part = render(luma, tile);
+        for (int y = tile.y; y < tile.maxY(); ++y)
+            for (int x = tile.x; x < tile.maxX(); ++x)
+                ASSERT_EQ(part.pixel(x, y)[0], reference.pixel(x, y)[0]) << x << ", " << y;
+    }
 }
 
 TEST(UnsharpMaskFilter, overshootsAtAStepAndLeavesFlatAreas)
