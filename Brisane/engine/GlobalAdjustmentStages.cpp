@@ -1,6 +1,15 @@
 #include "Brisane/engine/GlobalAdjustmentStages.h"
 
+#include "Brisane/engine/stages/BasicAdjustments.h"
+#include "Brisane/engine/stages/Calibration.h"
+#include "Brisane/engine/stages/ColorGrading.h"
+#include "Brisane/engine/stages/Levels.h"
+#include "Brisane/engine/stages/MonochromeMixer.h"
+#include "Brisane/engine/stages/Presence.h"
+#include "Brisane/engine/stages/ToneCurve.h"
+#include "Brisane/engine/stages/Unsharp.h"
 #include "Brisane/io/CancellationError.h"
+#include "Brisane/model/PresenceSemantics.h"
 
 namespace brisane {
 
@@ -12,27 +21,18 @@ void checkCancellation(const CancellationToken& cancellation)
         throw CancellationError();
 }
 
-// Each step takes the current image and returns the next; the neutral values of its recipe
-// fields leave it out of the graph. Until the adjustment stages exist every step is the
-// identity.
-RenderImage calibration(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage blackAndWhitePoints(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage midpoint(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage exposure(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage vibrance(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage contrastAndSaturation(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage temperatureAndTint(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage channelBalance(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage monochromeMixer(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage toneCurve(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage presence(const RenderImage& image, const NegativeConversionRecipe&, double) { return image; }
+// Dehaze is not built yet: the step passes the image through, in its place in the order.
 RenderImage dehaze(CoreImageConversionEngine&, const RenderImage& image, const NegativeConversionRecipe&,
                    const GlobalAdjustmentContext&)
 {
     return image;
 }
-RenderImage colorGrading(const RenderImage& image, const NegativeConversionRecipe&) { return image; }
-RenderImage unsharpMask(const RenderImage& image, const NegativeConversionRecipe&, double) { return image; }
+
+RenderImage presence(const RenderImage& image, const NegativeConversionRecipe& recipe, double detailScale)
+{
+    return applyPresence(image, recipe.texture, recipe.clarity, recipe.presenceAlgorithmVersion, detailScale,
+                         PresenceSemantics::selectedTexture(), PresenceSemantics::selectedClarity());
+}
 
 }  // namespace
 
@@ -41,28 +41,28 @@ RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const Rend
                                    const CancellationToken& cancellation)
 {
     const bool colour = context.filmType != FilmType::blackAndWhite;
-    RenderImage image = calibration(input, recipe);
-    image = blackAndWhitePoints(image, recipe);
-    image = midpoint(image, recipe);
-    image = exposure(image, recipe);
-    image = vibrance(image, recipe);
-    image = contrastAndSaturation(image, recipe);
-    if (colour)
-        image = temperatureAndTint(image, recipe);
-    if (colour)
-        image = channelBalance(image, recipe);
+    RenderImage image = applyCalibration(input, recipe);
+    image = applyBlackAndWhitePoints(image, recipe.blackPoint, recipe.whitePoint);
+    image = applyMidpoint(image, recipe.midpoint);
+    image = applyExposure(image, recipe.exposure);
+    image = applyVibrance(image, recipe.vibrance);
+    image = applyContrastAndSaturation(image, recipe.contrast, recipe.saturation);
+    if (colour) {
+        image = applyTemperatureAndTint(image, recipe.temperature, recipe.tint);
+        image = applyChannelBalance(image, recipe.redBalance, recipe.greenBalance, recipe.blueBalance);
+    }
     checkCancellation(cancellation);
-    image = monochromeMixer(image, recipe);
+    image = applyMonochromeMixer(image, recipe);
     checkCancellation(cancellation);
-    image = toneCurve(image, recipe);
+    image = applyToneCurve(image, recipe.toneCurve);
     checkCancellation(cancellation);
     image = presence(image, recipe, context.detailScale);
     checkCancellation(cancellation);
     image = dehaze(engine, image, recipe, context);
     checkCancellation(cancellation);
-    image = colorGrading(image, recipe);
+    image = applyColorGrading(image, recipe);
     checkCancellation(cancellation);
-    image = unsharpMask(image, recipe, context.detailScale);
+    image = applyUnsharp(image, recipe, context.detailScale);
     checkCancellation(cancellation);
     return image;
 }

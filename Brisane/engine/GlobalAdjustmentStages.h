@@ -24,11 +24,12 @@ struct GlobalAdjustmentContext {
 // The adjustments of the whole frame between the base inversion and the local layers, in this
 // order: calibration, black and white points, midpoint, exposure, vibrance, contrast and
 // saturation, temperature and tint, channel balance, monochrome mixer, tone curve, presence,
-// dehaze, colour grading, unsharp mask. A step whose values are neutral is left out of the
-// graph. The cancellation is checked after the channel balance and after every later step.
+// dehaze, colour grading, unsharp mask (Brisane/engine/stages/). Temperature and tint and the
+// channel balance are left out for black-and-white film. A step whose values are neutral is
+// left out of the graph, so a neutral recipe returns the input image itself. The cancellation
+// is checked after the channel balance and after every later step.
 //
-// None of the adjustment stages is built yet: each step passes the image through unchanged,
-// in its place in the order, so that the chain around it is final.
+// Dehaze is not built yet: it passes the image through, in its place in the order.
 RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& image,
                                    const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
                                    const CancellationToken& cancellation);
