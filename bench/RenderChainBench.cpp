@@ -8,6 +8,12 @@
 // size (maxRssMB). Bitmaps are written band by band from the final pass, so a chain without
 // area stages holds no pixel buffer at all (peakMB 0); the bands in flight (about 512 KB of
 // scratch per thread) are not counted there.
+//   preview/2MP/heavy   the preview of a heavy edit (texture and clarity, dehaze, colour
+//                    grading, a tone curve with luminance points, and two mask layers: a
+//                    linear gradient with exposure and contrast, a colour range with saturation
+//                    and a grading wheel), re-rendered after a grading change each time, as a
+//                    slider drag does
+//   export/24MP/heavy   the export of the same edit
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
 #include <sys/resource.h>
@@ -27,6 +33,7 @@
 #include "Brisane/io/NegativeImageLoader.h"
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/io/SidecarRecipeFromRecipe.h"
+#include "Brisane/model/MaskLayer.h"
 #include "Brisane/platform/ImageMat.h"
 
 namespace {
@@ -95,6 +102,50 @@ void reportMemory(benchmark::State& state)
     state.counters["maxRssMB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
+// The heavy edit of the slider-drag benches.
+NegativeConversionRecipe heavyRecipe()
+{
+    NegativeConversionRecipe recipe;
+    recipe.presenceAlgorithmVersion = "presence-v1";
+    recipe.texture = 35;
+    recipe.clarity = 25;
+    recipe.dehazeAlgorithmVersion = "dehaze-v2";
+    recipe.dehaze = 30;
+    recipe.gradeShadowsHue = 220;
+    recipe.gradeShadowsAmount = 30;
+    recipe.gradeHighlightsHue = 45;
+    recipe.gradeHighlightsAmount = 20;
+    recipe.toneCurve.setPoints({{0, 0}, {0.25, 0.2}, {0.75, 0.82}, {1, 1}}, ToneCurveChannel::luminance);
+    recipe.toneCurve.setPoints({{0, 0}, {0.5, 0.55}, {1, 1}}, ToneCurveChannel::master);
+
+    MaskLayer gradient("Sky");
+    MaskComponent linear(MaskKind::linearGradient);
+    linear.startX = 0.5;
+    linear.startY = 0.0;
+    linear.endX = 0.5;
+    linear.endY = 0.45;
+    gradient.components.push_back(linear);
+    gradient.exposure = -0.6;
+    gradient.contrast = 20;
+    recipe.maskLayers.push_back(gradient);
+
+    MaskLayer colours("Foliage");
+    MaskComponent range(MaskKind::colorRange);
+    MaskColorSample sample;
+    sample.lightness = 55;
+    sample.a = -20;
+    sample.b = 35;
+    range.colorSamples.push_back(sample);
+    range.colorTolerance = 25;
+    range.colorFeather = 10;
+    colours.components.push_back(range);
+    colours.saturation = 25;
+    colours.gradeMidtonesHue = 100;
+    colours.gradeMidtonesAmount = 30;
+    recipe.maskLayers.push_back(colours);
+    return recipe;
+}
+
 void preview2MP(benchmark::State& state)
 {
     static const Image negative = syntheticNegative(1732, 1155);
@@ -109,6 +160,24 @@ void preview2MP(benchmark::State& state)
 }
 BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void preview2MPHeavy(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(1732, 1155);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    NegativeConversionRecipe recipe = heavyRecipe();
+    benchmark::DoNotOptimize(engine.renderPreview(negative, recipe, analysis));  // the first render of the frame
+    PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
+    for (auto _ : state) {
+        recipe.gradeShadowsAmount = recipe.gradeShadowsAmount == 30 ? 32 : 30;  // a grading drag
+        benchmark::DoNotOptimize(engine.renderPreview(negative, recipe, analysis));
+    }
+    cpu.report(state);
+    reportMemory(state);
+}
+BENCHMARK(preview2MPHeavy)->Name("preview/2MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void export24MP(benchmark::State& state)
 {
     static const Image negative = syntheticNegative(6000, 4000);
@@ -122,6 +191,21 @@ void export24MP(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(export24MP)->Name("export/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void export24MPHeavy(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(6000, 4000);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    const NegativeConversionRecipe recipe = heavyRecipe();
+    PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.renderExport(negative, recipe, analysis, std::nullopt));
+    cpu.report(state);
+    reportMemory(state);
+}
+BENCHMARK(export24MPHeavy)->Name("export/24MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void endToEnd24MP(benchmark::State& state)
 {

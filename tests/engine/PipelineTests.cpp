@@ -280,6 +280,28 @@ TEST(RenderPipeline, pixelMemoryIsReturnedAfterARender)
     EXPECT_EQ(PixelBuffer::bytesInUse(), before);
 }
 
+// Freed pixel memory waits for the next buffer of its size (a fresh block faults on every page
+// it touches first); a buffer asked to be zeroed is zeroed even when its memory is reused.
+TEST(RenderPipeline, freedPixelMemoryServesTheNextBufferOfItsSize)
+{
+    const PixelRect region{0, 0, 300, 250};  // 1.2 MB of float RGBA
+    const float* first;
+    {
+        PixelBuffer buffer(region, PixelBuffer::Uninitialised{});
+        first = buffer.pixel(0, 0);
+        buffer.band().fill(0.7f);
+    }
+    EXPECT_GE(PixelMemory::pooledBytes(), 300 * 250 * 16);
+    {
+        PixelBuffer again(region);
+        EXPECT_EQ(again.pixel(0, 0), first);
+        EXPECT_EQ(again.pixel(123, 45)[2], 0.0f);
+    }
+    // A block more than half as large again as asked is left for a better fit.
+    PixelBuffer smaller(PixelRect{0, 0, 150, 250});
+    EXPECT_NE(smaller.pixel(0, 0), first);
+}
+
 TEST(RenderPipeline, nullImagesAndEmptyRegions)
 {
     EXPECT_TRUE(render(RenderImage(), PixelRect{0, 0, 2, 2}).region() == (PixelRect{0, 0, 2, 2}));

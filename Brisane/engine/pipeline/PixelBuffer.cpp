@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 #include <stdexcept>
 
 namespace brisane {
@@ -24,41 +23,7 @@ void account(std::int64_t bytes)
     }
 }
 
-// Pixel memory. Buffers of 128 MB and more (8 megapixels of float RGBA) are aligned to 2 MB and
-// asked to be backed by huge pages: a 24-megapixel float buffer (384 MB) is otherwise first
-// touched as 98 000 separate 4 KB page faults on every render. bench/EnginePipelineBench
-// TenPointStagesOnly (perf stat, 5–6 iterations): 659 000 page faults, 2.0 s of system time and
-// 835 ms per iteration with small pages; 4 000, 0.9 s and 700 ms with huge pages. Smaller
-// buffers lose instead: a 2-megapixel (32 MB) render on one thread (RenderChainBench
-// previewStages/oneThread/3) took 13 ms with small pages and 20 ms with huge ones, hence the
-// threshold. The pixels are the same either way.
-float* allocatePixels(std::size_t count, bool zeroed)
-{
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    const std::size_t bytes = count * sizeof(float);
-    void* pixels = nullptr;
-    if (bytes >= 64 * hugePage) {
-        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-        pixels = std::aligned_alloc(hugePage, rounded);
-        if (pixels) {
-            ::madvise(pixels, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
-            if (zeroed)
-                std::memset(pixels, 0, bytes);
-        }
-    } else {
-        pixels = zeroed ? std::calloc(count, sizeof(float)) : std::malloc(bytes);
-    }
-    if (!pixels)
-        throw std::bad_alloc();
-    return static_cast<float*>(pixels);
-}
-
 }  // namespace
-
-void PixelBuffer::FreePixels::operator()(float* pixels) const noexcept
-{
-    std::free(pixels);
-}
 
 void Band::fill(float value) const
 {
@@ -89,7 +54,7 @@ PixelBuffer::PixelBuffer(const PixelRect& region)
         throw std::invalid_argument("PixelBuffer: an infinite region cannot be held in memory");
     if (!region_.isEmpty()) {
         std::size_t count = std::size_t(region_.area()) * 4;
-        data_.reset(allocatePixels(count, true));
+        data_ = PixelMemory(count, true);
         account(std::int64_t(count * sizeof(float)));
     }
 }
@@ -101,7 +66,7 @@ PixelBuffer::PixelBuffer(const PixelRect& region, Uninitialised)
         throw std::invalid_argument("PixelBuffer: an infinite region cannot be held in memory");
     if (!region_.isEmpty()) {
         std::size_t count = std::size_t(region_.area()) * 4;
-        data_.reset(allocatePixels(count, false));
+        data_ = PixelMemory(count, false);
         account(std::int64_t(count * sizeof(float)));
     }
 }
@@ -127,9 +92,9 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
 
 void PixelBuffer::release()
 {
-    if (data_)
+    if (data_.get())
         inUse.fetch_sub(region_.area() * 4 * std::int64_t(sizeof(float)));
-    data_.reset();
+    data_ = PixelMemory();
     region_ = {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/engine/pipeline/PixelRect.h"
 
 namespace brisane {
@@ -64,11 +65,8 @@ public:
 
 private:
     void release();
-    struct FreePixels {
-        void operator()(float* pixels) const noexcept;
-    };
     PixelRect region_;
-    std::unique_ptr<float[], FreePixels> data_;
+    PixelMemory data_;
 };
 
 }  // namespace brisane

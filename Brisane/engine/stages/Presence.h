@@ -24,7 +24,8 @@ namespace brisane {
 //                  coarse = lumaBlur(fine, ds × radius),
 //                  p = applyPresenceStage(p, fine, coarse, clarity, C / 100 × maximumGain, detailLimit).
 // Blurring the luma plane gives what blurring the four channels and taking the luma would: both
-// are linear.
+// are linear. The whole runs as one area stage on grey planes (a quarter of an image each): the
+// image's luma, its texture blur, the textured luma and its two blurs.
 RenderImage applyPresence(const RenderImage& image, double texture, double clarity,
                           const std::optional<std::string>& algorithmVersion, double detailScale,
                           const PresenceSemantics::TextureCalibration& textureCalibration,
