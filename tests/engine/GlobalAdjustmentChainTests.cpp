@@ -234,6 +234,28 @@ TEST(GlobalAdjustmentsThroughTheEngine, PreviewAndExportShowExactlyTheRunningSte
     }
 }
 
+TEST(GlobalAdjustmentsThroughTheEngine, PresenceNeedsItsVersionAndAPositiveFiniteDetailScale)
+{
+    CoreImageConversionEngine engine(true);
+    const Image source = negative();
+    const NegativeAutoAnalysis a = analysis(QSFilmTypeClassification::colorNegative);
+    NegativeConversionRecipe recipe;
+    recipe.texture = 100;
+    recipe.clarity = 100;
+    auto preview = [&](const NegativeConversionRecipe& r, double scale) {
+        return engine.renderPreview(source, r, a, {}, scale, std::nullopt);
+    };
+    const Image neutral = preview(NegativeConversionRecipe(), 1);
+    for (const char* version : {"presence-v2", "Presence-v1", ""}) {
+        recipe.presenceAlgorithmVersion = version;
+        EXPECT_TRUE(samePixels(preview(recipe, 1), neutral)) << version;
+    }
+    recipe.presenceAlgorithmVersion = "presence-v1";
+    EXPECT_FALSE(samePixels(preview(recipe, 1), neutral));
+    for (const double scale : {0.0, -0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(samePixels(preview(recipe, scale), preview(NegativeConversionRecipe(), scale))) << scale;
+}
+
 TEST(GlobalAdjustmentsThroughTheEngine, TheLuminanceCurveCountsOncePerRender)
 {
     CoreImageConversionEngine engine(true);
