@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace brisane::SegmentationService {
 
@@ -15,8 +14,10 @@ class FloatMaskBuffer {
 public:
     FloatMaskBuffer() = default;
 
-    // A buffer of zeros. `bytesPerRow` 0 means 4 × width. Throws std::invalid_argument for a
-    // negative size or rows shorter than 4 × width bytes.
+    // A buffer of zeros (on huge pages from 2 MB on: fresh memory in 4 KB pages costs more in
+    // page faults than filling it). `bytesPerRow` 0 means 4 × width. Throws std::invalid_argument
+    // for a negative size or rows shorter than 4 × width bytes, std::bad_alloc when there is no
+    // memory for it.
     FloatMaskBuffer(int width, int height, std::size_t bytesPerRow = 0);
 
     int width() const { return width_; }
@@ -32,7 +33,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::size_t bytesPerRow_ = 0;
-    std::shared_ptr<std::vector<float>> values_;
+    std::shared_ptr<float[]> values_;
 };
 
 }  // namespace brisane::SegmentationService

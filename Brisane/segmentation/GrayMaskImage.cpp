@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/segmentation/FloatMaskBuffer.h"
 #include "Brisane/segmentation/GrayMaskPixels.h"
 #include "Brisane/segmentation/SegmentationError.h"
@@ -27,13 +28,12 @@ bool isRepresentableSize(std::int64_t width, std::int64_t height)
     throw SegmentationError(SegmentationError::Case::bufferConversionFailed);
 }
 
-// 0 for 0 or less and NaN, else min(value, 1) × 255 truncated towards zero.
-std::uint8_t maskByte(float value)
-{
-    return value > 0 ? std::uint8_t(std::min(value, 1.0f) * 255.0f) : std::uint8_t(0);
-}
-
 }  // namespace
+
+cv::Mat allocateMaskPixels(int height, int width)
+{
+    return allocateLargeMat(height, width, CV_8UC1, std::size_t(2) << 20);
+}
 
 Image grayMaskImageFromPixels(cv::Mat pixels)
 {
@@ -57,8 +57,10 @@ Image grayMaskImage(std::span<const std::uint8_t> bytes, std::int64_t width, std
         failConversion();
     cv::Mat pixels;
     try {
-        pixels.create(int(height), int(width), CV_8UC1);
+        pixels = allocateMaskPixels(int(height), int(width));
     } catch (const cv::Exception&) {
+        failConversion();
+    } catch (const std::bad_alloc&) {
         failConversion();
     }
     std::memcpy(pixels.data, bytes.data(), bytes.size());
@@ -73,16 +75,15 @@ Image grayMaskImage(const FloatMaskBuffer& pixelBuffer)
     const int width = pixelBuffer.width();
     cv::Mat pixels;
     try {
-        pixels.create(pixelBuffer.height(), width, CV_8UC1);
+        pixels = allocateMaskPixels(pixelBuffer.height(), width);
     } catch (const cv::Exception&) {
+        failConversion();
+    } catch (const std::bad_alloc&) {
         failConversion();
     }
     tbb::parallel_for(tbb::blocked_range<int>(0, pixelBuffer.height()), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y) {
-            const float* in = pixelBuffer.row(y);
-            std::uint8_t* out = pixels.ptr<std::uint8_t>(y);
-            for (int x = 0; x < width; ++x)
-                out[x] = maskByte(in[x]);
+            convertMaskRow(pixelBuffer.row(y), pixels.ptr<std::uint8_t>(y), width);
         }
     });
     return grayMaskImageFromPixels(std::move(pixels));
@@ -93,7 +94,9 @@ std::optional<Image> emptyMask(std::int64_t width, std::int64_t height)
     if (!isRepresentableSize(width, height))
         return std::nullopt;
     try {
-        return grayMaskImageFromPixels(cv::Mat::zeros(int(height), int(width), CV_8UC1));
+        cv::Mat pixels = allocateMaskPixels(int(height), int(width));
+        pixels.setTo(0);
+        return grayMaskImageFromPixels(std::move(pixels));
     } catch (const cv::Exception&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
@@ -110,17 +113,14 @@ std::optional<Image> unionMask(std::span<const Image> masks)
     for (const Image& mask : masks)
         if (!isReadableMask(mask) || mask.width() != width || mask.height() != height)
             return std::nullopt;
-    cv::Mat pixels(height, width, CV_8UC1);
+    cv::Mat pixels = allocateMaskPixels(height, width);
+    // Bands of rows in parallel; each band takes the maximum of every mask in turn.
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y) {
-            std::uint8_t* out = pixels.ptr<std::uint8_t>(y);
-            std::memcpy(out, maskPixels(masks.front()).ptr<std::uint8_t>(y), std::size_t(width));
-            for (const Image& mask : masks.subspan(1)) {
-                const std::uint8_t* in = maskPixels(mask).ptr<std::uint8_t>(y);
-                for (int x = 0; x < width; ++x)
-                    out[x] = std::max(out[x], in[x]);
-            }
-        }
+        const cv::Range band(rows.begin(), rows.end());
+        cv::Mat out = pixels.rowRange(band);
+        maskPixels(masks.front()).rowRange(band).copyTo(out);
+        for (const Image& mask : masks.subspan(1))
+            cv::max(out, maskPixels(mask).rowRange(band), out);
     });
     return grayMaskImageFromPixels(std::move(pixels));
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// Person and foreground instance segmentation over ONNX model files the user installs.
+//
+// One model file per kind, found by resource name in the model folders the caller hands in
+// (the first folder holding it wins): "PersonInstanceSegmentation.onnx" for people,
+// "ForegroundInstanceSegmentation.onnx" for foreground objects. What a file must declare:
+//   input  "image"  [1, 3, H, W]  32-bit float, RGB planar, 0…1 (the image is stretched to H × W
+//                                 as premultiplied 8-bit sRGB; H and W fixed by the file)
+//   output "masks"  [1, N, h, w]  one soft mask channel per instance, 0 outside and 1 inside
+// Every channel is one instance, its index the channel's number. A mask asked of the
+// observation is the largest value of the chosen channels at each model pixel, limited to 0…1
+// and scaled bilinearly to the image's size.
+//
+// Each model loads on the first segmentation of its kind, once for the backend's life; a missing
+// or unloadable file is logged once (category "Segmentation") and the kind then gives no result
+// list, which the service turns into its requestFailed error. Nothing crashes.
+
+#include <memory>
+
+#include "Brisane/platform/OnnxModel.h"
+#include "Brisane/segmentation/InstanceSegmentationBackend.h"
+
+namespace brisane::SegmentationService {
+
+class OnnxInstanceSegmentationBackend final : public InstanceSegmentationBackend {
+public:
+    static constexpr const char* personResourceName = "PersonInstanceSegmentation";
+    static constexpr const char* foregroundResourceName = "ForegroundInstanceSegmentation";
+    static constexpr const char* logCategory = "Segmentation";
+
+    explicit OnnxInstanceSegmentationBackend(ModelFolders folders);
+    ~OnnxInstanceSegmentationBackend() override;
+
+    static const char* resourceName(InstanceSegmentationKind kind);
+
+    // Whether the kind's model file is present; does not load it.
+    bool isAvailable(InstanceSegmentationKind kind) const override;
+
+    // Runs the kind's model; nothing when it is not installed or did not load. Throws
+    // OnnxModelError when the prediction fails or its output is not masks of that shape.
+    std::optional<Observations> segmentInstances(const Image& image, InstanceSegmentationKind kind) const override;
+
+private:
+    struct LoadedModel;
+    std::shared_ptr<const TensorModel> model(InstanceSegmentationKind kind) const;
+
+    ModelFolders folders_;
+    std::unique_ptr<LoadedModel> person_;
+    std::unique_ptr<LoadedModel> foreground_;
+};
+
+}  // namespace brisane::SegmentationService
