@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/segmentation/InstanceAnalysis.h"
+#include "Brisane/segmentation/OnnxInstanceSegmentationBackend.h"
+#include "Brisane/segmentation/SegmentationError.h"
+#include "segmentation/SegmentationTestSupport.h"
+#include "support/TestPaths.h"
+
+using brisane::Image;
+using brisane::SegmentationService::InstanceSegmentationKind;
+using brisane::SegmentationService::OnnxInstanceSegmentationBackend;
+using quessel::test::bytesOf;
+using quessel::test::fixturePath;
+using quessel::test::TemporaryDirectory;
+namespace seg = brisane::SegmentationService;
+
+namespace {
+
+// 32 x 16: the left half pure red, the right half pure blue.
+Image redAndBlueHalves()
+{
+    cv::Mat pixels(16, 32, CV_8UC3, cv::Scalar(255, 0, 0));
+    pixels(cv::Rect(16, 0, 16, 16)).setTo(cv::Scalar(0, 0, 255));
+    return brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+}
+
+seg::Segmenters onnxSegmenters(const std::filesystem::path& folder)
+{
+    return {std::make_shared<OnnxInstanceSegmentationBackend>(brisane::ModelFolders{folder}), nullptr};
+}
+
+void expectRequestFailed(const std::function<void()>& run, const char* label)
+{
+    try {
+        run();
+        ADD_FAILURE() << label << ": no error";
+    } catch (const seg::SegmentationError& error) {
+        EXPECT_EQ(error.errorCase(), seg::SegmentationError::Case::requestFailed) << label;
+    }
+}
+
+}  // namespace
+
+TEST(OnnxInstanceSegmentation, ATinyPersonModelRunsThroughOpenCV)
+{
+    const seg::Segmenters segmenters = onnxSegmenters(fixturePath("segmentation/models"));
+    EXPECT_TRUE(segmenters.instances->isAvailable(InstanceSegmentationKind::person));
+    EXPECT_FALSE(segmenters.instances->isAvailable(InstanceSegmentationKind::foreground));
+
+    const seg::SemanticInstanceAnalysis people = seg::personInstanceAnalysis(redAndBlueHalves(), segmenters);
+    ASSERT_EQ(people.instances.size(), 2u);
+    // The 8 x 8 model masks are scaled bilinearly to 32 x 16: column 15 still reads 0.625 of
+    // the red instance and column 16 0.625 of the blue one, so each instance is one half.
+    EXPECT_EQ(people.instances[0].index, 0) << "red, on the left";
+    EXPECT_EQ(people.instances[1].index, 1) << "blue, on the right";
+    EXPECT_DOUBLE_EQ(people.instances[0].anchor.bounds.x, 0);
+    EXPECT_DOUBLE_EQ(people.instances[0].anchor.bounds.width, 0.5);
+    EXPECT_DOUBLE_EQ(people.instances[1].anchor.bounds.x, 0.5);
+    EXPECT_DOUBLE_EQ(people.instances[1].anchor.bounds.width, 0.5);
+    EXPECT_DOUBLE_EQ(people.instances[0].anchor.bounds.height, 1);
+    EXPECT_EQ(people.instances[0].mask.width(), 32);
+    EXPECT_EQ(people.instances[0].mask.height(), 16);
+    EXPECT_EQ(people.detectedFaceCount, 0);
+    EXPECT_EQ(bytesOf(people.allInstancesMask), std::vector<std::uint8_t>(32 * 16, 255))
+        << "both instances together cover every model pixel";
+
+    expectRequestFailed([&] { seg::foregroundInstanceAnalysis(redAndBlueHalves(), true, segmenters); },
+                        "no foreground model installed");
+}
+
+TEST(OnnxInstanceSegmentation, WithoutUsableModelFilesTheAnalysesFail)
+{
+    TemporaryDirectory empty;
+    TemporaryDirectory unfit;
+    // A real ONNX file whose input sides are open: not an instance segmenter.
+    std::filesystem::copy_file(fixturePath("onnx/identity.onnx"), unfit / "PersonInstanceSegmentation.onnx");
+    TemporaryDirectory garbage;
+    std::ofstream(garbage / "PersonInstanceSegmentation.onnx") << "not a model";
+
+    struct Row {
+        const char* label;
+        std::filesystem::path folder;
+        bool present;
+    };
+    const Row rows[] = {
+        {"no file", empty.path(), false},
+        {"a model of another shape", unfit.path(), true},
+        {"a file that is no model", garbage.path(), true},
+    };
+    for (const Row& row : rows) {
+        const seg::Segmenters segmenters = onnxSegmenters(row.folder);
+        EXPECT_EQ(segmenters.instances->isAvailable(InstanceSegmentationKind::person), row.present) << row.label;
+        for (int attempt = 0; attempt < 2; ++attempt)
+            expectRequestFailed([&] { seg::personInstanceAnalysis(redAndBlueHalves(), segmenters); }, row.label);
+    }
+}
