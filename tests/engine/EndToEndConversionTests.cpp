@@ -9,6 +9,7 @@
 #include "Brisane/io/RecipeSidecar.h"
 #include "Brisane/io/SidecarRecipeFromRecipe.h"
 #include "Brisane/platform/ImageMat.h"
+#include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace brisane {
@@ -16,39 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int width = 240;
-constexpr int height = 160;
-
-// The scene a synthetic camera saw, as linear luminance: a bright band along the top, a dark
-// band along the bottom and, between them, a wedge of six grey patches from dark (left) to
-// light (right).
-double sceneLuminance(int x, int y)
-{
-    if (y < 24)
-        return 0.85;
-    if (y >= height - 24)
-        return 0.03;
-    constexpr double wedge[6] = {0.04, 0.08, 0.15, 0.28, 0.45, 0.7};
-    return wedge[std::min(5, x / (width / 6))];
-}
-
-// The colour negative of that scene on film with an orange base: each channel's transmittance
-// falls from the base as the exposure rises, with a contrast of its own (the film's three
-// layers differ), T = base · (L / 0.03)^(−γ). Stored as a 16-bit sRGB TIFF, as a scanner writes.
-void writeSyntheticNegative(const fs::path& path)
-{
-    const double base[3] = {0.82, 0.48, 0.24};
-    const double gamma[3] = {0.58, 0.64, 0.72};
-    cv::Mat mat(height, width, CV_16UC3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const double t = base[c] * std::pow(sceneLuminance(x, y) / 0.03, -gamma[c]);
-                mat.at<cv::Vec3w>(y, x)[c] = std::uint16_t(std::lround(colorspace::srgbEncode(t) * 65535.0));
-            }
-    PositiveExportService::writeTIFF16(makeImage(mat, ColorSpace::sRGB()), path.parent_path() / "scan.tif",
-                                       path.parent_path(), {.destination = path});
-}
+constexpr int width = quessel::test::syntheticNegativeWidth;
+constexpr int height = quessel::test::syntheticNegativeHeight;
+using quessel::test::writeSyntheticNegative;
 
 struct Patch {
     double r = 0, g = 0, b = 0;

@@ -31,10 +31,10 @@ void setBookmarkIfPresent(JsonValue& object, std::string key, const std::optiona
 
 }  // namespace
 
-WorkspaceStateStore::PersonLabel WorkspaceStateStore::PersonLabel::fromJson(const JsonReader& reader)
+PersistedPersonLabel PersistedPersonLabel::fromJson(const JsonReader& reader)
 {
     reader.requireObject();
-    PersonLabel label;
+    PersistedPersonLabel label;
     label.anchor = brisane::SemanticInstanceAnchor::fromJson(reader.member("anchor"));
     label.ordinal = reader.integer("ordinal");
     label.position = reader.optionalString("position");
@@ -42,7 +42,7 @@ WorkspaceStateStore::PersonLabel WorkspaceStateStore::PersonLabel::fromJson(cons
     return label;
 }
 
-JsonValue WorkspaceStateStore::PersonLabel::toJson() const
+JsonValue PersistedPersonLabel::toJson() const
 {
     JsonValue object = JsonValue::object();
     object.set("anchor", anchor.toJson());
@@ -130,8 +130,8 @@ const brisane::JsonKeySet& WorkspaceStateStore::State::jsonKeys()
 
 }  // namespace quessel
 
-std::size_t std::hash<quessel::WorkspaceStateStore::PersonLabel>::operator()(
-    const quessel::WorkspaceStateStore::PersonLabel& label) const noexcept
+std::size_t std::hash<quessel::PersistedPersonLabel>::operator()(
+    const quessel::PersistedPersonLabel& label) const noexcept
 {
     std::size_t seed = std::hash<brisane::SemanticInstanceAnchor>{}(label.anchor);
     auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };

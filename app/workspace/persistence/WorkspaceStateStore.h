@@ -11,10 +11,11 @@
 
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/RecipeUnknownValue.h"
-#include "Brisane/model/SemanticInstanceAnchor.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "Brisane/platform/Uuid.h"
 #include "app/platform/WallClock.h"
+#include "app/workspace/persistence/PersistedPersonLabel.h"
+#include "app/workspace/persistence/PersistedUnreadableJob.h"
 
 namespace quessel {
 
@@ -42,17 +43,7 @@ public:
     static constexpr std::int64_t currentVersion = 2;
 
     // The label of one person instance in a frame.
-    struct PersonLabel {
-        brisane::SemanticInstanceAnchor anchor;  // "anchor", required
-        std::int64_t ordinal = 0;                // "ordinal", required
-        std::optional<std::string> position;     // a position word shown with the number
-        std::optional<std::string> customName;   // a name the user gave the person
-
-        static PersonLabel fromJson(const brisane::JsonReader& reader);  // throws JsonError
-        brisane::JsonValue toJson() const;
-
-        friend bool operator==(const PersonLabel&, const PersonLabel&) = default;
-    };
+    using PersonLabel = PersistedPersonLabel;
 
     // One frame. Members that hold no value are left out of the file, never written as null;
     // a missing and a null member both read as absent.
@@ -93,14 +84,8 @@ public:
         friend bool operator==(const State&, const State&) = default;
     };
 
-    // A job this version cannot read, exactly as it stood in the file. The caller holds it and
-    // passes it back unchanged to every save, which writes it at its old position.
-    struct UnreadableJob {
-        std::int64_t originalIndex = 0;  // its position in the file's "jobs", from 0
-        JSONValue json;
-
-        friend bool operator==(const UnreadableJob&, const UnreadableJob&) = default;
-    };
+    // A job this version cannot read, exactly as it stood in the file.
+    using UnreadableJob = PersistedUnreadableJob;
 
     struct LoadedState {
         State state;  // version and active path as read; the readable jobs in file order
@@ -174,8 +159,3 @@ private:
 };
 
 }  // namespace quessel
-
-template <>
-struct std::hash<quessel::WorkspaceStateStore::PersonLabel> {
-    std::size_t operator()(const quessel::WorkspaceStateStore::PersonLabel& label) const noexcept;
-};

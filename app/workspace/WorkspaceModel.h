@@ -1,0 +1,461 @@
+#pragma once
+
+// WorkspaceModel: the application's one observable model. It holds the queue of frames, the
+// selection and the active frame, the view modes and tools, every per-frame cache and task, the
+// undo history and the notices of the status strip. Views read its properties and call its
+// operations; feature code (the rest of app/workspace/) adds operations but keeps all of its
+// state in the properties declared here. Main thread only; QtCore-free header.
+//
+// How it is built
+//
+// - One property list. WorkspaceModelProperties.inc declares each of the 223 stored properties
+//   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
+//   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
+//   (WorkspaceModel::State in WorkspaceModelState.h, reached only through the accessors), and
+//   for each property:
+//       const T& name() const;             the value
+//       void setName(T value);             an assignment: compared with the stored value,
+//                                          stored, announced when it differed, then its side
+//                                          effect (if any) runs, changed or not
+//       void modifyName(change);           an in-place change, change(T&): always announced,
+//                                          then its side effect
+//   Constants, and the few properties that one operation alone assigns (setByOperation), have
+//   only the getter. Comparisons: values by their equality (field by field,
+//   element by element), images by `isSameImage`, services and tasks by identity; a type with
+//   no equality (caches, task records, sessions) is announced on every assignment
+//   (PropertyComparison.h). Large collections (jobs, the image maps) are changed in place.
+// - One change signal. WorkspaceModelNotifier (WorkspaceModelNotifier.h, the only QObject) emits
+//   propertyChanged(WorkspaceProperty) after the store. Views connect to `notifier()`.
+// - Side effects. A property marked sideEffect calls `<name>DidSet(previous, changed)`, defined
+//   in the file of the feature that owns the reaction (WorkspaceModel.cpp for the core ones).
+// - Ports. Every service is reached through an interface in app/workspace/ports/, gathered in
+//   ModelEnvironment with the task runtime and the clocks: the image loader, the two engines,
+//   the exporter, the retouching-model loads, the workspace store, bookmarks, the thumbnail-
+//   analysis store, the preferences, the film-base library and the ModelHost (alerts, panels,
+//   clipboard, file manager). makeApplicationModel (services/ApplicationModel.h) wires the real
+//   services; tests use the fakes of tests/app/support/workspace/.
+// - One file per feature. Members are grouped below by the feature that owns them; each group
+//   is defined in the file named in its heading, in the folder of its subsystem: the core here,
+//   persistence/ (saving, restoring, quitting), rendering/ (previews), adjustments/ (film base,
+//   crop, white balance, healing), masks/ (mask editing), segmentation/ (people, objects,
+//   scenes), export/. Value types sit beside the feature that owns them.
+// - Members not built yet. Members of later features that built ones already call are declared
+//   with their final names and arguments; until their feature lands their body only notes the
+//   call in `notYetBuiltCalls()`, which tests read. Building the feature replaces the body; no
+//   caller changes.
+//
+// Adding a feature: add its properties' side effects (if any) by marking them sideEffect in the
+// list; declare its operations in a new group below (heading: what it is and its file); define
+// them in that file; include only the value-type headers it uses. A new property is a new line
+// at the end of the list (the next id); a type with a top-level comma gets an alias below.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Brisane/platform/Point.h"
+#include "Brisane/platform/Rect.h"
+#include "Brisane/platform/Size.h"
+#include "Brisane/platform/Uuid.h"
+#include "app/platform/ContinuousClock.h"
+#include "app/workspace/PendingLibraryTypes.h"
+#include "app/workspace/WorkspaceProperty.h"
+
+namespace brisane {
+class DenoisePass;
+class HealCompositor;
+class Image;
+class MLTileRuntime;
+class NegativeConversionJob;
+struct HealSpot;
+struct HistogramData;
+struct NegativeAutoAnalysis;
+struct NegativeConversionRecipe;
+struct QSAnalysisOptions;
+}  // namespace brisane
+
+namespace quessel {
+
+template <typename T>
+class Task;
+class TaskOwner;
+class WorkspaceModelNotifier;
+class WeakWindowReference;
+struct ModelEnvironment;
+struct SavedFilmBase;
+
+// The services, each behind its port (app/workspace/ports/).
+class EnginePort;
+class PreferencesPort;
+class ThumbnailAnalysisStorePort;
+
+// Value types declared beside the model (the rest are nested in it).
+enum class HealFillMode : std::uint8_t;
+enum class CropAspect : std::uint8_t;
+struct WhiteBalanceEditScope;
+struct EditorSegmentationKey;
+struct EditorSegmentationOutcome;
+struct EditorMaskCanvasTool;
+struct EditorBrushRecompositionProgress;
+struct EditorBrushRecompositionStatus;
+struct HealStrokeSource;
+struct PersistedPersonLabel;
+struct PersistedUnreadableJob;
+
+class WorkspaceModel {
+public:
+    // --- Nested value types, each defined in the header named beside it ---
+
+    // WorkspaceViewModes.h
+    enum class PreviewMode : std::uint8_t;
+    enum class ZoomMode : std::uint8_t;
+    enum class Tool : std::uint8_t;
+    // QueueValueTypes.h: queue, undo, restore and notice records of the core.
+    enum class QueueThumbnailUnavailableReason : std::uint8_t;
+    enum class WorkspaceRestorePhase : std::uint8_t;
+    enum class WorkspacePersistOutcome : std::uint8_t;
+    struct HeldQueueAddition;
+    struct ClippedChannelPresence;
+    struct ReadOnlyWorkspaceEntry;
+    struct QueueRowImages;
+    struct RemovedQueueRow;
+    struct QueueRemovalSnapshot;
+    struct UndoStep;
+    struct ToneCurveGraphGestureState;
+    struct StandingWorkspaceNotice;
+    // DisplayGeometry.h
+    struct DisplayGeometry;
+    // adjustments/FilmBaseValueTypes.h
+    struct AppliedFilmBaseMark;
+    struct FilmBaseApplyProgress;
+    struct FilmBaseApplyReport;
+    struct FilmBaseApplySkip;
+    // adjustments/HealValueTypes.h
+    struct HealDonorProposalSignature;
+    struct HealDonorProposal;
+    struct HealDonorProposalSearch;
+    struct HealStrokeSourcesKey;
+    struct HealStrokeTail;
+    struct HealDonorProposalCache;
+    struct HealDonorProposalRequest;
+    struct HealStrokeSourcesMemo;
+    // masks/MaskEditingValueTypes.h
+    struct LinearPlacement;
+    struct RangeMaskEditingSession;
+    struct RangeMaskSliderGestureState;
+    struct RangeMaskGuideCache;
+    // segmentation/SegmentationValueTypes.h
+    enum class PersonMaskChooserStep : std::uint8_t;
+    enum class MaskDetectorFailure : std::uint8_t;
+    struct SemanticMaskEditIntent;
+    struct SemanticMaskEditingSession;
+    struct SegmentationRequest;
+    struct SemanticSegmentationWork;
+    struct SemanticMaskCacheEntry;
+    struct PersonRegionAnalysisKey;
+    struct SceneFeedFailure;
+    struct SegmentationTaskRecord;
+    struct SceneAnalysisTaskRecord;
+    struct SceneAnalysisCacheEntry;
+    // rendering/PreviewValueTypes.h
+    struct DisplayTransform;
+    struct DenoiseLocalFailureKey;
+    struct SharpenInputKey;
+    struct LoupeTileKey;
+    struct LoupeSharpenKey;
+    struct LoupeSessionBaseline;
+    struct RenderMeter;
+    struct RenderPassMeterCandidate;
+    struct ConversionProgress;
+    struct PendingRenderRequest;
+    struct PublishedRender;
+    struct SpotsImageCache;
+    struct BlendedDenoiseCache;
+    struct DenoiseTaskRecord;
+    struct SharpenedImageCache;
+    struct SharpenBlendedCache;
+    struct SharpenTaskRecord;
+    struct LoupeDenoisedTile;
+    struct LoupeSharpenedTile;
+
+    // --- Names of the property types ---
+
+    using Date = std::chrono::system_clock::time_point;
+    using OptionalTask = std::optional<Task<void>>;
+    using FrameList = std::vector<brisane::NegativeConversionJob>;
+    using FrameIDSet = std::set<brisane::Uuid>;
+    using FrameIDList = std::vector<brisane::Uuid>;
+    template <typename Value>
+    using ByFrame = std::unordered_map<brisane::Uuid, Value>;
+    using ImagesByFrame = ByFrame<brisane::Image>;
+    using URLsByFrame = ByFrame<std::filesystem::path>;
+    using AnalysesByFrame = ByFrame<brisane::NegativeAutoAnalysis>;
+    using AnalysisOptionsByFrame = ByFrame<brisane::QSAnalysisOptions>;
+    using RecipesByFrame = ByFrame<brisane::NegativeConversionRecipe>;
+    using TasksByFrame = ByFrame<Task<void>>;
+    using UnavailableReasonsByFrame = ByFrame<QueueThumbnailUnavailableReason>;
+    using DisplayTransformsByFrame = ByFrame<DisplayTransform>;
+    using AppliedFilmBasesByFrame = ByFrame<AppliedFilmBaseMark>;
+    using NamesByFrame = ByFrame<std::string>;
+    using PersonLabel = PersistedPersonLabel;        // WorkspaceStateStore::PersonLabel
+    using UnreadableJob = PersistedUnreadableJob;    // WorkspaceStateStore::UnreadableJob
+    using PersonLabelsByFrame = ByFrame<std::vector<PersonLabel>>;
+    using PointsByFrame = ByFrame<brisane::Point>;
+    using SegmentationImagesByFrame = ByFrame<std::unordered_map<EditorSegmentationKey, brisane::Image>>;
+    using SemanticMasksByFrame = ByFrame<std::unordered_map<brisane::Uuid, SemanticMaskCacheEntry>>;
+    using PersonRegionAnalysesByFrame = ByFrame<std::unordered_map<PersonRegionAnalysisKey, PersonRegionAnalysis>>;
+    using SegmentationKeySetsByFrame = ByFrame<std::unordered_set<EditorSegmentationKey>>;
+    using SegmentationOutcomesByFrame = ByFrame<std::unordered_map<EditorSegmentationKey, EditorSegmentationOutcome>>;
+    using SegmentationFailuresByFrame = ByFrame<std::unordered_map<EditorSegmentationKey, MaskDetectorFailure>>;
+    using SceneAnalysesByFrame = ByFrame<SceneAnalysisCacheEntry>;
+    using GenerationsByFrame = ByFrame<brisane::Uuid>;
+    using RotationsByFrame = ByFrame<int>;
+    using SceneFeedFailuresByFrame = ByFrame<SceneFeedFailure>;
+    using CountsByFrame = ByFrame<int>;
+    using HealStrokeTailsByFrame = ByFrame<HealStrokeTail>;
+    using UndoSteps = std::vector<UndoStep>;
+    using HeldQueueAdditions = std::vector<HeldQueueAddition>;
+    using UnreadableJobs = std::vector<UnreadableJob>;
+    using ReadOnlyWorkspaceEntries = std::vector<ReadOnlyWorkspaceEntry>;
+    using SavedFilmBaseList = std::vector<SavedFilmBase>;
+    // Called instead of the alerts of a newer-version and of an unreadable workspace file.
+    using NewerWorkspaceAlertPresenter = std::function<void(std::int64_t version)>;
+    using UnreadableWorkspaceAlertPresenter = std::function<void(const std::optional<std::filesystem::path>& setAside)>;
+
+    // --- Construction (WorkspaceModel.cpp) ---
+
+    // Takes the services, the task runtime and the clocks; runs the ten steps of construction
+    // (initial values, the engines and compositor, the saved film-base library, the thumbnail-
+    // analysis store's load, the three model loads and the idle prewarm) and waits for nothing.
+    explicit WorkspaceModel(ModelEnvironment environment);
+    // Releases the stored values; the tasks still waiting end where they wait. Nothing is saved.
+    ~WorkspaceModel();
+    WorkspaceModel(const WorkspaceModel&) = delete;
+    WorkspaceModel& operator=(const WorkspaceModel&) = delete;
+
+    const ModelEnvironment& environment() const { return *environment_; }
+    // Emits propertyChanged(WorkspaceProperty) after every announced change.
+    WorkspaceModelNotifier& notifier() const { return *notifier_; }
+    // Starts and owns the model's tasks; they end with the model.
+    TaskOwner& tasks() const { return *tasks_; }
+
+    // --- The stored properties (WorkspaceModelProperties.inc, WorkspaceModelAccessors.cpp) ---
+
+#define QUESSEL_WORKSPACE_PROPERTY(index, name, Name, Type, initial, observation, effect) \
+    QUESSEL_WORKSPACE_ACCESSORS_##observation##_##effect(name, Name, Type)
+#define QUESSEL_WORKSPACE_ACCESSORS_observed_plain(name, Name, Type) \
+    const Type& name() const;                                        \
+    void set##Name(Type value);                                      \
+    template <typename Change>                                       \
+    void modify##Name(Change&& change)                               \
+    {                                                                \
+        std::forward<Change>(change)(name##Storage());               \
+        notifyChanged(WorkspaceProperty::name);                      \
+    }
+#define QUESSEL_WORKSPACE_ACCESSORS_observed_sideEffect(name, Name, Type) \
+    const Type& name() const;                                             \
+    void set##Name(Type value);                                           \
+    template <typename Change>                                            \
+    void modify##Name(Change&& change)                                    \
+    {                                                                     \
+        Type previous = name();                                           \
+        std::forward<Change>(change)(name##Storage());                    \
+        notifyChanged(WorkspaceProperty::name);                           \
+        name##DidSet(previous, true);                                     \
+    }
+#define QUESSEL_WORKSPACE_ACCESSORS_unobserved_plain(name, Name, Type) \
+    const Type& name() const;                                          \
+    void set##Name(Type value);                                        \
+    template <typename Change>                                         \
+    void modify##Name(Change&& change)                                 \
+    {                                                                  \
+        std::forward<Change>(change)(name##Storage());                 \
+    }
+#define QUESSEL_WORKSPACE_ACCESSORS_setByOperation_plain(name, Name, Type) const Type& name() const;
+#define QUESSEL_WORKSPACE_ACCESSORS_constant_plain(name, Name, Type) const Type& name() const;
+#include "app/workspace/WorkspaceModelProperties.inc"
+#undef QUESSEL_WORKSPACE_PROPERTY
+
+    // --- Model state (WorkspaceModel.cpp) ---
+
+    // Whether the active frame converts as black and white (its effective film type, from its
+    // recipe and analysis); false without an active frame. Chooses the heal fill mode.
+    bool activeFrameIsBlackAndWhite() const;
+    // Removes the frame from densityEndpointAreaJobIDs (always announced) and hides the
+    // analysis boundary when it is the active frame.
+    void clearDensityEndpointArea(const brisane::Uuid& frame);
+    // Cancels the running donor-proposal search, if any, and forgets it.
+    void cancelHealDonorProposalRequest();
+    // The heal code sets a fill mode and stores it in one call (the setters write it too).
+    void persistHealFillModeColor(HealFillMode mode);
+    void persistHealFillModeBlackAndWhite(HealFillMode mode);
+    // The reaction to a change of showsAnalysisBoundary: showing it leaves the crop tool; the
+    // preview renders again, the display transform is dropped and the overlay refreshed.
+    void showsAnalysisBoundaryDidChange(bool oldValue);
+
+    // The frame with this id, or nullptr; its position in jobs, or nothing.
+    const brisane::NegativeConversionJob* job(const brisane::Uuid& frame) const;
+    std::optional<std::size_t> jobIndex(const brisane::Uuid& frame) const;
+    const brisane::NegativeConversionJob* activeJob() const;
+
+    // --- Notices and status (WorkspaceNotices.cpp) ---
+
+    // Brings the clipped-channel notice in line with the active frame's analysis: announced
+    // once per visit for 4 seconds, hidden when the analysis has no rebuilt channel.
+    void refreshClippedChannelNotice();
+    void dismissClippedChannelNotice();
+    // Whether Clear Workspace has something to clear.
+    bool isClearWorkspaceEnabled() const;
+    // The lasting notice about the workspace file; shown at once unless a film-base notice runs.
+    void setStandingWorkspaceNotice(std::optional<StandingWorkspaceNotice> notice);
+    // Ends the read-only state of a workspace written by a newer version.
+    void leaveNewerWorkspaceReadOnlyMode();
+    // Explains the read-only state in an alert through the host (or the presenter, when set);
+    // ends when the alert is closed.
+    Task<void> showNewerWorkspaceAlert(std::int64_t version);
+
+    // --- Film-base notices: the status strip's film-base slot (adjustments/FilmBaseNotices.cpp) ---
+
+    // A transient notice for 4 seconds, replacing the one shown; then the standing notice again.
+    void postFilmBaseApplyNotice(std::string message, std::optional<std::string> detail);
+    // The same, unless this title was posted as a waiting notice less than a second ago.
+    void postFilmBaseAwaitingNotice(std::string message, std::optional<std::string> detail);
+    // Ends the transient notice at once; the standing notice (or nothing) shows.
+    void resetFilmBaseApplyNotice();
+
+    // --- Display geometry of the active frame (DisplayGeometry.cpp) ---
+
+    std::optional<DisplayGeometry> activeDisplayGeometry() const;
+    // The active frame's source preview size after its quarter turn, in pixels.
+    std::optional<brisane::Size> activeSourcePreviewSize() const;
+
+    // --- Termination settle waits (persistence/TerminationSettleWaits.cpp) ---
+
+    // True as soon as no measurement is in flight (even past the deadline); false once the
+    // deadline has passed or the task is cancelled; looks again every 10 ms.
+    Task<bool> waitForAnalysesToDrain(ContinuousInstant deadline);
+    // One export operation ended: the count goes down by one, never below 0.
+    void endExportOperation();
+
+    // --- Workspace save scheduling (persistence/WorkspaceSaveScheduling.cpp; not built yet) ---
+
+    void scheduleWorkspaceSave();
+    Task<WorkspacePersistOutcome> persistWorkspace();
+    // --- Workspace restore (persistence/WorkspaceRestore.cpp; not built yet) ---
+    Task<void> restoreWorkspace();
+    // --- Restore notices and read-only sessions (persistence/ReadOnlySessions.cpp; not built yet) ---
+    ReadOnlyWorkspaceEntries readOnlyWorkspaceEntries() const;
+    // --- Clearing the workspace (persistence/ClearingTheWorkspace.cpp; not built yet) ---
+    void clearQueueAndWorkspace(bool forgetUnreadableEntries);
+    Task<void> confirmClearNewerWorkspace();
+
+    // --- Queue thumbnails (QueueThumbnails.cpp, PositiveQueueThumbnails.cpp; not built yet) ---
+
+    void loadQueueThumbnail(const brisane::Uuid& frame);
+    void refreshDisplayThumbnail(const brisane::Uuid& frame);
+    void refreshPositiveThumbnail(const brisane::Uuid& frame, const brisane::Image& sourcePicture);
+
+    // --- Render requests and quiet points (rendering/RenderRequests.cpp; not built yet) ---
+
+    void requestRender(bool debounce);
+    void resumeRenderAtQuietPoint();
+    // --- Model loading and idle prewarm (rendering/ModelLoading.cpp) ---
+    // The bodies of the three load tasks started at construction (built: install the runtime,
+    // or only mark the load finished when there is none).
+    Task<void> finishHealModelLoad();
+    Task<void> finishDenoiseModelLoad();
+    Task<void> finishSharpenModelLoad();
+    void discardRetouchCaches();    // not built yet
+    void rerenderAfterModelLoad();  // not built yet
+    Task<void> runIdlePrewarm();    // not built yet
+    // --- Detail loupe (rendering/DetailLoupe.cpp; not built yet) ---
+    void restartLoupeRender();
+    void captureLoupeSessionBaseline();
+    // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; not built yet) ---
+    void cancelPreviewDenoiseAndSharpen();
+    void rerenderDenoisePreviewFrame();
+    // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp; not built yet) ---
+    void activeToolDidChange(const std::optional<Tool>& previousTool);
+    void cancelMaskOverlay();
+    void refreshMaskOverlay();
+    void invalidateActiveDisplayTransform();
+    void updateAnalysisBoundary();
+    void validateSelectedMaskLayer();
+
+    // --- Film base selection for a frame (adjustments/FilmBaseSelection.cpp; not built yet) ---
+
+    void clearFilmBaseIfInputSourceChanged(const brisane::Uuid& frame, brisane::NegativeConversionRecipe& recipe);
+    void replaceJobRecipe(std::size_t index);
+    // --- Applying a saved film base (adjustments/FilmBaseApply.cpp; not built yet) ---
+    void applySavedFilmBase(const SavedFilmBase& base, const FrameIDSet& frames, bool singleFrame);
+    // --- Crop, straighten and mirror actions (adjustments/CropStraightenMirror.cpp; not built yet) ---
+    void toggleMirror(const FrameIDSet& frames);
+
+    // --- Mask editing state and tool endings (masks/MaskToolEndings.cpp; not built yet) ---
+
+    void endBrushTool();
+    void endRangeMaskSession();
+    void endSemanticMaskSession();
+    void reconcileMaskCanvasTool();
+    // --- Range-mask session (masks/RangeMaskSession.cpp; not built yet) ---
+    void reconcileRangeMaskSession();
+    // --- Recipe stamping and the adjusted mark (masks/RecipeStamping.cpp; not built yet) ---
+    void markJobAdjusted(std::size_t index);
+    // --- Mask canvas tools and linear-gradient placement (masks/MaskCanvasTools.cpp; not built yet) ---
+    std::optional<LinearPlacement> validPendingLinearPlacement();
+
+    // --- Export entry points and runs (export/ExportEntryPoints.cpp, export/ExportRuns.cpp; not built yet) ---
+
+    Task<std::optional<std::filesystem::path>> chooseExportFolder();
+    Task<void> exportAndOpenPositives(FrameIDList frames, std::filesystem::path folder,
+                                      std::optional<std::filesystem::path> application);
+
+    // --- Members not built yet ---
+
+    // The calls made so far to members whose feature is not built, in order, written as
+    // "requestRender(debounce: false)".
+    const std::vector<std::string>& notYetBuiltCalls() const { return notYetBuiltCalls_; }
+    void clearNotYetBuiltCalls() { notYetBuiltCalls_.clear(); }
+
+private:
+    struct State;
+
+    // Storage of each property, for its accessors and in-place changes.
+#define QUESSEL_WORKSPACE_PROPERTY(index, name, Name, Type, initial, observation, effect) \
+    QUESSEL_WORKSPACE_STORAGE_##observation(name, Type) QUESSEL_WORKSPACE_HOOK_##effect(name, Type)
+#define QUESSEL_WORKSPACE_STORAGE_observed(name, Type) Type& name##Storage();
+#define QUESSEL_WORKSPACE_STORAGE_unobserved(name, Type) Type& name##Storage();
+#define QUESSEL_WORKSPACE_STORAGE_setByOperation(name, Type) Type& name##Storage();
+#define QUESSEL_WORKSPACE_STORAGE_constant(name, Type)
+#define QUESSEL_WORKSPACE_HOOK_plain(name, Type)
+#define QUESSEL_WORKSPACE_HOOK_sideEffect(name, Type) void name##DidSet(const Type& previous, bool changed);
+#include "app/workspace/WorkspaceModelProperties.inc"
+#undef QUESSEL_WORKSPACE_PROPERTY
+
+    void notifyChanged(WorkspaceProperty property);
+    void noteNotYetBuilt(std::string call) const;
+
+    // Construction steps 4 to 10.
+    void loadSavedFilmBaseLibrary();
+    void startModelLoads();
+    // The timers of the notices: each clears its notice when it is still the current one.
+    Task<void> clearClippedChannelNoticeLater(brisane::Uuid token);
+    Task<void> clearFilmBaseApplyNoticeLater(brisane::Uuid token);
+
+    std::unique_ptr<ModelEnvironment> environment_;
+    std::unique_ptr<State> state_;
+    std::unique_ptr<WorkspaceModelNotifier> notifier_;
+    mutable std::vector<std::string> notYetBuiltCalls_;  // a trace: reading members note calls too
+    std::unique_ptr<TaskOwner> tasks_;  // last: its tasks end before the state they use
+};
+
+}  // namespace quessel

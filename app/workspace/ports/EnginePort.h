@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/io/CancellationToken.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
+#include "Brisane/model/QSAnalysisOptions.h"
+#include "Brisane/platform/Image.h"
+
+namespace quessel {
+
+// What the model needs of a conversion engine. The model has two, each with its own queues
+// and caches: one for previews, analyses and exports, one for the queue's positive
+// thumbnails. Calls block their background caller and throw the engine's errors, and
+// brisane::CancellationError when `cancellation` was cancelled before the work started.
+class EnginePort {
+public:
+    virtual ~EnginePort() = default;
+
+    // The automatic analysis of a decoded negative under `options`.
+    virtual brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
+                                                            const brisane::QSAnalysisOptions& options,
+                                                            const brisane::CancellationToken& cancellation) = 0;
+    // An 8-bit sRGB positive of the whole frame at full detail, without component masks.
+    virtual brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                         const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                         const brisane::CancellationToken& cancellation) = 0;
+};
+
+}  // namespace quessel

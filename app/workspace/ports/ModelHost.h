@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/Answer.h"
+
+namespace quessel {
+
+// What the model asks of the application around it: modal alerts and file panels (answered
+// later, awaited by a task; no nested event loop), the clipboard, the file manager and opening
+// files with other applications. The shell implements it with Qt widgets; tests with a fake.
+// Main thread only.
+class ModelHost {
+public:
+    enum class AlertStyle { informational, warning, critical };
+
+    struct AlertButton {
+        std::string title;
+        std::string tooltip;  // every button has one
+        friend bool operator==(const AlertButton&, const AlertButton&) = default;
+    };
+
+    // A modal alert; the first button is the default one.
+    struct Alert {
+        AlertStyle style = AlertStyle::warning;
+        std::string message;
+        std::string informativeText;
+        std::vector<AlertButton> buttons;
+        friend bool operator==(const Alert&, const Alert&) = default;
+    };
+
+    // A panel choosing existing files or folders.
+    struct OpenPanel {
+        std::string message;
+        std::string prompt;  // the title of the confirming button; empty: the panel's own
+        bool canChooseFiles = true;
+        bool canChooseDirectories = false;
+        bool allowsMultipleSelection = false;
+        bool canCreateDirectories = false;
+        std::optional<std::filesystem::path> directory;  // where it opens
+        friend bool operator==(const OpenPanel&, const OpenPanel&) = default;
+    };
+
+    // A panel choosing where to write one new file.
+    struct SavePanel {
+        std::string message;
+        std::string prompt;
+        std::optional<std::filesystem::path> directory;
+        std::string suggestedName;
+        std::vector<std::string> allowedExtensions;  // lower case, without the dot
+        bool canCreateDirectories = true;
+        friend bool operator==(const SavePanel&, const SavePanel&) = default;
+    };
+
+    // One representation of what is copied, by MIME type.
+    struct ClipboardItem {
+        std::string mimeType;
+        std::string data;
+        friend bool operator==(const ClipboardItem&, const ClipboardItem&) = default;
+    };
+
+    virtual ~ModelHost() = default;
+
+    // The index of the button the user chose.
+    virtual Answer<std::size_t> runAlert(Alert alert) = 0;
+    // The chosen locations; empty when the panel was cancelled.
+    virtual Answer<std::vector<std::filesystem::path>> runOpenPanel(OpenPanel panel) = 0;
+    // The chosen file; none when the panel was cancelled.
+    virtual Answer<std::optional<std::filesystem::path>> runSavePanel(SavePanel panel) = 0;
+
+    // Replaces the clipboard's content with these representations of one thing.
+    virtual void writeClipboard(std::vector<ClipboardItem> items) = 0;
+    // The clipboard's content of this type; none when it holds none.
+    virtual std::optional<std::string> readClipboard(const std::string& mimeType) = 0;
+
+    // Shows the files selected in the file manager.
+    virtual void revealInFileManager(std::vector<std::filesystem::path> files) = 0;
+    // Opens the files with `application` (a desktop entry), or each with its default
+    // application; false when they could not be handed over.
+    virtual bool openFiles(std::vector<std::filesystem::path> files,
+                           std::optional<std::filesystem::path> application) = 0;
+};
+
+}  // namespace quessel

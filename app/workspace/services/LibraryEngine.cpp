@@ -1,0 +1,47 @@
+#include "app/workspace/services/LibraryServices.h"
+
+#include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/io/CancellationError.h"
+#include "app/workspace/ports/EnginePort.h"
+
+namespace quessel {
+
+namespace {
+
+class LibraryEngine final : public EnginePort {
+public:
+    // Scene masks are hardened at a zero edge feather, as every engine of the model does.
+    LibraryEngine()
+        : engine_(true)
+    {
+    }
+
+    // An analysis cannot be stopped once it runs; a cancelled request does not start.
+    brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
+                                                    const brisane::QSAnalysisOptions& options,
+                                                    const brisane::CancellationToken& cancellation) override
+    {
+        if (cancellation.isCancelled())
+            throw brisane::CancellationError();
+        return engine_.qsAnalyzeNegative(source, options);
+    }
+
+    brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                 const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                 const brisane::CancellationToken& cancellation) override
+    {
+        return engine_.renderPreview(source, recipe, analysis, cancellation);
+    }
+
+private:
+    brisane::CoreImageConversionEngine engine_;
+};
+
+}  // namespace
+
+std::shared_ptr<EnginePort> makeLibraryEngine()
+{
+    return std::make_shared<LibraryEngine>();
+}
+
+}  // namespace quessel

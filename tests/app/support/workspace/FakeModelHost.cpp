@@ -1,0 +1,61 @@
+#include "support/workspace/FakeModelHost.h"
+
+namespace quessel::test {
+
+bool FakeModelHost::answerAlert(std::size_t button)
+{
+    if (waitingAlerts_.empty())
+        return false;
+    Answerer<std::size_t> answerer = waitingAlerts_.front();
+    waitingAlerts_.erase(waitingAlerts_.begin());
+    answerer.answer(button);
+    return true;
+}
+
+Answer<std::size_t> FakeModelHost::runAlert(Alert alert)
+{
+    alerts.push_back(std::move(alert));
+    if (alertAnswer)
+        return Answer<std::size_t>::ready(*alertAnswer);
+    auto [answer, answerer] = makeAnswer<std::size_t>();
+    waitingAlerts_.push_back(answerer);
+    return std::move(answer);
+}
+
+Answer<std::vector<std::filesystem::path>> FakeModelHost::runOpenPanel(OpenPanel panel)
+{
+    openPanels.push_back(std::move(panel));
+    return Answer<std::vector<std::filesystem::path>>::ready(openPanelAnswer);
+}
+
+Answer<std::optional<std::filesystem::path>> FakeModelHost::runSavePanel(SavePanel panel)
+{
+    savePanels.push_back(std::move(panel));
+    return Answer<std::optional<std::filesystem::path>>::ready(savePanelAnswer);
+}
+
+void FakeModelHost::writeClipboard(std::vector<ClipboardItem> items)
+{
+    clipboard = std::move(items);
+}
+
+std::optional<std::string> FakeModelHost::readClipboard(const std::string& mimeType)
+{
+    for (const ClipboardItem& item : clipboard)
+        if (item.mimeType == mimeType)
+            return item.data;
+    return std::nullopt;
+}
+
+void FakeModelHost::revealInFileManager(std::vector<std::filesystem::path> files)
+{
+    revealed.push_back(std::move(files));
+}
+
+bool FakeModelHost::openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path>)
+{
+    opened.push_back(std::move(files));
+    return true;
+}
+
+}  // namespace quessel::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "app/workspace/ports/ModelHost.h"
+
+namespace quessel::test {
+
+// A host that records what the model asked. Alerts are answered with `alertAnswer` at once when
+// it is set; otherwise they wait until the test calls answerAlert. Panels answer cancelled
+// unless the test set their answer; the clipboard is a map by type.
+class FakeModelHost final : public ModelHost {
+public:
+    std::vector<Alert> alerts;
+    std::optional<std::size_t> alertAnswer;
+    std::vector<OpenPanel> openPanels;
+    std::vector<std::filesystem::path> openPanelAnswer;
+    std::vector<SavePanel> savePanels;
+    std::optional<std::filesystem::path> savePanelAnswer;
+    std::vector<ClipboardItem> clipboard;
+    std::vector<std::vector<std::filesystem::path>> revealed;
+    std::vector<std::vector<std::filesystem::path>> opened;
+
+    // Answers the oldest alert still waiting; false when none waits.
+    bool answerAlert(std::size_t button);
+    std::size_t waitingAlertCount() const { return waitingAlerts_.size(); }
+
+    Answer<std::size_t> runAlert(Alert alert) override;
+    Answer<std::vector<std::filesystem::path>> runOpenPanel(OpenPanel panel) override;
+    Answer<std::optional<std::filesystem::path>> runSavePanel(SavePanel panel) override;
+    void writeClipboard(std::vector<ClipboardItem> items) override;
+    std::optional<std::string> readClipboard(const std::string& mimeType) override;
+    void revealInFileManager(std::vector<std::filesystem::path> files) override;
+    bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
+
+private:
+    std::vector<Answerer<std::size_t>> waitingAlerts_;
+};
+
+}  // namespace quessel::test

@@ -1,0 +1,215 @@
+#include "support/workspace/FakeServices.h"
+
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/io/LoaderError.h"
+
+namespace quessel::test {
+
+// --- FakeImageLoader ---
+
+void FakeImageLoader::setImage(const std::filesystem::path& url, brisane::Image image)
+{
+    std::lock_guard lock(mutex_);
+    images_[url] = std::move(image);
+}
+
+int FakeImageLoader::decodeCount() const
+{
+    std::lock_guard lock(mutex_);
+    return decodes_;
+}
+
+brisane::ImageSourceCollection FakeImageLoader::collectImageSourcesReport(const std::vector<std::filesystem::path>& urls)
+{
+    brisane::ImageSourceCollection collection;
+    for (const std::filesystem::path& url : urls)
+        collection.sources.push_back({url, std::nullopt});
+    return collection;
+}
+
+brisane::Image FakeImageLoader::imageFor(const std::filesystem::path& url, const brisane::CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    std::lock_guard lock(mutex_);
+    ++decodes_;
+    auto image = images_.find(url);
+    if (image == images_.end())
+        throw brisane::LoaderError::unreadable(url);
+    return image->second;
+}
+
+brisane::Image FakeImageLoader::loadFullResolution(const std::filesystem::path& url, brisane::DecodePriority,
+                                                   const brisane::CancellationToken& cancellation)
+{
+    return imageFor(url, cancellation);
+}
+
+brisane::Image FakeImageLoader::loadDownsampled(const std::filesystem::path& url, int,
+                                                const brisane::CancellationToken& cancellation)
+{
+    return imageFor(url, cancellation);
+}
+
+// --- FakeEngine ---
+
+void FakeEngine::setAnalysis(brisane::NegativeAutoAnalysis analysis)
+{
+    std::lock_guard lock(mutex_);
+    analysis_ = std::move(analysis);
+}
+
+int FakeEngine::analysisCount() const
+{
+    std::lock_guard lock(mutex_);
+    return analyses_;
+}
+
+brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image&, const brisane::QSAnalysisOptions&,
+                                                            const brisane::CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    std::lock_guard lock(mutex_);
+    ++analyses_;
+    return analysis_;
+}
+
+brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe&,
+                                         const std::optional<brisane::NegativeAutoAnalysis>&,
+                                         const brisane::CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    return source;
+}
+
+// --- FakeExporter ---
+
+std::filesystem::path FakeExporter::writePositive(const brisane::Image&, const std::filesystem::path& sourceURL,
+                                                  const std::filesystem::path& destinationFolder,
+                                                  brisane::PositiveExportService::OutputFormat,
+                                                  const brisane::PositiveExportOptions&)
+{
+    return destinationFolder / sourceURL.filename();
+}
+
+std::filesystem::path FakeExporter::writeDNG(const brisane::Image&, const std::filesystem::path& sourceURL,
+                                             const std::filesystem::path& destinationFolder, const DNGExportOptions&)
+{
+    return destinationFolder / sourceURL.filename();
+}
+
+// --- FakeRetouchModels ---
+
+int FakeRetouchModels::loadCount() const
+{
+    std::lock_guard lock(mutex_);
+    return loads_;
+}
+
+std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadHealModel()
+{
+    std::lock_guard lock(mutex_);
+    ++loads_;
+    return healRuntime;
+}
+
+std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadDenoiseModel()
+{
+    std::lock_guard lock(mutex_);
+    ++loads_;
+    return denoiseRuntime;
+}
+
+std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadSharpenModel()
+{
+    std::lock_guard lock(mutex_);
+    ++loads_;
+    return sharpenRuntime;
+}
+
+// --- FakeWorkspaceStore ---
+
+WorkspaceStateStore::LoadOutcome FakeWorkspaceStore::load()
+{
+    std::lock_guard lock(mutex_);
+    return outcome;
+}
+
+bool FakeWorkspaceStore::save(const WorkspaceStateStore::State& state,
+                              const std::vector<WorkspaceStateStore::UnreadableJob>&)
+{
+    std::lock_guard lock(mutex_);
+    saves.push_back(state);
+    return true;
+}
+
+void FakeWorkspaceStore::clear()
+{
+    std::lock_guard lock(mutex_);
+    ++clears;
+}
+
+// --- FakeBookmarks ---
+
+std::optional<BookmarksPort::Bookmark> FakeBookmarks::mint(const std::filesystem::path& url, bool)
+{
+    const std::string text = url.string();
+    return Bookmark(text.begin(), text.end());
+}
+
+std::optional<BookmarksPort::ResolvedAccess> FakeBookmarks::resolveAndBeginAccess(const Bookmark& bookmark, bool)
+{
+    return ResolvedAccess{std::filesystem::path(std::string(bookmark.begin(), bookmark.end())), bookmark};
+}
+
+void FakeBookmarks::endAccess(const std::filesystem::path& path)
+{
+    std::lock_guard lock(mutex_);
+    endedAccesses.push_back(path);
+}
+
+// --- FakeThumbnailAnalysisStore ---
+
+ThumbnailAnalysisStorePort::Lookup FakeThumbnailAnalysisStore::lookup(const std::filesystem::path&,
+                                                                      const brisane::QSAnalysisOptions&)
+{
+    return {};
+}
+
+void FakeThumbnailAnalysisStore::recordAnalysis(const std::filesystem::path&, const FileIdentity&, std::int64_t,
+                                                const brisane::QSAnalysisOptions&, const brisane::NegativeAutoAnalysis&)
+{
+}
+
+// --- FakePreferences ---
+
+std::optional<std::string> FakePreferences::string(std::string_view key) const
+{
+    auto value = values.find(key);
+    if (value == values.end())
+        return std::nullopt;
+    return value->second;
+}
+
+void FakePreferences::setString(std::string_view key, std::string value)
+{
+    values[std::string(key)] = value;
+    writes.emplace_back(std::string(key), std::move(value));
+}
+
+// --- FakeFilmBaseLibrary ---
+
+FilmBaseLibraryPort::Loaded FakeFilmBaseLibrary::load()
+{
+    ++loads;
+    return loaded;
+}
+
+void FakeFilmBaseLibrary::save(const std::vector<SavedFilmBase>& library)
+{
+    saves.push_back(library);
+}
+
+}  // namespace quessel::test

@@ -1,0 +1,172 @@
+#pragma once
+
+// Fakes of the model's service ports: each answers what the test set up and records the calls
+// it got. Main thread, except where a port is called from worker threads (the loader, the
+// engines, the retouching models, the stores): those record under a lock.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/workspace/ports/BookmarksPort.h"
+#include "app/workspace/ports/EnginePort.h"
+#include "app/workspace/ports/ExporterPort.h"
+#include "app/workspace/ports/FilmBaseLibraryPort.h"
+#include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/ports/PreferencesPort.h"
+#include "app/workspace/ports/RetouchModelsPort.h"
+#include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
+#include "app/workspace/ports/WorkspaceStorePort.h"
+
+namespace quessel::test {
+
+// Decodes to the image given for a path; a path without one fails as unreadable.
+class FakeImageLoader final : public ImageLoaderPort {
+public:
+    void setImage(const std::filesystem::path& url, brisane::Image image);
+    int decodeCount() const;
+
+    brisane::ImageSourceCollection collectImageSourcesReport(const std::vector<std::filesystem::path>& urls) override;
+    brisane::Image loadFullResolution(const std::filesystem::path& url, brisane::DecodePriority priority,
+                                      const brisane::CancellationToken& cancellation) override;
+    brisane::Image loadDownsampled(const std::filesystem::path& url, int maxPixelSize,
+                                   const brisane::CancellationToken& cancellation) override;
+
+private:
+    brisane::Image imageFor(const std::filesystem::path& url, const brisane::CancellationToken& cancellation);
+
+    mutable std::mutex mutex_;
+    std::map<std::filesystem::path, brisane::Image> images_;
+    int decodes_ = 0;
+};
+
+// Analyses to the analysis set with `setAnalysis` (a default one otherwise) and renders the
+// source itself.
+class FakeEngine final : public EnginePort {
+public:
+    void setAnalysis(brisane::NegativeAutoAnalysis analysis);
+    int analysisCount() const;
+
+    brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
+                                                    const brisane::QSAnalysisOptions& options,
+                                                    const brisane::CancellationToken& cancellation) override;
+    brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                 const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                 const brisane::CancellationToken& cancellation) override;
+
+private:
+    mutable std::mutex mutex_;
+    brisane::NegativeAutoAnalysis analysis_;
+    int analyses_ = 0;
+};
+
+// Writes nothing; answers the folder joined with the source's name.
+class FakeExporter final : public ExporterPort {
+public:
+    std::filesystem::path writePositive(const brisane::Image& image, const std::filesystem::path& sourceURL,
+                                        const std::filesystem::path& destinationFolder,
+                                        brisane::PositiveExportService::OutputFormat format,
+                                        const brisane::PositiveExportOptions& options) override;
+    std::filesystem::path writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
+                                   const std::filesystem::path& destinationFolder,
+                                   const DNGExportOptions& options) override;
+};
+
+// No model ships unless a test says so; a load gives the runtime set for it (none by default).
+class FakeRetouchModels final : public RetouchModelsPort {
+public:
+    bool healBundled = false;
+    bool denoiseBundled = false;
+    bool sharpenBundled = false;
+    std::shared_ptr<brisane::MLTileRuntime> healRuntime;
+    std::shared_ptr<brisane::MLTileRuntime> denoiseRuntime;
+    std::shared_ptr<brisane::MLTileRuntime> sharpenRuntime;
+
+    int loadCount() const;
+
+    bool healModelIsBundled() const override { return healBundled; }
+    bool denoiseModelIsBundled() const override { return denoiseBundled; }
+    bool sharpenModelIsBundled() const override { return sharpenBundled; }
+    std::shared_ptr<brisane::MLTileRuntime> loadHealModel() override;
+    std::shared_ptr<brisane::MLTileRuntime> loadDenoiseModel() override;
+    std::shared_ptr<brisane::MLTileRuntime> loadSharpenModel() override;
+
+private:
+    mutable std::mutex mutex_;
+    int loads_ = 0;
+};
+
+// Loads the outcome set (no file by default) and records saves and clears.
+class FakeWorkspaceStore final : public WorkspaceStorePort {
+public:
+    WorkspaceStateStore::LoadOutcome outcome = WorkspaceStateStore::NoFile{};
+    std::vector<WorkspaceStateStore::State> saves;
+    int clears = 0;
+
+    WorkspaceStateStore::LoadOutcome load() override;
+    bool save(const WorkspaceStateStore::State& state,
+              const std::vector<WorkspaceStateStore::UnreadableJob>& carrying) override;
+    void clear() override;
+
+private:
+    std::mutex mutex_;
+};
+
+// Mints a bookmark holding the path's text; resolves it back; records ended accesses.
+class FakeBookmarks final : public BookmarksPort {
+public:
+    std::vector<std::filesystem::path> endedAccesses;
+
+    std::optional<Bookmark> mint(const std::filesystem::path& url, bool allowReadOnly) override;
+    std::optional<ResolvedAccess> resolveAndBeginAccess(const Bookmark& bookmark, bool allowReadOnly) override;
+    void endAccess(const std::filesystem::path& path) override;
+
+private:
+    std::mutex mutex_;
+};
+
+// Keeps nothing; counts the calls.
+class FakeThumbnailAnalysisStore final : public ThumbnailAnalysisStorePort {
+public:
+    int loads = 0;
+    int writeEnables = 0;
+    std::vector<std::filesystem::path> removedFiles;
+    int removeAlls = 0;
+
+    void load() override { ++loads; }
+    void enableWrites() override { ++writeEnables; }
+    Lookup lookup(const std::filesystem::path& fileURL, const brisane::QSAnalysisOptions& options) override;
+    void recordAnalysis(const std::filesystem::path& fileURL, const FileIdentity& identity, std::int64_t generation,
+                        const brisane::QSAnalysisOptions& options,
+                        const brisane::NegativeAutoAnalysis& analysis) override;
+    void removeEntries(const std::filesystem::path& fileURL) override { removedFiles.push_back(fileURL); }
+    void removeAll() override { ++removeAlls; }
+};
+
+// Preferences in memory; every write is also recorded, in order.
+class FakePreferences final : public PreferencesPort {
+public:
+    std::map<std::string, std::string, std::less<>> values;
+    std::vector<std::pair<std::string, std::string>> writes;
+
+    std::optional<std::string> string(std::string_view key) const override;
+    void setString(std::string_view key, std::string value) override;
+};
+
+// Loads what the test set (an empty, readable library by default); records saves.
+class FakeFilmBaseLibrary final : public FilmBaseLibraryPort {
+public:
+    Loaded loaded;
+    int loads = 0;
+    std::vector<std::vector<SavedFilmBase>> saves;
+
+    Loaded load() override;
+    void save(const std::vector<SavedFilmBase>& library) override;
+};
+
+}  // namespace quessel::test

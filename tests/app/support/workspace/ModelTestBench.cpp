@@ -1,0 +1,55 @@
+#include "support/workspace/ModelTestBench.h"
+
+#include "Brisane/model/NegativeConversionJob.h"
+
+namespace quessel::test {
+
+ModelTestBench::ModelTestBench() = default;
+
+ModelTestBench::~ModelTestBench()
+{
+    model_.reset();
+}
+
+ModelEnvironment ModelTestBench::environment() const
+{
+    ModelEnvironment environment;
+    environment.runtime = const_cast<TaskRuntime*>(&runtime);
+    // The scheduler's wall clock moves with its virtual time; the scheduler outlives the model.
+    environment.wallClock = std::shared_ptr<const WallClock>(std::shared_ptr<void>(), &scheduler.wallClock());
+    environment.imageLoader = imageLoader;
+    environment.engine = engine;
+    environment.thumbnailEngine = thumbnailEngine;
+    environment.exporter = exporter;
+    environment.retouchModels = retouchModels;
+    environment.workspaceStore = workspaceStore;
+    environment.bookmarks = bookmarks;
+    environment.thumbnailAnalysisStore = thumbnailAnalysisStore;
+    environment.preferences = preferences;
+    environment.filmBaseLibrary = filmBaseLibrary;
+    environment.host = host;
+    return environment;
+}
+
+WorkspaceModel& ModelTestBench::makeModel()
+{
+    if (!model_) {
+        model_ = std::make_unique<WorkspaceModel>(environment());
+        WorkspaceModel& model = *model_;
+        scheduler.runUntil([&model] {
+            return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
+        });
+        scheduler.runUntilIdle();
+    }
+    return *model_;
+}
+
+brisane::Uuid ModelTestBench::addFrame(const std::filesystem::path& source, std::optional<std::filesystem::path> raw)
+{
+    brisane::NegativeConversionJob job(source, std::move(raw));
+    brisane::Uuid id = job.id();
+    model_->modifyJobs([&job](WorkspaceModel::FrameList& jobs) { jobs.push_back(std::move(job)); });
+    return id;
+}
+
+}  // namespace quessel::test

@@ -1,0 +1,51 @@
+#include "tests/support/SyntheticNegativeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Brisane/io/PositiveExportService.h"
+#include "Brisane/platform/ColorSpace.h"
+#include "Brisane/platform/ImageMat.h"
+
+namespace quessel::test {
+
+namespace {
+
+constexpr int width = syntheticNegativeWidth;
+constexpr int height = syntheticNegativeHeight;
+
+// The scene a synthetic camera saw, as linear luminance.
+double sceneLuminance(int x, int y)
+{
+    if (y < 24)
+        return 0.85;
+    if (y >= height - 24)
+        return 0.03;
+    constexpr double wedge[6] = {0.04, 0.08, 0.15, 0.28, 0.45, 0.7};
+    return wedge[std::min(5, x / (width / 6))];
+}
+
+}  // namespace
+
+// Each channel's transmittance falls from the base as the exposure rises, with a contrast of
+// its own (the film's three layers differ): T = base · (L / 0.03)^(−γ).
+void writeSyntheticNegative(const std::filesystem::path& path)
+{
+    const double base[3] = {0.82, 0.48, 0.24};
+    const double gamma[3] = {0.58, 0.64, 0.72};
+    cv::Mat mat(height, width, CV_16UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double t = base[c] * std::pow(sceneLuminance(x, y) / 0.03, -gamma[c]);
+                mat.at<cv::Vec3w>(y, x)[c] =
+                    std::uint16_t(std::lround(brisane::colorspace::srgbEncode(t) * 65535.0));
+            }
+    brisane::PositiveExportOptions options;
+    options.destination = path;
+    brisane::PositiveExportService::writeTIFF16(brisane::makeImage(mat, brisane::ColorSpace::sRGB()),
+                                                path.parent_path() / "scan.tif", path.parent_path(), options);
+}
+
+}  // namespace quessel::test
