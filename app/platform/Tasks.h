@@ -23,6 +23,8 @@
 //   co_await someCoroutine(arguments)                 an unstarted task runs inside this one,
 //                                                     at once, sharing its cancellation
 //   co_await finished(task, deadline)                 true when the task ended by the deadline
+//   co_await answer                                   an Answer<T> given later on the main thread
+//                                                     (a host's alert or panel; Answer.h)
 //
 // A model member written with it:
 //
@@ -65,6 +67,7 @@
 // - Blocking calls release what they capture on the worker; a cancellation token's actions run
 //   on the cancelling thread, so the runtime's own actions only post.
 
+#include "app/platform/Answer.h"
 #include "app/platform/ContinuousClock.h"
 #include "app/platform/Finished.h"
 #include "app/platform/QueueCall.h"

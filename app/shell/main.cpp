@@ -1,5 +1,11 @@
-// The Quessel program: one main window on the Qt event loop. The window stays empty until the
-// shell's views and the workspace model join it.
+// The Quessel program: the workspace model over the real services and one main window on the Qt
+// event loop. The window stays empty until the shell's views join it.
+
+#include "app/platform/QtScheduler.h"
+#include "app/platform/TaskRuntime.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/services/ApplicationModel.h"
+#include "app/workspace/services/LoggingModelHost.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -45,6 +52,14 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quessel");
+
+    // The model's tasks run on the main thread; it ends before the runtime and the scheduler.
+    // Until the shell shows alerts and panels, a host that logs them stands in.
+    quessel::QtScheduler scheduler;
+    quessel::TaskRuntime runtime(scheduler);
+    const quessel::SharedServices services = quessel::SharedServices::open(quessel::ApplicationLocations::standard());
+    std::unique_ptr<quessel::WorkspaceModel> model =
+        quessel::makeApplicationModel(runtime, services, std::make_shared<quessel::LoggingModelHost>());
 
     QMainWindow window;
     window.setWindowTitle("Quessel");
