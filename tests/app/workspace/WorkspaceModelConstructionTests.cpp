@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Brisane/retouch/DenoisePass.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -94,6 +97,26 @@ TEST(WorkspaceModelConstruction, StartsFourTasksAndTheLoadsEndWithoutARuntime)
     bench.scheduler.runUntilIdle();
     EXPECT_EQ(model.notYetBuiltCalls(), std::vector<std::string>{"runIdlePrewarm()"})
         << "no load found a runtime: nothing is discarded or rendered";
+}
+
+TEST(WorkspaceModelConstruction, ALoadThatGivesARuntimeInstallsIt)
+{
+    test::ModelTestBench bench;
+    bench.retouchModels->healRuntime = test::makeIdleTileRuntime("lama-test");
+    bench.retouchModels->denoiseRuntime = test::makeIdleTileRuntime("scunet-test");
+    WorkspaceModel& model = bench.makeModel();
+
+    EXPECT_TRUE(model.healAvailable());
+    EXPECT_TRUE(model.healModelLoadFinished());
+    EXPECT_EQ(model.mlRuntime(), bench.retouchModels->healRuntime);
+    EXPECT_TRUE(model.denoiseAvailable());
+    ASSERT_TRUE(model.denoisePass());
+    EXPECT_EQ(model.denoisePass()->modelVersion(), "scunet-test");
+    EXPECT_FALSE(model.sharpenAvailable()) << "the sharpen model did not load";
+    EXPECT_TRUE(model.sharpenModelLoadFinished());
+    const auto& calls = model.notYetBuiltCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "discardRetouchCaches()"), 1) << "only after the heal model";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rerenderAfterModelLoad()"), 1) << "only after the denoise model";
 }
 
 TEST(WorkspaceModelConstruction, ReadsTheHealFillModesWithoutWritingThemBack)

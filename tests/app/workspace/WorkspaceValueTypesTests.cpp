@@ -10,6 +10,7 @@
 
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/QueueValueTypes.h"
+#include "app/workspace/SliderRowValueBoxEdits.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/export/ExportDateFormat.h"
 #include "app/workspace/export/ExportSizeChoice.h"
@@ -124,6 +125,21 @@ TEST(WorkspaceValueTypes, SegmentationRequestsHashTheirKeysInAnyOrder)
               std::hash<WorkspaceModel::SegmentationRequest>{}(second));
     second.personRegionRotationDegrees = 90;
     EXPECT_NE(first, second);
+}
+
+TEST(SliderRowValueBoxEdits, CountsOpenEditsAndNeverGoesBelowZero)
+{
+    ASSERT_EQ(sliderRow::valueBoxEditCount(), 0);
+    sliderRow::valueBoxEditBegan();
+    sliderRow::valueBoxEditBegan();
+    EXPECT_EQ(sliderRow::valueBoxEditCount(), 2);
+    sliderRow::valueBoxEditEnded();
+    sliderRow::valueBoxEditEnded();
+    sliderRow::valueBoxEditEnded();
+    EXPECT_EQ(sliderRow::valueBoxEditCount(), 0);
+    sliderRow::valueBoxEditBegan();
+    EXPECT_EQ(sliderRow::valueBoxEditCount(), 1) << "an end too many is not remembered";
+    sliderRow::valueBoxEditEnded();
 }
 
 }  // namespace

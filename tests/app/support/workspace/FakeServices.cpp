@@ -2,6 +2,8 @@
 
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/io/LoaderError.h"
+#include "Brisane/platform/TensorModel.h"
+#include "Brisane/retouch/MLTileRuntime.h"
 
 namespace quessel::test {
 
@@ -101,6 +103,27 @@ std::filesystem::path FakeExporter::writeDNG(const brisane::Image&, const std::f
 }
 
 // --- FakeRetouchModels ---
+
+namespace {
+
+class IdleTileModel final : public brisane::TensorModel {
+public:
+    const std::vector<brisane::TensorInfo>& inputs() const override { return inputs_; }
+    const std::vector<brisane::TensorInfo>& outputs() const override { return outputs_; }
+    brisane::TensorMap predict(const brisane::TensorMap&) const override { return {}; }
+
+private:
+    std::vector<brisane::TensorInfo> inputs_{{"image", brisane::TensorElementType::float32, {1, 3, side, side}}};
+    std::vector<brisane::TensorInfo> outputs_{{"output", brisane::TensorElementType::float32, {1, 3, side, side}}};
+    static constexpr std::int64_t side = 128;
+};
+
+}  // namespace
+
+std::shared_ptr<brisane::MLTileRuntime> makeIdleTileRuntime(std::string modelVersion)
+{
+    return std::make_shared<brisane::MLTileRuntime>(std::make_shared<IdleTileModel>(), std::move(modelVersion), 128);
+}
 
 int FakeRetouchModels::loadCount() const
 {

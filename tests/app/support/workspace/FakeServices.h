@@ -77,6 +77,10 @@ public:
                                    const DNGExportOptions& options) override;
 };
 
+// A tile runtime over a model that declares a tile model's inputs and outputs and is never run:
+// what a load hands the model when the file was there.
+std::shared_ptr<brisane::MLTileRuntime> makeIdleTileRuntime(std::string modelVersion);
+
 // No model ships unless a test says so; a load gives the runtime set for it (none by default).
 class FakeRetouchModels final : public RetouchModelsPort {
 public:
