@@ -2,9 +2,10 @@
 
 #include "app/help/core/HelpFrontMatter.h"
 #include "app/help/core/HelpImages.h"
+#include "app/help/core/HelpSearch.h"
 #include "app/help/core/HelpSummaries.h"
+#include "app/help/core/HelpTitleOrder.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,11 +139,12 @@ std::vector<HelpTopic> loadHelpTopics(const HelpContentSource& source)
 {
     std::vector<HelpTopic> topics;
     for (const QString& file : helpTopicFileURLs(source.root)) {
-        if (std::optional<HelpTopic> topic = parseHelpTopic(file, source))
+        if (std::optional<HelpTopic> topic = parseHelpTopic(file, source)) {
+            topic->searchIndex = makeHelpSearchIndex(*topic);
             topics.push_back(std::move(*topic));
+        }
     }
-    QCollator collator;  // the user's locale
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = helpTitleCollator();
     std::stable_sort(topics.begin(), topics.end(), [&collator](const HelpTopic& first, const HelpTopic& second) {
         if (first.order != second.order)
             return first.order < second.order;

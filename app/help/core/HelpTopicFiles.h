@@ -19,8 +19,9 @@ QStringList helpTopicFileURLs(const QString& root);
 // One topic file read and parsed; nothing when it cannot be read or is not valid UTF-8.
 std::optional<HelpTopic> parseHelpTopic(const QString& filePath, const HelpContentSource& source);
 
-// Every topic of the source, sorted by order, then by title compared case-insensitively in the
-// user's locale; ties keep the order the files were found in. Runs on the calling thread.
+// Every topic of the source with its search index, sorted by order, then by title compared
+// case-insensitively in the user's locale; ties keep the order the files were found in. Runs
+// on the calling thread.
 std::vector<HelpTopic> loadHelpTopics(const HelpContentSource& source);
 
 }  // namespace quessel

@@ -165,9 +165,9 @@ TEST(HelpTopicParse, UnreadableOrInvalidFilesGiveNothing)
 
 TEST(HelpTopicEquality, TopicsWithTheSameIdAreEqual)
 {
-    HelpTopic first{"tone-curve", "Curves", 1, HelpCategory::reference, {}, {}, {}, {}};
-    HelpTopic second{"tone-curve", "Other", 2, HelpCategory::lessons, "s", {}, "b", {}};
-    HelpTopic third{"tone-color-denoise", "Curves", 1, HelpCategory::reference, {}, {}, {}, {}};
+    HelpTopic first{"tone-curve", "Curves", 1, HelpCategory::reference, {}, {}, {}, {}, {}};
+    HelpTopic second{"tone-curve", "Other", 2, HelpCategory::lessons, "s", {}, "b", {}, {}};
+    HelpTopic third{"tone-color-denoise", "Curves", 1, HelpCategory::reference, {}, {}, {}, {}, {}};
     EXPECT_EQ(first, second);
     EXPECT_NE(first, third);
 }
