@@ -73,6 +73,7 @@ TEST(HelpContentLoader, ReadsOnTheHelpQueueAndHandsTheSortedListOverOnTheMainThr
     EXPECT_TRUE(measuredOnHelpQueue);
     EXPECT_EQ(helpContentQueue().label(), "com.quessel.help-content");
     EXPECT_EQ(receiver.receivedOnThread(), std::this_thread::get_id());
+    test::drainHelpContentQueue();
 }
 
 TEST(HelpContentLoader, AReceiverGoneBeforeTheListIsReadGetsNothing)
@@ -95,7 +96,7 @@ TEST(HelpContentLoader, AReceiverGoneBeforeTheListIsReadGetsNothing)
     receiver.reset();
     gate->open();
 
-    helpContentQueue().sync([] {});  // the item has ended and posted its result
+    test::drainHelpContentQueue();  // the item has ended and posted its result
     scheduler.runUntilIdle();
     EXPECT_FALSE(received);
 }

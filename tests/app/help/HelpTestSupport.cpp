@@ -1,6 +1,9 @@
 #include "HelpTestSupport.h"
 
 #include "app/help/core/HelpAttributedText.h"
+#include "app/help/core/HelpContentLoader.h"
+
+#include "Brisane/platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +125,11 @@ void writeImage(const QString& folder, const QString& relativePath, QSize size)
     image.fill(Qt::gray);
     if (!image.save(path))
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void drainHelpContentQueue()
+{
+    helpContentQueue().sync([] {});
 }
 
 }  // namespace quessel::test

@@ -30,4 +30,8 @@ QSize imageHeaderSize(const QString& filePath);
 // A small image of the given size written as PNG or JPEG by its extension.
 void writeImage(const QString& folder, const QString& relativePath, QSize size);
 
+// Waits until the Help content queue has run every item given to it, the hand-over of each
+// result to the scheduler included, so that nothing of a load outlives the test's scheduler.
+void drainHelpContentQueue();
+
 }  // namespace quessel::test

@@ -118,6 +118,7 @@ TEST(HelpWindowEndToEnd, LoadsOpensHomeAndFollowsLinksToHeadings)
     ASSERT_EQ(model.searchResults().size(), 1u);
     EXPECT_EQ(model.searchResults()[0].topic.id, "shortcuts");
     EXPECT_EQ(model.searchResults()[0].score, 1040);
+    test::drainHelpContentQueue();
 }
 
 TEST(HelpWindowEndToEnd, ARequestWhileLoadingOpensThatTopic)
@@ -130,6 +131,7 @@ TEST(HelpWindowEndToEnd, ARequestWhileLoadingOpensThatTopic)
     model.openTopic("shortcuts");
     ASSERT_TRUE(scheduler.runUntil([&] { return !model.isLoading(); }));
     EXPECT_EQ(model.selectedTopicId(), "shortcuts");
+    test::drainHelpContentQueue();
 }
 
 TEST(HelpWindowEndToEnd, AWindowClosedWhileLoadingReceivesNothing)
@@ -152,7 +154,7 @@ TEST(HelpWindowEndToEnd, AWindowClosedWhileLoadingReceivesNothing)
     gate->awaitWaiters(1);
     model.reset();
     gate->open();
-    helpContentQueue().sync([] {});
+    test::drainHelpContentQueue();
     scheduler.runUntilIdle();
     EXPECT_FALSE(topicsArrived);
 }
