@@ -25,10 +25,10 @@ bool ManualScheduler::isMainThread() const
 
 void ManualScheduler::post(std::function<void()> step)
 {
-    {
-        std::lock_guard lock(stepsMutex_);
-        steps_.push_back(std::move(step));
-    }
+    // Wake the waiters while still holding the lock: a test may destroy the scheduler as soon as
+    // it sees the step, and a worker must not be inside notify_all() on a freed variable then.
+    std::lock_guard lock(stepsMutex_);
+    steps_.push_back(std::move(step));
     stepPosted_.notify_all();
 }
 
