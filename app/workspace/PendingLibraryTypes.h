@@ -1,21 +1,24 @@
 #pragma once
 
-// Results of library services the model holds in its properties but that are not built yet.
-// Each is a placeholder with the equality the model relies on; when the service lands, its
-// alias in WorkspaceModel points at the service's own type and this placeholder goes.
+// Results of library services that the model holds in its properties, named for the model.
+// Those of services not built yet are placeholders with the equality the model relies on; when
+// the service lands, its alias here points at the service's own type and the placeholder goes.
 //
 //   SemanticInstanceAnalysis  SegmentationService.SemanticInstanceAnalysis (people and object instances)
 //   SemanticReplayStatus      SegmentationService.SemanticReplayStatus (a replayed stored mask)
-//   PersonRegionAnalysis      PersonRegionSegmentationService.Analysis (the regions of one person)
-//   SceneAnalysisKey          RVSceneAnalysisKey (source generation, proxy size, analysis version)
-//   SceneAnalysisResult       RVSceneAnalysis.Result
+//   PersonRegionAnalysis      PersonRegionSegmentationService.Analysis (the regions of one person; not built yet)
+//   SceneAnalysisKey          RVSceneAnalysisKey (source generation, proxy size, analysis version; not built yet)
+//   SceneAnalysisResult       RVSceneAnalysis.Result (not built yet)
+
+namespace brisane::SegmentationService {
+struct SemanticInstanceAnalysis;
+enum class SemanticReplayStatus;
+}  // namespace brisane::SegmentationService
 
 namespace quessel {
 
 namespace pending {
 
-struct SemanticInstanceAnalysis {};
-enum class SemanticReplayStatus { resolved };
 struct PersonRegionAnalysis {};
 struct SceneAnalysisKey {
     friend bool operator==(const SceneAnalysisKey&, const SceneAnalysisKey&) = default;
@@ -24,8 +27,8 @@ struct SceneAnalysisResult {};
 
 }  // namespace pending
 
-using SemanticInstanceAnalysis = pending::SemanticInstanceAnalysis;
-using SemanticReplayStatus = pending::SemanticReplayStatus;
+using SemanticInstanceAnalysis = brisane::SegmentationService::SemanticInstanceAnalysis;
+using SemanticReplayStatus = brisane::SegmentationService::SemanticReplayStatus;
 using PersonRegionAnalysis = pending::PersonRegionAnalysis;
 using SceneAnalysisKey = pending::SceneAnalysisKey;
 using SceneAnalysisResult = pending::SceneAnalysisResult;

@@ -4,50 +4,55 @@
 // selection and the active frame, the view modes and tools, every per-frame cache and task, the
 // undo history and the notices of the status strip. Views read its properties and call its
 // operations; feature code (the rest of app/workspace/) adds operations but keeps all of its
-// state in the properties declared here. Main thread only; QtCore-free header.
+// state in the properties declared here. Main thread only. This header includes no Qt and no
+// value-type header: it costs what the standard headers it names cost.
 //
 // How it is built
 //
 // - One property list. WorkspaceModelProperties.inc declares each of the 223 stored properties
 //   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
 //   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
-//   (WorkspaceModel::State in WorkspaceModelState.h, reached only through the accessors), and
-//   for each property:
+//   (WorkspaceModel::State in WorkspaceModelState.h, included only by the accessors and the
+//   model's own files) and, for each property:
 //       const T& name() const;             the value
 //       void setName(T value);             an assignment: compared with the stored value,
 //                                          stored, announced when it differed, then its side
 //                                          effect (if any) runs, changed or not
 //       void modifyName(change);           an in-place change, change(T&): always announced,
 //                                          then its side effect
-//   Constants, and the few properties that one operation alone assigns (setByOperation), have
-//   only the getter. Comparisons: values by their equality (field by field,
-//   element by element), images by `isSameImage`, services and tasks by identity; a type with
-//   no equality (caches, task records, sessions) is announced on every assignment
-//   (PropertyComparison.h). Large collections (jobs, the image maps) are changed in place.
+//   Constants, and the properties only one operation assigns (setByOperation), have only the
+//   getter. Comparisons: values by their equality (field by field, element by element), images
+//   by `isSameImage`, services and tasks by identity; a type without equality (caches, task
+//   records, sessions) is announced on every assignment (PropertyComparison.h). Change the
+//   queue and the image maps in place: nothing then compares whole collections.
 // - One change signal. WorkspaceModelNotifier (WorkspaceModelNotifier.h, the only QObject) emits
 //   propertyChanged(WorkspaceProperty) after the store. Views connect to `notifier()`.
 // - Side effects. A property marked sideEffect calls `<name>DidSet(previous, changed)`, defined
-//   in the file of the feature that owns the reaction (WorkspaceModel.cpp for the core ones).
-// - Ports. Every service is reached through an interface in app/workspace/ports/, gathered in
-//   ModelEnvironment with the task runtime and the clocks: the image loader, the two engines,
-//   the exporter, the retouching-model loads, the workspace store, bookmarks, the thumbnail-
-//   analysis store, the preferences, the film-base library and the ModelHost (alerts, panels,
-//   clipboard, file manager). makeApplicationModel (services/ApplicationModel.h) wires the real
-//   services; tests use the fakes of tests/app/support/workspace/.
+//   in the file of the feature that owns the reaction (PropertySideEffects.cpp for the core).
+// - Ports. Every service is reached through an interface in ports/, gathered in
+//   ModelEnvironment with the task runtime (its scheduler and continuous clock) and the wall
+//   clock: the image loader, the two engines, the exporter, the retouching-model loads, the
+//   workspace store, bookmarks, the thumbnail-analysis store, the preferences, the film-base
+//   library and the ModelHost (alerts and panels awaited as Answers, the clipboard, the file
+//   manager). makeApplicationModel (services/ApplicationModel.h) wires the real services; tests
+//   use the fakes and ModelTestBench of tests/app/support/workspace/.
 // - One file per feature. Members are grouped below by the feature that owns them; each group
 //   is defined in the file named in its heading, in the folder of its subsystem: the core here,
 //   persistence/ (saving, restoring, quitting), rendering/ (previews), adjustments/ (film base,
 //   crop, white balance, healing), masks/ (mask editing), segmentation/ (people, objects,
-//   scenes), export/. Value types sit beside the feature that owns them.
+//   scenes), export/. Value types sit beside the feature that owns them (QueueValueTypes.h,
+//   rendering/PreviewValueTypes.h, …); the nested ones are declared below and defined there.
 // - Members not built yet. Members of later features that built ones already call are declared
 //   with their final names and arguments; until their feature lands their body only notes the
-//   call in `notYetBuiltCalls()`, which tests read. Building the feature replaces the body; no
-//   caller changes.
+//   call in `notYetBuiltCalls()` ("requestRender(debounce: false)"), which tests read. Building
+//   the feature replaces the body in its file; no caller changes.
 //
-// Adding a feature: add its properties' side effects (if any) by marking them sideEffect in the
-// list; declare its operations in a new group below (heading: what it is and its file); define
-// them in that file; include only the value-type headers it uses. A new property is a new line
-// at the end of the list (the next id); a type with a top-level comma gets an alias below.
+// Adding a feature: declare its operations in a group below (heading: what it is and its file)
+// and define them in that file, which includes WorkspaceModelState.h only when it must, else
+// just the value-type headers it uses. A reaction to an assignment: mark the property
+// sideEffect in the list and define `<name>DidSet` in the feature's file. A new property: a new
+// line at the end of the list (the next id), a type with a top-level comma named by an alias
+// below. Results of library services not built yet are named in PendingLibraryTypes.h.
 
 #include <chrono>
 #include <cstdint>
@@ -111,7 +116,7 @@ struct HealStrokeSource;
 struct PersistedPersonLabel;
 struct PersistedUnreadableJob;
 
-class WorkspaceModel {
+class WorkspaceModel final {
 public:
     // --- Nested value types, each defined in the header named beside it ---
 

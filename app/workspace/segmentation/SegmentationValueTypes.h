@@ -23,6 +23,8 @@
 #include "Brisane/platform/Image.h"
 #include "Brisane/platform/Point.h"
 #include "Brisane/platform/Uuid.h"
+#include "Brisane/segmentation/SemanticInstanceAnalysis.h"
+#include "Brisane/segmentation/SemanticReplayStatus.h"
 #include "app/platform/Task.h"
 #include "app/workspace/WorkspaceModel.h"
 
