@@ -11,10 +11,10 @@ ModelTestBench::~ModelTestBench()
     model_.reset();
 }
 
-ModelEnvironment ModelTestBench::environment() const
+ModelEnvironment ModelTestBench::environment()
 {
     ModelEnvironment environment;
-    environment.runtime = const_cast<TaskRuntime*>(&runtime);
+    environment.runtime = &runtime;
     // The scheduler's wall clock moves with its virtual time; the scheduler outlives the model.
     environment.wallClock = std::shared_ptr<const WallClock>(std::shared_ptr<void>(), &scheduler.wallClock());
     environment.imageLoader = imageLoader;

@@ -44,7 +44,7 @@ public:
     std::shared_ptr<FakeModelHost> host = std::make_shared<FakeModelHost>();
 
     // The fakes above, the runtime and the scheduler's wall clock.
-    ModelEnvironment environment() const;
+    ModelEnvironment environment();
     // Makes the model (once) and runs the steps its construction queued, with the three
     // model loads to their end, so that a test starts from a settled model.
     WorkspaceModel& makeModel();
