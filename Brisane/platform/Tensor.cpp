@@ -54,31 +54,55 @@ std::int64_t countOf(const std::vector<std::int64_t>& shape)
     return count;
 }
 
-float readElement(TensorElementType type, const std::byte* at)
+template <typename Value>
+Value readElement(TensorElementType type, const std::byte* at)
 {
     switch (type) {
     case TensorElementType::float16: {
         std::uint16_t half;
         std::memcpy(&half, at, sizeof half);
-        return halfToFloat(half);
+        return Value(halfToFloat(half));
     }
     case TensorElementType::float32: {
         float value;
         std::memcpy(&value, at, sizeof value);
-        return value;
+        return Value(value);
     }
     case TensorElementType::float64: {
         double value;
         std::memcpy(&value, at, sizeof value);
-        return float(value);
+        return Value(value);
     }
     case TensorElementType::int32: {
         std::int32_t value;
         std::memcpy(&value, at, sizeof value);
-        return float(value);
+        return Value(value);
     }
     }
     return 0;
+}
+
+// Every element of a tensor in row-major order of its shape, whatever its strides.
+template <typename Value>
+std::vector<Value> readAll(TensorElementType type, const std::byte* data, const std::vector<std::int64_t>& shape,
+                           const std::vector<std::int64_t>& strides, std::int64_t count)
+{
+    std::vector<Value> values;
+    values.reserve(std::size_t(count));
+    const std::size_t size = elementSize(type);
+    std::vector<std::int64_t> index(shape.size(), 0);
+    for (std::int64_t n = 0; n < count; ++n) {
+        std::int64_t offset = 0;
+        for (std::size_t k = 0; k < shape.size(); ++k)
+            offset += index[k] * strides[k];
+        values.push_back(readElement<Value>(type, data + std::size_t(offset) * size));
+        for (std::size_t k = shape.size(); k-- > 0;) {
+            if (++index[k] < shape[k])
+                break;
+            index[k] = 0;
+        }
+    }
+    return values;
 }
 
 }  // namespace
@@ -158,21 +182,17 @@ std::vector<float> Tensor::floats() const
         return values;
     if (std::span<const float> direct = contiguousFloats(); !direct.empty())
         return {direct.begin(), direct.end()};
-    values.reserve(std::size_t(count));
-    const std::size_t size = elementSize(type_);
-    std::vector<std::int64_t> index(shape_.size(), 0);
-    for (std::int64_t n = 0; n < count; ++n) {
-        std::int64_t offset = 0;
-        for (std::size_t k = 0; k < shape_.size(); ++k)
-            offset += index[k] * strides_[k];
-        values.push_back(readElement(type_, data_ + std::size_t(offset) * size));
-        for (std::size_t k = shape_.size(); k-- > 0;) {
-            if (++index[k] < shape_[k])
-                break;
-            index[k] = 0;
-        }
-    }
-    return values;
+    return readAll<float>(type_, data_, shape_, strides_, count);
+}
+
+std::vector<double> Tensor::doubles() const
+{
+    const std::int64_t count = elementCount();
+    if (count == 0)
+        return {};
+    if (std::span<const float> direct = contiguousFloats(); !direct.empty())
+        return {direct.begin(), direct.end()};
+    return readAll<double>(type_, data_, shape_, strides_, count);
 }
 
 std::span<const float> Tensor::contiguousFloats() const
@@ -192,7 +212,7 @@ float Tensor::floatAt(std::span<const std::int64_t> index) const
             throw std::out_of_range("Tensor: index out of range");
         offset += index[k] * strides_[k];
     }
-    return readElement(type_, data_ + std::size_t(offset) * elementSize(type_));
+    return readElement<float>(type_, data_ + std::size_t(offset) * elementSize(type_));
 }
 
 }  // namespace brisane

@@ -56,6 +56,9 @@ public:
 
     // Every element in row-major order of the shape, converted to single precision.
     std::vector<float> floats() const;
+    // The same in double precision: exact for every element type (a 64-bit float or a 32-bit
+    // integer keeps its value).
+    std::vector<double> doubles() const;
     // The elements themselves when the tensor is contiguous single precision; empty otherwise.
     std::span<const float> contiguousFloats() const;
     // One element, converted to single precision; `index` has one entry per dimension.
