@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Brisane/platform/ImageDrawing.h"
@@ -78,6 +79,21 @@ cv::Mat drawnBitmap(const brisane::Image& image, int width, int height)
     }
 }
 
+// A record of the grid's size whose planes the pass below fills. Fresh memory costs a page fault
+// a page, and on some machines a fault costs as much as computing the features of the pixels in
+// it: the eight planes are allocated side by side, so their faults are taken in parallel.
+RVSceneImageFeatures recordOfSize(int width, int height)
+{
+    RVSceneImageFeatures f;
+    f.width = width;
+    f.height = height;
+    const std::array planes = {&f.luma,    &f.logLuma,    &f.chromaR,           &f.chromaG,
+                               &f.chromaB, &f.saturation, &f.gradientMagnitude, &f.localTexture};
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    tbb::parallel_for(std::size_t(0), planes.size(), [&](std::size_t k) { planes[k]->resize(n); });
+    return f;
+}
+
 }  // namespace
 
 RVSceneImageFeatures imageFeatures(const brisane::Image& image)
@@ -88,7 +104,7 @@ RVSceneImageFeatures imageFeatures(const brisane::Image& image)
     const int width = int(grid.width), height = int(grid.height);
     const cv::Mat bitmap = drawnBitmap(image, width, height);
 
-    RVSceneImageFeatures f = RVSceneImageFeatures::defaultRecord(width, height);
+    RVSceneImageFeatures f = recordOfSize(width, height);
     const bool hasInterior = width > 2 && height > 2;
     // One pass over bands of rows. A band works out the logLuma of its rows and of one halo row
     // above and below into scratch of its own, so that the neighbourhood features never wait for

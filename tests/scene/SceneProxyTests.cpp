@@ -35,7 +35,7 @@ TEST(SceneProxy, LongSideAtMost768AndNoSideBelow8)
     for (const auto& c : cases)
         EXPECT_EQ(sceneAnalysisProxySize(c.width, c.height), (SceneProxySize{c.proxyWidth, c.proxyHeight}))
             << c.width << " × " << c.height;
-    EXPECT_EQ(sceneAnalysisProxySize(solidImage(6000, 4000, {1, 2, 3})), (SceneProxySize{768, 512}));
+    EXPECT_EQ(sceneAnalysisProxySize(solidImage(1536, 865, {1, 2, 3})), (SceneProxySize{768, 433}));
 }
 
 TEST(ImageFeatures, FullyBlackImage)
