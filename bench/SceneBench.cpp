@@ -2,8 +2,9 @@
 //
 //   build/bench/SceneBench --benchmark_filter=ImageFeatures
 //
-// Goal: imageFeatures of a 6000 × 4000 image (drawn down to the 768 × 512 proxy with the drawing
-// helper's medium quality, the features in one row-parallel pass) within 100 ms on 8 cores.
+// Goals on 8 cores: imageFeatures of a 6000 × 4000 image (drawn down to the 768 × 512 proxy with
+// the drawing helper's medium quality, the features in one row-parallel pass) within 100 ms;
+// resolveVotes on a 768 × 512 grid with nine crops within 60 ms.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -11,6 +12,8 @@
 
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/scene/CropLayout.h"
+#include "app/scene/CropVoteResolution.h"
 #include "app/scene/ImageFeatures.h"
 
 namespace {
@@ -75,5 +78,38 @@ void DrawProxyBitmap(benchmark::State& state)
     });
 }
 BENCHMARK(DrawProxyBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A model-sized prediction: blocks of a few scene classes (sky above, buildings, trees and water
+// below, objects scattered), so that regions of every kind form.
+quessel::RVSceneAnalysis::ClassGrid predictionGrid(std::int64_t width, std::int64_t height, unsigned seed)
+{
+    static const quessel::SceneClassID classes[] = {187, 197, 184, 155, 148, 192, 1, 5, 44, 0};
+    cv::RNG random(seed);
+    quessel::RVSceneAnalysis::ClassGrid grid{std::vector<quessel::SceneClassID>(std::size_t(width * height)), width, height};
+    for (std::int64_t y = 0; y < height; ++y)
+        for (std::int64_t x = 0; x < width; ++x) {
+            const int band = int(4 * y / height);  // sky, buildings, trees, water
+            const int block = int((x / 9 + y / 7) % 5);
+            grid.classIDs[std::size_t(y * width + x)] =
+                block == 0 ? classes[6 + random.uniform(0, 4)] : classes[std::min(band + int(random.uniform(0, 2)), 5)];
+        }
+    return grid;
+}
+
+void ResolveVotes(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    const auto full = predictionGrid(112, 112, 1);
+    std::vector<quessel::RVSceneAnalysis::CropPrediction> crops;
+    unsigned seed = 2;
+    for (const auto& placement : quessel::RVSceneAnalysis::cropLayout(width, height))
+        crops.push_back({placement.row, placement.column, placement.rect, predictionGrid(112, 112, seed++),
+                         quessel::RVSceneAnalysis::CropPrediction::Status::available});
+    const auto table = quessel::RVSceneFamilyRefinement::classFamilyTable();
+    measure(state, [&] {
+        benchmark::DoNotOptimize(quessel::RVSceneAnalysis::resolveVotes(full, crops, width, height, width, height, table));
+    });
+}
+BENCHMARK(ResolveVotes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <algorithm>
 
@@ -51,48 +52,130 @@ bool hasUsableGrid(const CropPrediction& crop)
            && std::int64_t(crop.grid->classIDs.size()) == crop.grid->width * crop.grid->height;
 }
 
-// The cell of a crop's grid under source point (sx, sy), by its centre.
-SceneClassID cropClassAt(const CropPrediction& crop, std::int64_t sx, std::int64_t sy)
-{
-    const PixelRect& r = crop.sourceRect;
-    const ClassGrid& grid = *crop.grid;
-    const auto cell = [](std::int64_t s, std::int64_t origin, std::int64_t length, std::int64_t cells) {
-        const std::int64_t inside = std::min(std::max<std::int64_t>(s - origin, 0), length - 1);
-        return std::min(cells - 1, (2 * inside + 1) * cells / (2 * length));
-    };
-    return grid.classIDs[std::size_t(cell(sy, r.y, r.height, grid.height) * grid.width
-                                     + cell(sx, r.x, r.width, grid.width))];
-}
-
 struct ClassVotes {
     SceneClassID id;
     std::int64_t votes;
 };
 
-// The crop evidence at one grid pixel. Scratch of one entry a crop, made once for a band of rows
-// and reused for every pixel of it.
-class PixelEvidence {
+// Where every crop is sampled on the analysis grid, worked out once a call. Containment is
+// separable (a crop covers pixel (x, y) when its column range holds the source column of x and its
+// row range the source row of y), and so is the cell of its grid under that point, so both are
+// kept per grid column and per grid row: the cell column of every (crop, x) and the cell row of
+// every (crop, y), -1 outside the crop. Crops with equal rectangles share one geometry number.
+class CropSampling {
 public:
-    explicit PixelEvidence(std::size_t cropCount)
+    CropSampling(std::span<const CropPrediction> crops, std::int64_t width, std::int64_t height,
+                 std::int64_t sourceWidth, std::int64_t sourceHeight)
+        : crops_(crops), width_(width), height_(height)
     {
-        geometries_.reserve(cropCount);
-        tally_.reserve(cropCount);
+        cellColumns_.resize(crops.size() * std::size_t(width));
+        cellRows_.resize(crops.size() * std::size_t(height));
+        for (std::size_t c = 0; c < crops.size(); ++c) {
+            const CropPrediction& crop = crops[c];
+            const PixelRect& r = crop.sourceRect;
+            const bool usable = hasUsableGrid(crop);
+            usable_.push_back(usable);
+            geometry_.push_back(geometryNumber(c));
+            for (std::int64_t x = 0; x < width; ++x)
+                cellColumns_[c * std::size_t(width) + std::size_t(x)] = cellOf(
+                    centreSampleIndex(x, width, sourceWidth), r.x, r.width, usable ? crop.grid->width : 1, r.isEmpty());
+            for (std::int64_t y = 0; y < height; ++y)
+                cellRows_[c * std::size_t(height) + std::size_t(y)] = cellOf(
+                    centreSampleIndex(y, height, sourceHeight), r.y, r.height, usable ? crop.grid->height : 1, r.isEmpty());
+        }
     }
 
-    // Goes through the crops in layout order at source point (sx, sy). Crops without a grid
-    // still cover the point unless `onlyCropsWithGrid`.
-    void gather(std::span<const CropPrediction> crops, std::int64_t sx, std::int64_t sy, bool onlyCropsWithGrid)
+    std::size_t cropCount() const { return crops_.size(); }
+    std::size_t geometryCount() const { return geometryCount_; }
+    std::int32_t geometryOf(std::size_t crop) const { return geometry_[crop]; }
+    bool hasGrid(std::size_t crop) const { return usable_[crop] != 0; }
+    // A crop covers pixel (x, y) when it covers both its column and its row.
+    bool coversColumn(std::size_t crop, std::int64_t x) const { return cellColumn(crop, x) >= 0; }
+    bool coversRow(std::size_t crop, std::int64_t y) const { return cellRow(crop, y) >= 0; }
+    // The class of the crop's cell at pixel (x, y), which it covers; the crop has a grid.
+    SceneClassID classAt(std::size_t crop, std::int64_t x, std::int64_t y) const
     {
-        geometries_.clear();
+        const ClassGrid& grid = *crops_[crop].grid;
+        return grid.classIDs[std::size_t(cellRow(crop, y)) * std::size_t(grid.width) + std::size_t(cellColumn(crop, x))];
+    }
+
+private:
+    // The cell of `cells` under source coordinate s, by its centre; -1 when s lies outside
+    // [origin, origin + length).
+    static std::int32_t cellOf(std::int64_t s, std::int64_t origin, std::int64_t length, std::int64_t cells, bool empty)
+    {
+        if (empty || s < origin || s >= origin + length)
+            return -1;
+        const std::int64_t inside = std::min(std::max<std::int64_t>(s - origin, 0), length - 1);
+        return std::int32_t(std::min(cells - 1, (2 * inside + 1) * cells / (2 * length)));
+    }
+
+    std::int32_t geometryNumber(std::size_t crop)
+    {
+        for (std::size_t earlier = 0; earlier < crop; ++earlier)
+            if (crops_[earlier].sourceRect == crops_[crop].sourceRect)
+                return geometry_[earlier];
+        return std::int32_t(geometryCount_++);
+    }
+
+    std::int32_t cellColumn(std::size_t crop, std::int64_t x) const
+    {
+        return cellColumns_[crop * std::size_t(width_) + std::size_t(x)];
+    }
+    std::int32_t cellRow(std::size_t crop, std::int64_t y) const
+    {
+        return cellRows_[crop * std::size_t(height_) + std::size_t(y)];
+    }
+
+    std::span<const CropPrediction> crops_;
+    std::int64_t width_, height_;
+    std::vector<std::int32_t> cellColumns_, cellRows_;
+    std::vector<char> usable_;
+    std::vector<std::int32_t> geometry_;
+    std::size_t geometryCount_ = 0;
+};
+
+// The crop evidence at the pixels of one grid row after another. Scratch of one entry a crop or
+// geometry, made once for a band of rows and reused for every pixel of it (no allocation a pixel).
+class PixelEvidence {
+public:
+    explicit PixelEvidence(const CropSampling& sampling, bool onlyCropsWithGrid)
+        : sampling_(sampling), onlyCropsWithGrid_(onlyCropsWithGrid), geometries_(sampling.geometryCount())
+    {
+        rowCrops_.reserve(sampling.cropCount());
+        covering_.reserve(sampling.geometryCount());
+        tally_.reserve(sampling.geometryCount());
+    }
+
+    // The crops that reach row y, in layout order (crops without a grid left out when asked).
+    void startRow(std::int64_t y)
+    {
+        row_ = y;
+        rowCrops_.clear();
+        for (std::size_t c = 0; c < sampling_.cropCount(); ++c)
+            if (sampling_.coversRow(c, y) && (sampling_.hasGrid(c) || !onlyCropsWithGrid_))
+                rowCrops_.push_back(c);
+    }
+
+    // Goes through the crops in layout order at pixel (x, row). The first crop of a geometry
+    // records its class; a later one of another class makes the geometry conflicting, and it casts
+    // no vote. A crop without a grid only covers.
+    void gather(std::int64_t x)
+    {
+        covering_.clear();
         tally_.clear();
-        for (const CropPrediction& crop : crops) {
-            const bool hasGrid = hasUsableGrid(crop);
-            if (!crop.sourceRect.contains(sx, sy) || (onlyCropsWithGrid && !hasGrid))
+        ++stamp_;
+        for (std::size_t c : rowCrops_) {
+            if (!sampling_.coversColumn(c, x))
                 continue;
-            Geometry& geometry = geometryOf(crop.sourceRect);
-            if (!hasGrid)
+            Geometry& geometry = geometries_[std::size_t(sampling_.geometryOf(c))];
+            if (geometry.stamp != stamp_) {
+                geometry = {stamp_};
+                covering_.push_back(sampling_.geometryOf(c));
+            }
+            if (!sampling_.hasGrid(c))
                 continue;
-            const SceneClassID id = cropClassAt(crop, sx, sy);
+            const SceneClassID id = sampling_.classAt(c, x, row_);
             if (!geometry.recorded) {
                 geometry.recorded = true;
                 geometry.classID = id;
@@ -100,12 +183,14 @@ public:
                 geometry.conflicting = true;
             }
         }
-        for (const Geometry& geometry : geometries_)
+        for (std::int32_t g : covering_) {
+            const Geometry& geometry = geometries_[std::size_t(g)];
             if (geometry.recorded && !geometry.conflicting)
                 addVote(geometry.classID);
+        }
     }
 
-    std::int64_t covering() const { return std::int64_t(geometries_.size()); }
+    std::int64_t covering() const { return std::int64_t(covering_.size()); }
     // Classes in the order of their first vote, with the number of geometries voting for each.
     const std::vector<ClassVotes>& tally() const { return tally_; }
     std::int64_t votesFor(SceneClassID id) const
@@ -118,20 +203,11 @@ public:
 
 private:
     struct Geometry {
-        PixelRect rect;
+        std::uint64_t stamp = 0;  // the gather that last reset it
         SceneClassID classID = noSceneClass;
         bool recorded = false;
         bool conflicting = false;
     };
-
-    Geometry& geometryOf(const PixelRect& rect)
-    {
-        for (Geometry& geometry : geometries_)
-            if (geometry.rect == rect)
-                return geometry;
-        geometries_.push_back({rect});
-        return geometries_.back();
-    }
 
     void addVote(SceneClassID id)
     {
@@ -143,7 +219,13 @@ private:
         tally_.push_back({id, 1});
     }
 
-    std::vector<Geometry> geometries_;
+    const CropSampling& sampling_;
+    bool onlyCropsWithGrid_;
+    std::int64_t row_ = 0;
+    std::uint64_t stamp_ = 0;
+    std::vector<std::size_t> rowCrops_;
+    std::vector<Geometry> geometries_;   // by geometry number
+    std::vector<std::int32_t> covering_; // the covering geometries, in order of their first crop
     std::vector<ClassVotes> tally_;
 };
 
@@ -162,18 +244,6 @@ void forEachRowBand(std::int64_t height, Body body)
     tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, height, 8), body);
 }
 
-// The grid's source point of every column and every row.
-struct SourceSampling {
-    std::vector<std::int64_t> x, y;
-    SourceSampling(std::int64_t width, std::int64_t height, std::int64_t sourceWidth, std::int64_t sourceHeight)
-    {
-        for (std::int64_t column = 0; column < width; ++column)
-            x.push_back(centreSampleIndex(column, width, sourceWidth));
-        for (std::int64_t row = 0; row < height; ++row)
-            y.push_back(centreSampleIndex(row, height, sourceHeight));
-    }
-};
-
 }  // namespace
 
 CropFamilyVotes cropFamilyVotes(std::span<const CropPrediction> crops, std::int64_t width, std::int64_t height,
@@ -183,13 +253,14 @@ CropFamilyVotes cropFamilyVotes(std::span<const CropPrediction> crops, std::int6
         return {};
     const auto n = std::size_t(width * height);
     CropFamilyVotes votes{std::vector<std::uint8_t>(6 * n, 0), std::vector<std::uint8_t>(n, 0)};
-    const SourceSampling sampling(width, height, sourceWidth, sourceHeight);
+    const CropSampling sampling(crops, width, height, sourceWidth, sourceHeight);
     forEachRowBand(height, [&](const tbb::blocked_range<std::int64_t>& rows) {
-        PixelEvidence evidence(crops.size());
+        PixelEvidence evidence(sampling, true);
         for (std::int64_t row = rows.begin(); row < rows.end(); ++row) {
+            evidence.startRow(row);
             for (std::int64_t column = 0; column < width; ++column) {
                 const auto p = std::size_t(row * width + column);
-                evidence.gather(crops, sampling.x[std::size_t(column)], sampling.y[std::size_t(row)], true);
+                evidence.gather(column);
                 std::int64_t valid = 0;
                 for (const ClassVotes& entry : evidence.tally())
                     valid += entry.votes;
@@ -365,12 +436,18 @@ std::vector<SceneClassID> fullFrameMap(const std::optional<ClassGrid>& grid, std
     if (!grid || grid->width < 1 || grid->height < 1
         || std::int64_t(grid->classIDs.size()) != grid->width * grid->height)
         return map;
-    for (std::int64_t row = 0; row < height; ++row) {
-        const std::int64_t gy = centreSampleIndex(row, height, grid->height);
-        for (std::int64_t column = 0; column < width; ++column)
-            map[std::size_t(row * width + column)] =
-                grid->classIDs[std::size_t(gy * grid->width + centreSampleIndex(column, width, grid->width))];
-    }
+    std::vector<std::int64_t> gridColumns(static_cast<std::size_t>(width));
+    for (std::int64_t column = 0; column < width; ++column)
+        gridColumns[std::size_t(column)] = centreSampleIndex(column, width, grid->width);
+    forEachRowBand(height, [&](const tbb::blocked_range<std::int64_t>& rows) {
+        for (std::int64_t row = rows.begin(); row < rows.end(); ++row) {
+            const SceneClassID* gridRow =
+                grid->classIDs.data() + centreSampleIndex(row, height, grid->height) * grid->width;
+            SceneClassID* out = map.data() + row * width;
+            for (std::int64_t column = 0; column < width; ++column)
+                out[column] = gridRow[gridColumns[std::size_t(column)]];
+        }
+    });
     return map;
 }
 
@@ -390,31 +467,37 @@ Resolution resolveVotes(const std::optional<ClassGrid>& fullGrid, std::span<cons
     const CropFamilyVotes familyVotes = cropFamilyVotes(crops, width, height, sourceWidth, sourceHeight, table);
     vetoUnconfirmedFullFrameRegions(out.fullClassIDs, familyVotes.familyCounts, familyVotes.validGeometryCounts, width,
                                     height, table);
-    std::vector<SceneClassID> resolved = out.fullClassIDs;
-    std::vector<char> overrode(std::size_t(n), 0);
-    out.winningVotes.assign(std::size_t(n), 0);
-    out.voteMargins.assign(std::size_t(n), 0);
-    out.winningFamilies.assign(std::size_t(n), std::nullopt);
-    out.familyWinningVotes.assign(std::size_t(n), 0);
-    out.familyVoteMargins.assign(std::size_t(n), 0);
-    out.rawCropEvidence.assign(std::size_t(n), RVSceneRawCropEvidence{});
-    const std::vector<std::int64_t> objectSizes = objectComponentSizes(out.fullClassIDs, width, height, table);
+    std::vector<SceneClassID> resolved;
+    std::vector<char> overrode;
+    std::vector<std::int64_t> objectSizes;
+    // Fresh memory costs a page fault a page, which on some machines costs more than the vote
+    // itself: the arrays are made side by side, so their faults are taken in parallel.
+    const auto size = std::size_t(n);
+    tbb::parallel_invoke([&] { resolved = out.fullClassIDs; }, [&] { overrode.assign(size, 0); },
+                         [&] { out.winningVotes.assign(size, 0); }, [&] { out.voteMargins.assign(size, 0); },
+                         [&] { out.winningFamilies.assign(size, std::nullopt); },
+                         [&] { out.familyWinningVotes.assign(size, 0); },
+                         [&] { out.familyVoteMargins.assign(size, 0); },
+                         [&] { out.rawCropEvidence.assign(size, RVSceneRawCropEvidence{}); },
+                         [&] { objectSizes = objectComponentSizes(out.fullClassIDs, width, height, table); });
 
     // Each pixel writes only its own entries, so rows are voted in parallel.
-    const SourceSampling sampling(width, height, sourceWidth, sourceHeight);
+    const CropSampling sampling(crops, width, height, sourceWidth, sourceHeight);
     VoteArrays arrays{resolved, overrode, out};
     forEachRowBand(height, [&](const tbb::blocked_range<std::int64_t>& rows) {
-        PixelEvidence evidence(crops.size());
-        for (std::int64_t row = rows.begin(); row < rows.end(); ++row)
+        PixelEvidence evidence(sampling, false);
+        for (std::int64_t row = rows.begin(); row < rows.end(); ++row) {
+            evidence.startRow(row);
             for (std::int64_t column = 0; column < width; ++column) {
-                evidence.gather(crops, sampling.x[std::size_t(column)], sampling.y[std::size_t(row)], false);
+                evidence.gather(column);
                 voteAtPixel(std::size_t(row * width + column), evidence, out.fullClassIDs, objectSizes, n, table,
                             arrays);
             }
+        }
     });
 
     out.cropOverrode.assign(overrode.begin(), overrode.end());
-    out.resolvedClassIDs = cleanUpResolvedRegions(resolved, out.fullClassIDs, out.cropOverrode, out.winningVotes,
+    out.resolvedClassIDs = cleanUpResolvedRegions(std::move(resolved), out.fullClassIDs, out.cropOverrode, out.winningVotes,
                                                   out.voteMargins, width, height, table);
     // An override stays only where the clean-up left a class other than the full frame's.
     for (std::size_t p = 0; p < std::size_t(n); ++p)

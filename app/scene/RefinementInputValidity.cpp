@@ -13,12 +13,13 @@ using RVSceneAnalysis::Resolution;
 
 namespace {
 
-std::optional<RVSemanticMask::SceneClass> classWithToken(brisane::MaskKind kind, const std::string& token)
+const RVSemanticMask::SceneClass* classWithToken(std::span<const RVSemanticMask::SceneClass> classes,
+                                                 const std::string& token)
 {
-    for (const RVSemanticMask::SceneClass& sceneClass : RVSemanticMask::sceneClasses(kind))
+    for (const RVSemanticMask::SceneClass& sceneClass : classes)
         if (sceneClass.token == token)
-            return sceneClass;
-    return std::nullopt;
+            return &sceneClass;
+    return nullptr;
 }
 
 bool idsLieInRange(const Resolution& r)
@@ -57,19 +58,27 @@ bool overridesAreConsistent(const Resolution& r, const FamilyTable& table, bool 
 
 bool constantTablesAgree()
 {
-    const FamilyTable table = classFamilyTable();
+    return constantTablesAgree(RVSemanticMask::sceneClasses(brisane::MaskKind::water),
+                               RVSemanticMask::sceneClasses(brisane::MaskKind::vegetation),
+                               RVSemanticMask::sceneClasses(brisane::MaskKind::land), classFamilyTable());
+}
+
+bool constantTablesAgree(std::span<const RVSemanticMask::SceneClass> waterClasses,
+                         std::span<const RVSemanticMask::SceneClass> vegetationClasses,
+                         std::span<const RVSemanticMask::SceneClass> landClasses, const FamilyTable& table)
+{
     SceneClassIDSet waterIDs;
-    for (const RVSemanticMask::SceneClass& sceneClass : RVSemanticMask::sceneClasses(brisane::MaskKind::water))
+    for (const RVSemanticMask::SceneClass& sceneClass : waterClasses)
         waterIDs.insert(sceneClass.classIDs.begin(), sceneClass.classIDs.end());
     if (waterIDs != SceneClassIDSet{sceneClass::sea, sceneClass::river, sceneClass::otherWater})
         return false;
     for (SceneClassID id : waterIDs)
         if (familyOf(id, table) != RVSceneFamily::water)
             return false;
-    const auto tree = classWithToken(brisane::MaskKind::vegetation, "tree");
+    const RVSemanticMask::SceneClass* tree = classWithToken(vegetationClasses, "tree");
     if (!tree || tree->classIDs != std::vector<SceneClassID>{sceneClass::tree})
         return false;
-    const auto dirt = dirtSceneClass(RVSemanticMask::sceneClasses(brisane::MaskKind::land));
+    const auto dirt = dirtSceneClass(landClasses);
     if (!dirt || dirt->classIDs != std::vector<SceneClassID>{sceneClass::dirt})
         return false;
     return familyOf(sceneClass::tree, table) == RVSceneFamily::vegetation

@@ -5,7 +5,11 @@
 // unchanged (the result assembly then keeps the full-frame ownership). The refine driver runs
 // these checks first.
 
+#include <span>
+
+#include "app/scene/ClassFamilyTable.h"
 #include "app/scene/RVSceneImageFeatures.h"
+#include "app/scene/RVSemanticMask.h"
 #include "app/scene/Resolution.h"
 
 namespace quessel::RVSceneFamilyRefinement {
@@ -29,7 +33,11 @@ bool inputIsValid(const RVSceneImageFeatures& features, const RVSceneAnalysis::R
 
 // The class ids the stages that read raw crop evidence rely on: the water scene classes are
 // exactly {155, 148, 178} and of family water, "tree" is exactly [184], "dirt" exactly [194], and
-// the family table maps 184 to vegetation, 194 to land and 16 to other.
+// the family table maps 184 to vegetation, 194 to land and 16 to other. The first form checks the
+// shipped tables; the second the tables given.
 bool constantTablesAgree();
+bool constantTablesAgree(std::span<const RVSemanticMask::SceneClass> waterClasses,
+                         std::span<const RVSemanticMask::SceneClass> vegetationClasses,
+                         std::span<const RVSemanticMask::SceneClass> landClasses, const FamilyTable& table);
 
 }  // namespace quessel::RVSceneFamilyRefinement

@@ -13,6 +13,24 @@ using RVSceneFamilyRefinement::familyOf;
 
 namespace {
 
+// The family of every pixel's class as its raw value, or `noFamilyCode` for an id outside 0…200,
+// worked out once so that region growth compares bytes.
+constexpr std::uint8_t noFamilyCode = 6;
+
+std::vector<std::uint8_t> familyCodes(std::span<const SceneClassID> classIDs, const FamilyTable& table)
+{
+    std::vector<std::uint8_t> codes(classIDs.size());
+    for (std::size_t i = 0; i < classIDs.size(); ++i)
+        codes[i] = isModelClassID(classIDs[i]) ? rawValue(table[std::size_t(classIDs[i])]) : noFamilyCode;
+    return codes;
+}
+
+// The family a code stands for: ids outside 0…200 are `other`.
+RVSceneFamily familyOfCode(std::uint8_t code)
+{
+    return code == noFamilyCode ? RVSceneFamily::other : static_cast<RVSceneFamily>(code);
+}
+
 bool isNamedGroundFamily(RVSceneFamily family)
 {
     return family == RVSceneFamily::land || family == RVSceneFamily::water || family == RVSceneFamily::vegetation
@@ -60,28 +78,25 @@ std::int64_t vetoUnconfirmedFullFrameRegions(std::vector<SceneClassID>& full, st
     const auto votesFor = [&](std::int64_t p, RVSceneFamily g) {
         return familyCounts[std::size_t(p) * 6 + rawValue(g)];
     };
+    const std::vector<std::uint8_t> codes = familyCodes(full, table);
     VoteRegionGrowth growth(width, height);
     std::int64_t erased = 0;
     for (std::int64_t p = 0; p < std::int64_t(n); ++p) {
         if (growth.isVisited(p))
             continue;
-        const SceneClassID c = full[std::size_t(p)];
-        const RVSceneFamily f = familyOf(c, table);
-        if (!isModelClassID(c) || f == RVSceneFamily::other || f == RVSceneFamily::sky || f == RVSceneFamily::water) {
+        const std::uint8_t code = codes[std::size_t(p)];
+        const RVSceneFamily f = familyOfCode(code);
+        if (code == noFamilyCode || f == RVSceneFamily::other || f == RVSceneFamily::sky || f == RVSceneFamily::water) {
             growth.markVisited(p);
             continue;
         }
-        const std::vector<std::int64_t>& region = growth.grow(p, [&](std::int64_t q) {
-            const SceneClassID d = full[std::size_t(q)];
-            return isModelClassID(d) && familyOf(d, table) == f;
-        });
+        const std::vector<std::int64_t>& region = growth.grow(p, [&](std::int64_t q) { return codes[std::size_t(q)] == code; });
         std::int64_t multi = 0, own = 0, contrary = 0;
         for (std::int64_t q : region) {
             multi += validCounts[std::size_t(q)] > 1;
             own += votesFor(q, f) > 1;
             for (RVSceneFamily g : allSceneFamilies)
-                if (g != RVSceneFamily::other && g != f)
-                    contrary += votesFor(q, g) > 1;
+                contrary += g != RVSceneFamily::other && g != f && votesFor(q, g) > 1;
         }
         const auto count = std::int64_t(region.size());
         if (multi >= count / 2 && double(own) < 0.3 * double(count) && double(contrary) >= 0.3 * double(count)) {
@@ -145,6 +160,7 @@ std::int64_t edgeSpan(const std::vector<std::int64_t>& region, std::int64_t widt
 struct CleanUpMaps {
     std::vector<SceneClassID> resolved;      // R, being cleaned
     std::vector<SceneClassID> full;          // F′, the working copy of the full-frame map
+    std::vector<std::uint8_t> fullFamilies;  // the family codes of F′
     const std::vector<bool>& cropOverrode;
     std::span<const std::uint8_t> winningVotes;
     std::span<const std::uint8_t> voteMargins;
@@ -160,14 +176,14 @@ void dropUnconfirmedFragments(CleanUpMaps& m, std::int64_t width, std::int64_t h
     for (std::int64_t p = 0; p < n; ++p) {
         if (growth.isVisited(p))
             continue;
-        const SceneClassID c = m.full[std::size_t(p)];
-        const RVSceneFamily f = familyOf(c, table);
-        if (!isModelClassID(c) || f == RVSceneFamily::other) {
+        const std::uint8_t code = m.fullFamilies[std::size_t(p)];
+        const RVSceneFamily f = familyOfCode(code);
+        if (code == noFamilyCode || f == RVSceneFamily::other) {
             growth.markVisited(p);
             continue;
         }
         const std::vector<std::int64_t>& region =
-            growth.grow(p, [&](std::int64_t q) { return familyOf(m.full[std::size_t(q)], table) == f; });
+            growth.grow(p, [&](std::int64_t q) { return m.fullFamilies[std::size_t(q)] == code; });
         const bool confirmed = std::any_of(region.begin(), region.end(), [&](std::int64_t q) {
             const auto i = std::size_t(q);
             return familyOf(m.resolved[i], table) == f && m.winningVotes[i] >= 2 && m.voteMargins[i] != 0;
@@ -181,6 +197,7 @@ void dropUnconfirmedFragments(CleanUpMaps& m, std::int64_t width, std::int64_t h
             for (std::int64_t q : region) {
                 const auto i = std::size_t(q);
                 m.full[i] = noSceneClass;
+                m.fullFamilies[i] = noFamilyCode;
                 if (!m.cropOverrode[i] && familyOf(m.resolved[i], table) == f)
                     m.resolved[i] = noSceneClass;
             }
@@ -188,30 +205,25 @@ void dropUnconfirmedFragments(CleanUpMaps& m, std::int64_t width, std::int64_t h
     }
 }
 
-// Phase 2: pixels inside solid full-frame ground (land, water, vegetation or buildings): not on
-// the border, and all four neighbours of the same family.
-std::vector<bool> interiorPixels(const std::vector<SceneClassID>& full, std::int64_t width, std::int64_t height,
-                                 const FamilyTable& table)
+// Phase 2: a pixel inside solid full-frame ground (land, water, vegetation or buildings): off the
+// border, and all four neighbours of its own ground family. Asked only of the pixels of crop sky
+// that stays, so it is worked out per pixel rather than for the whole frame.
+bool isInteriorPixel(std::int64_t p, const std::vector<SceneClassID>& full, std::int64_t width, std::int64_t height,
+                     const FamilyTable& table)
 {
-    std::vector<bool> interior(full.size(), false);
-    if (width <= 2 || height <= 2)
-        return interior;
-    const auto groundFamily = [&](std::int64_t p) -> std::optional<RVSceneFamily> {
-        const SceneClassID c = full[std::size_t(p)];
+    const std::int64_t row = p / width, column = p % width;
+    if (width <= 2 || height <= 2 || row < 1 || row > height - 2 || column < 1 || column > width - 2)
+        return false;
+    const auto groundFamily = [&](std::int64_t q) -> std::optional<RVSceneFamily> {
+        const SceneClassID c = full[std::size_t(q)];
         const RVSceneFamily f = familyOf(c, table);
         if (!isModelClassID(c) || !isNamedGroundFamily(f))
             return std::nullopt;
         return f;
     };
-    for (std::int64_t row = 1; row + 1 < height; ++row) {
-        for (std::int64_t column = 1; column + 1 < width; ++column) {
-            const std::int64_t p = row * width + column;
-            const std::optional<RVSceneFamily> f = groundFamily(p);
-            interior[std::size_t(p)] = f && groundFamily(p - width) == f && groundFamily(p + width) == f
-                                       && groundFamily(p - 1) == f && groundFamily(p + 1) == f;
-        }
-    }
-    return interior;
+    const std::optional<RVSceneFamily> f = groundFamily(p);
+    return f && groundFamily(p - width) == f && groundFamily(p + width) == f && groundFamily(p - 1) == f
+           && groundFamily(p + 1) == f;
 }
 
 // Phase 3: crop overrides into sky or an object class that are too weak, too small or (for sky)
@@ -219,7 +231,6 @@ std::vector<bool> interiorPixels(const std::vector<SceneClassID>& full, std::int
 void takeBackWeakOverrides(CleanUpMaps& m, std::int64_t width, std::int64_t height, const RegionLimits& limits,
                            const FamilyTable& table)
 {
-    const std::vector<bool> interior = interiorPixels(m.full, width, height, table);
     const auto n = std::int64_t(m.full.size());
     VoteRegionGrowth growth(width, height);
     for (std::int64_t p = 0; p < n; ++p) {
@@ -247,7 +258,7 @@ void takeBackWeakOverrides(CleanUpMaps& m, std::int64_t width, std::int64_t heig
             strong = strong && m.winningVotes[i] >= 2 && m.voteMargins[i] != 0;
             touchesTop = touchesTop || q < width;
             forEachVoteNeighbour(q, width, height, [&](std::int64_t r) {
-                contacts += familyOf(m.full[std::size_t(r)], table) == f;
+                contacts += familyOfCode(m.fullFamilies[std::size_t(r)]) == f;
             });
         }
         const std::int64_t meanVotes = votes / std::max<std::int64_t>(k, 1);
@@ -266,7 +277,7 @@ void takeBackWeakOverrides(CleanUpMaps& m, std::int64_t width, std::int64_t heig
         for (std::int64_t q : region) {
             const auto i = std::size_t(q);
             // Crop sky that stays never cuts holes into the inside of solid full-frame ground.
-            if (!stays || (f == RVSceneFamily::sky && interior[i]))
+            if (!stays || (f == RVSceneFamily::sky && isInteriorPixel(q, m.full, width, height, table)))
                 m.resolved[i] = m.full[i];
         }
     }
@@ -274,20 +285,20 @@ void takeBackWeakOverrides(CleanUpMaps& m, std::int64_t width, std::int64_t heig
 
 }  // namespace
 
-std::vector<SceneClassID> cleanUpResolvedRegions(std::span<const SceneClassID> resolved, std::span<const SceneClassID> full,
+std::vector<SceneClassID> cleanUpResolvedRegions(std::vector<SceneClassID> resolved, std::span<const SceneClassID> full,
                                                  const std::vector<bool>& cropOverrode,
                                                  std::span<const std::uint8_t> winningVotes,
                                                  std::span<const std::uint8_t> voteMargins, std::int64_t width,
                                                  std::int64_t height, const FamilyTable& table)
 {
-    std::vector<SceneClassID> unchanged(resolved.begin(), resolved.end());
     if (width < 1 || height < 1)
-        return unchanged;
+        return resolved;
     const auto n = std::size_t(width * height);
     if (resolved.size() != n || full.size() != n || cropOverrode.size() != n || winningVotes.size() != n
         || voteMargins.size() != n)
-        return unchanged;
-    CleanUpMaps maps{std::move(unchanged), {full.begin(), full.end()}, cropOverrode, winningVotes, voteMargins};
+        return resolved;
+    CleanUpMaps maps{std::move(resolved), {full.begin(), full.end()}, familyCodes(full, table), cropOverrode,
+                     winningVotes, voteMargins};
     const RegionLimits limits = RegionLimits::forGrid(width, height);
     dropUnconfirmedFragments(maps, width, height, limits, table);
     takeBackWeakOverrides(maps, width, height, limits, table);

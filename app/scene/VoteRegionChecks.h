@@ -56,7 +56,7 @@ std::vector<std::int64_t> objectComponentSizes(std::span<const SceneClassID> ful
 // After the vote: the cleaned resolved map (unconfirmed full-frame fragments dropped, weak crop
 // overrides of sky and object classes taken back). Returns `resolved` unchanged unless W ≥ 1,
 // H ≥ 1 and all five arrays hold n entries.
-std::vector<SceneClassID> cleanUpResolvedRegions(std::span<const SceneClassID> resolved,
+std::vector<SceneClassID> cleanUpResolvedRegions(std::vector<SceneClassID> resolved,
                                                  std::span<const SceneClassID> full,
                                                  const std::vector<bool>& cropOverrode,
                                                  std::span<const std::uint8_t> winningVotes,

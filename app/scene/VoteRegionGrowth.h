@@ -26,12 +26,12 @@ void forEachVoteNeighbour(std::int64_t p, std::int64_t width, std::int64_t heigh
 class VoteRegionGrowth {
 public:
     VoteRegionGrowth(std::int64_t width, std::int64_t height)
-        : width_(width), height_(height), visited_(std::size_t(width * height), false)
+        : width_(width), height_(height), visited_(std::size_t(width * height), 0)
     {
     }
 
-    bool isVisited(std::int64_t p) const { return visited_[std::size_t(p)]; }
-    void markVisited(std::int64_t p) { visited_[std::size_t(p)] = true; }
+    bool isVisited(std::int64_t p) const { return visited_[std::size_t(p)] != 0; }
+    void markVisited(std::int64_t p) { visited_[std::size_t(p)] = 1; }
 
     // The region of `start`: start first, then every unvisited pixel reached through neighbours
     // that `belongs` accepts, in breadth-first order. All of them are marked visited. The list is
@@ -55,7 +55,7 @@ public:
 
 private:
     std::int64_t width_, height_;
-    std::vector<bool> visited_;
+    std::vector<char> visited_;  // bytes: faster to test than bits
     std::vector<std::int64_t> region_;
 };
 
