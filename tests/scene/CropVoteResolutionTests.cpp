@@ -160,6 +160,35 @@ TEST(ResolveVotes, RawCropEvidenceCountsGeometries)
     EXPECT_EQ(r.rawCropEvidence[side * side - 1], expected);
 }
 
+TEST(ResolveVotes, CountsAreCappedAt255)
+{
+    // 300 geometries over a 2 × 2 grid, all voting sea: every stored count stops at 255.
+    std::vector<CropPrediction> crops;
+    for (std::int64_t k = 0; k < 300; ++k)
+        crops.push_back({0, k, {0, 0, 2 + k, 2}, uniformGrid(155), CropPrediction::Status::available});
+    const Resolution r = resolveVotes(uniformGrid(187), crops, 2, 2, 2, 2);
+    EXPECT_EQ(r.rawCropEvidence[3], (RVSceneRawCropEvidence{255, 255, 255, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(r.familyWinningVotes[3], 255);
+    EXPECT_EQ(r.familyVoteMargins[3], 255);
+    EXPECT_EQ(r.winningVotes[3], 255);
+    EXPECT_EQ(r.voteMargins[3], 255);
+    EXPECT_EQ(r.resolvedClassIDs[3], 155);
+}
+
+TEST(ResolveVotes, AnOverrideTheCleanUpTakesBackIsNoOverride)
+{
+    // Two crops over two pixels of a sky grid name object 5 with 2 votes: the vote overrides, the
+    // clean-up takes the small weak region back, and the flag goes with it.
+    std::vector<CropPrediction> crops;
+    for (std::int64_t k = 0; k < 2; ++k)
+        crops.push_back({0, k, {5, 5, 2, 1 + k}, uniformGrid(5), CropPrediction::Status::available});
+    const Resolution r = resolveVotes(uniformGrid(187), crops, side, side, side, side);
+    const std::size_t p = 5 * side + 5;
+    EXPECT_EQ(r.winningVotes[p], 2) << "the vote did assign";
+    EXPECT_EQ(r.resolvedClassIDs[p], 187);
+    EXPECT_FALSE(r.cropOverrode[p]);
+}
+
 TEST(ResolveVotes, AConflictingTwinStillCountsOnceAsCovering)
 {
     const Resolution r = resolveUniform({184, {155}, 0, {{184, 187}}});
