@@ -107,7 +107,7 @@ std::optional<ClassGrid> decodeClassIDMap(const std::vector<double>& values, con
         if (!std::isfinite(value))
             return std::nullopt;
         const double nearest = std::round(value);  // halves away from zero
-        if (std::fabs(value - nearest) > classIDTolerance || !isModelClassID(std::int64_t(std::clamp(nearest, -2.0, 1000.0))))
+        if (std::fabs(value - nearest) > classIDTolerance || nearest < 0 || nearest > maximumSceneClassID)
             return std::nullopt;
         grid.classIDs[i] = SceneClassID(nearest);
     }

@@ -99,6 +99,7 @@ std::int64_t vetoUnconfirmedFullFrameRegions(std::vector<SceneClassID>& full, st
                 contrary += g != RVSceneFamily::other && g != f && votesFor(q, g) > 1;
         }
         const auto count = std::int64_t(region.size());
+        // N / 2 divides whole numbers (truncating); the 0.3 N shares are real.
         if (multi >= count / 2 && double(own) < 0.3 * double(count) && double(contrary) >= 0.3 * double(count)) {
             for (std::int64_t q : region)
                 full[std::size_t(q)] = noSceneClass;
@@ -261,6 +262,7 @@ void takeBackWeakOverrides(CleanUpMaps& m, std::int64_t width, std::int64_t heig
                 contacts += familyOfCode(m.fullFamilies[std::size_t(r)]) == f;
             });
         }
+        // Whole-number means: against whole-number bounds they decide as the real means would.
         const std::int64_t meanVotes = votes / std::max<std::int64_t>(k, 1);
         const std::int64_t meanMargin = margins / std::max<std::int64_t>(k, 1);
         const std::int64_t limit = f == RVSceneFamily::other ? limits.objectRegionLimit : limits.skyRegionLimit;
