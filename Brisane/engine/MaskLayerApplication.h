@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
@@ -13,6 +14,7 @@
 namespace brisane {
 
 class CoreImageConversionEngine;
+struct MaskLayer;
 
 // What the local adjustment layers of a render are given besides the image and the recipe.
 // The layers work in the coordinates of the unrotated, uncropped source.
@@ -26,10 +28,41 @@ struct MaskLayerContext {
     double detailScale = 1.0;
 };
 
-// The recipe's mask layers, in list order, each applying its own adjustments through its mask.
-// The layer stages are not built yet: the image passes through unchanged.
+// The recipe's mask layers, in list order. Every brush component of every layer (enabled or
+// not) is first retained in the engine's brush raster cache. Then each layer that is enabled,
+// has adjustments (MaskLayer::hasAdjustments) and has components gets, after a cancellation
+// check, its mask (CoreImageConversionEngine::composeLayerMask: the current image as guide,
+// `image` — what entered this step — as the source of its ranges, the extent of `image` as
+// rectangle) and its adjusted image (applyLayerAdjustments), blended over the current image
+// through the mask: where the mask is white the adjusted image shows, where black the current
+// one. The blend becomes the current image, so each layer starts from the layers before it. A
+// layer without a mask, or whose adjustments leave the image as it is, adds nothing to the
+// graph; without a layer that applies, `image` itself is returned.
+// Throws CancellationError, and the errors of applyLayerAdjustments.
 RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage& image,
                             const NegativeConversionRecipe& recipe, const MaskLayerContext& context,
                             const CancellationToken& cancellation);
+
+// What one layer's adjustments depend on besides the layer itself.
+struct LayerAdjustmentSettings {
+    bool identityStage = false;  // the recipe's conversion stage is `identity`
+    FilmType filmType = FilmType::colorNegative;  // resolved
+    std::optional<std::string> presenceAlgorithmVersion;  // the recipe's
+    std::optional<std::string> dehazeAlgorithmVersion;    // the recipe's
+    double detailScale = 1.0;
+    // The region the render is made for, in engine coordinates; absent for a whole-image render.
+    std::optional<Rect> frameRect;
+};
+
+// One layer's adjustments on the whole of `image`, unmasked, in this order: black and white
+// points, midpoint (Levels.h: the same guard as the frame's), exposure, tone bands (linear sRGB;
+// the highlights band of the identity stage when `identityStage`), vibrance, contrast and
+// saturation, temperature and tint, channel balance, tone curve, presence (with the recipe's
+// version and the settings' detail scale), colour grading. Vibrance, temperature and tint, the
+// channel balance and grading are left out for black-and-white film; contrast and saturation
+// are not. A layer has no monochrome mixer, calibration or unsharp mask. Each step whose values
+// are neutral is left out, so a layer without adjustments returns `image` itself.
+RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const RenderImage& image, const MaskLayer& layer,
+                                  const LayerAdjustmentSettings& settings);
 
 }  // namespace brisane

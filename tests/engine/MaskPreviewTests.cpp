@@ -217,7 +217,10 @@ TEST(MaskPreview, rangesSelectFromTheUnframedPositive)
     for (const Framing& framing : framings) {
         SCOPED_TRACE(framing.name);
         NegativeConversionRecipe recipe = framed(framing);
-        recipe.maskLayers = {layerOf({linear(0.5, 0, 0.5, 1)})};
+        // The recipe's own layers would change the colours the range looks for: they are left out.
+        MaskLayer brightening = layerOf({linear(0.5, 0, 0.5, 1)});
+        brightening.exposure = 2;
+        recipe.maskLayers = {brightening};
         const Image selected = engine.renderMaskPreview(ranged, recipe, source, {});
         const Image fromLeft = engine.renderMaskPreview(layerOf({linear(0, 0.5, 1, 0.5)}), recipe, source, {});
         expectOpaqueGrey(selected);
