@@ -269,4 +269,29 @@ void previewStages(benchmark::State& state)
 }
 BENCHMARK(previewStages)->Name("previewStages/oneThread")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// The heavy preview's re-render after a grading change on one thread, graph building included:
+// the figure to read on a loaded machine, and the one to count instructions of
+//   valgrind --tool=callgrind --toggle-collect='*previewHeavyOneThread*' build/bench/RenderChainBench \
+//       --benchmark_filter=previewHeavy/oneThread --benchmark_min_time=0.000001
+void previewHeavyOneThread(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(1732, 1155);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    NegativeConversionRecipe recipe = heavyRecipe();
+    RenderSettings one;
+    one.threads = 1;
+    auto preview = [&] {
+        const RenderImage image = engine.pipelineImage(negative, recipe, analysis, {}, 1.0, std::nullopt);
+        return renderedBitmap(colorMatchedFromWorkingSpace(image, NamedColorSpace::sRGB), image.extent(),
+                              PixelDepth::uint8, ColorSpace::sRGB(), one);
+    };
+    benchmark::DoNotOptimize(preview());  // the first render of the frame fills the caches
+    for (auto _ : state) {
+        recipe.gradeShadowsAmount = recipe.gradeShadowsAmount == 30 ? 32 : 30;
+        benchmark::DoNotOptimize(preview());
+    }
+}
+BENCHMARK(previewHeavyOneThread)->Name("previewHeavy/oneThread")->Unit(benchmark::kMillisecond);
+
 }  // namespace

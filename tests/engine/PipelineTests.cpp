@@ -138,6 +138,44 @@ TEST(RenderPipeline, aSharedBranchIsNotOverwrittenByAnInPlaceStage)
     test::expectRgbaNear(test::renderOne(sum), {1, 1, 1, 2}, 1e-6f);
 }
 
+TEST(RenderPipeline, aBlendThroughAMaskComputesItsInputOnlyWhereTheMaskIsAboveZero)
+{
+    const RenderImage source = test::patternImage(40, 30);
+    const RenderImage shared = gammaAdjust(source, 1.4);  // the background, and the input's source
+    std::atomic<int> computed{0};
+    std::atomic<int>* counter = &computed;
+    const RenderImage input = mapPixels(exposureAdjust(shared, 1), [counter](Rgba p) {
+        counter->fetch_add(1, std::memory_order_relaxed);
+        return p;
+    });
+    // White on x 10…19, y 5…11, half grey on its right column, black elsewhere.
+    const RenderImage mask = generatePixels(source.extent(), [](double x, double y) {
+        const bool inside = x > 10 && x < 20 && y > 5 && y < 12;
+        const float v = !inside ? 0.0f : x > 19 ? 0.5f : 1.0f;
+        return Rgba{v, v, v, 1};
+    });
+    const RenderImage blended = blendWithMask(input, shared, mask);
+
+    const PixelBuffer reference = render(blended, source.extent(), {1, 7});
+    EXPECT_EQ(computed.load(), 10 * 7);  // bands of 7 rows: the masked rectangle's pixels, once each
+    for (const RenderSettings settings : {RenderSettings{8, 1}, RenderSettings{3, 4}, RenderSettings{1, 100}})
+        EXPECT_TRUE(sameBits(render(blended, source.extent(), settings), reference));
+
+    const PixelBuffer background = render(shared, source.extent());
+    const PixelBuffer adjusted = render(input, source.extent());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const Rgba out = pixelAt(reference, x, y);
+            if (x >= 10 && x < 19 && y >= 5 && y < 12)
+                test::expectRgbaNear(out, pixelAt(adjusted, x, y), 1e-6f);
+            else if (x == 19 && y >= 5 && y < 12)
+                EXPECT_TRUE(out.g > pixelAt(background, x, y).g && out.g < pixelAt(adjusted, x, y).g);
+            else
+                ASSERT_EQ(out, pixelAt(background, x, y));
+        }
+}
+
 TEST(RenderPipeline, outsideTheExtentIsTransparentAndCropsKeepTheirPixels)
 {
     RenderImage source = imageOf(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});

@@ -1,6 +1,8 @@
 #include "Brisane/engine/filters/BlendModes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "Brisane/engine/pipeline/PointStage.h"
 
@@ -56,16 +58,85 @@ RenderImage luminosityBlendMode(const RenderImage& input, const RenderImage& bac
     });
 }
 
+namespace {
+
+// The weight of the input at a mask pixel: its luma clamped to 0…1, NaN as 0.
+inline float maskWeight(const float* m)
+{
+    const float w = luma(m[0], m[1], m[2]);
+    return !(w >= 0) ? 0.0f : std::min(w, 1.0f);
+}
+
+// Inputs: background, mask, input. The input is read only where the weight is above 0 (its
+// sparse input): where the mask is black the background is copied as it is, so whatever the
+// input would cost there is never computed.
+class MaskBlendNode final : public PointNode {
+public:
+    MaskBlendNode(const RenderImage& input, const RenderImage& background, const RenderImage& mask)
+        : PointNode({background, mask, input}, input.extent().unionWith(background.extent()))
+    {
+    }
+
+    std::optional<std::size_t> sparseInput() const override { return 2; }
+
+    PixelRect sparseInputRegion(std::span<const ConstBand> inputs, const PixelRect& band) const override
+    {
+        int x0 = band.maxX(), x1 = band.x, y0 = band.maxY(), y1 = band.y;
+        for (int y = band.y; y < band.maxY(); ++y) {
+            const float* m = inputs[1].row(y);
+            int first = 0;
+            while (first < band.width && maskWeight(m + 4 * first) == 0)
+                ++first;
+            if (first == band.width)
+                continue;
+            int last = band.width - 1;
+            while (maskWeight(m + 4 * last) == 0)
+                --last;
+            x0 = std::min(x0, band.x + first);
+            x1 = std::max(x1, band.x + last + 1);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y + 1);
+        }
+        return x0 < x1 ? PixelRect{x0, y0, x1 - x0, y1 - y0} : PixelRect{};
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        const ConstBand& background = inputs[0];
+        const ConstBand& mask = inputs[1];
+        const ConstBand& input = inputs[2];
+        const int x0 = out.region.x;
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const float* d = background.row(y);
+            const float* m = mask.row(y);
+            float* o = out.row(y);
+            // The input's row (read only where the weight is above 0, which lies inside the
+            // input's region) and the offset of column x0 in it.
+            const float* s = input.region.isEmpty() || y < input.region.y || y >= input.region.maxY()
+                ? nullptr
+                : input.row(y);
+            const std::ptrdiff_t shift = x0 - input.region.x;
+            for (int i = 0; i < out.region.width; ++i) {
+                const float w = maskWeight(m + 4 * i);
+                if (w == 0) {
+                    if (o != d)  // in place over the background, the pixel is already there
+                        std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
+                    continue;
+                }
+                for (int c = 0; c < 4; ++c)
+                    o[4 * i + c] = d[4 * i + c] + (s[4 * (i + shift) + c] - d[4 * i + c]) * w;
+            }
+        }
+    }
+};
+
+}  // namespace
+
 RenderImage blendWithMask(const RenderImage& input, const RenderImage& background, const RenderImage& mask)
 {
     if (mask.isNull())
         return input;
-    PixelRect extent = input.extent().unionWith(background.extent());
-    return combinePixels(input, background, mask, extent, [](Rgba s, Rgba d, Rgba m) {
-        float w = luma(m.r, m.g, m.b);
-        w = !(w >= 0) ? 0.0f : std::min(w, 1.0f);
-        return Rgba{d.r + (s.r - d.r) * w, d.g + (s.g - d.g) * w, d.b + (s.b - d.b) * w, d.a + (s.a - d.a) * w};
-    });
+    return RenderImage(std::make_shared<MaskBlendNode>(input, background, mask));
 }
 
 RenderImage minimumComponent(const RenderImage& input)

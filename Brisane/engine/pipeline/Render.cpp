@@ -261,6 +261,7 @@ private:
         PixelRect region;
         ConstBand view;
         bool scratch;
+        bool overwritten = false;  // a consumer wrote over it in place: never handed out again
     };
 
     struct BandState {
@@ -324,9 +325,10 @@ private:
     {
         if (node->kind() == RenderNode::Kind::area)
             return materialised_[index_.at(node)].constBand().subBand(band);
+        // A part of a band already computed (a sparse input asks for less than its band).
         for (const Produced& p : state.produced)
-            if (p.node == node && p.region == band)
-                return p.view;
+            if (p.node == node && !p.overwritten && p.region.contains(band))
+                return p.region == band ? p.view : p.view.subBand(band);
 
         PixelRect inner = band.intersection(node->extent());
         if (inner.isEmpty() && destination) {
@@ -344,18 +346,32 @@ private:
         Band out;
         {
             const auto* point = static_cast<const PointNode*>(node);
+            const std::optional<std::size_t> sparse = point->sparseInput();
             std::vector<ConstBand> views;
             views.reserve(node->inputs().size());
             bool firstIsScratch = false;
             for (std::size_t i = 0; i < node->inputs().size(); ++i) {
                 const RenderNode* input = node->inputs()[i].node().get();
+                if (sparse == i) {
+                    views.push_back(ConstBand{});
+                    continue;
+                }
                 views.push_back(evaluate(input, inner, state));
                 if (i == 0)
                     firstIsScratch = !state.produced.empty() && state.produced.back().node == input
-                        && state.produced.back().scratch;
+                        && state.produced.back().scratch && state.produced.back().region == inner;
+            }
+            if (sparse) {
+                const PixelRect needed = point->sparseInputRegion(views, inner).intersection(inner);
+                if (!needed.isEmpty())
+                    views[*sparse] = evaluate(node->inputs()[*sparse].node().get(), needed, state);
             }
             // A stage may overwrite its first input's band when nothing else reads it.
             bool inPlace = inner == band && firstIsScratch && state.uses->at(node->inputs()[0].node().get()) == 1;
+            if (inPlace)
+                for (Produced& p : state.produced)
+                    if (p.view.data == views[0].data && p.node == node->inputs()[0].node().get())
+                        p.overwritten = true;
             if (destination) {
                 out = *destination;
                 if (inner != band)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,17 @@ class PointNode : public RenderNode {
 public:
     PointNode(std::vector<RenderImage> inputs, const PixelRect& extent);
     virtual void run(std::span<const ConstBand> inputs, const Band& out) const = 0;
+
+    // An input the stage reads only at some pixels of a band, decided by its other inputs (a
+    // blend through a mask reads the image it blends in only where the mask is above 0). The
+    // evaluator computes the other inputs first, asks `sparseInputRegion` which part of the band
+    // the stage reads of this one, and computes it over that part alone: a local adjustment
+    // costs nothing outside its mask. `run` then gets the sparse input's view over that part
+    // only (an empty view when nothing is read) and must not read it elsewhere.
+    virtual std::optional<std::size_t> sparseInput() const { return std::nullopt; }
+    // The part of `band` at which the sparse input is read, from the views of the other inputs
+    // over `band` (the sparse input's own view is empty here).
+    virtual PixelRect sparseInputRegion(std::span<const ConstBand> /*inputs*/, const PixelRect& band) const { return band; }
 };
 
 // A stage that reads a neighbourhood or remaps coordinates: blurs, morphology, resampling,
