@@ -10,9 +10,12 @@
 // scratch per thread) are not counted there.
 //   preview/2MP/heavy   the preview of a heavy edit (texture and clarity, dehaze, colour
 //                    grading, a tone curve with luminance points, and two mask layers: a
-//                    linear gradient with exposure and contrast, a colour range with saturation
+//                    linear gradient and a brush with exposure and contrast, a colour range with saturation
 //                    and a grading wheel), re-rendered after a grading change each time, as a
 //                    slider drag does
+//   preview/2MP/heavy/layerAmount   the same after a change of a layer's saturation
+//   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
+//                    is measured again for
 //   export/24MP/heavy   the export of the same edit
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
@@ -125,6 +128,14 @@ NegativeConversionRecipe heavyRecipe()
     linear.endX = 0.5;
     linear.endY = 0.45;
     gradient.components.push_back(linear);
+    // A brushed patch added to the gradient: its raster comes from the engine's cache on every
+    // re-render.
+    MaskComponent brushed(MaskKind::brush);
+    MaskBrushStroke stroke;
+    stroke.points = {{0.2, 0.6}, {0.35, 0.65}, {0.5, 0.62}};
+    stroke.radius = 0.05;
+    brushed.brushStrokes.push_back(stroke);
+    gradient.components.push_back(brushed);
     gradient.exposure = -0.6;
     gradient.contrast = 20;
     recipe.maskLayers.push_back(gradient);
@@ -160,7 +171,10 @@ void preview2MP(benchmark::State& state)
 }
 BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void preview2MPHeavy(benchmark::State& state)
+// The heavy preview re-rendered after each `drag` of one slider, the frame's first render done
+// before the clock starts.
+template <class Drag>
+void heavyPreviewDrag(benchmark::State& state, Drag drag)
 {
     static const Image negative = syntheticNegative(1732, 1155);
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
@@ -170,13 +184,39 @@ void preview2MPHeavy(benchmark::State& state)
     PixelBuffer::resetPeakBytes();
     const CpuTimer cpu;
     for (auto _ : state) {
-        recipe.gradeShadowsAmount = recipe.gradeShadowsAmount == 30 ? 32 : 30;  // a grading drag
+        drag(recipe);
         benchmark::DoNotOptimize(engine.renderPreview(negative, recipe, analysis));
     }
     cpu.report(state);
     reportMemory(state);
 }
+
+void preview2MPHeavy(benchmark::State& state)
+{
+    heavyPreviewDrag(state, [](NegativeConversionRecipe& recipe) {
+        recipe.gradeShadowsAmount = recipe.gradeShadowsAmount == 30 ? 32 : 30;  // a grading drag
+    });
+}
 BENCHMARK(preview2MPHeavy)->Name("preview/2MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drag of a layer's amount: the colour layer's saturation.
+void preview2MPHeavyLayerAmount(benchmark::State& state)
+{
+    heavyPreviewDrag(state, [](NegativeConversionRecipe& recipe) {
+        MaskLayer& colours = recipe.maskLayers[1];
+        colours.saturation = colours.saturation == 25 ? 27 : 25;
+    });
+}
+BENCHMARK(preview2MPHeavyLayerAmount)->Name("preview/2MP/heavy/layerAmount")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An exposure drag: everything from the frame's exposure on changes, the dehaze evidence too.
+void preview2MPHeavyExposure(benchmark::State& state)
+{
+    heavyPreviewDrag(state, [](NegativeConversionRecipe& recipe) {
+        recipe.exposure = recipe.exposure == 0 ? 0.05 : 0;
+    });
+}
+BENCHMARK(preview2MPHeavyExposure)->Name("preview/2MP/heavy/exposure")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void export24MP(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/engine/MaskLayerApplication.h"
+#include "Brisane/engine/filters/BlendModes.h"
 #include "Brisane/io/CancellationError.h"
 #include "tests/engine/ChainTestSupport.h"
 #include "tests/engine/MaskTestSupport.h"
@@ -199,6 +200,35 @@ TEST_F(MaskLayers, EachLayerStartsFromTheLayersBeforeIt)
     // The other order gives another picture.
     const PixelBuffer swapped = pixelsOf(layered(recipeWith({layerWith({topGradient()}, contrasty), first})));
     EXPECT_FALSE(test::sameBits(swapped, stacked));
+}
+
+TEST_F(MaskLayers, ASemanticMaskOfAnotherSizeFollowsTheImageTheLayersBeforeItMade)
+{
+    // The subject bitmap has half the frame's size, so it is brought to the frame along the
+    // edges of its guide; the first layer brightens the top of the frame, which moves them.
+    const MaskLayer first = layerWith({topGradient()}, [](MaskLayer& l) { l.exposure = 1; });
+    const MaskComponent subject = componentOf(MaskKind::subject);
+    const MaskLayer second = layerWith({subject}, [](MaskLayer& l) { l.contrast = 60; });
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            bytes.push_back(std::uint8_t((x * 97 + y * 31) % 256));
+    ComponentMaskBitmaps bitmaps;
+    bitmaps[subject.id] = test::grayBitmap(width / 2, height / 2, bytes);
+    MaskLayerContext context = contextFor();
+    context.componentMasks = &bitmaps;
+    const RenderImage afterFirst = applyMaskLayers(engine, input, recipeWith({first}), context, CancellationToken());
+    const RenderImage both = applyMaskLayers(engine, input, recipeWith({first, second}), context, CancellationToken());
+
+    const RenderImage adjusted = applyLayerAdjustments(engine, afterFirst, second, LayerAdjustmentSettings());
+    auto blendedThroughMaskGuidedBy = [&](const RenderImage& guide) {
+        const RenderImage mask = engine.composeLayerMask(second, guide, input, bitmaps, input.extent());
+        return pixelsOf(blendWithMask(adjusted, afterFirst, mask));
+    };
+    const PixelBuffer expected = blendedThroughMaskGuidedBy(afterFirst);
+    EXPECT_TRUE(test::sameBits(pixelsOf(both), expected));
+    // Guided by the image before the layers, the mask would be another.
+    EXPECT_FALSE(test::sameBits(blendedThroughMaskGuidedBy(input), expected));
 }
 
 TEST_F(MaskLayers, BlackAndWhiteFilmKeepsOnlyTheToneOfALayer)
