@@ -4,16 +4,25 @@
 //                               and each instance's mask converted, anchored and ordered
 //   unionMask/10at24MP          the union of the ten instance masks
 //   skyMask/24MP                the sky of a 24-megapixel 16-bit frame (drawn down to 384 × 256)
+//   personRegions/24MP/rotation90   a person region analysis of a 24-megapixel 8-bit positive
+//                               with a model that costs nothing: colour and person buffers,
+//                               rotation both ways, the model input and four full-size region
+//                               masks
+//   replay/10anchors            ten stored people matched against ten fresh ones
 //   build/bench/SegmentationBench --benchmark_min_time=1
 #include <cmath>
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/segmentation/FloatMaskBuffer.h"
 #include "Brisane/segmentation/GrayMaskImage.h"
 #include "Brisane/segmentation/InstanceAnalysis.h"
+#include "Brisane/segmentation/InstanceMatching.h"
 #include "Brisane/segmentation/InstanceSegmentationBackend.h"
+#include "Brisane/segmentation/PersonRegionSegmentationService.h"
 #include "Brisane/segmentation/SkyMask.h"
 
 namespace {
@@ -132,5 +141,56 @@ void skyBench(benchmark::State& state)
         benchmark::DoNotOptimize(skyMask(image));
 }
 BENCHMARK(skyBench)->Name("skyMask/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four classes in the four quadrants of the model grid, made once and handed back every time.
+class QuadrantRegionModel final : public PersonRegionModel {
+public:
+    QuadrantRegionModel()
+    {
+        std::vector<float> scores(std::size_t(256) * 256 * 6, -1000.0f);
+        for (int i = 0; i < 256; ++i)
+            for (int j = 0; j < 256; ++j)
+                scores[(std::size_t(i) * 256 + std::size_t(j)) * 6 + std::size_t(1 + (i / 128) * 2 + j / 128)] = 0;
+        scores_ = Tensor::fromFloats({1, 256, 256, 6}, std::move(scores));
+    }
+    std::optional<Tensor> predict(const Tensor&) const override { return scores_; }
+
+private:
+    Tensor scores_;
+};
+
+void personRegionsBench(benchmark::State& state)
+{
+    cv::Mat positive(frameHeight, frameWidth, CV_8UC3, cv::Scalar(180, 120, 90));
+    cv::Mat person(frameHeight, frameWidth, CV_8UC1, cv::Scalar(0));
+    cv::ellipse(person, {3000, 2000}, {1200, 1900}, 0, 0, 360, cv::Scalar(255), cv::FILLED);
+    const Image positiveImage = makeImage(positive, ColorSpace::sRGB());
+    const Image personImage = makeImage(person, ColorSpace::named(NamedColorSpace::linearGray));
+    const PersonRegionSegmentationService service(std::make_shared<QuadrantRegionModel>());
+    for (auto _ : state) {
+        const auto analysis = service.analyzeSynchronously(positiveImage, personImage, 90);
+        if (analysis.masks.size() != 4)
+            state.SkipWithError("not every region was accepted");
+    }
+}
+BENCHMARK(personRegionsBench)->Name("personRegions/24MP/rotation90")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void replayBench(benchmark::State& state)
+{
+    std::vector<SemanticInstanceAnchor> stored, fresh;
+    for (int k = 0; k < 10; ++k) {
+        SemanticInstanceAnchor anchor;
+        anchor.bounds = {0.09 * k, 0.2, 0.08, 0.6};
+        anchor.centroid = {0.09 * k + 0.04, 0.5};
+        anchor.areaFraction = 0.04;
+        stored.push_back(anchor);
+        anchor.bounds.x += 0.002;
+        anchor.centroid.x += 0.002;
+        fresh.insert(fresh.begin(), anchor);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matchedInstanceOffsets(stored, fresh));
+}
+BENCHMARK(replayBench)->Name("replay/10anchors")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
