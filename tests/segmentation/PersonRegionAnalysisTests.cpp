@@ -107,8 +107,9 @@ void expectOnPersonPixels(const Image& region, const cv::Mat& person, const std:
         for (int x = 0; x < person.cols; ++x) {
             const std::uint8_t value = region.row(y)[x];
             ASSERT_TRUE(value == 0 || value == 255) << label;
-            if (value == 255)
+            if (value == 255) {
                 ASSERT_GE(person.at<std::uint8_t>(y, x), 128) << label << " at " << x << ", " << y;
+            }
         }
 }
 
@@ -243,8 +244,9 @@ TEST(PersonRegionAnalysis, RotationTurnsTheFrameForTheModelAndTheMasksBack)
             const Image& hair = analysis.masks.at(PersonRegion::hair);
             for (int y = 0; y < 80; ++y)
                 for (int x = 0; x < 120; ++x)
-                    if (hair.row(y)[x] == 255)
+                    if (hair.row(y)[x] == 255) {
                         ASSERT_TRUE(x >= 30 && x < 45 && y >= 30 && y < 50) << label << " at " << x << ", " << y;
+                    }
             EXPECT_GT(setCount(hair), 180u) << label << ": most of the patch";
         }
         analyses[row.rotation] = analysis;

@@ -60,8 +60,7 @@ MaskComponent object(std::vector<SemanticInstanceAnchor> anchors, std::vector<br
     MaskComponent component(MaskKind::object);
     component.semanticMaskVersion = std::move(version);
     component.semanticAnchors = std::move(anchors);
-    if (!clicks.empty() || anchors.empty())
-        component.objectGuidance = ObjectMaskGuidance{brisane::ObjectMaskGuidanceKind::click, std::move(clicks)};
+    component.objectGuidance = ObjectMaskGuidance{brisane::ObjectMaskGuidanceKind::click, std::move(clicks)};
     return component;
 }
 
