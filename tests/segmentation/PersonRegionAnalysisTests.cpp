@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -204,6 +206,79 @@ TEST(PersonRegionAnalysis, ASinglePixelPersonGetsTheSmallestCrop)
     const Image& clothes = analysis.masks.at(PersonRegion::clothes);
     EXPECT_EQ(setCount(clothes), 1u);
     EXPECT_EQ(clothes.row(4)[4], 255);
+}
+
+// A 9 x 9 frame whose one person pixel (4, 4) gets the crop of side 2 at column and row 3: red is
+// 0 in column 3 and 128 in column 4, green 0 in row 3 and 128 in row 4, blue 51 everywhere.
+Frame stepFrame()
+{
+    Frame frame = frameOf(9, 9, {255, 255, 51});
+    frame.positive.col(3).forEach<cv::Vec3b>([](cv::Vec3b& pixel, const int*) { pixel[0] = 0; });
+    frame.positive.col(4).forEach<cv::Vec3b>([](cv::Vec3b& pixel, const int*) { pixel[0] = 128; });
+    frame.positive.row(3).forEach<cv::Vec3b>([](cv::Vec3b& pixel, const int*) { pixel[1] = 0; });
+    frame.positive.row(4).forEach<cv::Vec3b>([](cv::Vec3b& pixel, const int*) { pixel[1] = 128; });
+    frame.mask.at<std::uint8_t>(4, 4) = 255;
+    return frame;
+}
+
+TEST(PersonRegionAnalysis, TheModelInputBlendsFourNeighboursAndRoundsHalvesAwayFromZero)
+{
+    // With a crop side of 2, model column j samples crop column (j + 0.5) / 128 - 0.5 between the
+    // crop's two columns: red rises from 0 to 128 over the middle half of the grid, exactly 0.5
+    // per model column, so every other column lands on a half. Green does the same down the rows.
+    const Frame frame = stepFrame();
+    auto model = std::make_shared<FakeRegionModel>(everything(1));
+    serviceOf(model).analyzeSynchronously(frame.positiveImage(), frame.maskImage(), 0);
+    const std::vector<float>& input = model->lastInput;
+    ASSERT_EQ(input.size(), modelPixels * 3);
+    struct Row {
+        std::size_t k;  // model column for red, model row for green
+        double value;   // before normalisation
+    };
+    const Row rows[] = {
+        {0, 0},     // before the centre of column 0: both neighbours are column 0
+        {63, 0},
+        {64, 1},    // 0.5
+        {65, 2},    // 1.5
+        {66, 3},    // 2.5
+        {127, 64},  // 63.5
+        {128, 65},  // 64.5
+        {191, 128}, // 127.5 rounds up to 128
+        {192, 128}, // both neighbours are column 1
+        {255, 128},
+    };
+    for (const Row& row : rows) {
+        const double expected = (row.value - 127.5) / 127.5;
+        EXPECT_NEAR(input[row.k * 3 + 0], expected, 1e-6) << "red at model column " << row.k;
+        EXPECT_NEAR(input[(row.k * 256) * 3 + 1], expected, 1e-6) << "green at model row " << row.k;
+        EXPECT_NEAR(input[(row.k * 256 + row.k) * 3 + 2], (51 - 127.5) / 127.5, 1e-6) << "blue, one value";
+    }
+}
+
+TEST(PersonRegionAnalysis, PositivesOfOtherFormsGiveTheModelTheSameColours)
+{
+    const Frame frame = stepFrame();
+    auto inputFor = [&](const Image& positive) {
+        auto model = std::make_shared<FakeRegionModel>(everything(1));
+        serviceOf(model).analyzeSynchronously(positive, frame.maskImage(), 0);
+        return model->lastInput;
+    };
+    const std::vector<float> reference = inputFor(frame.positiveImage());
+
+    cv::Mat sixteenBit, withAlpha;
+    frame.positive.convertTo(sixteenBit, CV_16U, 257.0);
+    cv::cvtColor(frame.positive, withAlpha, cv::COLOR_RGB2RGBA);
+    struct Row {
+        const char* label;
+        Image positive;
+    };
+    const Row rows[] = {
+        {"16-bit", brisane::makeImage(sixteenBit, brisane::ColorSpace::sRGB())},
+        {"opaque, premultiplied alpha", brisane::makeImage(withAlpha, brisane::ColorSpace::sRGB(), brisane::AlphaMode::premultiplied)},
+        {"opaque, straight alpha", brisane::makeImage(withAlpha, brisane::ColorSpace::sRGB(), brisane::AlphaMode::straight)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(inputFor(row.positive), reference) << row.label;
 }
 
 TEST(PersonRegionAnalysis, RotationTurnsTheFrameForTheModelAndTheMasksBack)

@@ -41,7 +41,8 @@ seg::SemanticInstanceAnalysis analysisOf(std::vector<seg::SemanticMaskInstance> 
     std::vector<Image> masks;
     for (const auto& instance : instances)
         masks.push_back(instance.mask);
-    analysis.allInstancesMask = masks.empty() ? *seg::emptyMask(W, H) : *seg::unionMask(masks);
+    // Blank when there is nothing (or nothing readable) to unite.
+    analysis.allInstancesMask = seg::unionMask(masks).value_or(*seg::emptyMask(W, H));
     analysis.instances = std::move(instances);
     return analysis;
 }
@@ -70,6 +71,15 @@ std::vector<std::int64_t> indicesOf(const std::vector<seg::SemanticMaskInstance>
     for (const auto& instance : instances)
         indices.push_back(instance.index);
     return indices;
+}
+
+// The instance with its mask at 16 bits: an anchor of its own, but a mask replay cannot read.
+seg::SemanticMaskInstance unreadable(seg::SemanticMaskInstance instance)
+{
+    cv::Mat deep;
+    brisane::imagePixels(instance.mask).convertTo(deep, CV_16U, 257.0);
+    instance.mask = brisane::makeImage(deep, brisane::ColorSpace::named(brisane::NamedColorSpace::linearGray));
+    return instance;
 }
 
 bool isBlank(const Image& mask)
@@ -131,6 +141,8 @@ TEST(SemanticMaskReplay, ResolveInstancesTable)
          Status::unmatchedOrAmbiguous, {}},
         {"the click on an overlap still finds the object", object({middlePerson.anchor}, {{0.6, 0.5}}), everyone,
          Status::resolved, {1}},
+        {"the object under the click has an unreadable mask", object({middlePerson.anchor}, {{0.45, 0.5}}),
+         analysisOf({leftPerson, unreadable(middlePerson), rightPerson}), Status::unmatchedOrAmbiguous, {}},
     };
     for (const Row& row : rows) {
         const seg::SemanticInstanceResolution resolution = seg::resolveInstances(row.component, row.analysis);
@@ -184,6 +196,12 @@ TEST(SemanticMaskReplay, ResolveGivesTheMaskOrABlankOneOfTheAnalysisSize)
         EXPECT_TRUE(isBlank(resolution.mask)) << row.label;
     }
     EXPECT_EQ(seg::resolve(people({leftPerson.anchor}), analysisOf({})).status, Status::noInstances);
+
+    // Two of three people matched, but one of their masks cannot be read: nothing to unite.
+    const auto unreadableRight = analysisOf({leftPerson, middlePerson, unreadable(rightPerson)});
+    const seg::SemanticMaskResolution notUnited = seg::resolve(people({rightPerson.anchor, leftPerson.anchor}), unreadableRight);
+    EXPECT_EQ(notUnited.status, Status::unmatchedOrAmbiguous) << "masks that cannot be united";
+    EXPECT_TRUE(isBlank(notUnited.mask)) << "masks that cannot be united";
 
     MaskComponent wholePerson = people({leftPerson.anchor});
     wholePerson.personRegions = {PersonRegion::entirePerson, PersonRegion::hair};
