@@ -363,6 +363,12 @@ public:
     void clearQueueAndWorkspace(bool forgetUnreadableEntries);
     Task<void> confirmClearNewerWorkspace();
 
+    // --- Adding frames to the queue (QueueAdditions.cpp; not built yet) ---
+
+    // Adds files and folders to the queue in a task of its own and returns at once; with
+    // `focus`, the frame of the first one is selected afterwards.
+    void addToQueue(std::vector<std::filesystem::path> urls, bool focus);
+
     // --- Queue thumbnails (QueueThumbnails.cpp, PositiveQueueThumbnails.cpp; not built yet) ---
 
     void loadQueueThumbnail(const brisane::Uuid& frame);

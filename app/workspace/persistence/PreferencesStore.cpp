@@ -155,6 +155,16 @@ bool PreferencesStore::writesFile() const
     return writesFile_;
 }
 
+std::vector<std::string> PreferencesStore::keys() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const auto& [key, value] : values_)
+        keys.push_back(key);
+    return keys;
+}
+
 std::optional<PreferenceValue> PreferencesStore::value(std::string_view key) const
 {
     std::lock_guard lock(mutex_);

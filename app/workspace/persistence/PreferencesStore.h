@@ -73,6 +73,8 @@ public:
     // Whether changes reach a file: false without one, and after an unreadable file was kept.
     bool writesFile() const;
 
+    // Every key held now, in order.
+    std::vector<std::string> keys() const;
     std::optional<PreferenceValue> value(std::string_view key) const;
     bool contains(std::string_view key) const { return value(key).has_value(); }
     // The value under `key` when it is of the kind asked for; nothing when it is missing or of

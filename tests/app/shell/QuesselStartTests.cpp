@@ -1,13 +1,24 @@
-// The real program starts, reaches its event loop and ends with status 0 when asked to quit,
-// in a throwaway home with its own XDG folders.
+// The real program, started in a throwaway home with its own XDG folders: it reaches its event
+// loop and ends with status 0 when asked to quit; it shows its main window with the files it
+// was given handed to the queue and saves a screenshot of it for a reviewer; a second copy
+// hands its files to the first and quits, or explains itself and quits; a lock that cannot be
+// taken is reported and the program runs on.
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/SyntheticNegativeFile.h"
 
 namespace {
 
@@ -33,37 +44,185 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
     environment.insert("HOME", home.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QUESSEL_TEST_CONTROL", "1");
+    environment.remove("QUESSEL_SCREENSHOT");
     return environment;
 }
 
-bool waitForLine(QProcess& process, const QByteArray& line)
-{
-    QByteArray seen;
-    while (!seen.contains(line + '\n')) {
-        if (!process.waitForReadyRead(startBackstopMs))
-            return false;
-        seen += process.readAllStandardOutput();
+// One run of the program, read line by line from its standard output.
+class Quessel {
+public:
+    Quessel(const QProcessEnvironment& environment, const QStringList& arguments, const QString& workingFolder = {})
+    {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        if (!workingFolder.isEmpty())
+            process_.setWorkingDirectory(workingFolder);
+        process_.start(QUESSEL_EXECUTABLE, arguments);
     }
-    return true;
-}
 
-}  // namespace
+    ~Quessel()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(startBackstopMs);
+        }
+    }
+
+    QProcess& process() { return process_; }
+
+    // Waits for the next line of its output; empty when the program ended or the backstop passed.
+    QByteArray nextLine()
+    {
+        while (!seen_.contains('\n')) {
+            if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0)
+                return {};
+            if (!process_.waitForReadyRead(startBackstopMs) && process_.bytesAvailable() == 0)
+                return {};
+            seen_ += process_.readAllStandardOutput();
+        }
+        const qsizetype end = seen_.indexOf('\n');
+        QByteArray line = seen_.left(end);
+        seen_.remove(0, end + 1);
+        return line;
+    }
+
+    // Waits until a line that begins with `start` comes, skipping the others; it, or empty.
+    QByteArray waitForLine(const QByteArray& start)
+    {
+        for (QByteArray line = nextLine(); !line.isNull(); line = nextLine())
+            if (line.startsWith(start))
+                return line;
+        return {};
+    }
+
+    // Asks it to quit and waits for its end; its exit status, or -1 when it did not end normally.
+    int quit()
+    {
+        process_.write("quit\n");
+        return waitForExit();
+    }
+
+    int waitForExit()
+    {
+        if (!process_.waitForFinished(startBackstopMs) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    QProcess process_;
+    QByteArray seen_;
+};
+
+// Every file under `folder` with its size and modification time: what a second copy must not
+// change.
+std::map<QString, std::pair<qint64, qint64>> filesUnder(const QString& folder)
+{
+    std::map<QString, std::pair<qint64, qint64>> files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo info(entries.next());
+        files[info.filePath()] = {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    }
+    return files;
+}
 
 TEST(QuesselStart, ReachesItsEventLoopAndExitsZeroWhenAskedToQuit)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcess quessel;
-    quessel.setProcessEnvironment(throwawayEnvironment(home));
-    quessel.setProcessChannelMode(QProcess::SeparateChannels);
-    quessel.start(QUESSEL_EXECUTABLE, {});
-    ASSERT_TRUE(quessel.waitForStarted(startBackstopMs)) << quessel.errorString().toStdString();
+    Quessel quessel(throwawayEnvironment(home), {});
+    ASSERT_TRUE(quessel.process().waitForStarted(startBackstopMs)) << quessel.process().errorString().toStdString();
 
-    ASSERT_TRUE(waitForLine(quessel, "running")) << quessel.readAllStandardError().toStdString();
-    EXPECT_EQ(quessel.state(), QProcess::Running);
-
-    quessel.write("quit\n");
-    ASSERT_TRUE(quessel.waitForFinished(startBackstopMs));
-    EXPECT_EQ(quessel.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(quessel.exitCode(), 0) << quessel.readAllStandardError().toStdString();
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+    EXPECT_EQ(quessel.process().state(), QProcess::Running);
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".local/share/Quessel/WorkspaceState.lock")));
 }
+
+TEST(QuesselStart, ShowsTheMainWindowWithTheNegativeItWasGivenAndSavesAScreenshot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath("scans/frame 1.tif").toStdString()));
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/main-window.png";
+    QFile::remove(screenshot);
+    QProcessEnvironment environment = throwawayEnvironment(home);
+    environment.insert("QUESSEL_SCREENSHOT", screenshot);
+
+    // A relative argument is taken from the folder the program was started in.
+    Quessel quessel(environment, {"scans/frame 1.tif"}, home.path());
+    EXPECT_EQ(quessel.waitForLine("added-to-queue"), "added-to-queue true 1") << quessel.errors();
+    EXPECT_EQ(quessel.nextLine(), "file " + home.filePath("scans/frame 1.tif").toUtf8());
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+
+    const QImage picture(screenshot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1480, 900));
+}
+
+TEST(QuesselStart, ASecondCopyHandsItsFilesToTheFirstAndQuitsWithoutAnAlert)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    Quessel first(environment, {});
+    ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
+    const std::map<QString, std::pair<qint64, qint64>> before = filesUnder(home.path());
+
+    QDir(home.path()).mkpath("elsewhere");
+    Quessel second(environment, {"b.tif", "/scans/roll 2", "a.tif"}, home.filePath("elsewhere"));
+    EXPECT_EQ(second.waitForExit(), 0) << second.errors();
+    EXPECT_TRUE(second.waitForLine("alert").isNull()) << "no alert";
+
+    EXPECT_EQ(first.waitForLine("added-to-queue"), "added-to-queue true 3");
+    EXPECT_EQ(first.nextLine(), "file " + home.filePath("elsewhere/b.tif").toUtf8());
+    EXPECT_EQ(first.nextLine(), "file /scans/roll 2");
+    EXPECT_EQ(first.nextLine(), "file " + home.filePath("elsewhere/a.tif").toUtf8());
+    EXPECT_EQ(filesUnder(home.path()), before) << "the second copy touched none of the first copy's files";
+    EXPECT_EQ(first.quit(), 0) << first.errors();
+}
+
+TEST(QuesselStart, ASecondCopyWithoutFilesSaysTheWorkspaceIsOpenAndQuitsZero)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    Quessel first(environment, {});
+    ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
+    const std::map<QString, std::pair<qint64, qint64>> before = filesUnder(home.path());
+
+    Quessel second(environment, {});
+    EXPECT_EQ(second.waitForLine("alert"), "alert Quessel is already open");
+    EXPECT_EQ(second.quit(), 0);
+    EXPECT_NE(second.errors().find(
+                  "SingleInstance: another copy holds the workspace; this copy builds no workspace and quits\n"),
+              std::string::npos);
+    EXPECT_EQ(filesUnder(home.path()), before);
+    EXPECT_EQ(first.quit(), 0) << first.errors();
+}
+
+TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = throwawayEnvironment(home);
+    // A data folder below a plain file can never be made.
+    QFile blocker(home.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    environment.insert("XDG_DATA_HOME", home.filePath("not-a-folder/share"));
+
+    Quessel quessel(environment, {});
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0);
+    const std::string errors = quessel.errors();
+    EXPECT_NE(errors.find("SingleInstance: workspace lock unavailable ("), std::string::npos) << errors;
+    EXPECT_NE(errors.find("); continuing without single-copy protection\n"), std::string::npos) << errors;
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace quessel {
+
+// `base` at a size in points, the views' unit (logical pixels). Fractional sizes are kept:
+// the point size is pixels × 72 / the logical dots per inch of `widget` (or of the primary
+// screen when there is none).
+QFont fontOfLogicalSize(QFont base, double pixels, const QWidget* widget = nullptr);
+
+}  // namespace quessel

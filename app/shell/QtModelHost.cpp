@@ -1,0 +1,249 @@
+#include "app/shell/QtModelHost.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSet>
+#include <QUrl>
+
+#include <spdlog/spdlog.h>
+
+#include "Brisane/platform/Logging.h"
+#include "app/shell/AlertBox.h"
+#include "app/shell/FilesAndFoldersDialog.h"
+
+namespace quessel {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> hostLog()
+{
+    return brisane::logger(brisane::applicationLogSubsystem, "host");
+}
+
+QString qtPath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+std::filesystem::path pathOf(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QMessageBox::Icon iconOf(ModelHost::AlertStyle style)
+{
+    switch (style) {
+    case ModelHost::AlertStyle::informational: return QMessageBox::Information;
+    case ModelHost::AlertStyle::warning: return QMessageBox::Warning;
+    case ModelHost::AlertStyle::critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+// The button Escape and closing the alert choose: its "Cancel" button, or a lone button.
+std::optional<std::size_t> escapeButtonIndex(const std::vector<ModelHost::AlertButton>& buttons)
+{
+    for (std::size_t index = 0; index < buttons.size(); ++index)
+        if (buttons[index].title == "Cancel")
+            return index;
+    if (buttons.size() == 1)
+        return 0;
+    return std::nullopt;
+}
+
+void openFolders(const std::vector<std::filesystem::path>& files)
+{
+    QSet<QString> opened;
+    for (const std::filesystem::path& file : files) {
+        const QString folder = qtPath(file.parent_path());
+        if (opened.contains(folder))
+            continue;
+        opened.insert(folder);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+            hostLog()->warn("The folder {} could not be opened", file.parent_path().string());
+    }
+}
+
+}  // namespace
+
+Answer<std::size_t> QtModelHost::runAlert(Alert alert)
+{
+    auto [answer, answerer] = makeAnswer<std::size_t>();
+    QMessageBox* box = makeAlertBox(window_, iconOf(alert.style), QString::fromStdString(alert.message),
+                                    QString::fromStdString(alert.informativeText));
+    std::vector<QAbstractButton*> buttons;
+    for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
+        const AlertButton& described = alert.buttons[index];
+        QMessageBox::ButtonRole role = QMessageBox::ActionRole;
+        if (index == 0)
+            role = QMessageBox::AcceptRole;
+        else if (described.title == "Cancel")
+            role = QMessageBox::RejectRole;
+        QPushButton* button = box->addButton(QString::fromStdString(described.title), role);
+        if (!described.tooltip.empty())
+            button->setToolTip(QString::fromStdString(described.tooltip));
+        buttons.push_back(button);
+    }
+    if (buttons.empty())
+        buttons.push_back(box->addButton(QMessageBox::Ok));
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    const std::optional<std::size_t> escape = escapeButtonIndex(alert.buttons);
+    if (escape)
+        box->setEscapeButton(buttons[*escape]);
+
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, escape, answerer] {
+        std::size_t chosen = escape.value_or(0);
+        for (std::size_t index = 0; index < buttons.size(); ++index)
+            if (box->clickedButton() == buttons[index])
+                chosen = index;
+        answerer.answer(chosen);
+    });
+    box->open();
+    return std::move(answer);
+}
+
+Answer<std::vector<std::filesystem::path>> QtModelHost::runOpenPanel(OpenPanel panel)
+{
+    auto [answer, answerer] = makeAnswer<std::vector<std::filesystem::path>>();
+    QFileDialog* dialog = nullptr;
+    if (panel.canChooseFiles && panel.canChooseDirectories) {
+        dialog = new FilesAndFoldersDialog(window_);
+    } else {
+        dialog = new QFileDialog(window_);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        if (panel.canChooseDirectories)
+            dialog->setFileMode(QFileDialog::Directory);
+        else
+            dialog->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowTitle(panel.message.empty() ? QStringLiteral("Open") : QString::fromStdString(panel.message));
+    if (!panel.prompt.empty())
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+    if (!panel.canCreateDirectories)
+        dialog->setOption(QFileDialog::ReadOnly);
+    if (panel.directory)
+        dialog->setDirectory(qtPath(*panel.directory));
+
+    const bool multiple = panel.allowsMultipleSelection;
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, answerer](int result) {
+        std::vector<std::filesystem::path> chosen;
+        if (result == QDialog::Accepted) {
+            auto* both = qobject_cast<FilesAndFoldersDialog*>(dialog);
+            const QStringList paths = both ? both->chosenPaths() : dialog->selectedFiles();
+            for (const QString& path : paths) {
+                chosen.push_back(pathOf(path));
+                if (!multiple)
+                    break;
+            }
+        }
+        answerer.answer(std::move(chosen));
+    });
+    dialog->open();
+    return std::move(answer);
+}
+
+Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel panel)
+{
+    auto [answer, answerer] = makeAnswer<std::optional<std::filesystem::path>>();
+    auto* dialog = new QFileDialog(window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowTitle(panel.message.empty() ? QStringLiteral("Save") : QString::fromStdString(panel.message));
+    if (!panel.prompt.empty())
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
+    if (!panel.canCreateDirectories)
+        dialog->setOption(QFileDialog::ReadOnly);
+    if (panel.directory)
+        dialog->setDirectory(qtPath(*panel.directory));
+    if (!panel.allowedExtensions.empty()) {
+        QStringList patterns;
+        for (const std::string& extension : panel.allowedExtensions)
+            patterns.push_back("*." + QString::fromStdString(extension));
+        dialog->setNameFilter(patterns.join(' '));
+        dialog->setDefaultSuffix(QString::fromStdString(panel.allowedExtensions.front()));
+    }
+    if (!panel.suggestedName.empty())
+        dialog->selectFile(QString::fromStdString(panel.suggestedName));
+
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answerer](int result) {
+        std::optional<std::filesystem::path> chosen;
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            chosen = pathOf(files.front());
+        answerer.answer(std::move(chosen));
+    });
+    dialog->open();
+    return std::move(answer);
+}
+
+void QtModelHost::writeClipboard(std::vector<ClipboardItem> items)
+{
+    auto* content = new QMimeData;
+    for (const ClipboardItem& item : items)
+        content->setData(QString::fromStdString(item.mimeType), QByteArray::fromStdString(item.data));
+    QGuiApplication::clipboard()->setMimeData(content);  // the clipboard takes it
+}
+
+std::optional<std::string> QtModelHost::readClipboard(const std::string& mimeType)
+{
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    const QString type = QString::fromStdString(mimeType);
+    if (!content || !content->hasFormat(type))
+        return std::nullopt;
+    return content->data(type).toStdString();
+}
+
+void QtModelHost::revealInFileManager(std::vector<std::filesystem::path> files)
+{
+    if (files.empty())
+        return;
+    QStringList uris;
+    for (const std::filesystem::path& file : files)
+        uris.push_back(QUrl::fromLocalFile(qtPath(file)).toString(QUrl::FullyEncoded));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolders(files);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, files] {
+        if (watcher->isError())
+            openFolders(files);
+        watcher->deleteLater();
+    });
+}
+
+bool QtModelHost::openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application)
+{
+    if (application) {
+        hostLog()->info("Opening {} file(s) with {} refused: no launcher of other applications yet", files.size(),
+                        application->string());
+        return false;
+    }
+    bool allOpened = true;
+    for (const std::filesystem::path& file : files)
+        allOpened = QDesktopServices::openUrl(QUrl::fromLocalFile(qtPath(file))) && allOpened;
+    return allOpened;
+}
+
+}  // namespace quessel

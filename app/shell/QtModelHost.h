@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/workspace/ports/ModelHost.h"
+
+namespace quessel {
+
+// The model's host in the running program: alerts are modal message boxes over the main
+// window, opened without a nested event loop and answered when closed (a tooltip on every
+// button that has one); the open panel is Qt's own file dialog, so that files and folders can
+// be chosen together; the clipboard is the system's; revealing shows the files in the file
+// manager (its D-Bus ShowItems call, else the folder is opened). Main thread.
+class QtModelHost final : public ModelHost {
+public:
+    QtModelHost() = default;
+
+    // The window alerts and panels are modal to; none: the whole application.
+    void setWindow(QWidget* window) { window_ = window; }
+    QWidget* window() const { return window_; }
+
+    Answer<std::size_t> runAlert(Alert alert) override;
+    Answer<std::vector<std::filesystem::path>> runOpenPanel(OpenPanel panel) override;
+    Answer<std::optional<std::filesystem::path>> runSavePanel(SavePanel panel) override;
+    void writeClipboard(std::vector<ClipboardItem> items) override;
+    std::optional<std::string> readClipboard(const std::string& mimeType) override;
+    void revealInFileManager(std::vector<std::filesystem::path> files) override;
+    bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace quessel

@@ -1,0 +1,150 @@
+#include "app/shell/QuesselApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <iostream>
+#include <memory>
+
+#include "app/inspector/InspectorSectionExpansion.h"
+#include "app/platform/QtScheduler.h"
+#include "app/platform/TaskRuntime.h"
+#include "app/shell/AlertBox.h"
+#include "app/shell/OpenedFiles.h"
+#include "app/shell/QtModelHost.h"
+#include "app/shell/QuesselAppDelegate.h"
+#include "app/shell/QuesselStyle.h"
+#include "app/shell/RootState.h"
+#include "app/shell/SingleCopyClaim.h"
+#include "app/shell/TestControl.h"
+#include "app/shell/WorkspaceView.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/persistence/OpenFilesHandOver.h"
+#include "app/workspace/persistence/OpenFilesListener.h"
+#include "app/workspace/persistence/PreferencesStore.h"
+#include "app/workspace/services/ApplicationModel.h"
+
+namespace quessel {
+
+namespace {
+
+constexpr int mainWindowWidth = 1480;
+constexpr int mainWindowHeight = 900;
+constexpr int mainWindowMinimumHeight = 700;
+
+// The alert of a copy that finds the workspace held by another; quitting is its only way out.
+void showAlreadyOpenAlert()
+{
+    QMessageBox* box = makeAlertBox(
+        nullptr, QMessageBox::Information, QStringLiteral("Quessel is already open"),
+        QStringLiteral("Another copy of Quessel is open, and its window holds your queue and saved film bases. "
+                       "Two copies would overwrite each other's work, so this copy will quit. Switch to the open "
+                       "copy to keep working."));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    quit->setToolTip(QStringLiteral("Quit this copy; the copy already open keeps your work"));
+    box->setDefaultButton(quit);
+    box->setEscapeButton(quit);
+    TestControl::say(QStringLiteral("alert Quessel is already open"));
+    box->exec();
+    delete box;
+}
+
+// A second copy: its files go to the copy that holds the workspace; without files, or when
+// they cannot be handed over, it says why it quits. Either way it ends with status 0.
+int runAsSecondCopy(const SingleCopyClaim& claim, const QList<QUrl>& opened)
+{
+    const std::vector<std::filesystem::path> files = localFilePaths(opened);
+    if (!files.empty() && claim.lockFileURL()) {
+        try {
+            handOverOpenFiles(*claim.lockFileURL(), files);
+            return 0;
+        } catch (const HandOverError& error) {
+            std::cerr << "SingleInstance: the opened files could not be handed to the open copy (" << error.what()
+                      << ")" << std::endl;
+        }
+    }
+    showAlreadyOpenAlert();
+    return 0;
+}
+
+// Files that later copies hand over reach the delegate; without the lock nobody listens.
+std::unique_ptr<OpenFilesListener> listenForHandedOverFiles(const SingleCopyClaim& claim, QuesselAppDelegate& delegate)
+{
+    if (!claim.lock())
+        return nullptr;
+    try {
+        std::unique_ptr<OpenFilesListener> listener = OpenFilesListener::listen(*claim.lock());
+        QObject::connect(listener.get(), &OpenFilesListener::filesHandedOver, &delegate,
+                         [&delegate](const std::vector<std::filesystem::path>& files) {
+                             delegate.receiveOpenedURLs(fileURLsOfPaths(files));
+                         });
+        return listener;
+    } catch (const HandOverError& error) {
+        std::cerr << "SingleInstance: files opened by later copies cannot reach this copy (" << error.what() << ")"
+                  << std::endl;
+        return nullptr;
+    }
+}
+
+void reportFilesHandedToQueue(const std::vector<std::filesystem::path>& files, bool focus)
+{
+    TestControl::say(QStringLiteral("added-to-queue %1 %2").arg(focus ? "true" : "false").arg(files.size()));
+    for (const std::filesystem::path& file : files)
+        TestControl::say(QStringLiteral("file ") + QString::fromStdString(file.string()));
+}
+
+}  // namespace
+
+int QuesselApp::run(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quessel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quessel.svg")));
+    TestControl control;
+
+    // The launch: the dark look for every window and alert, then the claim of the workspace.
+    QuesselStyle::installOn(application);
+    QuesselAppDelegate delegate;
+    const QList<QUrl> opened = fileURLsOfArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    SingleCopyClaim& claim = SingleCopyClaim::ofProcess();
+    if (!claim.claim())
+        return runAsSecondCopy(claim, opened);
+
+    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
+    resetInspectorSectionExpansion(*services.preferences);
+    std::unique_ptr<OpenFilesListener> listener = listenForHandedOverFiles(claim, delegate);
+    QObject::connect(&delegate, &QuesselAppDelegate::filesHandedToQueue, &control, &reportFilesHandedToQueue);
+    delegate.receiveOpenedURLs(opened);  // they wait until the main window is attached
+
+    // The model's tasks run on the main thread; the model ends before the runtime.
+    QtScheduler scheduler;
+    TaskRuntime runtime(scheduler);
+    auto host = std::make_shared<QtModelHost>();
+    RootState root(true, [&runtime, &services, host] { return makeApplicationModel(runtime, services, host); });
+    const std::shared_ptr<WorkspaceModel> model = root.model();
+    AppSettings settings(*services.preferences, *services.bookmarks, runtime);
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Quessel"));
+    auto* view = new WorkspaceView(*model, settings);
+    view->setMinimumHeight(mainWindowMinimumHeight);
+    window.setCentralWidget(view);
+    window.resize(mainWindowWidth, mainWindowHeight);
+    host->setWindow(&window);
+    control.setMainWindow(&window);
+    window.show();
+    // Once the window exists, the delegate learns it and the model, and the files wait no more.
+    QTimer::singleShot(0, &window, [&delegate, &window, model] { delegate.attachMainWindow(&window, model); });
+    saveScreenshotWhenShown(window);
+
+    return QApplication::exec();
+}
+
+}  // namespace quessel

@@ -1,0 +1,95 @@
+#include "app/shell/TestControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quessel {
+
+namespace {
+
+// Long enough for the first layout and paint of a shown window on a loaded machine.
+constexpr int screenshotDelayMs = 300;
+
+}  // namespace
+
+bool TestControl::isRequested()
+{
+    return qEnvironmentVariableIsSet("QUESSEL_TEST_CONTROL");
+}
+
+TestControl::TestControl(QObject* parent)
+    : QObject(parent)
+{
+    if (!isRequested())
+        return;
+    QTimer::singleShot(0, this, [] { say(QStringLiteral("running")); });
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input, &QSocketNotifier::activated, this, [this, input] {
+        readInput();
+        if (ended_)
+            input->setEnabled(false);
+    });
+}
+
+void TestControl::say(const QString& line)
+{
+    if (!isRequested())
+        return;
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void TestControl::readInput()
+{
+    char buffer[256];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count > 0)
+        received_.append(buffer, static_cast<qsizetype>(count));
+    ended_ = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
+    const qsizetype quitAt = received_.indexOf("quit\n");
+    if (quitAt >= 0) {
+        received_.remove(0, quitAt + 5);
+        quit();
+    } else if (ended_) {
+        quit();
+    }
+}
+
+void TestControl::quit()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        return;
+    }
+    if (mainWindow_)
+        mainWindow_->close();
+    else
+        QApplication::quit();
+}
+
+void saveScreenshotWhenShown(QWidget& window)
+{
+    const QString path = qEnvironmentVariable("QUESSEL_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    QTimer::singleShot(screenshotDelayMs, &window, [&window, path] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (window.grab().save(path, "PNG"))
+            TestControl::say(QStringLiteral("screenshot ") + path);
+        else
+            TestControl::say(QStringLiteral("screenshot failed ") + path);
+    });
+}
+
+}  // namespace quessel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace quessel {
+
+// Test hook of the program, on only when QUESSEL_TEST_CONTROL is set: it writes "running" on
+// the standard output once the event loop runs and a line for each event a test waits for
+// ("alert <message>", "added-to-queue …", "screenshot <path>"), and on a line "quit" on the
+// standard input, or when that input ends, it closes the alert that is up, else the main
+// window. The start-up tests drive the real program this way.
+class TestControl : public QObject {
+    Q_OBJECT
+
+public:
+    static bool isRequested();
+
+    explicit TestControl(QObject* parent = nullptr);
+
+    // Writes one line when the control is on.
+    static void say(const QString& line);
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+
+private:
+    void readInput();
+    void quit();
+
+    QPointer<QWidget> mainWindow_;
+    QByteArray received_;
+    bool ended_ = false;
+};
+
+// With QUESSEL_SCREENSHOT set to a file path, saves a PNG of `window` there once it has been
+// shown and laid out, for a reviewer to look at (and says "screenshot <path>" to a test).
+void saveScreenshotWhenShown(QWidget& window);
+
+}  // namespace quessel

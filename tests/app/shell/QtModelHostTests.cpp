@@ -1,0 +1,186 @@
+// The model's host in the program: modal alerts answered with the chosen button, the open
+// panel that takes files and folders together, the save panel, and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/shell/FilesAndFoldersDialog.h"
+#include "app/shell/QtModelHost.h"
+#include "support/QtEvents.h"
+
+namespace quessel {
+namespace {
+
+template <typename T>
+T answerOf(Answer<T>& answer)
+{
+    EXPECT_TRUE(test::processEventsUntil([&] { return answer.isAnswered(); }));
+    return answer.await_resume();
+}
+
+class QtModelHostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        host.setWindow(&window);
+    }
+
+    template <typename Dialog>
+    Dialog* shownDialog()
+    {
+        Dialog* dialog = nullptr;
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            dialog = window.findChild<Dialog*>();
+            return dialog && dialog->isVisible();
+        }));
+        return dialog;
+    }
+
+    QMainWindow window;
+    QtModelHost host;
+};
+
+ModelHost::Alert removalAlert()
+{
+    return {ModelHost::AlertStyle::warning,
+            "Remove 2 frames from <i>the queue</i>?",
+            "Their files stay on disk & their recipes go.",
+            {{"Remove", "Remove the two frames"}, {"Keep Both", "Keep them queued"}, {"Cancel", "Change nothing"}}};
+}
+
+TEST_F(QtModelHostTest, AnAlertIsWindowModalWithPlainTextsAndATooltipOnEveryButton)
+{
+    Answer<std::size_t> answer = host.runAlert(removalAlert());
+    auto* box = shownDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(answer.isAnswered()) << "no nested event loop: the call returned at once";
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->text(), "Remove 2 frames from <i>the queue</i>?");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(), "Their files stay on disk & their recipes go.");
+    EXPECT_EQ(box->findChild<QLabel*>("qt_msgbox_informativelabel")->textFormat(), Qt::PlainText);
+
+    ASSERT_EQ(box->buttons().size(), 3);
+    std::map<QString, QString> tooltips;
+    for (QAbstractButton* button : box->buttons())
+        tooltips[button->text()] = button->toolTip();
+    EXPECT_EQ(tooltips, (std::map<QString, QString>{{"Remove", "Remove the two frames"},
+                                                    {"Keep Both", "Keep them queued"},
+                                                    {"Cancel", "Change nothing"}}));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), "Remove");
+
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Keep Both")
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(answerOf(answer), 1u);
+}
+
+TEST_F(QtModelHostTest, EscapeAnswersTheCancelButton)
+{
+    Answer<std::size_t> answer = host.runAlert(removalAlert());
+    auto* box = shownDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answerOf(answer), 2u);
+}
+
+TEST_F(QtModelHostTest, AnOpenPanelForFilesAndFoldersChoosesBothTogether)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("roll 2");
+    QFile frame(folder.filePath("frame 1.tif"));
+    ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+    frame.close();
+
+    ModelHost::OpenPanel panel;
+    panel.message = "Choose negative scans or a folder of scans";
+    panel.prompt = "Add";
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = true;
+    panel.allowsMultipleSelection = true;
+    panel.directory = std::filesystem::path(folder.path().toStdString());
+    Answer<std::vector<std::filesystem::path>> answer = host.runOpenPanel(panel);
+    auto* dialog = shownDialog<FilesAndFoldersDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Choose negative scans or a folder of scans");
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Add");
+
+    auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(view->model());
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return files->rowCount(view->rootIndex()) == 2; }));
+    view->selectAll();
+    dialog->accept();
+
+    std::vector<std::filesystem::path> chosen = answerOf(answer);
+    std::sort(chosen.begin(), chosen.end());
+    const std::filesystem::path base(folder.path().toStdString());
+    EXPECT_EQ(chosen, (std::vector<std::filesystem::path>{base / "frame 1.tif", base / "roll 2"}));
+}
+
+TEST_F(QtModelHostTest, ACancelledPanelAnswersNothing)
+{
+    ModelHost::OpenPanel panel;
+    panel.canChooseDirectories = true;
+    panel.canChooseFiles = false;
+    Answer<std::vector<std::filesystem::path>> opened = host.runOpenPanel(panel);
+    auto* dialog = shownDialog<QFileDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    dialog->reject();
+    EXPECT_TRUE(answerOf(opened).empty());
+
+    Answer<std::optional<std::filesystem::path>> saved = host.runSavePanel({});
+    auto* saveDialog = shownDialog<QFileDialog>();
+    ASSERT_NE(saveDialog, nullptr);
+    saveDialog->reject();
+    EXPECT_EQ(answerOf(saved), std::nullopt);
+}
+
+TEST_F(QtModelHostTest, TheSavePanelProposesTheNameInTheFolderAndAnswersTheChosenFile)
+{
+    QTemporaryDir folder;
+    ModelHost::SavePanel panel;
+    panel.message = "Export the positive";
+    panel.directory = std::filesystem::path(folder.path().toStdString());
+    panel.suggestedName = "frame 1_positive.jpg";
+    panel.allowedExtensions = {"jpg", "jpeg"};
+    Answer<std::optional<std::filesystem::path>> answer = host.runSavePanel(panel);
+    auto* dialog = shownDialog<QFileDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), "jpg");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(answerOf(answer), std::filesystem::path(folder.path().toStdString()) / "frame 1_positive.jpg");
+}
+
+TEST_F(QtModelHostTest, TheClipboardKeepsEachRepresentationByType)
+{
+    host.writeClipboard({{"application/x-quessel-recipe-settings", "{\"exposure\":0.5}"}, {"text/plain", "settings"}});
+    EXPECT_EQ(host.readClipboard("application/x-quessel-recipe-settings"), "{\"exposure\":0.5}");
+    EXPECT_EQ(host.readClipboard("text/plain"), "settings");
+    EXPECT_EQ(host.readClipboard("image/png"), std::nullopt);
+
+    host.writeClipboard({{"text/plain", "other"}});
+    EXPECT_EQ(host.readClipboard("application/x-quessel-recipe-settings"), std::nullopt) << "the content is replaced";
+}
+
+}  // namespace
+}  // namespace quessel

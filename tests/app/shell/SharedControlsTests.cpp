@@ -1,0 +1,82 @@
+// The application's style and the small shared controls: the tooltip delay, the check mark's
+// colour inside buttons, its own glyph, and the root that makes the model at most once.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+
+#include "ShellTestBench.h"
+#include "app/shell/ExportedCheckGlyph.h"
+#include "app/shell/QuesselStyle.h"
+#include "app/shell/RootState.h"
+#include "app/workspace/WorkspaceModel.h"
+
+namespace quessel {
+namespace {
+
+TEST(QuesselStyle, TooltipsWakeAfter500Milliseconds)
+{
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+TEST(ExportedCheckGlyph, FollowsTheLitStateOfTheActionButtonAroundIt)
+{
+    struct Case {
+        std::string name;
+        ButtonLookKind look;
+        bool enabled;
+        bool down;
+        bool lit;
+    };
+    const Case cases[] = {
+        {"pressed action button", ButtonLookKind::action, true, true, true},
+        {"action button at rest", ButtonLookKind::action, true, false, false},
+        {"disabled action button held down", ButtonLookKind::action, false, true, false},
+        {"pressed icon button", ButtonLookKind::icon, true, true, false},
+        {"pressed row", ButtonLookKind::row, true, true, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        QPushButton button(QStringLiteral("Export"));
+        setButtonLook(button, row.look);
+        auto* check = new ExportedCheckGlyph(&button);
+        button.setEnabled(row.enabled);
+        button.setDown(row.down);
+        EXPECT_EQ(isInsideLitActionButton(check), row.lit);
+    }
+    ExportedCheckGlyph alone;
+    EXPECT_FALSE(isInsideLitActionButton(&alone));
+}
+
+TEST(ExportedCheckGlyph, IsAFilledCircleWithTheCheckCutOut)
+{
+    const QColor positive(127, 201, 127);
+    const QImage glyph = exportedCheckImage(64, positive);
+    ASSERT_EQ(glyph.size(), QSize(64, 64));
+    EXPECT_EQ(glyph.pixelColor(32, 8), positive) << "the ring of the circle";
+    EXPECT_EQ(glyph.pixelColor(1, 1).alpha(), 0) << "outside the circle";
+    EXPECT_EQ(glyph.pixelColor(28, 40).alpha(), 0) << "inside the check";
+}
+
+TEST(RootState, MakesTheModelOnceAndOnlyForTheCopyThatClaimedTheWorkspace)
+{
+    test::ModelTestBench bench;
+    int made = 0;
+    auto factory = [&] {
+        ++made;
+        return std::make_unique<WorkspaceModel>(bench.environment());
+    };
+    RootState refused(false, factory);
+    EXPECT_EQ(refused.model(), nullptr);
+    EXPECT_EQ(made, 0);
+
+    RootState root(true, factory);
+    const std::shared_ptr<WorkspaceModel> model = root.model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(root.model(), model);
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace quessel

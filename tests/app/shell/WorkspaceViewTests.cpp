@@ -1,0 +1,264 @@
+// The main window's content against a model over fakes: the column limits it applies and
+// follows, drops, the start task, the "Export Failed" alert, the title band and the shared
+// button look as drawn.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ShellTestBench.h"
+#include "app/shell/AdaptiveInspectorView.h"
+#include "app/shell/QuesselStyle.h"
+#include "app/shell/TitlebarBrand.h"
+#include "app/shell/WorkspaceView.h"
+#include "support/QtEvents.h"
+
+namespace quessel {
+namespace {
+
+using test::ShellTestBench;
+
+double pixelSizeOf(const QWidget& widget)
+{
+    return widget.font().pointSizeF() * widget.logicalDpiY() / 72.0;
+}
+
+// A drag that enters `target` and is dropped there, as the platform delivers it; whether the
+// drop was accepted.
+bool dropOn(QWidget& target, const QMimeData& data)
+{
+    const QPoint inside(target.width() / 2, target.height() / 2);
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent drop(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+QColor pixelOf(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+TEST(WorkspaceView, AppliesTheColumnLimitsOfTheTextSizeAndTheNarrowestScreen)
+{
+    ShellTestBench bench;
+    bench.settings.setTextSize(TextSizeStep::medium);
+    WorkspaceView view(bench.model(), bench.settings);
+    view.setNarrowestScreenWidth(1440);
+
+    EXPECT_EQ(view.queueColumn().minimumWidth(), 286);
+    EXPECT_EQ(view.queueColumn().maximumWidth(), 546);
+    EXPECT_EQ(view.previewColumn().minimumWidth(), 777);
+    EXPECT_EQ(view.inspectorColumn().minimumWidth(), 375);
+    EXPECT_EQ(view.inspectorColumn().maximumWidth(), 620);
+    EXPECT_EQ(view.splitter().minimumSizeHint().width(), 1440) << "the columns' minimums and the two dividers";
+
+    // A wider screen gives the preview its base minimum.
+    view.setNarrowestScreenWidth(1920);
+    EXPECT_EQ(view.previewColumn().minimumWidth(), 832);
+    EXPECT_EQ(view.splitter().minimumSizeHint().width(), 1495);
+    // Without screens, the base as well; on a screen narrower than the side columns, nothing.
+    view.setNarrowestScreenWidth(std::nullopt);
+    EXPECT_EQ(view.previewColumn().minimumWidth(), 832);
+    view.setNarrowestScreenWidth(600);
+    EXPECT_EQ(view.previewColumn().minimumWidth(), 0);
+}
+
+TEST(WorkspaceView, MeasuresTheNarrowestScreenWhenMade)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    ASSERT_TRUE(view.narrowestScreenWidth().has_value()) << "the offscreen platform has one screen";
+    EXPECT_EQ(*view.narrowestScreenWidth(), QGuiApplication::primaryScreen()->availableGeometry().width());
+}
+
+TEST(WorkspaceView, ATextSizeChangeResizesFontsControlsAndColumnsWithoutReopening)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    view.setNarrowestScreenWidth(1920);
+    auto* button = new QPushButton(QStringLiteral("Reset"));
+    auto* layout = new QVBoxLayout(&view.queueColumn());
+    layout->addWidget(button);
+
+    struct Step {
+        TextSizeStep size;
+        double font;
+        int buttonHeight;  // 28·s, rounded
+        int queueMinimum;
+    };
+    const Step steps[] = {
+        {TextSizeStep::small, 14.95, 32, 253},
+        {TextSizeStep::extraLarge, 22.75, 49, 286},
+        {TextSizeStep::large, 19.5, 42, 286},
+        {TextSizeStep::medium, 16.9, 36, 286},
+        {TextSizeStep::small, 14.95, 32, 253},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(toString(step.size)));
+        bench.settings.setTextSize(step.size);
+        EXPECT_NEAR(pixelSizeOf(view), step.font, 0.01);
+        EXPECT_NEAR(pixelSizeOf(*button), step.font, 0.01) << "every control inherits the window's font";
+        EXPECT_EQ(button->sizeHint().height(), step.buttonHeight);
+        EXPECT_EQ(view.queueColumn().minimumWidth(), step.queueMinimum);
+    }
+}
+
+TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    view.resize(1480, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/scans/roll 1"), QUrl::fromLocalFile("/scans/roll 2"),
+                  QUrl("https://example.com/a.tif"), QUrl::fromLocalFile("/scans/notes.txt")});
+    // Dropped on the preview column, the window takes it.
+    EXPECT_TRUE(dropOn(view.previewColumn(), data));
+    EXPECT_EQ(bench.notedCalls("addToQueue"),
+              std::vector<std::string>{"addToQueue(urls: [/scans/roll 1, /scans/roll 2, /scans/notes.txt], focus: false)"});
+
+    // A drop of a web link alone has nothing to add.
+    QMimeData link;
+    link.setUrls({QUrl("https://example.com/b.tif")});
+    EXPECT_TRUE(dropOn(view.queueColumn(), link));
+    EXPECT_EQ(bench.notedCalls("addToQueue").size(), 1u);
+}
+
+TEST(WorkspaceView, FirstShowRestoresTheExportFolderAccessThenTheWorkspaceOnce)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    EXPECT_FALSE(bench.modelNoted("restoreWorkspace"));
+    view.show();
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return bench.modelNoted("restoreWorkspace"); }));
+    view.hide();
+    view.show();
+    bench.workspace.scheduler.runUntilIdle();
+    EXPECT_EQ(bench.notedCalls("restoreWorkspace").size(), 1u);
+}
+
+TEST(WorkspaceView, ExportFailedAlertShowsTheMessageAsPlainTextAndOkClearsIt)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    view.show();
+    bench.model().setExportErrorMessage(std::string("Could not write <b>roll_01</b>.jpg"));
+    QMessageBox* alert = view.exportFailedAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return alert->isVisible(); }));
+    EXPECT_EQ(alert->text(), "Export Failed");
+    EXPECT_EQ(alert->informativeText(), "Could not write <b>roll_01</b>.jpg");
+    auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    QAbstractButton* ok = alert->buttons().front();
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(ok->toolTip(), "Dismiss this export error");
+
+    // A second message while it is up replaces the text; there is still one alert.
+    bench.model().setExportErrorMessage(std::string("The folder is gone"));
+    EXPECT_EQ(view.exportFailedAlert(), alert);
+    EXPECT_EQ(alert->informativeText(), "The folder is gone");
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(bench.model().exportErrorMessage(), std::nullopt);
+    EXPECT_EQ(view.exportFailedAlert(), nullptr);
+
+    // A new message brings a new alert.
+    bench.model().setExportErrorMessage(std::string("Disk full"));
+    ASSERT_NE(view.exportFailedAlert(), nullptr);
+    // Cleared by the model, the alert goes.
+    QPointer<QMessageBox> second = view.exportFailedAlert();
+    bench.model().setExportErrorMessage(std::nullopt);
+    ASSERT_TRUE(test::processEventsUntil([&] { return second.isNull() || !second->isVisible(); }));
+}
+
+TEST(WorkspaceView, TheTitleBandIsLightWithTheNameCentred)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    view.resize(1480, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TitlebarBrand& band = view.titlebarBrand();
+    EXPECT_EQ(band.height(), TitlebarBrand::bandHeight);
+    EXPECT_EQ(band.y(), 0);
+    EXPECT_EQ(band.width(), view.width());
+    EXPECT_NEAR(band.brandRect().center().x(), band.width() / 2.0, 1.0);
+
+    const QImage image = band.grab().toImage();
+    EXPECT_EQ(pixelOf(image, 4, 4), QColor(218, 218, 218));
+    // Somewhere in the name there is the dark brand text.
+    bool darkText = false;
+    const QRect brand = band.brandRect();
+    for (int x = brand.left() + 22; x < brand.right() && !darkText; ++x)
+        for (int y = brand.top(); y <= brand.bottom() && !darkText; ++y)
+            darkText = qGray(image.pixel(x, y)) < 80;
+    EXPECT_TRUE(darkText);
+}
+
+TEST(WorkspaceView, AnActionButtonAtRestIsDrawnWithTheRestingFill)
+{
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    auto* button = new QPushButton(QStringLiteral("Export"));
+    auto* layout = new QVBoxLayout(&view.queueColumn());
+    layout->addWidget(button);
+    view.resize(1480, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage image = button->grab().toImage();
+    // In the side padding, clear of the label and the rounded corners.
+    EXPECT_EQ(pixelOf(image, 4, image.height() / 2), QColor(74, 74, 74));
+    EXPECT_EQ(pixelOf(image, 0, image.height() / 2), QColor(96, 96, 96)) << "the resting border";
+}
+
+TEST(AdaptiveInspectorView, TurnsWideAbove500AndNormalBelow460)
+{
+    ShellTestBench bench;
+    QWidget holder;
+    holder.resize(1000, 600);
+    auto* inspector = new AdaptiveInspectorView(bench.model(), &holder);
+    inspector->setMinimumWidth(0);
+    QSignalSpy changes(inspector, &AdaptiveInspectorView::widePresentationChanged);
+    inspector->resize(480, 600);
+    holder.show();
+    EXPECT_FALSE(inspector->usesWidePresentation());
+    EXPECT_EQ(inspector->metricsScale(), 1.0);
+
+    inspector->resize(510, 600);
+    EXPECT_TRUE(inspector->usesWidePresentation());
+    EXPECT_NEAR(inspector->metricsScale(), 1.3 / 1.15, 1e-12);
+    inspector->resize(470, 600);
+    EXPECT_TRUE(inspector->usesWidePresentation());
+    inspector->resize(455, 600);
+    EXPECT_FALSE(inspector->usesWidePresentation());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST(AdaptiveInspectorView, FirstShownWideItIsWideAtOnce)
+{
+    ShellTestBench bench;
+    QWidget holder;
+    holder.resize(1000, 600);
+    auto* inspector = new AdaptiveInspectorView(bench.model(), &holder);
+    inspector->resize(560, 600);
+    EXPECT_FALSE(inspector->usesWidePresentation()) << "not shown yet";
+    holder.show();
+    EXPECT_TRUE(inspector->usesWidePresentation());
+}
+
+}  // namespace
+}  // namespace quessel
