@@ -3,7 +3,6 @@
 // and when they are no local files, nothing happens.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QWidget>
 
 #include "ShellTestBench.h"
@@ -19,44 +18,56 @@ QUrl file(const char* path)
     return QUrl::fromLocalFile(QString::fromUtf8(path));
 }
 
+using Paths = std::vector<std::filesystem::path>;
+
+// What the delegate handed to the model's queue, call by call, with the focus flag.
+class HandedToQueue {
+public:
+    explicit HandedToQueue(QuesselAppDelegate& delegate)
+    {
+        QObject::connect(&delegate, &QuesselAppDelegate::filesHandedToQueue, &delegate,
+                         [this](const Paths& files, bool focus) { calls.emplace_back(files, focus); });
+    }
+    std::vector<std::pair<Paths, bool>> calls;
+};
+
 TEST(QuesselAppDelegate, FilesOpenedBeforeTheWindowWaitAndArriveInOneCallInOrder)
 {
     ShellTestBench bench;
     QuesselAppDelegate delegate;
-    QSignalSpy handed(&delegate, &QuesselAppDelegate::filesHandedToQueue);
+    HandedToQueue handed(delegate);
     delegate.receiveOpenedURLs({file("/scans/b.tif"), file("/scans/a.tif")});
     delegate.receiveOpenedURLs({QUrl("https://example.com/c.tif"), file("/scans/roll 3")});
     EXPECT_EQ(delegate.pendingOpenURLs(),
               (std::vector<std::filesystem::path>{"/scans/b.tif", "/scans/a.tif", "/scans/roll 3"}));
-    EXPECT_FALSE(bench.modelNoted("addToQueue"));
+    EXPECT_TRUE(handed.calls.empty());
 
     QWidget window;
     delegate.attachMainWindow(&window, bench.sharedModel());
-    EXPECT_EQ(bench.notedCalls("addToQueue"),
-              std::vector<std::string>{"addToQueue(urls: [/scans/b.tif, /scans/a.tif, /scans/roll 3], focus: true)"});
+    EXPECT_EQ(handed.calls, (std::vector<std::pair<Paths, bool>>{
+                                {{"/scans/b.tif", "/scans/a.tif", "/scans/roll 3"}, true}}));
     EXPECT_TRUE(delegate.pendingOpenURLs().empty());
-    EXPECT_EQ(handed.count(), 1);
     EXPECT_EQ(window.objectName(), "quessel-main-window");
     EXPECT_EQ(delegate.mainWindow(), &window);
     EXPECT_EQ(delegate.model(), bench.sharedModel());
 
     // Attaching the same window and model again changes nothing.
     delegate.attachMainWindow(&window, bench.sharedModel());
-    EXPECT_EQ(bench.notedCalls("addToQueue").size(), 1u);
+    EXPECT_EQ(handed.calls.size(), 1u);
 }
 
 TEST(QuesselAppDelegate, LaterFilesGoToTheQueueAtOnceWithFocus)
 {
     ShellTestBench bench;
     QuesselAppDelegate delegate;
+    HandedToQueue handed(delegate);
     QWidget window;
     window.show();
     delegate.attachMainWindow(&window, bench.sharedModel());
-    EXPECT_FALSE(bench.modelNoted("addToQueue")) << "nothing waited";
+    EXPECT_TRUE(handed.calls.empty()) << "nothing waited";
 
     delegate.receiveOpenedURLs({file("/scans/folder"), file("/scans/d.nef")});
-    EXPECT_EQ(bench.notedCalls("addToQueue"),
-              std::vector<std::string>{"addToQueue(urls: [/scans/folder, /scans/d.nef], focus: true)"});
+    EXPECT_EQ(handed.calls, (std::vector<std::pair<Paths, bool>>{{{"/scans/folder", "/scans/d.nef"}, true}}));
     EXPECT_TRUE(delegate.pendingOpenURLs().empty());
 }
 
@@ -83,11 +94,12 @@ TEST(QuesselAppDelegate, NothingHappensForLinksAloneOrDuringAShutdown)
         EXPECT_TRUE(before.pendingOpenURLs().empty());
 
         QuesselAppDelegate delegate;
+        HandedToQueue handed(delegate);
         QWidget window;
         delegate.attachMainWindow(&window, bench.sharedModel());
         delegate.setShutdownState(row.state);
         delegate.receiveOpenedURLs(row.urls);
-        EXPECT_FALSE(bench.modelNoted("addToQueue"));
+        EXPECT_TRUE(handed.calls.empty());
     }
 }
 
@@ -95,14 +107,14 @@ TEST(QuesselAppDelegate, OpensWorkAgainWhenAShutdownIsCancelled)
 {
     ShellTestBench bench;
     QuesselAppDelegate delegate;
+    HandedToQueue handed(delegate);
     QWidget window;
     delegate.attachMainWindow(&window, bench.sharedModel());
     delegate.setShutdownState(ShutdownState::askingAboutExports);
     delegate.receiveOpenedURLs({file("/scans/a.tif")});
     delegate.setShutdownState(ShutdownState::running);  // "Keep Working"
     delegate.receiveOpenedURLs({file("/scans/b.tif")});
-    EXPECT_EQ(bench.notedCalls("addToQueue"),
-              std::vector<std::string>{"addToQueue(urls: [/scans/b.tif], focus: true)"});
+    EXPECT_EQ(handed.calls, (std::vector<std::pair<Paths, bool>>{{{"/scans/b.tif"}, true}}));
 }
 
 }  // namespace
