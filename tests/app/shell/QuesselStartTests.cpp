@@ -206,6 +206,24 @@ TEST(QuesselStart, ASecondCopyWithoutFilesSaysTheWorkspaceIsOpenAndQuitsZero)
     EXPECT_EQ(first.quit(), 0) << first.errors();
 }
 
+TEST(QuesselStart, ASecondCopyWhoseFilesCannotBeHandedOverSaysSoAndQuitsZero)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    Quessel first(environment, {});
+    ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
+    // Nobody can be reached at the hand-over socket any more.
+    ASSERT_TRUE(QFile::remove(home.filePath(".local/share/Quessel/WorkspaceState.socket")));
+
+    Quessel second(environment, {"/scans/a.tif"});
+    EXPECT_EQ(second.waitForLine("alert"), "alert Quessel is already open");
+    EXPECT_EQ(second.quit(), 0);
+    EXPECT_NE(second.errors().find("SingleInstance: the opened files could not be handed to the open copy ("),
+              std::string::npos);
+    EXPECT_EQ(first.quit(), 0) << first.errors();
+}
+
 TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
 {
     QTemporaryDir home;

@@ -123,7 +123,8 @@ TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/scans/roll 1"), QUrl::fromLocalFile("/scans/roll 2"),
                   QUrl("https://example.com/a.tif"), QUrl::fromLocalFile("/scans/notes.txt")});
-    // Dropped on the preview column, the window takes it.
+    // Dropped on the preview column, the window takes it. (The model notes the call while adding
+    // to the queue is not built; once it is, read the addition from the model instead.)
     EXPECT_TRUE(dropOn(view.previewColumn(), data));
     EXPECT_EQ(bench.notedCalls("addToQueue"),
               std::vector<std::string>{"addToQueue(urls: [/scans/roll 1, /scans/roll 2, /scans/notes.txt], focus: false)"});
