@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Brisane/platform/OnnxModel.h"
+#include "Brisane/retouch/InpaintingModel.h"
 #include "Brisane/retouch/TileModel.h"
 
 namespace brisane {
@@ -24,7 +25,7 @@ namespace brisane {
 // inpainting, "mask" (C = 1); output "output" (C = 3). A file whose inputs and outputs are not
 // named and shaped so is refused when it loads. A missing or unloadable model is no runtime:
 // the loaders log why and return null; nothing crashes.
-class MLTileRuntime final : public TileModel {
+class MLTileRuntime final : public TileModel, public InpaintingModel {
 public:
     class RuntimeError;
 
@@ -80,7 +81,7 @@ public:
 
     // An image tile of exactly 3 × 512 × 512 values and a mask of 512 × 512 (the 512 is fixed and
     // does not follow `side`); the same errors.
-    std::vector<float> inpaintTile(std::span<const float> tile, std::span<const float> mask) const;
+    std::vector<float> inpaintTile(std::span<const float> tile, std::span<const float> mask) const override;
 
 private:
     TensorMap predictTiles(std::span<const float> tiles, std::int64_t count) const;
