@@ -48,6 +48,40 @@ struct WorkspaceModel::HeldQueueAddition {
     std::optional<std::filesystem::path> focusURL;
 };
 
+// What one addition to the queue came to, as its notice tells it.
+struct WorkspaceModel::QueueAddOutcome {
+    enum class Kind : std::uint8_t {
+        added,               // `count` new frames were appended
+        alreadyQueued,       // every one of the `count` image files found was queued already
+        skippedUnsupported,  // `count` image files of other types were skipped beside the rest
+        unsupportedOnly,     // nothing added; only `count` image files of other types were found
+        nothingFound,        // nothing that could be added
+        imagesInSubfolders,  // nothing at the level read, but subfolders of a folder hold images
+        unreadableFolder,    // the contents of a given folder could not be listed
+    };
+
+    Kind kind = Kind::nothingFound;
+    std::int64_t count = 0;
+    // The unsupported kinds: ".GIF"-style keys, the most frequent first.
+    std::vector<std::string> extensions;
+
+    static QueueAddOutcome added(std::int64_t count) { return {Kind::added, count, {}}; }
+    static QueueAddOutcome alreadyQueued(std::int64_t count) { return {Kind::alreadyQueued, count, {}}; }
+    static QueueAddOutcome skippedUnsupported(std::int64_t count, std::vector<std::string> extensions)
+    {
+        return {Kind::skippedUnsupported, count, std::move(extensions)};
+    }
+    static QueueAddOutcome unsupportedOnly(std::int64_t count, std::vector<std::string> extensions)
+    {
+        return {Kind::unsupportedOnly, count, std::move(extensions)};
+    }
+    static QueueAddOutcome nothingFound() { return {Kind::nothingFound, 0, {}}; }
+    static QueueAddOutcome imagesInSubfolders() { return {Kind::imagesInSubfolders, 0, {}}; }
+    static QueueAddOutcome unreadableFolder() { return {Kind::unreadableFolder, 0, {}}; }
+
+    friend bool operator==(const QueueAddOutcome&, const QueueAddOutcome&) = default;
+};
+
 // The last known clipped state of the active frame's analysis.
 struct WorkspaceModel::ClippedChannelPresence {
     brisane::Uuid jobID;

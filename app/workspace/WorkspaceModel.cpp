@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/platform/SerialQueue.h"
 #include "app/platform/TaskOwner.h"
 #include "app/platform/Scheduler.h"
 #include "app/platform/TaskRuntime.h"

@@ -76,22 +76,27 @@
 #include "app/workspace/WorkspaceProperty.h"
 
 namespace brisane {
+enum class FilmType;
 class DenoisePass;
 class HealCompositor;
 class Image;
 class MLTileRuntime;
 class NegativeConversionJob;
+class SerialQueue;
 struct HealSpot;
 struct HistogramData;
 struct NegativeAutoAnalysis;
 struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
+struct SourcePair;
 }  // namespace brisane
 
 namespace quessel {
 
 template <typename T>
 class Task;
+template <typename T>
+class Answer;
 class TaskOwner;
 class WorkspaceModelNotifier;
 class WeakWindowReference;
@@ -129,6 +134,7 @@ public:
     enum class WorkspaceRestorePhase : std::uint8_t;
     enum class WorkspacePersistOutcome : std::uint8_t;
     struct HeldQueueAddition;
+    struct QueueAddOutcome;
     struct ClippedChannelPresence;
     struct ReadOnlyWorkspaceEntry;
     struct QueueRowImages;
@@ -312,6 +318,73 @@ public:
     std::optional<std::size_t> jobIndex(const brisane::Uuid& frame) const;
     const brisane::NegativeConversionJob* activeJob() const;
 
+    // --- Selection and activation (SelectionAndActivation.cpp) ---
+
+    // Sets the selection and derives the active frame from how it changed: the newly selected
+    // frame lowest in the queue, else the active frame while it stays selected, else the first
+    // selected frame in queue order. Only a change of active frame ends the previous frame's
+    // sessions, renders and saves. Ids that name no queued frame stay selected, never active.
+    void selectFrames(const FrameIDSet& ids);
+    // What a frame command from the menu or the canvas acts on: the selection, else the active
+    // frame, else nothing.
+    FrameIDSet targetFrameIDs() const;
+
+    // --- Invalidation of derived frame state (DerivedStateInvalidation.cpp) ---
+
+    // Drops what was derived from the frame's analysis inputs (analyses, rendered preview,
+    // sharpen, segmentation and scene state, the recipe's analysis stamps, the stored thumbnail
+    // analyses of its file) and, when `sourceChanged`, its decoded sources. Healed and denoised
+    // images survive unless the source changed or a heal spot was made by the heal model. Other
+    // frames' state is never touched; running tasks are asked to cancel.
+    void invalidateDerivedState(const brisane::Uuid& frame, bool sourceChanged);
+    void invalidateDenoiseState(const brisane::Uuid& frame);
+    void invalidateSharpenState(const brisane::Uuid& frame);
+    // Both loupe tiles of the frame; the loupe image when the frame is active.
+    void invalidateLoupeTiles(const brisane::Uuid& frame);
+    void invalidateLoupeSharpenedTile(const brisane::Uuid& frame);
+    // Segmentation, semantic-mask, person-region and scene state; renews the frame's scene
+    // source generation. A scene analysis feeding a mask export keeps running.
+    void invalidateSegmentationState(const brisane::Uuid& frame);
+    // Asks the store to forget every analysis of `file` (submitted, not awaited).
+    static void forgetStoredThumbnailAnalyses(const std::filesystem::path& file, ThumbnailAnalysisStorePort& store);
+    // The key of the input of the frame's sharpen stage: its spots, and its denoise settings
+    // only while the denoise model is loaded.
+    SharpenInputKey sharpenInputKey(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe,
+                                    brisane::FilmType filmType) const;
+
+    // --- Adding frames to the queue (QueueAdditions.cpp; UnsupportedFiles.h, EmptyDropProbe.h) ---
+
+    // Adds files and folders (folders one level deep): each supported file not queued yet
+    // becomes a frame. Returns at once; the listing runs in the background. With `focus` (a file
+    // opened through the system) the frame of the first URL is then selected alone. Only the
+    // latest addition's outcome is announced; while the workspace is being restored additions
+    // that found images are held in pendingRestoreAdditions.
+    void addToQueue(std::vector<std::filesystem::path> urls, bool focus);
+    // Asks the host for files or folders to add and adds them as a drop does.
+    void showOpenPanel();
+    // Appends a frame per pair whose file is not queued yet, refreshes the bookmarks of those
+    // that are, starts the new frames' thumbnails and bookmarks, selects the first new frame
+    // when none is active and schedules a save.
+    QueueAddOutcome appendJobs(const std::vector<brisane::SourcePair>& pairs);
+    // Appends the pairs and announces the outcome (the unsupported files, when there are any,
+    // win over the count added), then selects the frame of `focusURL`. The end of an addition
+    // that found images; the restore replays a held addition with it.
+    void completeQueueAddition(const std::vector<brisane::SourcePair>& pairs,
+                               const std::vector<std::filesystem::path>& unsupported, std::uint64_t generation,
+                               const std::optional<std::filesystem::path>& focusURL);
+    // Shows the outcome's notice (an added outcome clears it) if no newer addition started.
+    void announceQueueAddOutcome(const QueueAddOutcome& outcome, std::uint64_t generation);
+    // Selects alone the first frame whose source is the file at `url` (paths standardized).
+    void selectQueuedFrame(const std::optional<std::filesystem::path>& url);
+    // Why an addition found no image: classifyEmptyDrop on the probe's own serial queue.
+    Task<QueueAddOutcome> emptyDropOutcome(std::vector<std::filesystem::path> urls);
+    // The queue-add notice: shown for 4 seconds unless a newer one replaces it.
+    void postQueueAddNotice(std::string title, std::string detail);
+    void clearQueueAddNotice();
+    // Mint the bookmarks of a frame's files and store them when the frame is still queued.
+    Task<void> mintFrameBookmarks(brisane::SourcePair pair, brisane::Uuid frame, bool startThumbnail);
+    Task<void> mintRawBookmark(std::filesystem::path url, brisane::Uuid frame);
+
     // --- Notices and status (WorkspaceNotices.cpp) ---
 
     // Brings the clipped-channel notice in line with the active frame's analysis: announced
@@ -363,12 +436,6 @@ public:
     void clearQueueAndWorkspace(bool forgetUnreadableEntries);
     Task<void> confirmClearNewerWorkspace();
 
-    // --- Adding frames to the queue (QueueAdditions.cpp; not built yet) ---
-
-    // Adds files and folders to the queue in a task of its own and returns at once; with
-    // `focus`, the frame of the first one is selected afterwards.
-    void addToQueue(std::vector<std::filesystem::path> urls, bool focus);
-
     // --- Queue thumbnails (QueueThumbnails.cpp, PositiveQueueThumbnails.cpp; not built yet) ---
 
     void loadQueueThumbnail(const brisane::Uuid& frame);
@@ -393,7 +460,7 @@ public:
     void captureLoupeSessionBaseline();
     // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; not built yet) ---
     void cancelPreviewDenoiseAndSharpen();
-    void rerenderDenoisePreviewFrame();
+    void rerenderDenoisePreviewFrame(const brisane::Uuid& frame);
     // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp; not built yet) ---
     void activeToolDidChange(const std::optional<Tool>& previousTool);
     void cancelMaskOverlay();
@@ -461,11 +528,20 @@ private:
     // The timers of the notices: each clears its notice when it is still the current one.
     Task<void> clearClippedChannelNoticeLater(brisane::Uuid token);
     Task<void> clearFilmBaseApplyNoticeLater(brisane::Uuid token);
+    Task<void> clearQueueAddNoticeLater(brisane::Uuid token);
+    // Selection and activation: the frame to activate, and the activation itself.
+    std::optional<brisane::Uuid> activationCandidate(const FrameIDSet& ids, const FrameIDSet& newlySelected) const;
+    void activateFrame(const std::optional<brisane::Uuid>& candidate);
+    bool whiteBalancePickSurvivesSwitchTo(const std::optional<brisane::Uuid>& candidate) const;
+    // One addition: the listing, then its outcome; and the Open panel's choice added.
+    Task<void> addChosenFiles(Answer<std::vector<std::filesystem::path>> panel);
+    Task<void> runQueueAddition(std::vector<std::filesystem::path> urls, bool focus, std::uint64_t generation);
 
     std::unique_ptr<ModelEnvironment> environment_;
     std::unique_ptr<State> state_;
     std::unique_ptr<WorkspaceModelNotifier> notifier_;
     mutable std::vector<std::string> notYetBuiltCalls_;  // a trace: reading members note calls too
+    std::unique_ptr<brisane::SerialQueue> emptyDropProbeQueue_;  // made on first use; outlives the tasks
     std::unique_ptr<TaskOwner> tasks_;  // last: its tasks end before the state they use
 };
 

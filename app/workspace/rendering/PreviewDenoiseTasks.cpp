@@ -1,5 +1,6 @@
 // The preview's denoise and sharpen tasks. Not built yet: each member notes its call.
 
+#include "app/workspace/CallDescription.h"
 #include "app/workspace/WorkspaceModel.h"
 
 namespace quessel {
@@ -9,9 +10,9 @@ void WorkspaceModel::cancelPreviewDenoiseAndSharpen()
     noteNotYetBuilt("cancelPreviewDenoiseAndSharpen()");
 }
 
-void WorkspaceModel::rerenderDenoisePreviewFrame()
+void WorkspaceModel::rerenderDenoisePreviewFrame(const brisane::Uuid& frame)
 {
-    noteNotYetBuilt("rerenderDenoisePreviewFrame()");
+    noteNotYetBuilt("rerenderDenoisePreviewFrame(frame: " + callDescription::of(frame) + ")");
 }
 
 }  // namespace quessel

@@ -1,6 +1,7 @@
 #include "support/workspace/FakeServices.h"
 
 #include "Brisane/io/CancellationError.h"
+#include "Brisane/io/ImageSourceDiscovery.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/platform/TensorModel.h"
 #include "Brisane/retouch/MLTileRuntime.h"
@@ -23,10 +24,7 @@ int FakeImageLoader::decodeCount() const
 
 brisane::ImageSourceCollection FakeImageLoader::collectImageSourcesReport(const std::vector<std::filesystem::path>& urls)
 {
-    brisane::ImageSourceCollection collection;
-    for (const std::filesystem::path& url : urls)
-        collection.sources.push_back({url, std::nullopt});
-    return collection;
+    return brisane::walkImageSources(urls);
 }
 
 brisane::Image FakeImageLoader::imageFor(const std::filesystem::path& url, const brisane::CancellationToken& cancellation)
@@ -176,8 +174,22 @@ void FakeWorkspaceStore::clear()
 
 // --- FakeBookmarks ---
 
+std::vector<std::filesystem::path> FakeBookmarks::mintedURLs() const
+{
+    std::lock_guard lock(mutex_);
+    return minted_;
+}
+
 std::optional<BookmarksPort::Bookmark> FakeBookmarks::mint(const std::filesystem::path& url, bool)
 {
+    if (mintGate)
+        mintGate->wait();
+    {
+        std::lock_guard lock(mutex_);
+        minted_.push_back(url);
+    }
+    if (unmintable.contains(url))
+        return std::nullopt;
     const std::string text = url.string();
     return Bookmark(text.begin(), text.end());
 }

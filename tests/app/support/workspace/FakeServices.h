@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@
 #include "app/workspace/ports/RetouchModelsPort.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
 #include "app/workspace/ports/WorkspaceStorePort.h"
+#include "support/Gate.h"
 
 namespace quessel::test {
 
-// Decodes to the image given for a path; a path without one fails as unreadable.
+// Lists what was added through the library's real walk of the files and folders; decodes to
+// the image given for a path, and a path without one fails as unreadable.
 class FakeImageLoader final : public ImageLoaderPort {
 public:
     void setImage(const std::filesystem::path& url, brisane::Image image);
@@ -121,17 +124,24 @@ private:
     std::mutex mutex_;
 };
 
-// Mints a bookmark holding the path's text; resolves it back; records ended accesses.
+// Mints a bookmark holding the path's text (none for the paths in `unmintable`); resolves it
+// back; records the mints asked for and the ended accesses. With `mintGate` set, each mint
+// waits on the worker until the test opens it.
 class FakeBookmarks final : public BookmarksPort {
 public:
     std::vector<std::filesystem::path> endedAccesses;
+    std::set<std::filesystem::path> unmintable;
+    Gate* mintGate = nullptr;
+
+    std::vector<std::filesystem::path> mintedURLs() const;
 
     std::optional<Bookmark> mint(const std::filesystem::path& url, bool allowReadOnly) override;
     std::optional<ResolvedAccess> resolveAndBeginAccess(const Bookmark& bookmark, bool allowReadOnly) override;
     void endAccess(const std::filesystem::path& path) override;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::vector<std::filesystem::path> minted_;
 };
 
 // Keeps nothing; counts the calls.
