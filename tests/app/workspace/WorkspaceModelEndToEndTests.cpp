@@ -20,38 +20,12 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace quessel {
 namespace {
-
-// Points HOME at a folder for the test's life, with no XDG folders of its own.
-class ThrowawayHome {
-public:
-    explicit ThrowawayHome(const std::filesystem::path& home)
-    {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            if (const char* value = std::getenv(name))
-                saved_.emplace_back(name, value);
-            else
-                saved_.emplace_back(name, std::nullopt);
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ~ThrowawayHome()
-    {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // Decodes the frame's file and analyses it under the frame's options, as a render pass does,
 // and stores both in the model.
@@ -83,7 +57,7 @@ TEST(WorkspaceModelEndToEnd, AFrameOfARealNegativeThroughTheFactorysServices)
     const std::filesystem::path negative = scans / "negative.tif";
     test::writeSyntheticNegative(negative);
 
-    ThrowawayHome throwaway(home.path());
+    test::ThrowawayHome throwaway(home.path());
     const ApplicationLocations locations = ApplicationLocations::standard();
     ASSERT_EQ(locations.dataFolder, home.path() / ".local" / "share" / "Quessel");
     ASSERT_EQ(locations.configurationFolder, home.path() / ".config" / "Quessel");
