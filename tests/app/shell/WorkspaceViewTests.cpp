@@ -1,6 +1,9 @@
 // The main window's content against a model over fakes: the column limits it applies and
 // follows, drops, the start task, the "Export Failed" alert, the title band and the shared
 // button look as drawn.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +22,9 @@
 #include "app/shell/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "support/QtEvents.h"
+#include "tests/support/TestPaths.h"
 
 namespace quessel {
 namespace {
@@ -120,20 +125,33 @@ TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus
     view.resize(1480, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    WorkspaceModel& model = bench.model();
+    model.setWorkspaceRestorePhase(WorkspaceModel::WorkspaceRestorePhase::completed);
+    test::TemporaryDirectory scans;
+    std::filesystem::create_directories(scans / "roll");
+    std::ofstream(scans / "roll" / "a.tif") << "x";
+    std::ofstream(scans / "z.tif") << "x";
+    std::ofstream(scans / "notes.txt") << "x";
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/scans/roll 1"), QUrl::fromLocalFile("/scans/roll 2"),
-                  QUrl("https://example.com/a.tif"), QUrl::fromLocalFile("/scans/notes.txt")});
-    // Dropped on the preview column, the window takes it. (The model notes the call while adding
-    // to the queue is not built; once it is, read the addition from the model instead.)
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((scans / "z.tif").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((scans / "roll").string())),
+                  QUrl("https://example.com/a.tif"),
+                  QUrl::fromLocalFile(QString::fromStdString((scans / "notes.txt").string()))});
+    // Dropped on the preview column, the window takes it: one addition, of the local items.
     EXPECT_TRUE(dropOn(view.previewColumn(), data));
-    EXPECT_EQ(bench.notedCalls("addToQueue"),
-              std::vector<std::string>{"addToQueue(urls: [/scans/roll 1, /scans/roll 2, /scans/notes.txt], focus: false)"});
+    EXPECT_EQ(model.queueAddGeneration(), 1u);
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return model.jobs().size() == 2; }));
+    EXPECT_EQ(model.jobs()[0].sourceURL(), scans / "roll" / "a.tif") << "in the listing's name order";
+    EXPECT_EQ(model.jobs()[1].sourceURL(), scans / "z.tif");
+    // Without focus the first new frame is active, not the frame of the first file dropped.
+    bench.workspace.scheduler.runUntilIdle();
+    EXPECT_EQ(model.activeJobID(), model.jobs()[0].id());
 
     // A drop of a web link alone has nothing to add.
     QMimeData link;
     link.setUrls({QUrl("https://example.com/b.tif")});
     EXPECT_TRUE(dropOn(view.queueColumn(), link));
-    EXPECT_EQ(bench.notedCalls("addToQueue").size(), 1u);
+    EXPECT_EQ(model.queueAddGeneration(), 1u);
 }
 
 TEST(WorkspaceView, FirstShowRestoresTheExportFolderAccessThenTheWorkspaceOnce)
