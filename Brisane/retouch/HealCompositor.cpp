@@ -169,6 +169,7 @@ Image HealCompositor::bakeBufferedRuns(const Image& image, const std::vector<Hea
     stopIfCancelled(cancellation);
 
     DonorScratch scratch;
+    InpaintingScratch inpaintingScratch;
     for (const HealRun& run : runs) {
         if (run.path == RunPath::donor) {
             for (const HealSpot& spot : run.spots) {
@@ -177,13 +178,11 @@ Image HealCompositor::bakeBufferedRuns(const Image& image, const std::vector<Hea
             }
             continue;
         }
-        if (!runtime_)
-            throw CompositorError();
         InpaintingRun inpainting;
         inpainting.spots = &run.spots;
         inpainting.fullFeather = run.path != RunPath::mlLegacy;
         inpainting.residualFill = run.path == RunPath::mlResidualFill;
-        bakeInpaintingRun(inpainting, buffer, space, positiveDomain, *runtime_, cancellation);
+        bakeInpaintingRun(inpainting, buffer, space, positiveDomain, runtime_.get(), inpaintingScratch, cancellation);
     }
     stopIfCancelled(cancellation);
     return makeImage(std::move(buffer), space, AlphaMode::premultiplied);

@@ -13,6 +13,8 @@
 #include "Brisane/retouch/HealCompositor.h"
 #include "Brisane/retouch/HealTileGroups.h"
 #include "Brisane/retouch/InpaintingModel.h"
+#include "Brisane/retouch/MLTileRuntime.h"
+#include "support/TestPaths.h"
 #include "retouch/RetouchTestSupport.h"
 
 using brisane::AlphaMode;
@@ -21,6 +23,7 @@ using brisane::CancellationToken;
 using brisane::ColorSpace;
 using brisane::CoreImageConversionEngine;
 using brisane::EngineError;
+using brisane::FilmType;
 using brisane::HealCompositor;
 using brisane::HealSpot;
 using brisane::HealTileGroup;
@@ -86,15 +89,33 @@ private:
 
 class FakeInpaintingModel final : public brisane::InpaintingModel {
 public:
+    explicit FakeInpaintingModel(bool inverts = false) : inverts_(inverts) {}
     const std::string& modelVersion() const override { return version_; }
+    // The tile itself, or 1 − the tile.
     std::vector<float> inpaintTile(std::span<const float> tile, std::span<const float>) const override
     {
-        return {tile.begin(), tile.end()};
+        std::vector<float> output(tile.begin(), tile.end());
+        if (inverts_)
+            for (float& value : output)
+                value = 1 - value;
+        return output;
     }
 
 private:
+    bool inverts_;
     std::string version_ = "lama-fp16-coreml-1";
 };
+
+// Transmission points of a black-and-white negative.
+NegativeAutoAnalysis testAnalysis()
+{
+    NegativeAutoAnalysis analysis;
+    analysis.red = {0.05, 0.7, std::nullopt};
+    analysis.green = {0.05, 0.7, std::nullopt};
+    analysis.blue = {0.05, 0.7, std::nullopt};
+    analysis.luminance = {0.05, 0.7, std::nullopt};
+    return analysis;
+}
 
 Image opaqueNoise(int width, int height, int seed, ColorSpace space = ColorSpace::sRGB())
 {
@@ -431,4 +452,67 @@ TEST(HealCompositor, BakesChangeNothingOutsideTheirDirtyRegions)
         changedTrials += difference(baked, source) > 0;
     }
     EXPECT_GE(changedTrials, 7) << "most lists heal something";
+}
+
+TEST(HealCompositor, ModelSpotsBakeByTheirGenerationAndOnlyTheThirdFillsResidualsInAPositiveDomain)
+{
+    // The fixed-colour model: the generations differ in the model's mask (the first one's is
+    // narrower) and, with a positive domain only, in the third one's residual fill.
+    const auto model = brisane::MLTileRuntime::make(quessel::test::fixturePath("onnx/inpaint_fill512.onnx"),
+                                                    "lama-fp16-coreml-1", 512);
+    HealCompositor compositor(std::make_shared<RecordingEngine>(), model);
+    const Image source = opaqueNoise(600, 560, 9);
+    const auto bake = [&](const std::string& engine, std::optional<FilmType> filmType) {
+        return compositor.bakeHealedSource(source, {spotAt(0.5, 0.5, 0.03, engine)}, testAnalysis(), filmType);
+    };
+    const std::string first = "lama-fp16-coreml-1", second = "lama-fp16-coreml-1-heal-full-feather-v2";
+    for (const std::optional<FilmType> noDomain : {std::optional<FilmType>(), std::optional(FilmType::automatic)}) {
+        EXPECT_EQ(difference(bake(lama, noDomain), bake(second, noDomain)), 0) << "no residual fill without a domain";
+        EXPECT_GT(difference(bake(first, noDomain), bake(second, noDomain)), 0);
+    }
+    EXPECT_GT(difference(bake(lama, FilmType::blackAndWhite), bake(second, FilmType::blackAndWhite)), 0);
+    EXPECT_GT(difference(bake(second, FilmType::blackAndWhite), bake(second, std::nullopt)), 0) << "the domain is used";
+    EXPECT_EQ(compositor.bakeHealedSource(source, {spotAt(0.5, 0.5, 0.03, lama)}, std::nullopt, FilmType::blackAndWhite)
+                  .width(),
+              600)
+        << "a film type without an analysis: no domain, still baked";
+}
+
+TEST(HealCompositor, ModelBakesChangeNothingOutsideTheirDirtyRegions)
+{
+    // Random lists of model spots of every generation and stroke, with donor and filter spots
+    // between them, on sources of at least 512 × 512, with and without a positive domain.
+    HealCompositor compositor(std::make_shared<RecordingEngine>(), std::make_shared<FakeInpaintingModel>(true));
+    const std::optional<std::string> engines[] = {lama, std::string("lama-fp16-coreml-1-heal-full-feather-v2"),
+                                                  std::string("lama-fp16-coreml-1"), std::string(donor), std::nullopt};
+    cv::RNG rng(78);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int width = rng.uniform(512, 760), height = rng.uniform(512, 640);
+        const Image source = opaqueNoise(width, height, 200 + trial);
+        std::vector<HealSpot> spots;
+        const int count = rng.uniform(1, 9);
+        for (int k = 0; k < count; ++k) {
+            HealSpot spot = spotAt(rng.uniform(-0.1, 1.1), rng.uniform(-0.1, 1.1), rng.uniform(0.0, 0.08),
+                                   engines[rng.uniform(0, 5)], rng.uniform(0, 3));
+            if (rng.uniform(0, 2) == 0) {
+                spot.sourceDX = rng.uniform(-0.3, 0.3);
+                spot.sourceDY = rng.uniform(-0.3, 0.3);
+            }
+            spots.push_back(spot);
+        }
+        const std::optional<FilmType> filmType =
+            trial % 2 ? std::optional(FilmType::blackAndWhite) : std::optional<FilmType>();
+        const Image baked = compositor.bakeHealedSource(source, spots, testAnalysis(), filmType);
+        cv::Mat inside(height, width, CV_8U, cv::Scalar(0));
+        for (const Rect& r : compositor.conservativeDirtyRegions(spots, width, height))
+            inside(cv::Rect(int(r.x), int(r.y), int(r.width), int(r.height))).setTo(1);
+        cv::Mat changed;
+        cv::compare(pixelsOf(baked).reshape(1, height), pixelsOf(source).reshape(1, height), changed, cv::CMP_NE);
+        changed = changed.reshape(4, height);
+        int changedOutside = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                changedOutside += !inside.at<std::uint8_t>(y, x) && changed.at<cv::Vec4b>(y, x) != cv::Vec4b(0, 0, 0, 0);
+        EXPECT_EQ(changedOutside, 0) << "trial " << trial;
+    }
 }
