@@ -20,6 +20,9 @@ namespace brisane {
 
 class FaceRectangleDetector;
 class Image;
+class WhiteBalanceMeasurementScope;
+enum class AutomaticWhiteBalanceMode;
+struct AutomaticWhiteBalanceResult;
 struct CGRectCodable;
 struct FilmBaseSample;
 struct MaskComponent;
@@ -27,6 +30,10 @@ struct MaskLayer;
 struct NegativeAutoAnalysis;
 struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
+struct RangeMaskPatchMeasurement;
+struct RangeMaskRegionMeasurement;
+struct WhiteBalancePatchMeasurement;
+struct WhiteBalanceSolution;
 
 // The rendering service of the library: one object owns what a render needs beyond a single
 // call: the render context and the white-balance context, the serial render queue on which
@@ -82,6 +89,45 @@ public:
     // recipe's own choice, else the analysis's verdict (uncertain renders as black-and-white).
     // Throws EngineError filmTypeAnalysisRequired for an automatic recipe without an analysis.
     static FilmType resolvedFilmType(const NegativeConversionRecipe& recipe, const NegativeAutoAnalysis* analysis);
+
+    // --- measurements of the positive (Brisane/analysis/) ---
+    //
+    // Points and rectangles are normalised to the unrotated, uncropped source: x from 0 at the
+    // left to 1 at the right, y from 0 at the top to 1 at the bottom. Each measurement builds its
+    // measuring image on the pipeline lane (the render chain at detail scale 1 over the whole
+    // frame, without framing and mask layers), where alone it looks at `cancellation`, then runs
+    // its body as one work item on the render queue: measurements, solves and analyses of one
+    // engine never overlap. Errors of the chain pass through unchanged.
+
+    // The white-balance patch at `sourcePoint` (WhiteBalancePatchStatistics.h) on the measuring
+    // image of `scope` (WhiteBalanceMeasurementImage.h). Throws WhiteBalanceError,
+    // CancellationError and the errors of the chain and the layer stage.
+    WhiteBalancePatchMeasurement measureWhiteBalancePatch(const Image& source, const NegativeConversionRecipe& recipe,
+                                                          const std::optional<NegativeAutoAnalysis>& analysis,
+                                                          Point sourcePoint, const WhiteBalanceMeasurementScope& scope,
+                                                          const CancellationToken& cancellation = CancellationToken());
+    // The temperature and tint that neutralise the measured colour, from the given start
+    // (WhiteBalanceSolver.h): every outcome is a status, never an error. Ignores cancellation.
+    WhiteBalanceSolution solveWhiteBalance(const WhiteBalancePatchMeasurement& measurement, double startingTemperature,
+                                           double startingTint);
+    // The automatic white balance over the grid of the global measuring image, solved from the
+    // recipe's own temperature and tint (AutomaticWhiteBalance.h). Throws WhiteBalanceError,
+    // CancellationError and the errors of the chain.
+    AutomaticWhiteBalanceResult automaticWhiteBalance(const Image& source, const NegativeConversionRecipe& recipe,
+                                                      const std::optional<NegativeAutoAnalysis>& analysis,
+                                                      AutomaticWhiteBalanceMode mode,
+                                                      const CancellationToken& cancellation = CancellationToken());
+    // Range-mask samples of a point and of a box of the positive with every global adjustment
+    // (RangeMaskSampling.h). Throw RangeMaskSampleError, CancellationError and the errors of
+    // the chain.
+    RangeMaskPatchMeasurement measureRangeMaskPatch(const Image& source, const NegativeConversionRecipe& recipe,
+                                                    const std::optional<NegativeAutoAnalysis>& analysis,
+                                                    Point sourcePoint,
+                                                    const CancellationToken& cancellation = CancellationToken());
+    RangeMaskRegionMeasurement measureRangeMaskRegion(const Image& source, const NegativeConversionRecipe& recipe,
+                                                      const std::optional<NegativeAutoAnalysis>& analysis,
+                                                      const Rect& sourceRect,
+                                                      const CancellationToken& cancellation = CancellationToken());
 
     // --- NegativeConversionEngine ---
 
@@ -227,6 +273,12 @@ public:
     static void recordLuminanceStageEngagement();
 
 private:
+    // The measuring image of a white-balance scope, or of range samples when `scope` is null,
+    // built on the lane after a cancellation check.
+    RenderImage measuringImage(const Image& source, const NegativeConversionRecipe& recipe,
+                               const std::optional<NegativeAutoAnalysis>& analysis,
+                               const WhiteBalanceMeasurementScope* scope, const CancellationToken& cancellation);
+
     bool hardSceneMasksAtZeroEdge_;
     RenderContext context_;
     RenderContext whiteBalanceContext_;

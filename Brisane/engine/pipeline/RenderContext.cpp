@@ -12,6 +12,11 @@ PixelBuffer RenderContext::render(const RenderImage& image, const PixelRect& reg
     return brisane::render(image, region, settings);
 }
 
+void RenderContext::renderBands(const RenderImage& image, const PixelRect& region, const BandConsumer& consume) const
+{
+    brisane::renderBands(image, region, RenderSettings{}, consume);
+}
+
 Image RenderContext::createBitmap(const RenderImage& image, const PixelRect& region, PixelDepth depth,
                                   const ColorSpace& colorSpace, const std::atomic<bool>* cancelled) const
 {

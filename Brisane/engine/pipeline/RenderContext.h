@@ -27,6 +27,10 @@ public:
     // Working-space pixels of `region`.
     PixelBuffer render(const RenderImage& image, const PixelRect& region, const std::atomic<bool>* cancelled = nullptr) const;
 
+    // The same pixels handed over band by band as they are computed (renderBands), so that no
+    // copy of the whole region is held.
+    void renderBands(const RenderImage& image, const PixelRect& region, const BandConsumer& consume) const;
+
     // A bitmap of `region` (finite, not empty) in `colorSpace`: the pixels are colour-matched out
     // of the working space on straight colour, then stored as premultiplied RGBA of `depth`
     // (integers clamped to 0…1 and rounded; NaN as 0). A null image for an empty or infinite
