@@ -29,7 +29,8 @@ namespace {
 
 using namespace brisane;
 
-// A negative of a smooth, mostly grey scene on an orange base.
+// A negative of a smooth, mostly grey scene on an orange base, laid out on the frame's own
+// proportions, so that both sizes show the same picture at the grid's points.
 Image syntheticNegative(int width, int height)
 {
     cv::Mat mat(height, width, CV_16UC3);
@@ -38,7 +39,8 @@ Image syntheticNegative(int width, int height)
     for (int y = 0; y < height; ++y) {
         auto* row = mat.ptr<cv::Vec3w>(y);
         for (int x = 0; x < width; ++x) {
-            const double scene = 0.5 + 0.3 * std::sin(x * 0.004) * std::cos(y * 0.003) + ((x * 31 + y * 17) % 23) / 2000.0;
+            const double u = double(x) / width, v = double(y) / height;
+            const double scene = 0.5 + 0.3 * std::sin(u * 7.0) * std::cos(v * 3.5) + ((x * 31 + y * 17) % 23) / 2000.0;
             const double logExposure = 2.0 * std::clamp(scene, 0.0, 1.0);
             for (int c = 0; c < 3; ++c) {
                 const double t = base[c] * std::pow(10.0, -contrast[c] * logExposure);
@@ -67,6 +69,26 @@ const Image& negativeOf(int megapixels)
     return megapixels == 2 ? small : large;
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The processor time all threads spent per iteration: on a loaded machine the steadier figure.
+class CpuTimer {
+public:
+    CpuTimer() : start_(processCpuSeconds()) {}
+    void report(benchmark::State& state) const
+    {
+        state.counters["cpuMsPerIteration"] = 1e3 * (processCpuSeconds() - start_) / double(state.iterations());
+    }
+
+private:
+    double start_;
+};
+
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};
@@ -79,9 +101,11 @@ void whiteBalancePatch(benchmark::State& state)
     const Image& negative = negativeOf(int(state.range(0)));
     const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
+    const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.measureWhiteBalancePatch(negative, NegativeConversionRecipe(), analysis,
                                                                  Point{0.5, 0.5}, WhiteBalanceMeasurementScope::global()));
+    cpu.report(state);
     reportMemory(state);
 }
 BENCHMARK(whiteBalancePatch)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,9 +115,16 @@ void automaticWhiteBalance(benchmark::State& state)
     const Image& negative = negativeOf(int(state.range(0)));
     const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engine.automaticWhiteBalance(negative, NegativeConversionRecipe(), analysis,
-                                                              AutomaticWhiteBalanceMode::averageNeutral));
+    const CpuTimer cpu;
+    std::int64_t iterations = 0;
+    for (auto _ : state) {
+        const AutomaticWhiteBalanceResult result = engine.automaticWhiteBalance(
+            negative, NegativeConversionRecipe(), analysis, AutomaticWhiteBalanceMode::averageNeutral);
+        iterations = result.solution.iterations;
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["solveIterations"] = double(iterations);  // each costs up to 8 one-pixel renders
+    cpu.report(state);
     reportMemory(state);
 }
 BENCHMARK(automaticWhiteBalance)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,9 +134,11 @@ void rangeRegion(benchmark::State& state)
     const Image& negative = negativeOf(int(state.range(0)));
     const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
+    const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(
             engine.measureRangeMaskRegion(negative, NegativeConversionRecipe(), analysis, Rect{0, 0, 1, 1}));
+    cpu.report(state);
     reportMemory(state);
 }
 BENCHMARK(rangeRegion)->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
