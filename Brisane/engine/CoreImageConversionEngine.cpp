@@ -35,6 +35,12 @@ GuardedCount& luminanceCount()
     return count;
 }
 
+GuardedCount& dehazeEvidenceCount()
+{
+    static GuardedCount count;
+    return count;
+}
+
 }  // namespace
 
 const std::set<std::string>& CoreImageConversionEngine::knownConversionProfileVersions()
@@ -60,5 +66,7 @@ std::int64_t CoreImageConversionEngine::clippedChannelStageEngagementCount() { r
 std::int64_t CoreImageConversionEngine::luminanceStageEngagementCount() { return luminanceCount().read(); }
 void CoreImageConversionEngine::recordClippedChannelStageEngagement() { clippedChannelCount().increment(); }
 void CoreImageConversionEngine::recordLuminanceStageEngagement() { luminanceCount().increment(); }
+std::int64_t CoreImageConversionEngine::dehazeEvidenceComputationCount() { return dehazeEvidenceCount().read(); }
+void CoreImageConversionEngine::recordDehazeEvidenceComputation() { dehazeEvidenceCount().increment(); }
 
 }  // namespace brisane

@@ -8,6 +8,7 @@
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/engine/NegativeConversionEngine.h"
 #include "Brisane/engine/PipelineLane.h"
+#include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
 #include "Brisane/engine/masks/BrushRasterCache.h"
 #include "Brisane/engine/masks/RangeCubeMemo.h"
 #include "Brisane/engine/pipeline/RenderContext.h"
@@ -37,8 +38,9 @@ struct WhiteBalanceSolution;
 
 // The rendering service of the library: one object owns what a render needs beyond a single
 // call: the render context and the white-balance context, the serial render queue on which
-// bitmaps are produced, the pipeline lane on which filter graphs are built, and the caches of
-// the layer masks (range-mask lattices, brush rasters). Two engines share none of these.
+// bitmaps are produced, the pipeline lane on which filter graphs are built, and its three caches
+// (dehaze airlight evidence, range-mask lattices, brush rasters). Two engines share none of
+// these; they share the dehaze evidence queue (DehazeEvaluator.h).
 // Shared by reference, never copied.
 //
 // Its render operations (the protocol NegativeConversionEngine, the render entry points and the
@@ -262,6 +264,20 @@ public:
     RangeCubeMemo& rangeCubeMemo() { return rangeCubeMemo_; }
     BrushRasterCache& brushRasterCache() { return brushRasterCache_; }
 
+    // --- dehaze evidence ---
+
+    // The engine's airlight evidence (DehazeEvidenceCache.h): a lookup that hits only while the
+    // bitmaps the key names are alive and the same, and a first-come store. Safe from any thread.
+    std::optional<DehazeEvidence> cachedDehazeEvidence(const DehazeEvidenceCacheKey& key) const
+    {
+        return dehazeEvidenceCache_.cached(key);
+    }
+    void storeDehazeEvidence(const DehazeEvidenceCacheKey& key, const DehazeEvidence& evidence)
+    {
+        dehazeEvidenceCache_.store(key, evidence);
+    }
+    const DehazeEvidenceCache& dehazeEvidenceCache() const { return dehazeEvidenceCache_; }
+
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);
 
@@ -271,6 +287,9 @@ public:
     static std::int64_t luminanceStageEngagementCount();
     static void recordClippedChannelStageEngagement();
     static void recordLuminanceStageEngagement();
+    // Process-wide count of dehaze airlight evidence computations (every engine's; only grows).
+    static std::int64_t dehazeEvidenceComputationCount();
+    static void recordDehazeEvidenceComputation();
 
 private:
     // The measuring image of a white-balance scope, or of range samples when `scope` is null,
@@ -286,6 +305,7 @@ private:
     PipelineLane pipelineLane_;
     RangeCubeMemo rangeCubeMemo_;
     BrushRasterCache brushRasterCache_;
+    DehazeEvidenceCache dehazeEvidenceCache_;
 };
 
 }  // namespace brisane

@@ -1,5 +1,10 @@
 #include "Brisane/engine/GlobalAdjustmentStages.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/Calibration.h"
 #include "Brisane/engine/stages/ColorGrading.h"
@@ -9,6 +14,7 @@
 #include "Brisane/engine/stages/ToneCurve.h"
 #include "Brisane/engine/stages/Unsharp.h"
 #include "Brisane/io/CancellationError.h"
+#include "Brisane/model/DehazeSemantics.h"
 #include "Brisane/model/PresenceSemantics.h"
 
 namespace brisane {
@@ -21,11 +27,26 @@ void checkCancellation(const CancellationToken& cancellation)
         throw CancellationError();
 }
 
-// Dehaze is not built yet: the step passes the image through, in its place in the order.
-RenderImage dehaze(CoreImageConversionEngine&, const RenderImage& image, const NegativeConversionRecipe&,
-                   const GlobalAdjustmentContext&)
+// Step 16: the frame's dehaze. Its evidence is looked up under the frame's key and, on a miss,
+// measured and stored. The image is kept in memory first, so a miss measures the pixels the
+// rest of the chain then reads instead of rendering steps 1 to 15 twice.
+RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, const NegativeConversionRecipe& recipe,
+                   const GlobalAdjustmentContext& context, const CancellationToken& cancellation)
 {
-    return image;
+    const double scale = context.detailScale;
+    if (!DehazeSemantics::supports(recipe.dehazeAlgorithmVersion) || !std::isfinite(recipe.dehaze) || recipe.dehaze == 0
+        || !std::isfinite(scale) || scale <= 0)
+        return image;
+    const DehazeEvidenceCacheKey key =
+        frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale);
+    const RenderImage kept = DehazeEvaluator::keptImage(image, cancellation);
+    std::optional<DehazeEvidence> evidence = engine.cachedDehazeEvidence(key);
+    if (!evidence) {
+        evidence = DehazeEvaluator::airlightEvidence(kept, scale, cancellation);
+        engine.storeDehazeEvidence(key, *evidence);
+    }
+    return DehazeEvaluator::apply(kept, std::clamp(recipe.dehaze, -100.0, 100.0), recipe.dehazeAlgorithmVersion, &*evidence,
+                                  scale, context.frameRect, cancellation);
 }
 
 RenderImage presence(const RenderImage& image, const NegativeConversionRecipe& recipe, double detailScale)
@@ -58,7 +79,7 @@ RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const Rend
     checkCancellation(cancellation);
     image = presence(image, recipe, context.detailScale);
     checkCancellation(cancellation);
-    image = dehaze(engine, image, recipe, context);
+    image = dehaze(engine, image, recipe, context, cancellation);
     checkCancellation(cancellation);
     image = applyColorGrading(image, recipe);
     checkCancellation(cancellation);

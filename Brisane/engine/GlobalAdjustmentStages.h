@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
+#include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
 #include "Brisane/model/FilmType.h"
@@ -19,6 +21,10 @@ struct GlobalAdjustmentContext {
     // The region the render is made for, in engine coordinates (origin bottom left); absent for
     // a whole-image render.
     std::optional<Rect> frameRect;
+    // What the dehaze evidence is keyed by: the source bitmap and the component-mask bitmaps
+    // (sortedMaskBitmapIdentities).
+    ImageWitness sourceIdentity;
+    std::vector<DehazeMaskBitmapIdentity> componentMasks;
 };
 
 // The adjustments of the whole frame between the base inversion and the local layers, in this
@@ -29,7 +35,10 @@ struct GlobalAdjustmentContext {
 // left out of the graph, so a neutral recipe returns the input image itself. The cancellation
 // is checked after the channel balance and after every later step.
 //
-// Dehaze is not built yet: it passes the image through, in its place in the order.
+// Dehaze (step 16) looks its airlight evidence up in the engine's cache and, on a miss, measures
+// it on the evidence queue and stores it; the image up to presence is then rendered once and
+// read from memory by the evidence, the depth maps and the rest of the chain. Its errors
+// (DehazeEvaluator::EvaluationError) fail the render.
 RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& image,
                                    const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
                                    const CancellationToken& cancellation);

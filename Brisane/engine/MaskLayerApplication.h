@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
+#include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
 #include "Brisane/model/FilmType.h"
@@ -21,7 +23,10 @@ struct MaskLayer;
 struct MaskLayerContext {
     FilmType filmType = FilmType::colorNegative;  // resolved
     const ComponentMaskBitmaps* componentMasks = nullptr;
-    Image source;  // the source bitmap the render started from (identity of the evidence caches)
+    // The dehaze evidence keys' names of the source bitmap and of the component-mask bitmaps
+    // (sortedMaskBitmapIdentities), made once by the chain.
+    ImageWitness sourceIdentity;
+    std::vector<DehazeMaskBitmapIdentity> componentMaskIdentities;
     // The region the render is made for, in engine coordinates (origin bottom left); absent for
     // a whole-image render.
     std::optional<Rect> frameRect;

@@ -108,12 +108,15 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
     return pipelineLane_.run([&] {
         const NegativeAutoAnalysis* analysisPointer = analysis ? &*analysis : nullptr;
 
-        // 1. The source, wrapped (not copied) and matched into the working space. A source
+        // 1. The source, wrapped (not copied) and matched into the working space, and the names
+        // of the source and component-mask bitmaps the dehaze evidence is keyed by. A source
         // without pixels has nothing to render.
         if (source.isNull() || source.width() <= 0 || source.height() <= 0)
             throw EngineError(EngineError::Case::renderFailed);
         RenderImage image = workingSpaceImage(source);
         const std::optional<Rect> engineFrame = engineFrameRect(frameRect, source.height());
+        const ImageWitness sourceIdentity = source.witness();
+        const std::vector<DehazeMaskBitmapIdentity> maskIdentities = sortedMaskBitmapIdentities(componentMasks);
         checkCancellation(cancellation);
 
         // 2. Filter healing of the spots no heal engine has baked into the source.
@@ -131,12 +134,14 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
         checkCancellation(cancellation);
 
         // 5–18. Frame-wide adjustments (cancellation checked inside).
-        image = applyGlobalAdjustments(*this, image, recipe, GlobalAdjustmentContext{filmType, detailScale, engineFrame},
-                                       cancellation);
+        image = applyGlobalAdjustments(
+            *this, image, recipe,
+            GlobalAdjustmentContext{filmType, detailScale, engineFrame, sourceIdentity, maskIdentities}, cancellation);
 
         // 19. Local adjustment layers, in source coordinates.
         image = applyMaskLayers(*this, image, recipe,
-                                MaskLayerContext{filmType, &componentMasks, source, engineFrame, detailScale},
+                                MaskLayerContext{filmType, &componentMasks, sourceIdentity, maskIdentities,
+                                                 engineFrame, detailScale},
                                 cancellation);
         checkCancellation(cancellation);
 

@@ -68,6 +68,20 @@ const ColorSpace& Image::colorSpace() const
     return storage_ ? storage_->colorSpace : none;
 }
 
+ImageWitness Image::witness() const
+{
+    return ImageWitness(storage_.get(), storage_);
+}
+
+bool ImageWitness::vouchesForSameImage(const ImageWitness& other) const
+{
+    if (!identity_ || identity_ != other.identity_)
+        return false;
+    const auto mine = object_.lock();
+    const auto theirs = other.object_.lock();
+    return mine && theirs && mine == theirs;
+}
+
 Image Image::withColorSpace(ColorSpace space) const
 {
     assert(storage_);

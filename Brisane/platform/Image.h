@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Brisane/platform/ColorSpace.h"
@@ -14,6 +15,7 @@ enum class AlphaMode { none, premultiplied, straight };
 
 struct ImageStorage;      // defined in ImageMat.h
 struct ImageStorageInit;  // defined in ImageMat.h
+class ImageWitness;
 
 // An immutable bitmap shared by reference: 1 to 4 interleaved channels (gray, gray+alpha,
 // RGB, RGBA) of 8-bit, 16-bit or 32-bit float samples, tagged with its colour space.
@@ -42,6 +44,8 @@ public:
 
     bool isSameImage(const Image& other) const { return storage_ == other.storage_; }
     const ImageStorage* storage() const { return storage_.get(); }
+    // Names this bitmap without keeping it alive (ImageWitness).
+    ImageWitness witness() const;
 
 private:
     friend Image makeImage(const ImageStorageInit& init);
@@ -49,4 +53,38 @@ private:
     std::shared_ptr<const ImageStorage> storage_;
 };
 
+// Names one bitmap without keeping it alive: the identity of its storage and a weak reference to
+// it. Caches keyed by bitmaps hold witnesses: a witness equals another of the same identity,
+// but it only vouches for its bitmap while that bitmap lives, so a bitmap freed and replaced
+// by another at the same address never passes for the first one.
+class ImageWitness {
+public:
+    ImageWitness() = default;  // names no bitmap
+
+    const void* identity() const { return identity_; }
+    bool isAlive() const { return identity_ && !object_.expired(); }
+    // Both name the same bitmap and it is alive now.
+    bool vouchesForSameImage(const ImageWitness& other) const;
+
+    // By identity only, whether or not the bitmap still lives.
+    friend bool operator==(const ImageWitness& a, const ImageWitness& b) { return a.identity_ == b.identity_; }
+
+private:
+    friend class Image;
+    ImageWitness(const void* identity, std::weak_ptr<const ImageStorage> object)
+        : identity_(identity), object_(std::move(object))
+    {
+    }
+    const void* identity_ = nullptr;
+    std::weak_ptr<const ImageStorage> object_;
+};
+
 }  // namespace brisane
+
+template <>
+struct std::hash<brisane::ImageWitness> {
+    std::size_t operator()(const brisane::ImageWitness& witness) const noexcept
+    {
+        return std::hash<const void*>{}(witness.identity());
+    }
+};

@@ -77,6 +77,19 @@ std::vector<StepRow> stepRows()
          },
          true, true},
         {"presence version alone", [](auto& r) { r.presenceAlgorithmVersion = "presence-v1"; }, false, false},
+        {"dehaze with dehaze-v2",
+         [](auto& r) {
+             r.dehaze = 30;
+             r.dehazeAlgorithmVersion = "dehaze-v2";
+         },
+         true, true},
+        {"dehaze with dehaze-v1",
+         [](auto& r) {
+             r.dehaze = -30;
+             r.dehazeAlgorithmVersion = "dehaze-v1";
+         },
+         true, true},
+        {"dehaze without a version", [](auto& r) { r.dehaze = 30; }, false, false},
         {"grading amount", [](auto& r) { r.gradeGlobalAmount = 20; }, true, true},
         {"grading hue, blending and balance alone",
          [](auto& r) {

@@ -129,6 +129,12 @@ std::map<std::string, Case> goldenCases()
     r.unsharpAmount = 70;
     r.unsharpRadius = 1.5;
     cases["unsharp"] = {r, colour};
+    r = {};
+    r.dehaze = 45;
+    r.dehazeAlgorithmVersion = "dehaze-v2";
+    cases["dehaze"] = {r, colour};
+    r.dehaze = -60;
+    cases["dehaze-veil"] = {r, colour};
     return cases;
 }
 

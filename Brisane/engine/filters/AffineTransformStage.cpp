@@ -26,7 +26,10 @@ public:
             return {};
         if (shift_)
             return region.offsetBy(-dx_, -dy_);
-        return PixelRect::covering(inverse_.apply(region.rect())).outset(2, 2);
+        // Only what lies inside the input's extent: outside it the samples are transparent anyway
+        // (the kernel reads what is outside the region as zero), and an input already held in
+        // memory is then read where it lies.
+        return PixelRect::covering(inverse_.apply(region.rect())).outset(2, 2).intersection(inputs()[0].extent());
     }
 
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override

@@ -244,6 +244,8 @@ private:
                     views.push_back(place);
                 } else if (input->kind() == RenderNode::Kind::area) {
                     views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
+                } else if (auto stored = static_cast<const PointNode*>(input)->storedPixels(wanted)) {
+                    views.push_back(*stored);  // a buffer read where it lies, not copied
                 } else {
                     temporaries.emplace_back(wanted, PixelBuffer::Uninitialised{});
                     fusedPass(input, temporaries.back().band());
@@ -343,9 +345,14 @@ private:
             state.produced.push_back({node, band, view, false});
             return view;
         }
+        const auto* point = static_cast<const PointNode*>(node);
+        if (!destination && inner == band)
+            if (auto stored = point->storedPixels(band)) {
+                state.produced.push_back({node, band, *stored, false});
+                return *stored;
+            }
         Band out;
         {
-            const auto* point = static_cast<const PointNode*>(node);
             const std::optional<std::size_t> sparse = point->sparseInput();
             std::vector<ConstBand> views;
             views.reserve(node->inputs().size());

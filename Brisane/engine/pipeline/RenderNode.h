@@ -71,6 +71,9 @@ public:
     // The part of `band` at which the sparse input is read, from the views of the other inputs
     // over `band` (the sparse input's own view is empty here).
     virtual PixelRect sparseInputRegion(std::span<const ConstBand> /*inputs*/, const PixelRect& band) const { return band; }
+    // The pixels of `region` (inside the extent) when they already lie in memory (a buffer
+    // source): the evaluator then reads them where they are instead of computing a copy.
+    virtual std::optional<ConstBand> storedPixels(const PixelRect& /*region*/) const { return std::nullopt; }
 };
 
 // A stage that reads a neighbourhood or remaps coordinates: blurs, morphology, resampling,

@@ -84,6 +84,13 @@ public:
             std::memcpy(out.row(y), pixels_->pixel(out.region.x, y), sizeof(float) * 4 * std::size_t(out.region.width));
     }
 
+    std::optional<ConstBand> storedPixels(const PixelRect& region) const override
+    {
+        if (!pixels_->region().contains(region))
+            return std::nullopt;
+        return pixels_->constBand().subBand(region);
+    }
+
 private:
     std::shared_ptr<const PixelBuffer> pixels_;
 };

@@ -1,0 +1,312 @@
+#include "Brisane/engine/dehaze/DehazeKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Brisane/engine/filters/PlaneBlur.h"
+#include "Brisane/engine/filters/PlaneMorphology.h"
+#include "Brisane/engine/filters/TransferCurves.h"
+#include "Brisane/engine/pipeline/PixelBuffer.h"
+#include "Brisane/engine/pipeline/PointStage.h"
+
+namespace brisane {
+
+namespace {
+
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+
+inline float smoothstep(float e0, float e1, float x)
+{
+    const float t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+// One input row's contribution to the output columns: for output column i the input pixels
+// from floor(low) to ceil(high) − 1 with low = originX + i · stepX − image x, high = low + stepX,
+// each weighted by its covered length. Precomputed once per stage.
+struct Coverage {
+    std::vector<int> first;       // per output column: the first input offset
+    std::vector<int> count;       // how many input pixels
+    std::vector<float> weights;   // their lengths, column after column
+    std::vector<std::size_t> start;  // where each column's weights begin
+    std::vector<float> total;     // the sum of a column's weights
+
+    Coverage(double origin, double step, int outFirst, int outCount)
+    {
+        for (int i = 0; i < outCount; ++i) {
+            const double low = origin + (outFirst + i) * step, high = low + step;
+            const int a = int(std::floor(low)), b = int(std::ceil(high));
+            first.push_back(a);
+            count.push_back(std::max(b - a, 0));
+            start.push_back(weights.size());
+            float sum = 0;
+            for (int x = a; x < b; ++x) {
+                const float w = float(std::min(high, double(x) + 1) - std::max(low, double(x)));
+                weights.push_back(w);
+                sum += w;
+            }
+            total.push_back(sum);
+        }
+    }
+    int lowest() const { return first.empty() ? 0 : first.front(); }
+    int highest() const { return first.empty() ? 0 : first.back() + count.back(); }  // one past
+};
+
+class AreaAverageNode final : public AreaNode {
+public:
+    AreaAverageNode(const RenderImage& input, double originX, double originY, double stepX, double stepY,
+                    const PixelRect& working, AreaAverageValues values)
+        : AreaNode({input}, working), source_(input.extent()), originX_(originX), originY_(originY), stepX_(stepX),
+          stepY_(stepY), values_(values)
+    {
+    }
+
+    PixelRect inputRegion(std::size_t, const PixelRect& region) const override
+    {
+        if (region.isEmpty() || source_.isEmpty())
+            return {};
+        const Coverage columns(originX_, stepX_, region.x, region.width);
+        const Coverage rows(originY_, stepY_, region.y, region.height);
+        const PixelRect reach{columns.lowest(), rows.lowest(), columns.highest() - columns.lowest(),
+                              rows.highest() - rows.lowest()};
+        return clampedInto(reach);
+    }
+
+    void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
+    {
+        const ConstBand& in = inputs[0];
+        const PixelRect& r = out.region;
+        const Coverage columns(originX_, stepX_, r.x, r.width);
+        const Coverage rows(originY_, stepY_, r.y, r.height);
+        const PixelRect& s = source_;
+        const bool encode = values_ == AreaAverageValues::sRGBEncoded;
+        const FastPower* power = &transfer::detail::encodePower();
+        // Rows of the input reduced to the output columns, once per input row.
+        const int y0 = rows.lowest(), y1 = rows.highest();
+        std::vector<float> reduced(std::size_t(y1 - y0) * std::size_t(r.width) * 4);
+        context.forEachBand(PixelRect{r.x, y0, r.width, y1 - y0}, [&](const PixelRect& band) {
+            std::vector<float> line;
+            for (int y = band.y; y < band.maxY(); ++y) {
+                const int sy = std::clamp(y, s.y, s.maxY() - 1);
+                const int xa = std::clamp(columns.lowest(), s.x, s.maxX() - 1);
+                const int xb = std::clamp(columns.highest() - 1, s.x, s.maxX() - 1);
+                line.resize(std::size_t(xb - xa + 1) * 4);
+                const float* src = in.pixel(xa, sy);
+                for (int x = 0; x <= xb - xa; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const float v = src[4 * x + c];
+                        line[std::size_t(4 * x + c)] = encode && c < 3 ? transfer::srgbEncode(v, *power) : v;
+                    }
+                float* dst = reduced.data() + std::size_t(y - y0) * std::size_t(r.width) * 4;
+                for (int i = 0; i < r.width; ++i) {
+                    float acc[4] = {0, 0, 0, 0};
+                    const float* w = columns.weights.data() + columns.start[std::size_t(i)];
+                    for (int k = 0; k < columns.count[std::size_t(i)]; ++k) {
+                        const int x = std::clamp(columns.first[std::size_t(i)] + k, s.x, s.maxX() - 1) - xa;
+                        for (int c = 0; c < 4; ++c)
+                            acc[c] += w[k] * line[std::size_t(4 * x + c)];
+                    }
+                    for (int c = 0; c < 4; ++c)
+                        dst[4 * i + c] = acc[c];
+                }
+            }
+        });
+        context.forEachBand(r, [&](const PixelRect& band) {
+            for (int j = band.y; j < band.maxY(); ++j) {
+                const std::size_t jj = std::size_t(j - r.y);
+                const float* w = rows.weights.data() + rows.start[jj];
+                const float totalY = rows.total[jj];
+                float* dst = out.row(j);
+                for (int i = 0; i < r.width; ++i) {
+                    float acc[4] = {0, 0, 0, 0};
+                    for (int k = 0; k < rows.count[jj]; ++k) {
+                        const float* src = reduced.data()
+                            + (std::size_t(rows.first[jj] + k - y0) * std::size_t(r.width) + std::size_t(i)) * 4;
+                        for (int c = 0; c < 4; ++c)
+                            acc[c] += w[k] * src[c];
+                    }
+                    const float weight = std::max(columns.total[std::size_t(i)] * totalY, 0.000001f);
+                    for (int c = 0; c < 4; ++c)
+                        dst[4 * i + c] = acc[c] / weight;
+                }
+            }
+        });
+    }
+
+private:
+    PixelRect clampedInto(const PixelRect& region) const
+    {
+        const int x0 = std::clamp(region.x, source_.x, source_.maxX() - 1);
+        const int x1 = std::clamp(region.maxX() - 1, source_.x, source_.maxX() - 1);
+        const int y0 = std::clamp(region.y, source_.y, source_.maxY() - 1);
+        const int y1 = std::clamp(region.maxY() - 1, source_.y, source_.maxY() - 1);
+        return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+
+    PixelRect source_;
+    double originX_, originY_, stepX_, stepY_;
+    AreaAverageValues values_;
+};
+
+class DepthMapsNode final : public AreaNode {
+public:
+    DepthMapsNode(const RenderImage& dark, double erosionRadius, double blurRadius)
+        : AreaNode({dark}, dark.extent()), erosionRadius_(erosionRadius), blurRadius_(blurRadius)
+    {
+    }
+
+    // Erosion and blur reach across the whole extent through the clamp: all of it is read.
+    PixelRect inputRegion(std::size_t, const PixelRect& region) const override
+    {
+        return region.isEmpty() ? PixelRect{} : extent();
+    }
+
+    void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
+    {
+        const PixelRect& e = extent();
+        Plane dark(e);
+        context.forEachBand(e, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                const float* src = inputs[0].pixel(e.x, y);
+                float* dst = dark.row(y);
+                for (int x = 0; x < e.width; ++x)
+                    dst[x] = src[4 * x];
+            }
+        });
+        const Plane eroded = planeDiscMinimumClampedToExtent(dark, e, erosionRadius_, context);
+        const Plane smoothed = planeGaussianBlurClampedToExtent(eroded, e, blurRadius_, out.region, context);
+        context.forEachBand(out.region, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                float* dst = out.row(y);
+                const float* d = eroded.row(y) + (out.region.x - e.x);
+                const float* s = smoothed.row(y);
+                for (int x = 0; x < out.region.width; ++x) {
+                    dst[4 * x] = d[x];
+                    dst[4 * x + 1] = s[x];
+                    dst[4 * x + 2] = 0;
+                    dst[4 * x + 3] = 1;
+                }
+            }
+        });
+    }
+
+private:
+    double erosionRadius_;
+    double blurRadius_;
+};
+
+class BilinearPlacementNode final : public PointNode {
+public:
+    BilinearPlacementNode(std::shared_ptr<const PixelBuffer> small, const AffineTransform& placement, const PixelRect& extent)
+        : PointNode({}, extent), small_(std::move(small)), inverse_(placement.inverted())
+    {
+    }
+
+    // As the affine transform stage samples: the pixel centre mapped back, 0.5 taken off, and the
+    // four surrounding pixels (indices kept inside the small image: its edge repeated) mixed.
+    void run(std::span<const ConstBand>, const Band& out) const override
+    {
+        const PixelRect& r = small_->region();
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            float* dst = out.row(y);
+            for (int x = out.region.x; x < out.region.maxX(); ++x) {
+                const Point q = inverse_.apply(Point{x + 0.5, y + 0.5});
+                const double sx = q.x - 0.5, sy = q.y - 0.5;
+                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const int x0 = int(fx0), y0 = int(fy0);
+                const float fx = float(sx - fx0), fy = float(sy - fy0);
+                auto at = [&](int px, int py, int c) {
+                    return small_->pixel(std::clamp(px, r.x, r.maxX() - 1), std::clamp(py, r.y, r.maxY() - 1))[c];
+                };
+                float* o = dst + 4 * (x - out.region.x);
+                for (int c = 0; c < 4; ++c) {
+                    const float bottom = at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx;
+                    const float top = at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx;
+                    o[c] = bottom * (1 - fy) + top * fy;
+                }
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<const PixelBuffer> small_;
+    AffineTransform inverse_;
+};
+
+}  // namespace
+
+RenderImage normalizedDark(const RenderImage& image, const std::array<double, 3>& airlight)
+{
+    const float ar = float(1 / std::max(airlight[0], 0.05)), ag = float(1 / std::max(airlight[1], 0.05)),
+                ab = float(1 / std::max(airlight[2], 0.05));
+    return mapPixels(image, [ar, ag, ab](Rgba p) {
+        const float v = clamp01(std::min(p.r * ar, std::min(p.g * ag, p.b * ab)));
+        return Rgba{v, v, v, 1};
+    });
+}
+
+RenderImage boundedTransmission(const RenderImage& image, const RenderImage& depth, const TransmissionParameters& parameters)
+{
+    const float a[3] = {float(parameters.airlight[0]), float(parameters.airlight[1]), float(parameters.airlight[2])};
+    const float slider = float(parameters.slider), floorT = float(parameters.transmissionFloor),
+                positive = float(parameters.positiveAuthority), negative = float(parameters.negativeAuthority),
+                edgeProtection = float(parameters.edgeProtection);
+    return combinePixels(image, depth, image.extent(), [=](Rgba p, Rgba maps) {
+        const float colour[3] = {clamp01(p.r), clamp01(p.g), clamp01(p.b)};
+        const float dark = maps.r, smoothed = maps.g;
+        const float edge = clamp01(edgeProtection * smoothstep(0.002f, 0.060f, std::fabs(dark - smoothed)));
+        const float depthValue = clamp01(smoothed + (dark - smoothed) * edge);
+        const float luminance = 0.2126f * colour[0] + 0.7152f * colour[1] + 0.0722f * colour[2];
+        float target[3];
+        if (slider > 0) {
+            const float authority = slider * positive * smoothstep(0.012f, 0.075f, luminance)
+                * (1 - smoothstep(0.82f, 0.985f, luminance));
+            const float transmission = std::max(1 - authority * depthValue, floorT);
+            for (int c = 0; c < 3; ++c)
+                target[c] = (colour[c] - a[c] * (1 - transmission)) / transmission;
+        } else {
+            const float veil = -slider * negative * (0.18f + 0.82f * depthValue) * (1 - smoothstep(0.90f, 1.0f, luminance));
+            const float mix = std::min(std::max(veil, 0.0f), 0.45f);
+            for (int c = 0; c < 3; ++c)
+                target[c] = colour[c] + (a[c] - colour[c]) * mix;
+        }
+        float delta[3], gamut = 1;
+        for (int c = 0; c < 3; ++c) {
+            delta[c] = target[c] - colour[c];
+            if (delta[c] < 0)
+                gamut = std::min(gamut, -colour[c] / delta[c]);
+            else if (delta[c] > 0)
+                gamut = std::min(gamut, (1 - colour[c]) / delta[c]);
+        }
+        const float g = clamp01(gamut);
+        return Rgba{clamp01(colour[0] + delta[0] * g), clamp01(colour[1] + delta[1] * g), clamp01(colour[2] + delta[2] * g),
+                    p.a};
+    });
+}
+
+RenderImage areaAverage(const RenderImage& image, double originX, double originY, double stepX, double stepY,
+                        const PixelRect& working, AreaAverageValues values)
+{
+    if (image.isNull() || image.extent().isEmpty() || image.extent().isInfinite() || working.isEmpty()
+        || !(stepX > 0) || !(stepY > 0))
+        return {};
+    return RenderImage(std::make_shared<AreaAverageNode>(image, originX, originY, stepX, stepY, working, values));
+}
+
+RenderImage depthMaps(const RenderImage& dark, double erosionRadius, double blurRadius)
+{
+    if (dark.isNull() || dark.extent().isEmpty() || dark.extent().isInfinite())
+        return {};
+    return RenderImage(std::make_shared<DepthMapsNode>(dark, erosionRadius, blurRadius));
+}
+
+RenderImage bilinearlyPlaced(std::shared_ptr<const PixelBuffer> small, const AffineTransform& placement,
+                             const PixelRect& extent)
+{
+    if (!small || small->isEmpty() || !placement.isInvertible())
+        return {};
+    return RenderImage(std::make_shared<BilinearPlacementNode>(std::move(small), placement, extent));
+}
+
+}  // namespace brisane
