@@ -129,11 +129,11 @@ std::map<std::string, Case> goldenCases()
     r.unsharpAmount = 70;
     r.unsharpRadius = 1.5;
     cases["unsharp"] = {r, colour};
+    // A veil (negative dehaze): on a frame this small the positive amount finds no depth (its
+    // erosion reaches every pixel, the darkest of which is black), the veil shows everywhere.
     r = {};
-    r.dehaze = 45;
-    r.dehazeAlgorithmVersion = "dehaze-v2";
-    cases["dehaze"] = {r, colour};
     r.dehaze = -60;
+    r.dehazeAlgorithmVersion = "dehaze-v2";
     cases["dehaze-veil"] = {r, colour};
     return cases;
 }
