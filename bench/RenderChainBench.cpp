@@ -17,6 +17,10 @@
 //   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
 //                    is measured again for
 //   export/24MP/heavy   the export of the same edit
+//   dehazeEvidence/2MP, dehazeEvidence/24MP   the cost of an evidence miss: the airlight measured
+//                    on the evidence queue from the kept positive of the default recipe
+// The heavy benches report evidenceComputations: how many times the airlight was measured
+// during the timed renders (a grading drag must hit the cache: 0).
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
 #include <sys/resource.h>
@@ -28,6 +32,7 @@
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/WorkingSpaceSource.h"
+#include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/filters/ColorMatching.h"
 #include "Brisane/engine/pipeline/BitmapOutput.h"
 #include "Brisane/engine/pipeline/Render.h"
@@ -182,6 +187,7 @@ void heavyPreviewDrag(benchmark::State& state, Drag drag)
     NegativeConversionRecipe recipe = heavyRecipe();
     benchmark::DoNotOptimize(engine.renderPreview(negative, recipe, analysis));  // the first render of the frame
     PixelBuffer::resetPeakBytes();
+    const std::int64_t evidenceBefore = CoreImageConversionEngine::dehazeEvidenceComputationCount();
     const CpuTimer cpu;
     for (auto _ : state) {
         drag(recipe);
@@ -189,6 +195,8 @@ void heavyPreviewDrag(benchmark::State& state, Drag drag)
     }
     cpu.report(state);
     reportMemory(state);
+    state.counters["evidenceComputations"] =
+        double(CoreImageConversionEngine::dehazeEvidenceComputationCount() - evidenceBefore);
 }
 
 void preview2MPHeavy(benchmark::State& state)
@@ -239,12 +247,32 @@ void export24MPHeavy(benchmark::State& state)
     CoreImageConversionEngine engine(true);
     const NegativeConversionRecipe recipe = heavyRecipe();
     PixelBuffer::resetPeakBytes();
+    const std::int64_t evidenceBefore = CoreImageConversionEngine::dehazeEvidenceComputationCount();
     const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.renderExport(negative, recipe, analysis, std::nullopt));
     cpu.report(state);
     reportMemory(state);
+    state.counters["evidenceComputations"] =
+        double(CoreImageConversionEngine::dehazeEvidenceComputationCount() - evidenceBefore);
 }
+
+// An evidence miss: the airlight of the kept positive (the chain keeps the image it measures,
+// so the positive's own render is not part of the miss).
+void dehazeEvidence(benchmark::State& state)
+{
+    const bool large = state.range(0) == 24;
+    const Image negative = large ? syntheticNegative(6000, 4000) : syntheticNegative(1732, 1155);
+    const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    const RenderImage kept = DehazeEvaluator::keptImage(
+        engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt));
+    const CpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DehazeEvaluator::airlightEvidence(kept, 1.0));
+    cpu.report(state);
+}
+BENCHMARK(dehazeEvidence)->Name("dehazeEvidence")->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(export24MPHeavy)->Name("export/24MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void endToEnd24MP(benchmark::State& state)

@@ -37,11 +37,6 @@ using test::renderOne;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-RenderImage filled(int width, int height, Rgba color)
-{
-    return imageOf(width, height, std::vector<Rgba>(std::size_t(width * height), color));
-}
-
 template <class Body>
 Error::Case caseOf(Body body)
 {
@@ -500,6 +495,23 @@ TEST(DehazeApplication, ApplyGuardsVersionsAndEvidence)
     EXPECT_TRUE(test::sameBits(pixels(150, v2), pixels(100, v2)));
     EXPECT_TRUE(test::sameBits(pixels(-150, v2), pixels(-100, v2)));
     EXPECT_FALSE(test::sameBits(pixels(40, v2), render(image, image.extent())));
+}
+
+TEST(DehazeApplication, PixelsDoNotDependOnThreadsBandsOrTiles)
+{
+    const RenderImage image = hazyImage(83, 61);
+    const DehazeEvidence e = hazyEvidence();
+    for (const double value : {70.0, -45.0}) {
+        SCOPED_TRACE(value);
+        const RenderImage dehazedImage =
+            DehazeEvaluator::apply(image, value, std::string("dehaze-v2"), &e, 0.3, std::nullopt);
+        PixelBuffer reference = render(dehazedImage, image.extent(), {1, 0});
+        EXPECT_TRUE(test::sameBits(render(dehazedImage, image.extent(), {8, 1}), reference));
+        const PixelRect tile{13, 7, 29, 31};
+        PixelBuffer part = render(dehazedImage, tile, {3, 4});
+        for (int y = tile.y; y < tile.maxY(); ++y)
+            ASSERT_EQ(std::memcmp(part.row(y), reference.pixel(tile.x, y), sizeof(float) * 4 * std::size_t(tile.width)), 0);
+    }
 }
 
 // --- the stage in the render chain ----------------------------------------------------------------

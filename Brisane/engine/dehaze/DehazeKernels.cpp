@@ -8,6 +8,7 @@
 #include "Brisane/engine/filters/PlaneMorphology.h"
 #include "Brisane/engine/filters/TransferCurves.h"
 #include "Brisane/engine/pipeline/PixelBuffer.h"
+#include "Brisane/engine/pipeline/PixelLanes.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -15,12 +16,6 @@ namespace brisane {
 namespace {
 
 inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-inline float smoothstep(float e0, float e1, float x)
-{
-    const float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
 
 // One input row's contribution to the output columns: for output column i the input pixels
 // from floor(low) to ceil(high) − 1 with low = originX + i · stepX − image x, high = low + stepX,
@@ -246,43 +241,98 @@ RenderImage normalizedDark(const RenderImage& image, const std::array<double, 3>
     });
 }
 
-RenderImage boundedTransmission(const RenderImage& image, const RenderImage& depth, const TransmissionParameters& parameters)
+namespace {
+
+using namespace lanes;
+
+template <class T>
+inline T smoothstepOf(float e0, float e1, T x)
 {
-    const float a[3] = {float(parameters.airlight[0]), float(parameters.airlight[1]), float(parameters.airlight[2])};
-    const float slider = float(parameters.slider), floorT = float(parameters.transmissionFloor),
-                positive = float(parameters.positiveAuthority), negative = float(parameters.negativeAuthority),
-                edgeProtection = float(parameters.edgeProtection);
-    return combinePixels(image, depth, image.extent(), [=](Rgba p, Rgba maps) {
-        const float colour[3] = {clamp01(p.r), clamp01(p.g), clamp01(p.b)};
-        const float dark = maps.r, smoothed = maps.g;
-        const float edge = clamp01(edgeProtection * smoothstep(0.002f, 0.060f, std::fabs(dark - smoothed)));
-        const float depthValue = clamp01(smoothed + (dark - smoothed) * edge);
-        const float luminance = 0.2126f * colour[0] + 0.7152f * colour[1] + 0.0722f * colour[2];
-        float target[3];
+    const T t = clampTo((x - splat<T>(e0)) * splat<T>(1 / (e1 - e0)), 0, 1);
+    return t * t * (splat<T>(3) - splat<T>(2) * t);
+}
+
+// The transmission of one pixel or of four (PixelLanes.h): the same operations either way.
+struct Transmission {
+    float airlight[3];
+    float slider, transmissionFloor, positive, negative, edgeProtection;
+
+    template <class T>
+    [[gnu::always_inline]] Colour<T> operator()(Colour<T> p, T dark, T smoothed) const
+    {
+        const T colour[3] = {clampTo(p.r, 0, 1), clampTo(p.g, 0, 1), clampTo(p.b, 0, 1)};
+        T difference = dark - smoothed;
+        difference = maxOf(difference, -difference);
+        const T edge = clampTo(splat<T>(edgeProtection) * smoothstepOf(0.002f, 0.060f, difference), 0, 1);
+        const T depth = clampTo(smoothed + (dark - smoothed) * edge, 0, 1);
+        const T luminance = lumaOf(colour[0], colour[1], colour[2]);
+        T target[3];
         if (slider > 0) {
-            const float authority = slider * positive * smoothstep(0.012f, 0.075f, luminance)
-                * (1 - smoothstep(0.82f, 0.985f, luminance));
-            const float transmission = std::max(1 - authority * depthValue, floorT);
+            const T authority = splat<T>(slider * positive) * smoothstepOf(0.012f, 0.075f, luminance)
+                * (splat<T>(1) - smoothstepOf(0.82f, 0.985f, luminance));
+            const T transmission = maxOf(splat<T>(1) - authority * depth, splat<T>(transmissionFloor));
             for (int c = 0; c < 3; ++c)
-                target[c] = (colour[c] - a[c] * (1 - transmission)) / transmission;
+                target[c] = (colour[c] - splat<T>(airlight[c]) * (splat<T>(1) - transmission)) / transmission;
         } else {
-            const float veil = -slider * negative * (0.18f + 0.82f * depthValue) * (1 - smoothstep(0.90f, 1.0f, luminance));
-            const float mix = std::min(std::max(veil, 0.0f), 0.45f);
+            const T veil = splat<T>(-slider * negative) * (splat<T>(0.18f) + splat<T>(0.82f) * depth)
+                * (splat<T>(1) - smoothstepOf(0.90f, 1.0f, luminance));
+            const T mix = clampTo(veil, 0, 0.45f);
             for (int c = 0; c < 3; ++c)
-                target[c] = colour[c] + (a[c] - colour[c]) * mix;
+                target[c] = colour[c] + (splat<T>(airlight[c]) - colour[c]) * mix;
         }
-        float delta[3], gamut = 1;
+        // The largest share g ≤ 1 of the move that keeps every channel in 0…1 (a channel that
+        // does not move sets no bound).
+        T delta[3];
+        T gamut = splat<T>(1);
         for (int c = 0; c < 3; ++c) {
             delta[c] = target[c] - colour[c];
-            if (delta[c] < 0)
-                gamut = std::min(gamut, -colour[c] / delta[c]);
-            else if (delta[c] > 0)
-                gamut = std::min(gamut, (1 - colour[c]) / delta[c]);
+            const T down = -colour[c] / delta[c];
+            const T up = (splat<T>(1) - colour[c]) / delta[c];
+            const T bound = select(delta[c] < splat<T>(0), down, select(delta[c] > splat<T>(0), up, gamut));
+            gamut = minOf(gamut, bound);
         }
-        const float g = clamp01(gamut);
-        return Rgba{clamp01(colour[0] + delta[0] * g), clamp01(colour[1] + delta[1] * g), clamp01(colour[2] + delta[2] * g),
-                    p.a};
-    });
+        const T g = clampTo(gamut, 0, 1);
+        return {clampTo(colour[0] + delta[0] * g, 0, 1), clampTo(colour[1] + delta[1] * g, 0, 1),
+                clampTo(colour[2] + delta[2] * g, 0, 1), p.a};
+    }
+};
+
+class TransmissionNode final : public PointNode {
+public:
+    TransmissionNode(const RenderImage& image, const RenderImage& depth, const Transmission& transmission)
+        : PointNode({image, depth}, image.extent()), transmission_(transmission)
+    {
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const float* src = inputs[0].row(y);
+            const float* maps = inputs[1].row(y);
+            float* dst = out.row(y);
+            forRow(out.region.width, [&](int i, auto kind) {
+                using T = decltype(kind);
+                const Colour<T> depth = loadColour<T>(maps + 4 * i);
+                storeColour(dst + 4 * i, transmission_(loadColour<T>(src + 4 * i), depth.r, depth.g));
+            });
+        }
+    }
+
+private:
+    Transmission transmission_;
+};
+
+}  // namespace
+
+RenderImage boundedTransmission(const RenderImage& image, const RenderImage& depth, const TransmissionParameters& parameters)
+{
+    const Transmission transmission{{float(parameters.airlight[0]), float(parameters.airlight[1]), float(parameters.airlight[2])},
+                                    float(parameters.slider),
+                                    float(parameters.transmissionFloor),
+                                    float(parameters.positiveAuthority),
+                                    float(parameters.negativeAuthority),
+                                    float(parameters.edgeProtection)};
+    return RenderImage(std::make_shared<TransmissionNode>(image, depth, transmission));
 }
 
 RenderImage areaAverage(const RenderImage& image, double originX, double originY, double stepX, double stepY,

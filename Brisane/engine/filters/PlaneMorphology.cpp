@@ -2,45 +2,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "Brisane/engine/pipeline/PixelLanes.h"
 #include "Brisane/engine/pipeline/RenderNode.h"
 
 namespace brisane {
 
 namespace {
 
-// out[x] = min of row[max(x − c, 0) … min(x + c, width − 1)], for x in 0…width − 1. The row is
-// padded with +∞ by c on both sides; blocks of k = 2c + 1 values hold prefix minima (g) and
-// suffix minima (h), and a window of k values spanning two blocks is min(h[start], g[end]).
-void runningMinimum(const float* row, int width, int c, float* out, std::vector<float>& scratch)
+using namespace lanes;
+
+// dst[x] = min(a[x], b[x]) over `count` values, four at a time.
+void minimumInto(float* dst, const float* a, const float* b, int count)
 {
-    if (c == 0) {
-        std::copy(row, row + width, out);
+    forRow(count, [&](int x, auto kind) {
+        using T = decltype(kind);
+        storeValue(dst + x, minOf(loadValue<T>(a + x), loadValue<T>(b + x)));
+    });
+}
+
+// next[x] = min(previous[x − 1], previous[x + 1]) with positions kept inside the row: the running
+// minimum of one more half-width (the first step, from the row itself, also takes previous[x]).
+void widened(const float* previous, float* next, int width, bool first)
+{
+    if (width == 1) {
+        next[0] = previous[0];
         return;
     }
-    constexpr float infinity = std::numeric_limits<float>::infinity();
-    const int k = 2 * c + 1;
-    const int n = width + 2 * c;
-    const int padded = (n + k - 1) / k * k;
-    scratch.resize(std::size_t(3 * padded));
-    float* ext = scratch.data();
-    float* g = ext + padded;
-    float* h = g + padded;
-    std::fill(ext, ext + c, infinity);
-    std::copy(row, row + width, ext + c);
-    std::fill(ext + c + width, ext + padded, infinity);
-    for (int start = 0; start < padded; start += k) {
-        g[start] = ext[start];
-        for (int i = start + 1; i < start + k; ++i)
-            g[i] = std::min(g[i - 1], ext[i]);
-        h[start + k - 1] = ext[start + k - 1];
-        for (int i = start + k - 2; i >= start; --i)
-            h[i] = std::min(h[i + 1], ext[i]);
-    }
-    for (int x = 0; x < width; ++x)
-        out[x] = std::min(h[x], g[x + k - 1]);
+    next[0] = std::min(previous[0], previous[1]);
+    next[width - 1] = std::min(previous[width - 2], previous[width - 1]);
+    if (width <= 2)
+        return;
+    minimumInto(next + 1, previous, previous + 2, width - 2);
+    if (first)
+        minimumInto(next + 1, next + 1, previous + 1, width - 2);
 }
 
 }  // namespace
@@ -52,30 +51,37 @@ Plane planeDiscMinimumClampedToExtent(const Plane& source, const PixelRect& exte
     if (extent.isEmpty())
         return out;
     const int width = extent.width;
+    const std::size_t offset = std::size_t(extent.x - source.region().x);
     if (!std::isfinite(radius) || radius < 1) {
         for (int y = extent.y; y < extent.maxY(); ++y)
-            std::copy(source.row(y) + (extent.x - source.region().x),
-                      source.row(y) + (extent.x - source.region().x) + width, out.row(y));
+            std::copy(source.row(y) + offset, source.row(y) + offset + std::size_t(width), out.row(y));
         return out;
     }
     const int reach = int(std::floor(radius));
-    std::vector<int> chord(std::size_t(2 * reach + 1));
-    for (int dy = -reach; dy <= reach; ++dy)
-        chord[std::size_t(dy + reach)] = int(std::floor(std::sqrt(radius * radius - double(dy) * dy)));
-    context.forEachBand(extent, [&](const PixelRect& band) {
-        thread_local std::vector<float> scratch, line;
-        line.resize(std::size_t(width));
-        for (int y = band.y; y < band.maxY(); ++y) {
-            float* dst = out.row(y);
-            std::fill(dst, dst + width, std::numeric_limits<float>::infinity());
-            for (int dy = -reach; dy <= reach; ++dy) {
-                const int yy = y + dy;
-                if (yy < extent.y || yy >= extent.maxY())
-                    continue;
-                runningMinimum(source.row(yy) + (extent.x - source.region().x), width, chord[std::size_t(dy + reach)],
-                               line.data(), scratch);
-                for (int x = 0; x < width; ++x)
-                    dst[x] = std::min(dst[x], line[std::size_t(x)]);
+    std::vector<int> chord(std::size_t(reach + 1));
+    for (int dy = 0; dy <= reach; ++dy)
+        chord[std::size_t(dy)] = int(std::floor(std::sqrt(radius * radius - double(dy) * dy)));
+    const int widest = chord[0];
+    // Bands of at least four reaches: each band recomputes the minima of the input rows within
+    // its reach, so taller bands waste less on their halo.
+    context.forEachBand(extent, 4 * reach, [&](const PixelRect& band) {
+        thread_local std::vector<float> minima;  // half-widths 0…widest of one input row
+        minima.resize(std::size_t(widest + 1) * std::size_t(width));
+        for (int y = band.y; y < band.maxY(); ++y)
+            std::fill(out.row(y), out.row(y) + width, std::numeric_limits<float>::infinity());
+        const int first = std::max(band.y - reach, extent.y), last = std::min(band.maxY() + reach, extent.maxY());
+        for (int r = first; r < last; ++r) {
+            const float* row = source.row(r) + offset;
+            // The half-widths this row is needed at: those of its distances to the band's rows.
+            const int nearest = r < band.y ? band.y - r : (r >= band.maxY() ? r - band.maxY() + 1 : 0);
+            const int needed = chord[std::size_t(nearest)];
+            for (int c = 1; c <= needed; ++c)
+                widened(c == 1 ? row : &minima[std::size_t(c - 1) * std::size_t(width)],
+                        &minima[std::size_t(c) * std::size_t(width)], width, c == 1);
+            for (int y = std::max(band.y, r - reach); y < std::min(band.maxY(), r + reach + 1); ++y) {
+                const int c = chord[std::size_t(std::abs(r - y))];
+                const float* m = c == 0 ? row : &minima[std::size_t(c) * std::size_t(width)];
+                minimumInto(out.row(y), out.row(y), m, width);
             }
         }
     });

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Brisane/engine/filters/PlaneBlur.h"
+#include "Brisane/engine/pipeline/PixelLanes.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -17,40 +18,9 @@ namespace {
 constexpr double minimumDetailScale = 0.01;
 constexpr double minimumRadius = 0.01;
 
-// The pixel maths is written once for one pixel (float) and for four neighbouring pixels at a
-// time (Lanes, one channel of four pixels per vector). Both do the same operations in the same
-// order, and min and max are those of std::min and std::max, so a pixel gets the same bits
-// whichever way it is computed: results do not depend on where a row or a tile starts.
-// Callgrind, 600 × 400 with texture and clarity: the final pass from 134 to 65 instructions
-// per pixel, the textured luma from 66 to 24.
-typedef float Lanes __attribute__((vector_size(16)));
-
-inline float minOf(float a, float b) { return std::min(a, b); }
-inline float maxOf(float a, float b) { return std::max(a, b); }
-inline Lanes minOf(Lanes a, Lanes b) { return b < a ? b : a; }
-inline Lanes maxOf(Lanes a, Lanes b) { return a < b ? b : a; }
-
-template <class T>
-inline T splat(float v)
-{
-    if constexpr (std::is_same_v<T, float>)
-        return v;
-    else
-        return T{v, v, v, v};
-}
-
-// A clamp written as a max and a min: one instruction each, no branches.
-template <class T>
-inline T clampTo(T v, float lo, float hi)
-{
-    return minOf(maxOf(v, splat<T>(lo)), splat<T>(hi));
-}
-
-template <class T>
-inline T lumaOf(T r, T g, T b)
-{
-    return splat<T>(0.2126f) * r + splat<T>(0.7152f) * g + splat<T>(0.0722f) * b;
-}
+// The pixel maths over one pixel or four (PixelLanes.h). Callgrind, 600 × 400 with texture and
+// clarity: the final pass from 134 to 65 instructions per pixel, the textured luma from 66 to 24.
+using namespace lanes;
 
 template <class T>
 inline T smoothstep(T t)
@@ -58,11 +28,6 @@ inline T smoothstep(T t)
     t = clampTo(t, 0.0f, 1.0f);
     return t * t * (splat<T>(3) - splat<T>(2) * t);
 }
-
-template <class T>
-struct Colour {
-    T r, g, b, a;
-};
 
 // The tone mask's numbers, prepared once.
 struct ToneMask {
@@ -111,56 +76,8 @@ double amountOrZero(double amount)
     return std::isfinite(amount) ? std::clamp(amount, -100.0, 100.0) : 0.0;
 }
 
-inline Colour<float> loadPixel(const float* p) { return {p[0], p[1], p[2], p[3]}; }
-
-inline void storePixel(float* p, Colour<float> v)
-{
-    p[0] = v.r;
-    p[1] = v.g;
-    p[2] = v.b;
-    p[3] = v.a;
-}
-
-// Four neighbouring pixels, channel by channel.
-inline Colour<Lanes> loadPixels(const float* p)
-{
-    return {Lanes{p[0], p[4], p[8], p[12]}, Lanes{p[1], p[5], p[9], p[13]}, Lanes{p[2], p[6], p[10], p[14]},
-            Lanes{p[3], p[7], p[11], p[15]}};
-}
-
-inline void storePixels(float* p, const Colour<Lanes>& v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[4 * i] = v.r[i];
-        p[4 * i + 1] = v.g[i];
-        p[4 * i + 2] = v.b[i];
-        p[4 * i + 3] = v.a[i];
-    }
-}
-
-inline Lanes loadLanes(const float* p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-
 Rgba asRgba(Colour<float> c) { return {c.r, c.g, c.b, c.a}; }
 Colour<float> asColour(Rgba p) { return {p.r, p.g, p.b, p.a}; }
-
-// Calls kernel(i, lanes) for the pixels of a row four at a time and kernel(i, scalar) for the
-// rest.
-template <class Kernel>
-[[gnu::always_inline]] inline void forRow(int count, Kernel kernel)
-{
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        kernel(i, Lanes{});
-    for (; i < count; ++i)
-        kernel(i, 0.0f);
-}
 
 // Texture and clarity of an image as one area stage working on grey planes (PlaneBlur.h): the
 // luma of the image, its texture blur, the luma of the textured image, its fine and coarse
@@ -212,18 +129,10 @@ public:
         auto textured = [texture](const float* src, const float* blurred, int i, auto lanes) {
             using T = decltype(lanes);
             Colour<T> p;
-            if constexpr (std::is_same_v<T, float>)
-                p = loadPixel(src + 4 * i);
-            else
-                p = loadPixels(src + 4 * i);
+            p = loadColour<T>(src + 4 * i);
             if (!texture)
                 return p;
-            T b;
-            if constexpr (std::is_same_v<T, float>)
-                b = blurred[i];
-            else
-                b = loadLanes(blurred + i);
-            return (*texture)(p, lumaOf(p.r, p.g, p.b) - b);
+            return (*texture)(p, lumaOf(p.r, p.g, p.b) - loadValue<T>(blurred + i));
         };
         std::optional<Plane> fine, coarse;
         if (clarity_) {
@@ -237,10 +146,7 @@ public:
                         float* dst = texturedLuma->row(y);
                         forRow(r.textured.width, [&](int i, auto lanes) {
                             const auto p = textured(src, blurred, i, lanes);
-                            if constexpr (std::is_same_v<decltype(lanes), float>)
-                                dst[i] = lumaOf(p.r, p.g, p.b);
-                            else
-                                storeLanes(dst + i, lumaOf(p.r, p.g, p.b));
+                            storeValue(dst + i, lumaOf(p.r, p.g, p.b));
                         });
                     }
                 });
@@ -266,17 +172,10 @@ public:
                     using T = decltype(lanes);
                     auto p = textured(src, blurred, i, lanes);
                     if (clarity) {
-                        T detail;
-                        if constexpr (std::is_same_v<T, float>)
-                            detail = f[i] - c[i];
-                        else
-                            detail = loadLanes(f + i) - loadLanes(c + i);
+                        const T detail = loadValue<T>(f + i) - loadValue<T>(c + i);
                         p = mixed(p, clarity->step(p, detail), clarity->mask(lumaOf(p.r, p.g, p.b)));
                     }
-                    if constexpr (std::is_same_v<T, float>)
-                        storePixel(dst + 4 * i, p);
-                    else
-                        storePixels(dst + 4 * i, p);
+                    storeColour(dst + 4 * i, p);
                 });
             }
         });
