@@ -22,6 +22,7 @@
 #include "Brisane/engine/filters/AffineTransformStage.h"
 #include "Brisane/engine/filters/MorphologyMinimum.h"
 #include "Brisane/engine/filters/PlaneMorphology.h"
+#include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/SerialQueue.h"
@@ -219,6 +220,20 @@ TEST(DehazeEvidence, ACancelledRequestThrowsBeforeItsComputationStarts)
     const auto before = CoreImageConversionEngine::dehazeEvidenceComputationCount();
     EXPECT_THROW(DehazeEvaluator::airlightEvidence(test::patternImage(30, 20), 1, token), CancellationError);
     EXPECT_EQ(CoreImageConversionEngine::dehazeEvidenceComputationCount(), before);
+}
+
+// The token cancelled while the analysis render runs (by the analysed image's own pixels): the
+// computation, already started, stops at its next check and hands back no evidence.
+TEST(DehazeEvidence, ACancellationDuringTheComputationStopsAtItsNextCheck)
+{
+    CancellationToken token;
+    const RenderImage cancelling = mapPixels(test::patternImage(60, 40), [token](Rgba p) {
+        token.cancel();
+        return p;
+    });
+    const auto before = CoreImageConversionEngine::dehazeEvidenceComputationCount();
+    EXPECT_THROW(DehazeEvaluator::airlightEvidence(cancelling, 1, token), CancellationError);
+    EXPECT_EQ(CoreImageConversionEngine::dehazeEvidenceComputationCount(), before + 1);
 }
 
 // --- the evidence cache ---------------------------------------------------------------------------
@@ -511,6 +526,53 @@ TEST(DehazeApplication, PixelsDoNotDependOnThreadsBandsOrTiles)
         PixelBuffer part = render(dehazedImage, tile, {3, 4});
         for (int y = tile.y; y < tile.maxY(); ++y)
             ASSERT_EQ(std::memcmp(part.row(y), reference.pixel(tile.x, y), sizeof(float) * 4 * std::size_t(tile.width)), 0);
+    }
+}
+
+// A frame much longer than 2048 pixels and thin, so that it is cheap: hazy sky over blocks of
+// dark and bright ground.
+RenderImage longHazyFrame(int width, int height)
+{
+    auto pixels = std::make_shared<PixelBuffer>(PixelRect{0, 0, width, height});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float* p = pixels->pixel(x, y);
+            const bool sky = y >= height * 2 / 3;
+            const float v = sky ? 0.7f + 0.1f * float(std::sin(x * 0.01)) : ((x / 40 + y / 12) % 2 ? 0.55f : 0.12f);
+            p[0] = v;
+            p[1] = v * (sky ? 0.97f : 0.8f);
+            p[2] = v * (sky ? 0.95f : 0.6f);
+            p[3] = 1;
+        }
+    return imageFromBuffer(pixels);
+}
+
+// A tile of an 8192 × 64 frame given with the frame dehazes with the frame's proxy (a quarter of
+// its size) and radii (6 and 4.5): away from the tile's ends (where its proxy cells, its erosion
+// and its blur are cut) its pixels are the whole frame's. Without the frame the tile is its own
+// domain, dehazed at full size with the radii 24 and 18, and it differs.
+TEST(DehazeApplication, ATileGivenItsFrameDehazesAsTheWholeFrameDoes)
+{
+    const RenderImage frame = longHazyFrame(8192, 64);
+    const PixelRect tileRect{3000, 0, 1200, 64};
+    const PixelRect inner{3200, 0, 800, 64};
+    const RenderImage tile = frame.cropped(tileRect);
+    const DehazeEvidence e = hazyEvidence();
+    const std::optional<std::string> v2 = std::string("dehaze-v2");
+    for (const double value : {80.0, -60.0}) {
+        SCOPED_TRACE(value);
+        const PixelBuffer whole = render(DehazeEvaluator::apply(frame, value, v2, &e, 1, std::nullopt), inner);
+        const PixelBuffer withFrame = render(DehazeEvaluator::apply(tile, value, v2, &e, 1, Rect{0, 0, 8192, 64}), inner);
+        const PixelBuffer alone = render(DehazeEvaluator::apply(tile, value, v2, &e, 1, std::nullopt), inner);
+        float frameDifference = 0, aloneDifference = 0;
+        for (int y = inner.y; y < inner.maxY(); ++y)
+            for (int x = inner.x; x < inner.maxX(); ++x)
+                for (int c = 0; c < 4; ++c) {
+                    frameDifference = std::max(frameDifference, std::fabs(withFrame.pixel(x, y)[c] - whole.pixel(x, y)[c]));
+                    aloneDifference = std::max(aloneDifference, std::fabs(alone.pixel(x, y)[c] - whole.pixel(x, y)[c]));
+                }
+        EXPECT_LT(frameDifference, 1e-5f);
+        EXPECT_GT(aloneDifference, 1e-3f);
     }
 }
 
