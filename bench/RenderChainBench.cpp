@@ -13,6 +13,7 @@
 //                    linear gradient and a brush with exposure and contrast, a colour range with saturation
 //                    and a grading wheel), re-rendered after a grading change each time, as a
 //                    slider drag does
+//   preview/2MP/heavy/dehaze   the same after a change of the dehaze amount
 //   preview/2MP/heavy/layerAmount   the same after a change of a layer's saturation
 //   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
 //                    is measured again for
@@ -206,6 +207,15 @@ void preview2MPHeavy(benchmark::State& state)
     });
 }
 BENCHMARK(preview2MPHeavy)->Name("preview/2MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drag of the dehaze slider: the evidence stays in the cache.
+void preview2MPHeavyDehaze(benchmark::State& state)
+{
+    heavyPreviewDrag(state, [](NegativeConversionRecipe& recipe) {
+        recipe.dehaze = recipe.dehaze == 20 ? 22 : 20;
+    });
+}
+BENCHMARK(preview2MPHeavyDehaze)->Name("preview/2MP/heavy/dehaze")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A drag of a layer's amount: the colour layer's saturation.
 void preview2MPHeavyLayerAmount(benchmark::State& state)

@@ -121,9 +121,9 @@ TEST(GlobalAdjustments, EachStepEntersTheGraphExactlyUnderItsCondition)
         NegativeConversionRecipe recipe;
         row.mutate(recipe);
         const RenderImage colour = applyGlobalAdjustments(
-            engine, input, recipe, GlobalAdjustmentContext{FilmType::colorNegative, 1.0, std::nullopt}, CancellationToken());
+            engine, input, recipe, GlobalAdjustmentContext{FilmType::colorNegative, 1.0, std::nullopt, {}, {}}, CancellationToken());
         const RenderImage blackAndWhite = applyGlobalAdjustments(
-            engine, input, recipe, GlobalAdjustmentContext{FilmType::blackAndWhite, 1.0, std::nullopt}, CancellationToken());
+            engine, input, recipe, GlobalAdjustmentContext{FilmType::blackAndWhite, 1.0, std::nullopt, {}, {}}, CancellationToken());
         EXPECT_EQ(!colour.isSameImage(input), row.colourRuns);
         EXPECT_EQ(!blackAndWhite.isSameImage(input), row.blackAndWhiteRuns);
     }
@@ -140,7 +140,7 @@ TEST(GlobalAdjustments, PresenceNeedsAPositiveFiniteDetailScale)
     for (const double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(scale);
         EXPECT_TRUE(applyGlobalAdjustments(engine, input, recipe,
-                                           GlobalAdjustmentContext{FilmType::colorNegative, scale, std::nullopt},
+                                           GlobalAdjustmentContext{FilmType::colorNegative, scale, std::nullopt, {}, {}},
                                            CancellationToken())
                         .isSameImage(input));
     }
