@@ -86,7 +86,7 @@ void HeavyLaneScheduler::dispatch(ReadyWork work)
     for (DecodeJob& job : work.toAbandon)
         job.abandon();
     for (auto& [lane, job] : work.toStart)
-        lane->async([this, lane, job = std::move(job)] { finish(job, lane); });
+        lane->async([this, lane = lane, job = std::move(job)] { finish(job, lane); });
 }
 
 void HeavyLaneScheduler::finish(const DecodeJob& job, SerialQueue* lane)

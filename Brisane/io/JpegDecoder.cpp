@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -91,11 +93,24 @@ void convertInvertedCmykToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, int w
     }
 }
 
-enum class Outcome { decoded, corrupt, tooLarge };
+enum class Outcome { decoded, corrupt, tooLarge, tooShort };
+
+// Huffman-coded data spends at least one bit on every 8×8 block of every component (the code of
+// its DC difference), so a file shorter than that cannot hold the picture its header claims: it
+// is refused before anything is sized by the claim. Arithmetic coding has no such floor.
+bool canHoldItsBlocks(const jpeg_decompress_struct& info, std::uint64_t fileBytes)
+{
+    if (info.arith_code)
+        return true;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    return blocks / 8 <= fileBytes;
+}
 
 // The libjpeg part. Everything it fills lives in the caller's frame (reached through
 // pointers), so a longjmp out of libjpeg leaves nothing half-built on this stack.
-Outcome decodeStream(std::FILE* file, int minimumLongestEdge, cv::Mat* pixels,
+Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, int minimumLongestEdge, cv::Mat* pixels,
                      std::vector<std::uint8_t>* iccProfile, std::vector<std::uint8_t>* cmykRow,
                      JpegErrorManager* errors, jpeg_decompress_struct* info)
 {
@@ -133,6 +148,10 @@ Outcome decodeStream(std::FILE* file, int minimumLongestEdge, cv::Mat* pixels,
         // lies about its size is refused either way.
         requireSaneDecodeSize(info->image_width, info->image_height, info->num_components, 1);
         requireSaneDecodeSize(width, height, cmyk ? 4 : channels, 1);
+        if (!canHoldItsBlocks(*info, fileBytes)) {
+            jpeg_destroy_decompress(info);
+            return Outcome::tooShort;
+        }
         *pixels = cv::Mat(height, width, CV_8UC(channels));
     } catch (...) {
         jpeg_destroy_decompress(info);
@@ -172,9 +191,14 @@ DecodedRaster decodeJpeg(const std::filesystem::path& url, int minimumLongestEdg
     std::vector<std::uint8_t> cmykRow;
     JpegErrorManager errors{};
     jpeg_decompress_struct info{};
-    switch (decodeStream(file.get(), minimumLongestEdge, &raster.pixels, &raster.iccProfile, &cmykRow, &errors, &info)) {
+    struct stat status;
+    if (::fstat(::fileno(file.get()), &status) != 0)
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot read file");
+    switch (decodeStream(file.get(), static_cast<std::uint64_t>(status.st_size), minimumLongestEdge, &raster.pixels,
+                         &raster.iccProfile, &cmykRow, &errors, &info)) {
     case Outcome::decoded: break;
     case Outcome::tooLarge: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "JPEG too large");
+    case Outcome::tooShort: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "JPEG data too short for its size");
     case Outcome::corrupt: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, errors.message);
     }
     file.reset();

@@ -2,9 +2,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include "Brisane/io/ImageOrientation.h"
 
@@ -23,7 +25,44 @@ void ignoreWarning(png_structp, png_const_charp) {}
     png_longjmp(png, 1);
 }
 
-enum class Outcome { decoded, corrupt, tooLarge };
+enum class Outcome { decoded, corrupt, tooLarge, tooShort };
+
+// Whether every chunk the file lists fits in the file. libpng allocates (and clears) a text
+// chunk whole at the length its header claims before reading it: a 158-byte file claiming a
+// 1.4 GB chunk cost 13 s and 1.4 GB. Walks the chunk headers, then rewinds.
+bool chunksFitInTheFile(std::FILE* file, std::uint64_t fileBytes)
+{
+    std::uint64_t offset = 8;  // after the signature
+    bool fit = true;
+    while (offset + 8 <= fileBytes) {
+        unsigned char header[8];
+        if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(header, 1, 8, file) != 8) {
+            fit = false;
+            break;
+        }
+        std::uint64_t length = std::uint64_t{header[0]} << 24 | std::uint64_t{header[1]} << 16
+            | std::uint64_t{header[2]} << 8 | header[3];
+        std::uint64_t end = offset + 8 + length + 4;  // header, data, checksum
+        if (end > fileBytes) {
+            fit = false;
+            break;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0)
+            break;
+        offset = end;
+    }
+    return std::fseek(file, 0, SEEK_SET) == 0 && fit;
+}
+
+// Deflate turns one stored byte into at most 1032 (a 258-byte match in two bits), so a file
+// shorter than its filtered rows (a filter byte and the row's samples each) over 1032 cannot
+// hold the picture its header claims: it is refused before anything is sized by the claim.
+// Interlaced rows only add bytes.
+bool canHoldItsRows(png_uint_32 width, png_uint_32 height, int samplesPerPixel, int bitDepth, std::uint64_t fileBytes)
+{
+    std::uint64_t rowBytes = (std::uint64_t{width} * static_cast<std::uint64_t>(samplesPerPixel * bitDepth) + 7) / 8;
+    return (rowBytes + 1) * height / 1032 <= fileBytes;
+}
 
 struct PngReader {
     png_structp png = nullptr;
@@ -33,10 +72,13 @@ struct PngReader {
 
 // The libpng part. What it fills lives in the caller's frame, so a longjmp out of libpng
 // leaves nothing half-built here.
-Outcome decodeStream(std::FILE* file, PngReader* reader, DecodedRaster* raster, std::vector<png_bytep>* rows)
+Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, PngReader* reader, DecodedRaster* raster,
+                     std::vector<png_bytep>* rows)
 {
     png_structp png = reader->png;
     png_infop info = reader->info;
+    if (!chunksFitInTheFile(file, fileBytes))
+        return Outcome::tooShort;
     if (setjmp(png_jmpbuf(png)))
         return Outcome::corrupt;
     png_init_io(png, file);
@@ -46,6 +88,8 @@ Outcome decodeStream(std::FILE* file, PngReader* reader, DecodedRaster* raster, 
     png_uint_32 height = png_get_image_height(png, info);
     int colorType = png_get_color_type(png, info);
     int bitDepth = png_get_bit_depth(png, info);
+    if (!canHoldItsRows(width, height, png_get_channels(png, info), bitDepth, fileBytes))
+        return Outcome::tooShort;
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -106,9 +150,13 @@ DecodedRaster decodePng(const std::filesystem::path& url)
 
     DecodedRaster raster;
     std::vector<png_bytep> rows;
-    switch (decodeStream(file.get(), &reader, &raster, &rows)) {
+    struct stat status;
+    if (::fstat(::fileno(file.get()), &status) != 0)
+        throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot read file");
+    switch (decodeStream(file.get(), static_cast<std::uint64_t>(status.st_size), &reader, &raster, &rows)) {
     case Outcome::decoded: break;
     case Outcome::tooLarge: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "PNG too large");
+    case Outcome::tooShort: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "PNG data too short for its size");
     case Outcome::corrupt: throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "damaged PNG");
     }
     file.reset();

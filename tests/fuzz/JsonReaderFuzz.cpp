@@ -1,7 +1,5 @@
 // libFuzzer target for the JSON reader: arbitrary bytes must never crash it, and whatever it
-// reads must be written and read back unchanged. Built only with clang (see CMakeLists.txt):
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja && cmake --build build-fuzz --target JsonReaderFuzz
-//   ./build-fuzz/tests/fuzz/JsonReaderFuzz -max_len=4096 -runs=1000000
+// reads must be written and read back unchanged. Built and run by scripts/fuzz.
 
 #include <cstddef>
 #include <cstdint>

@@ -27,6 +27,7 @@
 #include "Brisane/io/NegativeImageLoader.h"
 #include "Brisane/io/TiffDecoder.h"
 #include "io/DecodeTestFiles.h"
+#include "support/DeathTestFolder.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
@@ -61,10 +62,23 @@ std::string outcome(const std::function<Image()>& load)
     }
 }
 
+// One file and what its two loads (full resolution, and a thumbnail of 256 pixels) end with.
+struct Expected {
+    fs::path file;
+    std::string full;
+    std::string thumbnail;
+};
+
+std::string report(const fs::path& file, const std::string& full, const std::string& thumbnail)
+{
+    std::string name = file.filename().string();
+    return name + " full: " + full + "\n" + name + " thumbnail: " + thumbnail + "\n";
+}
+
 // Runs in the child: 2 GB of address space (the sanitizer's shadow memory needs far more, so
 // an instrumented build keeps only the time limits), 30 s of processor time and 60 s in all,
-// then both loads of `file`, reported on the standard error.
-[[noreturn]] void loadBothWaysWithinLimits(const fs::path& file)
+// then both loads of every file, reported on the standard error.
+[[noreturn]] void loadEachWithinLimits(const std::vector<Expected>& files)
 {
     if (!addressSanitizer) {
         const rlim_t twoGigabytes = rlim_t{2} << 30;
@@ -74,10 +88,13 @@ std::string outcome(const std::function<Image()>& load)
     rlimit processor{30, 30};
     setrlimit(RLIMIT_CPU, &processor);
     alarm(60);  // a load that blocks uses no processor time
-    std::string full = outcome([&] { return loadFullResolution(file, DecodePriority::fullResolution); });
-    std::string thumbnail = outcome([&] { return loadDownsampled(file, 256); });
-    std::fprintf(stderr, "full: %s\nthumbnail: %s\n", full.c_str(), thumbnail.c_str());
-    std::fflush(stderr);
+    for (const Expected& expected : files) {
+        const fs::path& file = expected.file;
+        std::string full = outcome([&] { return loadFullResolution(file, DecodePriority::fullResolution); });
+        std::string thumbnail = outcome([&] { return loadDownsampled(file, 256); });
+        std::fputs(report(file, full, thumbnail).c_str(), stderr);
+        std::fflush(stderr);
+    }
     std::_Exit(0);
 }
 
@@ -92,12 +109,15 @@ std::string escapedForRegex(const std::string& text)
     return escaped;
 }
 
-// The loads of `file` in a limited child end with `full` and `thumbnail`.
-void expectLoadsEndWith(const fs::path& file, const std::string& full, const std::string& thumbnail)
+// The loads of every file, in one limited child, end as expected (the child's report names
+// each file, so a failure shows which).
+void expectLoadsEndAsExpected(const std::vector<Expected>& files)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: no lanes or pools copied
-    std::string both = "full: " + full + "\nthumbnail: " + thumbnail + "\n";
-    EXPECT_EXIT(loadBothWaysWithinLimits(file), testing::ExitedWithCode(0), "^" + escapedForRegex(both) + "$");
+    std::string all;
+    for (const Expected& expected : files)
+        all += report(expected.file, expected.full, expected.thumbnail);
+    EXPECT_EXIT(loadEachWithinLimits(files), testing::ExitedWithCode(0), "^" + escapedForRegex(all) + "$");
 }
 
 TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
@@ -115,24 +135,28 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"heic-overlay-canvas-28524x29294.heic", "Cannot decode heic-overlay-canvas-28524x29294.heic"},
         {"heic-nclx-unknown-primaries.heic", "decoded 300x200", "decoded 256x171"},
         {"tiff-spp62721-scratch-per-worker.tif", "Cannot decode tiff-spp62721-scratch-per-worker.tif"},
+        {"png-ztxt-claiming-1.4GB-158B.png", "Cannot decode png-ztxt-claiming-1.4GB-158B.png"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.file);
-        expectLoadsEndWith(files::fixturePath(std::string("hostile/") + row.file), row.fullOutcome,
-                           row.thumbnailOutcome ? row.thumbnailOutcome : row.fullOutcome);
-    }
+    std::vector<Expected> expected;
+    for (const Row& row : rows)
+        expected.push_back({files::fixturePath(std::string("hostile/") + row.file), row.fullOutcome,
+                            row.thumbnailOutcome ? row.thumbnailOutcome : row.fullOutcome});
+    expectLoadsEndAsExpected(expected);
 }
 
 // LibRaw opens the path itself: a pipe named like a RAW file would wait for a writer for ever
 // and hold a heavy lane. Every decoder reads regular files only.
 TEST(HostileFilesDeathTest, ANamedPipeFailsAtOnceWhateverItsName)
 {
-    TemporaryDirectory folder;
+    quessel::test::DeathTestFolder folder("QUESSEL_TEST_PIPE_FOLDER");
+    std::vector<Expected> expected;
     for (const char* name : {"x.nef", "x.tif", "x.jpg"}) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
-        expectLoadsEndWith(folder / name, std::string("Cannot read ") + name, std::string("Cannot read ") + name);
+        if (!folder.isTheChilds()) {
+            ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+        }
+        expected.push_back({folder / name, std::string("Cannot read ") + name, std::string("Cannot read ") + name});
     }
+    expectLoadsEndAsExpected(expected);
 }
 
 // ---- Why each decoder refuses (the reason stays inside the loader) ----

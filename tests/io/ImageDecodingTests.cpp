@@ -11,7 +11,9 @@
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/ImageDecoding.h"
 #include "Brisane/io/ImageOrientation.h"
+#include "Brisane/io/JpegDecoder.h"
 #include "Brisane/io/LoaderError.h"
+#include "Brisane/io/PngDecoder.h"
 #include "Brisane/io/ThumbnailDownsampler.h"
 #include "Brisane/platform/ImageMat.h"
 #include "io/DecodeTestFiles.h"
@@ -510,6 +512,41 @@ TEST(DecodeLimits, HeadersAskingForHugeImagesFailAsDecodeErrors)
         EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / name); }), std::string("Cannot decode ") + name);
         EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / name, 256); }), std::string("Cannot decode ") + name);
     }
+}
+
+// A header may claim a picture (or a PNG chunk) within the loader's limits that its data cannot
+// hold: the decoders compare the claim with the file's size (Deflate's and Huffman coding's best
+// case) before anything is sized by it.
+TEST(DecodeLimits, ClaimsTheDataCannotHoldAreRefusedBeforeAllocating)
+{
+    TemporaryDirectory folder;
+    files::writePng(folder / "long.png", files::patternImage(8, 8, CV_8UC3));
+    std::vector<std::uint8_t> ihdr = {'I', 'H', 'D', 'R', 0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0};  // 20000²
+    std::uint32_t crc = crc32(ihdr);
+    patch(folder / "long.png", 12, ihdr);
+    patch(folder / "long.png", 29, {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+    files::writeJpeg(folder / "long.jpg", files::patternImage(16, 16, CV_8UC3));
+    {
+        std::ifstream in(folder / "long.jpg", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        patch(folder / "long.jpg", bytes.find("\xFF\xC0") + 5, {0x4E, 0x20, 0x4E, 0x20});  // 20000²
+    }
+    auto refusal = [](const std::function<void()>& decode) -> std::string {
+        try {
+            decode();
+        } catch (const RasterDecodeError& error) {
+            return error.what();
+        }
+        return "(decoded)";
+    };
+    EXPECT_EQ(refusal([&] { decodePng(folder / "long.png"); }), "PNG data too short for its size");
+    // A text chunk claiming 1.4 GB: libpng would allocate and clear it whole before reading it.
+    EXPECT_EQ(refusal([&] { decodePng(files::fixturePath("hostile/png-ztxt-claiming-1.4GB-158B.png")); }),
+              "PNG data too short for its size");
+    EXPECT_EQ(refusal([&] { decodeJpeg(folder / "long.jpg"); }), "JPEG data too short for its size");
+    EXPECT_EQ(refusal([&] { decodeJpeg(folder / "long.jpg", 256); }), "JPEG data too short for its size");
+    EXPECT_EQ(refusal([&] { decodeJpeg(files::fixturePath("hostile/jpeg-header-30000x30000.jpg")); }),
+              "JPEG data too short for its size");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Brisane/io/JpegExportEncoder.h"
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/platform/ImageMat.h"
+#include "support/DeathTestFolder.h"
 #include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
 
@@ -622,20 +623,10 @@ INSTANTIATE_TEST_SUITE_P(TemporaryFiles, KilledExportDeathTest,
 
 TEST_P(KilledExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
 {
-    // The killed child runs this body afresh: it finds the parent's folder in its environment.
-    constexpr const char* folderVariable = "QUESSEL_TEST_KILLED_EXPORT_FOLDER";
-    std::optional<TemporaryDirectory> own;
-    fs::path folder;
-    if (const char* inherited = std::getenv(folderVariable)) {
-        folder = inherited;
-    } else {
-        own.emplace();
-        folder = own->path();
-        ::setenv(folderVariable, folder.c_str(), 1);
-    }
+    quessel::test::DeathTestFolder shared("QUESSEL_TEST_KILLED_EXPORT_FOLDER");
+    const fs::path& folder = shared.path();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exportKilledWhileWriting(folder), testing::KilledBySignal(SIGKILL), "");
-    ::unsetenv(folderVariable);
 
     auto hiddenEntries = [&] {
         std::size_t count = 0;

@@ -204,15 +204,16 @@ TEST(AtomicFile, FailuresLeaveTheEarlierFileWholeAndNoTemporary)
     const std::pair<const char*, WriteFunction> writers[] = {{"saving temporary", writeThroughSavingTemporary},
                                                              {"hidden directory", writeThroughHiddenDirectory},
                                                              {"unnamed file", writeThroughUnnamedFile}};
-    for (const auto& [writerName, write] : writers)
+    for (const auto& writer : writers)
         for (const Case& c : cases) {
+            const auto& [writerName, write] = writer;
             if (write == writeThroughUnnamedFile && c.point == FaultPoint::close)
                 continue;  // an unnamed file is flushed and linked while it is open: it has no close to check
             SCOPED_TRACE(std::string(writerName) + ", " + c.name);
             TemporaryDirectory folder;
             write(folder / "state.json", "earlier");
             InjectedFault fault(c.point, c.error);
-            EXPECT_EQ(codeOf([&] { write(folder / "state.json", "later"); }),
+            EXPECT_EQ(codeOf([&] { writer.second(folder / "state.json", "later"); }),
                       std::error_code(c.error, std::generic_category()));
             EXPECT_EQ(fault.failures(), 1);
             EXPECT_EQ(readText(folder / "state.json"), "earlier");

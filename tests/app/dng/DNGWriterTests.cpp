@@ -376,7 +376,8 @@ TEST(DNGWriter, NumbersTooLargeForTheirFieldsFailWithTheOverflowError)
     for (const auto& [name, exif] : rows) {
         SCOPED_TRACE(name);
         TemporaryDirectory folder;
-        expectWriterError([&] { writeSmall(folder.path(), exif); }, "The DNG writer failed (SDK error 100000).");
+        const auto& fields = exif;  // clang 14 cannot capture a structured binding
+        expectWriterError([&] { writeSmall(folder.path(), fields); }, "The DNG writer failed (SDK error 100000).");
         EXPECT_TRUE(quessel::test::entries(folder.path()).empty());
     }
 }
