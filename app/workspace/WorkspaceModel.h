@@ -103,6 +103,14 @@ class WeakWindowReference;
 struct ModelEnvironment;
 struct SavedFilmBase;
 
+// `Type`, named through a template parameter of the template that uses it: a value of a type
+// only declared here is then copied where that template is used (and the type is whole there),
+// not where it is defined (clang checks a copy that depends on no parameter at once).
+template <typename Type, typename Parameter>
+struct DeferredType {
+    using type = Type;
+};
+
 // The services, each behind its port (app/workspace/ports/).
 class EnginePort;
 class PreferencesPort;
@@ -278,7 +286,7 @@ public:
     template <typename Change>                                            \
     void modify##Name(Change&& change)                                    \
     {                                                                     \
-        Type previous = name();                                           \
+        typename DeferredType<Type, Change>::type previous = name();      \
         std::forward<Change>(change)(name##Storage());                    \
         notifyChanged(WorkspaceProperty::name);                           \
         name##DidSet(previous, true);                                     \
