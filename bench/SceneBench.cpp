@@ -4,7 +4,8 @@
 //
 // Goals on 8 cores: imageFeatures of a 6000 × 4000 image (drawn down to the 768 × 512 proxy with
 // the drawing helper's medium quality, the features in one row-parallel pass) within 100 ms;
-// resolveVotes on a 768 × 512 grid with nine crops within 60 ms.
+// resolveVotes on a 768 × 512 grid with nine crops within 60 ms; the protection, screening and
+// override components of family refinement on a 768 × 512 proxy within 80 ms together.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -13,8 +14,11 @@
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/scene/CropLayout.h"
+#include "app/scene/CropOverrideScreening.h"
 #include "app/scene/CropVoteResolution.h"
 #include "app/scene/ImageFeatures.h"
+#include "app/scene/OverrideComponents.h"
+#include "app/scene/ProtectedBuiltStructure.h"
 
 namespace {
 
@@ -96,20 +100,56 @@ quessel::RVSceneAnalysis::ClassGrid predictionGrid(std::int64_t width, std::int6
     return grid;
 }
 
-void ResolveVotes(benchmark::State& state)
+// Nine crops of the layout of a 768 × 512 source, each with a prediction of its own.
+std::vector<quessel::RVSceneAnalysis::CropPrediction> predictedCrops(std::int64_t width, std::int64_t height)
 {
-    constexpr std::int64_t width = 768, height = 512;
-    const auto full = predictionGrid(112, 112, 1);
     std::vector<quessel::RVSceneAnalysis::CropPrediction> crops;
     unsigned seed = 2;
     for (const auto& placement : quessel::RVSceneAnalysis::cropLayout(width, height))
         crops.push_back({placement.row, placement.column, placement.rect, predictionGrid(112, 112, seed++),
                          quessel::RVSceneAnalysis::CropPrediction::Status::available});
+    return crops;
+}
+
+void ResolveVotes(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    const auto full = predictionGrid(112, 112, 1);
+    const auto crops = predictedCrops(width, height);
     const auto table = quessel::RVSceneFamilyRefinement::classFamilyTable();
     measure(state, [&] {
         benchmark::DoNotOptimize(quessel::RVSceneAnalysis::resolveVotes(full, crops, width, height, width, height, table));
     });
 }
 BENCHMARK(ResolveVotes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The four override stages of family refinement on a 768 × 512 proxy: the protection of built
+// structure, the screening of crop overrides, and the override components measured and judged,
+// over the resolution of the vote above (about a third of its pixels overridden) and the features
+// of a camera frame drawn down.
+void RefinementOverrideStages(benchmark::State& state)
+{
+    namespace refinement = quessel::RVSceneFamilyRefinement;
+    constexpr std::int64_t width = 768, height = 512;
+    const auto table = refinement::classFamilyTable();
+    const auto resolution = quessel::RVSceneAnalysis::resolveVotes(predictionGrid(112, 112, 1),
+                                                                    predictedCrops(width, height), width, height,
+                                                                    width, height, table);
+    const auto features = quessel::RVSceneAnalysis::imageFeatures(cameraFrame());
+    measure(state, [&] {
+        std::vector<bool> protectedPixels = refinement::protectBuiltStructure(
+            features, resolution.fullClassIDs, resolution.resolvedClassIDs, resolution.resolvedClassIDs);
+        std::vector<quessel::SceneClassID> current = resolution.resolvedClassIDs;
+        for (std::size_t i = 0; i < current.size(); ++i)
+            if (protectedPixels[i])
+                current[i] = quessel::sceneClass::building;
+        auto screened = refinement::screenCropOverrides(features, resolution, std::move(current), table);
+        refinement::judgeOverrideComponents(screened.classIDs, resolution.fullClassIDs, screened.candidate,
+                                            screened.agreement, features, resolution.winningVotes,
+                                            resolution.voteMargins, table);
+        benchmark::DoNotOptimize(screened.classIDs.data());
+    });
+}
+BENCHMARK(RefinementOverrideStages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -23,6 +23,22 @@ bool pixelIsValid(const RVSceneImageFeatures& f, std::size_t i)
     return std::fabs(f.chromaR[i] + f.chromaG[i] + f.chromaB[i] - 1.0f) <= 0.01f;
 }
 
+// Neither pixel steeper than `gradient`, chroma triples within `chroma` and logLuma within
+// `logLuma`, in single precision. Written as "every test holds", so that a NaN feature is never
+// like anything.
+bool pixelsAreAlike(std::int64_t a, std::int64_t b, const RVSceneImageFeatures& f, float gradient, float chroma,
+                    float logLuma)
+{
+    const auto i = std::size_t(a), j = std::size_t(b);
+    const bool flat = f.gradientMagnitude[i] <= gradient && f.gradientMagnitude[j] <= gradient;  // their maximum
+    const float dr = f.chromaR[i] - f.chromaR[j];
+    const float dg = f.chromaG[i] - f.chromaG[j];
+    const float db = f.chromaB[i] - f.chromaB[j];
+    const bool sameColour = std::sqrt(dr * dr + dg * dg + db * db) <= chroma;
+    const bool sameBrightness = std::fabs(f.logLuma[i] - f.logLuma[j]) <= logLuma;
+    return flat && sameColour && sameBrightness;
+}
+
 }  // namespace
 
 bool featuresAreValid(const RVSceneImageFeatures& f, std::int64_t pixelCount)
@@ -42,15 +58,12 @@ bool featuresAreValid(const RVSceneImageFeatures& f, std::int64_t pixelCount)
 
 bool pixelsAreSimilar(std::int64_t a, std::int64_t b, const RVSceneImageFeatures& f)
 {
-    const auto i = std::size_t(a), j = std::size_t(b);
-    // Written as "every test holds", so that a NaN feature is never similar to anything.
-    const bool flat = f.gradientMagnitude[i] <= 0.45f && f.gradientMagnitude[j] <= 0.45f;  // their maximum
-    const float dr = f.chromaR[i] - f.chromaR[j];
-    const float dg = f.chromaG[i] - f.chromaG[j];
-    const float db = f.chromaB[i] - f.chromaB[j];
-    const bool sameColour = std::sqrt(dr * dr + dg * dg + db * db) <= 0.18f;
-    const bool sameBrightness = std::fabs(f.logLuma[i] - f.logLuma[j]) <= 0.6f;
-    return flat && sameColour && sameBrightness;
+    return pixelsAreAlike(a, b, f, 0.45f, 0.18f, 0.6f);
+}
+
+bool pixelsAreClose(std::int64_t a, std::int64_t b, const RVSceneImageFeatures& f)
+{
+    return pixelsAreAlike(a, b, f, 0.3f, 0.12f, 0.45f);
 }
 
 }  // namespace quessel::RVSceneFamilyRefinement

@@ -18,4 +18,8 @@ bool featuresAreValid(const RVSceneImageFeatures& features, std::int64_t pixelCo
 // triples lie within 0.18 of each other and their logLuma within 0.6. The indices must be valid.
 bool pixelsAreSimilar(std::int64_t a, std::int64_t b, const RVSceneImageFeatures& features);
 
+// A stricter likeness for the override stages: gradient ≤ 0.3 for both, chroma within 0.12 and
+// logLuma within 0.45. The indices must be valid.
+bool pixelsAreClose(std::int64_t a, std::int64_t b, const RVSceneImageFeatures& features);
+
 }  // namespace quessel::RVSceneFamilyRefinement
