@@ -11,6 +11,8 @@
 #include <opencv2/core.hpp>
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/scene/CropLayout.h"
@@ -123,10 +125,31 @@ void ResolveVotes(benchmark::State& state)
 }
 BENCHMARK(ResolveVotes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A proxy that looks like its class map: a muted colour a class (one grey for buildings, mountain
+// and sea, so that built structure can be found) with some noise.
+brisane::Image sceneProxy(const std::vector<quessel::SceneClassID>& classIDs, int width, int height)
+{
+    cv::Mat pixels(height, width, CV_8UC3);
+    cv::RNG random(5);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const quessel::SceneClassID id = classIDs[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            const bool stone = id == 197 || id == 192 || id == 155;
+            const int base = stone ? 150 : 60 + (id < 0 ? 0 : id % 7) * 20;
+            const int green = id == 184 ? 40 : 0, blue = id == 187 ? 60 : 0;
+            auto* p = pixels.ptr<cv::Vec3b>(y) + x;
+            const int noise = random.uniform(-6, 7);
+            for (int c = 0; c < 3; ++c)
+                (*p)[c] = cv::saturate_cast<std::uint8_t>(base + (c == 1 ? green : c == 2 ? blue : 0) + noise
+                                                          + random.uniform(-2, 3));
+        }
+    return brisane::makeImage(std::move(pixels), brisane::ColorSpace::sRGB());
+}
+
 // The four override stages of family refinement on a 768 × 512 proxy: the protection of built
 // structure, the screening of crop overrides, and the override components measured and judged,
-// over the resolution of the vote above (about a third of its pixels overridden) and the features
-// of a camera frame drawn down.
+// over the resolution of the vote above and the features of a proxy painted after it; the counters
+// say how many pixels each stage had to deal with.
 void RefinementOverrideStages(benchmark::State& state)
 {
     namespace refinement = quessel::RVSceneFamilyRefinement;
@@ -135,8 +158,11 @@ void RefinementOverrideStages(benchmark::State& state)
     const auto resolution = quessel::RVSceneAnalysis::resolveVotes(predictionGrid(112, 112, 1),
                                                                     predictedCrops(width, height), width, height,
                                                                     width, height, table);
-    const auto features = quessel::RVSceneAnalysis::imageFeatures(cameraFrame());
-    measure(state, [&] {
+    const auto features = quessel::RVSceneAnalysis::imageFeatures(sceneProxy(resolution.fullClassIDs, width, height));
+    struct Counts {
+        std::int64_t protectedPixels = 0, reverted = 0, candidates = 0, rejectedComponents = 0;
+    } counts;
+    const auto run = [&] {
         std::vector<bool> protectedPixels = refinement::protectBuiltStructure(
             features, resolution.fullClassIDs, resolution.resolvedClassIDs, resolution.resolvedClassIDs);
         std::vector<quessel::SceneClassID> current = resolution.resolvedClassIDs;
@@ -144,11 +170,19 @@ void RefinementOverrideStages(benchmark::State& state)
             if (protectedPixels[i])
                 current[i] = quessel::sceneClass::building;
         auto screened = refinement::screenCropOverrides(features, resolution, std::move(current), table);
-        refinement::judgeOverrideComponents(screened.classIDs, resolution.fullClassIDs, screened.candidate,
-                                            screened.agreement, features, resolution.winningVotes,
-                                            resolution.voteMargins, table);
+        const std::int64_t rejected = refinement::judgeOverrideComponents(
+            screened.classIDs, resolution.fullClassIDs, screened.candidate, screened.agreement, features,
+            resolution.winningVotes, resolution.voteMargins, table);
+        counts = {std::count(protectedPixels.begin(), protectedPixels.end(), true), screened.revertedPixels,
+                  std::count(screened.candidate.begin(), screened.candidate.end(), true), rejected};
         benchmark::DoNotOptimize(screened.classIDs.data());
-    });
+    };
+    measure(state, run);
+    state.counters["overrides"] = double(std::count(resolution.cropOverrode.begin(), resolution.cropOverrode.end(), true));
+    state.counters["protected"] = double(counts.protectedPixels);
+    state.counters["reverted"] = double(counts.reverted);
+    state.counters["candidates"] = double(counts.candidates);
+    state.counters["rejectedComponents"] = double(counts.rejectedComponents);
 }
 BENCHMARK(RefinementOverrideStages)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -125,6 +125,33 @@ TEST(FeatureChecks, PixelSimilarity)
     }
 }
 
+// The stricter likeness of the override stages: gradient 0.3, chroma 0.12, logLuma 0.45.
+TEST(FeatureChecks, PixelCloseness)
+{
+    const struct {
+        const char* name;
+        void (*change)(RVSceneImageFeatures&);
+        bool close;
+    } cases[] = {
+        {"alike", [](RVSceneImageFeatures&) {}, true},
+        {"gradient 0.3 at one", [](RVSceneImageFeatures& f) { f.gradientMagnitude[1] = 0.3f; }, true},
+        {"gradient 0.31 at one (similar still)", [](RVSceneImageFeatures& f) { f.gradientMagnitude[1] = 0.31f; }, false},
+        {"chroma 0.13 apart", [](RVSceneImageFeatures& f) { f.chromaR[1] = f.chromaR[0] + 0.13f; }, false},
+        {"chroma 0.11 apart", [](RVSceneImageFeatures& f) { f.chromaR[1] = f.chromaR[0] + 0.11f; }, true},
+        {"logLuma 0.5 apart", [](RVSceneImageFeatures& f) { f.logLuma[1] = f.logLuma[0] - 0.5f; }, false},
+        {"logLuma 0.4 apart", [](RVSceneImageFeatures& f) { f.logLuma[1] = f.logLuma[0] - 0.4f; }, true},
+        {"a NaN is never close", [](RVSceneImageFeatures& f) { f.chromaG[0] = NAN; }, false},
+    };
+    for (const auto& c : cases) {
+        RVSceneImageFeatures f = RVSceneImageFeatures::defaultRecord(2, 1);
+        f.logLuma = {-1.0f, -1.0f};
+        f.gradientMagnitude = {0.1f, 0.1f};
+        c.change(f);
+        EXPECT_EQ(pixelsAreClose(0, 1, f), c.close) << c.name;
+        EXPECT_EQ(pixelsAreClose(1, 0, f), c.close) << c.name << " (swapped)";
+    }
+}
+
 TEST(RefinementStatistics, UpperDecilePosition)
 {
     std::vector<std::int64_t> bins1001(1001, 0);
