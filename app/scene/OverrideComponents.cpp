@@ -11,6 +11,12 @@ namespace quessel::RVSceneFamilyRefinement {
 
 namespace {
 
+template <typename... Arrays>
+bool holdsPixels(std::size_t n, const Arrays&... arrays)
+{
+    return n > 0 && ((arrays.size() == n) && ...);
+}
+
 // Whether neighbour q continues the component of `family` from its pixel p.
 bool continuesComponent(std::int64_t p, std::int64_t q, RVSceneFamily family, const std::vector<bool>& candidate,
                         std::span<const SceneClassID> classIDs, const RVSceneImageFeatures& features,
@@ -51,6 +57,10 @@ std::vector<std::int64_t> growOverrideComponent(std::int64_t seed, RVSceneFamily
                                                 std::vector<bool>& visited)
 {
     std::vector<std::int64_t> component;
+    const std::int64_t n = features.width >= 1 && features.height >= 1 ? features.width * features.height : 0;
+    if (seed < 0 || seed >= n || !holdsPixels(std::size_t(n), candidate, classIDs, visited, features.gradientMagnitude,
+                                               features.chromaR, features.chromaG, features.chromaB, features.logLuma))
+        return component;
     growComponent(seed, visited, features.width, features.height, component, [&](std::int64_t from, std::int64_t to) {
         return continuesComponent(from, to, family, candidate, classIDs, features, table);
     });
@@ -67,6 +77,13 @@ ComponentEvidence measureComponent(RVSceneFamily family, std::span<const std::in
     const std::int64_t width = f.width, height = f.height;
     ComponentEvidence e;
     e.family = family;
+    const std::int64_t n = width >= 1 && height >= 1 ? width * height : 0;
+    const bool fits = holdsPixels(std::size_t(n), classIDs, candidate, fullFamilies, agreement, winningVotes,
+                                  voteMargins, f.luma, f.logLuma, f.chromaR, f.chromaG, f.chromaB, f.saturation,
+                                  f.gradientMagnitude, f.localTexture)
+                      && std::all_of(indices.begin(), indices.end(), [&](std::int64_t p) { return p >= 0 && p < n; });
+    if (!fits)
+        indices = {};
     e.indices.assign(indices.begin(), indices.end());
     e.count = std::int64_t(indices.size());
     e.minimumRow = height;

@@ -22,8 +22,8 @@
 namespace quessel::RVSceneFamilyRefinement {
 
 // The component of `seed`: candidate pixels whose current class has `family`, grown breadth first
-// (for water only over close pixels). Marks them in `visited`. The arrays must hold the features'
-// pixel count.
+// (for water only over close pixels). Marks them in `visited`. Nothing when the seed or an array
+// does not fit the features' grid.
 std::vector<std::int64_t> growOverrideComponent(std::int64_t seed, RVSceneFamily family,
                                                 const std::vector<bool>& candidate,
                                                 std::span<const SceneClassID> classIDs,
@@ -34,7 +34,8 @@ std::vector<std::int64_t> growOverrideComponent(std::int64_t seed, RVSceneFamily
 // in-grid neighbour) pairs whose neighbour does not continue the component (no candidate, another
 // family, or for water a pixel that is not close), counted from both sides; the trusted core is
 // touched when any in-grid neighbour, inside the component or not, is in `agreement` with the
-// component's family as its full-frame family. The empty record for an empty list.
+// component's family as its full-frame family. The empty record for an empty list, and when an
+// index, an array or the features do not fit the grid.
 ComponentEvidence measureComponent(RVSceneFamily family, std::span<const std::int64_t> indices,
                                    const RVSceneImageFeatures& features, std::span<const SceneClassID> classIDs,
                                    const std::vector<bool>& candidate, std::span<const std::uint8_t> fullFamilies,

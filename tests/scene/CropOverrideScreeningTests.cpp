@@ -42,6 +42,10 @@ TEST(ScreenCropOverrides, InsideATrustedRegionRevertedOnItsRingACandidate)
     EXPECT_EQ(outcome.classIDs[proxy.index(0, 0)], 155);
     EXPECT_TRUE(outcome.candidate[proxy.index(0, 0)]) << "a border pixel is never interior";
     EXPECT_EQ(outcome.revertedPixels, 1);
+    // The masks were made before any decision: the reverted pixel was land then, so it is not in
+    // the sea's agreement mask, while its neighbours are.
+    EXPECT_FALSE(outcome.agreement[proxy.index(5, 5)]);
+    EXPECT_TRUE(outcome.agreement[proxy.index(5, 4)]);
 }
 
 TEST(ScreenCropOverrides, SkyObjectsAndOverridesWithinTheFamilyAreLeftAlone)
@@ -257,6 +261,13 @@ TEST(TexturedObjectComponents, OnACameraSizedProxyTheSpeckLimitRises)
 
 TEST(ScreenCropOverrides, WrongLengthsLeaveTheMapAlone)
 {
+    SyntheticProxy objects(6, 6);
+    objects.paintClass({0, 0, 6, 6}, 5);
+    std::vector<SceneClassID> shortFull = objects.votes.fullClassIDs;
+    shortFull.pop_back();
+    EXPECT_EQ(texturedObjectComponents(objects.features, shortFull, familyMap(shortFull, table)),
+              std::vector<bool>(35, false));
+
     SyntheticProxy proxy = seaInGrass();
     proxy.paintOverride({5, 5, 1, 1}, 192, 3, 3, F::land);
     proxy.votes.voteMargins.pop_back();

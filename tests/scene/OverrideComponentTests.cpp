@@ -228,6 +228,17 @@ TEST(JudgeOverrideComponents, KeepsAcceptedComponentsAndLeavesTheMapAloneForWron
               0);
     EXPECT_EQ(classIDs, proxy.votes.resolvedClassIDs);
 
+    std::vector<bool> visited(240, false);
+    EXPECT_TRUE(growOverrideComponent(0, F::sky, std::vector<bool>(239, true), proxy.votes.resolvedClassIDs,
+                                      proxy.features, table, visited)
+                    .empty());
+    EXPECT_EQ(measureComponent(F::sky, std::vector<std::int64_t>{0, 240}, proxy.features, proxy.votes.resolvedClassIDs,
+                               proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, table),
+                               std::vector<bool>(240, false), table, proxy.votes.winningVotes, proxy.votes.voteMargins)
+                  .count,
+              0)
+        << "an index outside the frame";
+
     std::vector<SceneClassID> shortMap(239, 187);
     EXPECT_EQ(judgeOverrideComponents(shortMap, proxy.votes.fullClassIDs, proxy.votes.cropOverrode,
                                       std::vector<bool>(240, false), proxy.features, proxy.votes.winningVotes,

@@ -182,6 +182,7 @@ TEST(ColourCoherentComponents, FloodCloseCandidatesThatAreNotBlocked)
     blocked[4] = true;
     const auto components = colourCoherentComponents(blocked, 12, candidate, 6, 2, proxy.features);
     EXPECT_EQ(components, (std::vector<std::vector<std::int64_t>>{{0, 1, 6, 2}, {3}, {5}}));
+    EXPECT_TRUE(colourCoherentComponents(blocked, 12, std::vector<bool>(11, true), 6, 2, proxy.features).empty());
 }
 
 }  // namespace
