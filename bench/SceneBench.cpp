@@ -5,7 +5,8 @@
 // Goals on 8 cores: imageFeatures of a 6000 × 4000 image (drawn down to the 768 × 512 proxy with
 // the drawing helper's medium quality, the features in one row-parallel pass) within 100 ms;
 // resolveVotes on a 768 × 512 grid with nine crops within 60 ms; the protection, screening and
-// override components of family refinement on a 768 × 512 proxy within 80 ms together.
+// override components of family refinement on a 768 × 512 proxy within 80 ms together; the whole
+// refinement (raw crop evidence present) within 150 ms.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -21,6 +22,7 @@
 #include "app/scene/ImageFeatures.h"
 #include "app/scene/OverrideComponents.h"
 #include "app/scene/ProtectedBuiltStructure.h"
+#include "app/scene/SceneFamilyRefinement.h"
 
 namespace {
 
@@ -185,5 +187,29 @@ void RefinementOverrideStages(benchmark::State& state)
     state.counters["rejectedComponents"] = double(counts.rejectedComponents);
 }
 BENCHMARK(RefinementOverrideStages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The whole family refinement of the same scene, raw crop evidence present: input checks,
+// protection, screening, components, the tree and mountain passes and forest restoration.
+void Refine(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    const auto table = quessel::RVSceneFamilyRefinement::classFamilyTable();
+    const auto resolution = quessel::RVSceneAnalysis::resolveVotes(predictionGrid(112, 112, 1),
+                                                                    predictedCrops(width, height), width, height,
+                                                                    width, height, table);
+    const auto features = quessel::RVSceneAnalysis::imageFeatures(sceneProxy(resolution.fullClassIDs, width, height));
+    bool valid = false;
+    measure(state, [&] {
+        const auto out = quessel::RVSceneFamilyRefinement::refine(features, resolution);
+        valid = out.diagnostics.inputWasValid;
+        benchmark::DoNotOptimize(out.classIDs.data());
+    });
+    state.counters["inputWasValid"] = valid ? 1 : 0;
+}
+BENCHMARK(Refine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

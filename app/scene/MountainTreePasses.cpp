@@ -136,12 +136,10 @@ SeedProfile seedProfile(const std::vector<std::int64_t>& seedPixels, const RVSce
     return profile;
 }
 
-// How one mountain pixel of a component reads against the component's seed count.
-struct ProfileFlags {
-    bool candidate = false, textured = false, kind = false, strong = false;
-};
+using ProfileFlags = TreeProfileFlags;
 
-ProfileFlags classify(const Colour& c, std::int64_t seeds)
+// The flags of one mountain pixel of a component against its seed count (see the header).
+ProfileFlags classifyColour(const Colour& c, std::int64_t seeds)
 {
     const bool greenish = c.greenness() >= 0.02f && c.g - c.r >= 0.01f;
     const bool olive = c.g - c.b >= 0.03f && c.r - c.g <= 0.03f;
@@ -210,6 +208,11 @@ constexpr std::int64_t islandMaximum = 16;
 bool isTreeOrClass16(SceneClassID id) { return id == tree || id == sceneClass::class16; }
 
 }  // namespace
+
+TreeProfileFlags classifyForTreeProfile(const RVSceneImageFeatures& features, std::int64_t pixel, std::int64_t seeds)
+{
+    return classifyColour(colourAt(features, pixel), seeds);
+}
 
 std::vector<bool> treeOverMountainSeeds(std::span<const SceneClassID> full, std::span<const SceneClassID> current,
                                         std::span<const RVSceneRawCropEvidence> evidence)
@@ -324,7 +327,7 @@ std::vector<SceneClassID> matchTreeProfileInMountain(const RVSceneImageFeatures&
                 seedPixels.push_back(q);
         const SeedProfile profile = seedProfile(seedPixels, f);
         for (std::int64_t q : component)
-            flags[std::size_t(q)] = current[std::size_t(q)] == mountain ? classify(colourAt(f, q), profile.seeds)
+            flags[std::size_t(q)] = current[std::size_t(q)] == mountain ? classifyColour(colourAt(f, q), profile.seeds)
                                                                           : ProfileFlags{};
         const auto joins = [&](std::int64_t from, std::int64_t to) {
             const ProfileFlags& a = flags[std::size_t(from)];

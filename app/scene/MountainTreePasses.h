@@ -49,6 +49,19 @@ std::vector<SceneClassID> extendTreesOverVegetatedMountain(const RVSceneImageFea
                                                            std::span<const RVSceneRawCropEvidence> rawCropEvidence,
                                                            const std::vector<bool>& seeds);
 
+// How the tree-profile pass reads one mountain pixel of a component with `seeds` seeds: whether it
+// is a candidate at all, and if so whether it is textured, of the tree kind and strong. A pixel is
+// greenish (2G − R − B ≥ 0.02 and G − R ≥ 0.01) or, among 32 seeds or more, olive (G − B ≥ 0.03
+// and R − G ≤ 0.03); pale pixels (logLuma above −0.4 with saturation below 0.22) are never
+// candidates where the kind or the texture has to vouch for them.
+struct TreeProfileFlags {
+    bool candidate = false, textured = false, kind = false, strong = false;
+
+    friend bool operator==(const TreeProfileFlags&, const TreeProfileFlags&) = default;
+};
+
+TreeProfileFlags classifyForTreeProfile(const RVSceneImageFeatures& features, std::int64_t pixel, std::int64_t seeds);
+
 std::vector<SceneClassID> matchTreeProfileInMountain(const RVSceneImageFeatures& features,
                                                      std::span<const SceneClassID> fullClassIDs,
                                                      std::vector<SceneClassID> classIDs,

@@ -166,6 +166,45 @@ TEST(ExtendTreesOverVegetatedMountain, ThirtyTwoSeedsAndThirtyTwoOthers)
     }
 }
 
+TEST(MatchTreeProfileInMountain, HowAPixelIsRead)
+{
+    using Flags = TreeProfileFlags;
+    const Flags skipped{};
+    const struct {
+        const char* name;
+        Look look;
+        std::int64_t seeds;
+        Flags flags;  // candidate, textured, kind, strong
+    } cases[] = {
+        {"green and rough, no seeds", foliage, 0, {true, true, true, true}},
+        {"green, no seeds, saturation 0.06", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.06f, 0.03f, 0.04f}, 0, skipped},
+        {"green, no seeds, saturation 0.075: of the kind, not textured", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.075f, 0.03f, 0.04f}, 0, {true, false, true, false}},
+        {"green, 5 seeds, saturation 0.075: not of the kind", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.075f, 0.03f, 0.04f}, 5, skipped},
+        {"green, smooth (texture 0.02): not of the kind", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.3f, 0.03f, 0.02f}, 0, skipped},
+        {"green and pale", Look{0.3f, 0.42f, 0.28f, -0.3f, 0.2f, 0.03f, 0.04f}, 0, skipped},
+        {"green, bright but saturated (0.22)", Look{0.3f, 0.42f, 0.28f, -0.3f, 0.22f, 0.03f, 0.04f}, 0, {true, true, true, true}},
+        {"grey, few seeds", rock, 5, skipped},
+        {"grey, many seeds (not olive)", rock, 32, skipped},
+        {"olive, many seeds, rough: another kind", Look{0.345f, 0.35f, 0.305f, -1.5f, 0.2f, 0.03f, 0.04f}, 32, {true, true, false, false}},
+        {"olive, 31 seeds", Look{0.345f, 0.35f, 0.305f, -1.5f, 0.2f, 0.03f, 0.04f}, 31, skipped},
+        {"olive, many seeds, gradient 0.019", Look{0.345f, 0.35f, 0.305f, -1.5f, 0.2f, 0.019f, 0.04f}, 32, skipped},
+        {"olive, many seeds, smooth", Look{0.345f, 0.35f, 0.305f, -1.5f, 0.2f, 0.03f, 0.02f}, 32, skipped},
+        {"olive, many seeds, pale", Look{0.345f, 0.35f, 0.305f, -0.3f, 0.2f, 0.03f, 0.04f}, 32, skipped},
+        {"olive and firm: strong by the second rule", Look{0.355f, 0.36f, 0.285f, -1.5f, 0.2f, 0.03f, 0.04f}, 32, {true, true, false, true}},
+        {"green olive, many seeds, saturation 0.09: firm but not strong", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.09f, 0.03f, 0.04f}, 32, {true, true, true, false}},
+        {"green olive, many seeds, saturation 0.09, flat: skipped", Look{0.3f, 0.42f, 0.28f, -1.5f, 0.09f, 0.019f, 0.04f}, 32, skipped},
+    };
+    for (const auto& c : cases) {
+        SyntheticProxy proxy(1, 1);
+        proxy.paint({0, 0, 1, 1}, c.look);
+        const Flags flags = classifyForTreeProfile(proxy.features, 0, c.seeds);
+        EXPECT_EQ(flags.candidate, c.flags.candidate) << c.name;
+        EXPECT_EQ(flags.textured, c.flags.textured) << c.name;
+        EXPECT_EQ(flags.kind, c.flags.kind) << c.name;
+        EXPECT_EQ(flags.strong, c.flags.strong) << c.name;
+    }
+}
+
 TEST(MatchTreeProfileInMountain, WithoutSeedsAStrongGreenRegionOf512Converts)
 {
     const struct {
