@@ -55,6 +55,7 @@ TEST(Refine, RefusalsLeaveTheMapAsResolved)
         {"an override from sea to river (same family)", [](SyntheticProxy& p) { p.votes.resolvedClassIDs[5 * 12 + 5] = 148; p.votes.winningFamilies[5 * 12 + 5] = F::water; }, 144},
         {"an override with one vote", [](SyntheticProxy& p) { p.votes.winningVotes[5 * 12 + 5] = 1; }, 144},
         {"a large object turned to sea (inadmissible)", [](SyntheticProxy& p) { p.paintClass({0, 0, 12, 12}, 5); p.paintOverride({5, 5, 1, 1}, 155, 3, 3, F::water); p.paintEvidence({5, 5, 1, 1}, {3, 3, 3, 0, 0, 0, 0, 0}); }, 144},
+        {"an override into an object without raw evidence", [](SyntheticProxy& p) { p.paintOverride({5, 5, 1, 1}, 5, 3, 3, F::other); p.votes.rawCropEvidence.clear(); }, 144},
         {"more margin than votes", [](SyntheticProxy& p) { p.votes.voteMargins[0] = 1; }, 144},
         {"a winning family with one vote", [](SyntheticProxy& p) { p.votes.winningFamilies[0] = F::other; p.votes.familyWinningVotes[0] = 1; p.votes.familyVoteMargins[0] = 1; }, 144},
         {"ten covering geometries", [](SyntheticProxy& p) { p.votes.rawCropEvidence[0].coveringGeometryVotes = 10; }, 144},
