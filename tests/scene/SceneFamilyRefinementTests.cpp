@@ -103,6 +103,32 @@ TEST(Refine, TheTreeAndMountainPassesRunOnlyWithRawEvidence)
     EXPECT_EQ(without.classIDs[island], 192);
 }
 
+// A 6 × 6 full-frame mountain in grass: its outer two-pixel ring is foliage with one tree vote a
+// pixel, eight of them crop trees (seeds); its 2 × 2 middle is bare rock. Pass 1 turns the ring to
+// tree; only then is the middle an island enclosed by vegetation that pass 4 absorbs (on the
+// unrefined map the island would be the whole 28 mountain pixels).
+TEST(Refine, EachPassReadsTheMapThePreviousOneReturned)
+{
+    const Look foliage{0.3f, 0.42f, 0.28f, -1.5f, 0.3f, 0.03f, 0.04f};
+    const Look rock{1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f, 0.02f, 0.03f, 0.04f};
+    SyntheticProxy proxy(14, 14);
+    proxy.paintClass({0, 0, 14, 14}, 193);
+    proxy.paintClass({4, 4, 6, 6}, 192);
+    proxy.paint({4, 4, 6, 6}, foliage);
+    proxy.paint({6, 6, 2, 2}, rock);
+    proxy.paintEvidence({4, 4, 6, 6}, {1, 1, 0, 0, 0, 0, 1, 0});
+    proxy.paintEvidence({6, 6, 2, 2}, {});
+    for (const test::Rect seeds : {test::Rect{4, 4, 6, 1}, test::Rect{4, 5, 1, 1}, test::Rect{9, 5, 1, 1}}) {
+        proxy.paintOverride(seeds, 184, 3, 3, F::vegetation);
+        proxy.paintEvidence(seeds, {3, 3, 0, 0, 0, 0, 3, 0});
+    }
+    const Output out = refine(proxy.features, proxy.votes);
+    ASSERT_TRUE(out.diagnostics.inputWasValid);
+    EXPECT_EQ(out.classIDs[std::size_t(proxy.index(4, 8))], 184) << "the ring, by pass 1";
+    EXPECT_EQ(out.classIDs[std::size_t(proxy.index(6, 6))], 184) << "the middle, by pass 4";
+    EXPECT_EQ(out.classIDs[std::size_t(proxy.index(2, 2))], 193);
+}
+
 TEST(Refine, ProtectedStructureCarries197)
 {
     // A textured mountain band under a building core on which all maps agree.
