@@ -455,18 +455,18 @@ public:
     void requestRender(bool debounce);
     void resumeRenderAtQuietPoint();
     // --- Model loading and idle prewarm (rendering/ModelLoading.cpp) ---
-    // The bodies of the three load tasks started at construction (built: install the runtime,
-    // or only mark the load finished when there is none).
+    // The bodies of the three load tasks started at construction: install the runtime, or only
+    // mark the load finished when there is none.
     Task<void> finishHealModelLoad();
     Task<void> finishDenoiseModelLoad();
     Task<void> finishSharpenModelLoad();
-    void discardRetouchCaches();    // not built yet
-    void rerenderAfterModelLoad();  // not built yet
+    void discardRetouchCaches();
+    void rerenderAfterModelLoad();
     Task<void> runIdlePrewarm();    // not built yet
     // --- Detail loupe (rendering/DetailLoupe.cpp; not built yet) ---
     void restartLoupeRender();
     void captureLoupeSessionBaseline();
-    // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; not built yet) ---
+    // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; the tasks not built yet) ---
     void cancelPreviewDenoiseAndSharpen();
     void rerenderDenoisePreviewFrame(const brisane::Uuid& frame);
     // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp; not built yet) ---

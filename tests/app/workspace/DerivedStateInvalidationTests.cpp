@@ -325,6 +325,9 @@ TEST_F(InvalidationTest, CancelsTheTasksOfTheFrameItDrops)
     const Task<void> sharpen = model().sharpenFullTask()->task;
     const Task<void> segmentation = model().segmentationTask()->task;
     const Task<SceneAnalysisResult> scene = model().sceneAnalysisTask()->task;
+    // The active frame's preview came from the denoised proxy while the full denoise ran.
+    model().setActiveJobID(a);
+    model().modifyDenoisePreviewFrameJobIDs([&](WorkspaceModel::FrameIDSet& frames) { frames.insert(a); });
     model().clearNotYetBuiltCalls();
 
     model().invalidateDerivedState(a, true);
@@ -333,7 +336,7 @@ TEST_F(InvalidationTest, CancelsTheTasksOfTheFrameItDrops)
                            segmentation.isCancelled(), scene.isCancelled()})
         EXPECT_TRUE(cancelled);
     const auto& calls = model().notYetBuiltCalls();
-    EXPECT_EQ(std::ranges::count(calls, "rerenderDenoisePreviewFrame(frame: " + a.toString() + ")"), 1)
+    EXPECT_EQ(std::ranges::count(calls, "requestRender(debounce: false)"), 1)
         << "a denoise preview that waited for the full denoise renders again";
 }
 

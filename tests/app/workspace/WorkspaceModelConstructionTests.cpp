@@ -115,8 +115,9 @@ TEST(WorkspaceModelConstruction, ALoadThatGivesARuntimeInstallsIt)
     EXPECT_FALSE(model.sharpenAvailable()) << "the sharpen model did not load";
     EXPECT_TRUE(model.sharpenModelLoadFinished());
     const auto& calls = model.notYetBuiltCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "discardRetouchCaches()"), 1) << "only after the heal model";
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rerenderAfterModelLoad()"), 1) << "only after the denoise model";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "cancelPreviewDenoiseAndSharpen()"), 0) << "built now";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestRender(debounce: false)"), 0)
+        << "no active frame: the arrivals render nothing";
 }
 
 TEST(WorkspaceModelConstruction, ReadsTheHealFillModesWithoutWritingThemBack)

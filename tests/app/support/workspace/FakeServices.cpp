@@ -131,6 +131,8 @@ int FakeRetouchModels::loadCount() const
 
 std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadHealModel()
 {
+    if (healGate.valid())
+        healGate.wait();
     std::lock_guard lock(mutex_);
     ++loads_;
     return healRuntime;
@@ -138,6 +140,8 @@ std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadHealModel()
 
 std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadDenoiseModel()
 {
+    if (denoiseGate.valid())
+        denoiseGate.wait();
     std::lock_guard lock(mutex_);
     ++loads_;
     return denoiseRuntime;
@@ -145,6 +149,8 @@ std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadDenoiseModel()
 
 std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadSharpenModel()
 {
+    if (sharpenGate.valid())
+        sharpenGate.wait();
     std::lock_guard lock(mutex_);
     ++loads_;
     return sharpenRuntime;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,11 @@ public:
     std::shared_ptr<brisane::MLTileRuntime> healRuntime;
     std::shared_ptr<brisane::MLTileRuntime> denoiseRuntime;
     std::shared_ptr<brisane::MLTileRuntime> sharpenRuntime;
+    // When set, a load waits for its gate before it gives its runtime (the loads run on
+    // threads of their own, so a test can let them finish in any order).
+    std::shared_future<void> healGate;
+    std::shared_future<void> denoiseGate;
+    std::shared_future<void> sharpenGate;
 
     int loadCount() const;
 
