@@ -325,9 +325,6 @@ TEST_F(InvalidationTest, CancelsTheTasksOfTheFrameItDrops)
     const Task<void> sharpen = model().sharpenFullTask()->task;
     const Task<void> segmentation = model().segmentationTask()->task;
     const Task<SceneAnalysisResult> scene = model().sceneAnalysisTask()->task;
-    // The active frame's preview came from the denoised proxy while the full denoise ran.
-    model().setActiveJobID(a);
-    model().modifyDenoisePreviewFrameJobIDs([&](WorkspaceModel::FrameIDSet& frames) { frames.insert(a); });
     model().clearNotYetBuiltCalls();
 
     model().invalidateDerivedState(a, true);
@@ -335,8 +332,20 @@ TEST_F(InvalidationTest, CancelsTheTasksOfTheFrameItDrops)
     for (bool cancelled : {denoiseFull.isCancelled(), denoiseProxy.isCancelled(), sharpen.isCancelled(),
                            segmentation.isCancelled(), scene.isCancelled()})
         EXPECT_TRUE(cancelled);
-    const auto& calls = model().notYetBuiltCalls();
-    EXPECT_EQ(std::ranges::count(calls, "requestRender(debounce: false)"), 1)
+}
+
+TEST_F(InvalidationTest, DroppingTheFullDenoiseTaskRendersTheDenoisePreviewAgain)
+{
+    // The active frame's preview came from the denoised proxy while the full denoise ran.
+    model().setActiveJobID(a);
+    model().modifyDenoisePreviewFrameJobIDs([&](WorkspaceModel::FrameIDSet& frames) { frames.insert(a); });
+    seedSlots(model(), a);
+    model().clearNotYetBuiltCalls();
+
+    model().invalidateDenoiseState(a);
+
+    EXPECT_FALSE(model().denoiseFullTask());
+    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "requestRender(debounce: false)"), 1)
         << "a denoise preview that waited for the full denoise renders again";
 }
 
