@@ -444,10 +444,20 @@ public:
     void clearQueueAndWorkspace(bool forgetUnreadableEntries);
     Task<void> confirmClearNewerWorkspace();
 
-    // --- Queue thumbnails (QueueThumbnails.cpp, PositiveQueueThumbnails.cpp; not built yet) ---
+    // --- Queue thumbnails (QueueThumbnails.cpp) ---
 
+    // Starts loading the frame's queue thumbnail: a decode of its source file (never its RAW
+    // sibling) of at most 256 pixels, or the reason it has none. The result is dropped when the
+    // frame has left the queue meanwhile; on success the display thumbnail and the positive
+    // follow.
     void loadQueueThumbnail(const brisane::Uuid& frame);
+    // Makes the frame's display thumbnail (its queue thumbnail turned, straightened, mirrored
+    // and cropped as its recipe says) in the background, or removes it when the geometry
+    // changes nothing. A result made for a geometry the frame no longer has is dropped.
     void refreshDisplayThumbnail(const brisane::Uuid& frame);
+
+    // --- Positive queue thumbnails (PositiveQueueThumbnails.cpp; not built yet) ---
+
     void refreshPositiveThumbnail(const brisane::Uuid& frame, const brisane::Image& sourcePicture);
 
     // --- Render requests and quiet points (rendering/RenderRequests.cpp; not built yet) ---
@@ -541,6 +551,10 @@ private:
     std::optional<brisane::Uuid> activationCandidate(const FrameIDSet& ids, const FrameIDSet& newlySelected) const;
     void activateFrame(const std::optional<brisane::Uuid>& candidate);
     bool whiteBalancePickSurvivesSwitchTo(const std::optional<brisane::Uuid>& candidate) const;
+    // The background halves of the queue thumbnails.
+    Task<void> loadQueueThumbnailFrom(brisane::Uuid frame, std::filesystem::path source);
+    Task<void> makeDisplayThumbnail(brisane::Uuid frame, brisane::Image thumbnail, int rotation, bool mirrored,
+                                    double straighten, std::optional<brisane::Rect> crop);
     // One addition: the listing, then its outcome; and the Open panel's choice added.
     Task<void> addChosenFiles(Answer<std::vector<std::filesystem::path>> panel);
     Task<void> runQueueAddition(std::vector<std::filesystem::path> urls, bool focus, std::uint64_t generation);

@@ -106,17 +106,16 @@ TEST_F(QueueAdditionTest, AFileAddedTwiceIsOneFrameAndAddingItAgainRefreshesItsB
 
     model().modifyJobs([](WorkspaceModel::FrameList& jobs) { jobs[0].sourceBookmark.reset(); });
     model().clearNotYetBuiltCalls();
+    const int decodes = bench.imageLoader->decodeCount();
     add({scan});
 
     EXPECT_EQ(sources(), Paths{scan});
     EXPECT_EQ(notice(), "Nothing added: already in the queue");
     EXPECT_EQ(detail(), "That image is already in the queue, so no new row was added.");
     EXPECT_EQ(model().jobs()[0].sourceBookmark, bytesOf(scan)) << "the queued frame's bookmark is minted again";
-    const std::vector<std::string> expected = {
-        "loadQueueThumbnail(frame: " + frame.id().toString() + ")",  // it has no thumbnail yet
-        "scheduleWorkspaceSave()",
-    };
-    EXPECT_EQ(model().notYetBuiltCalls(), expected) << "nothing appended: only the bookmark task saves";
+    EXPECT_EQ(bench.imageLoader->decodeCount(), decodes + 1) << "it has no thumbnail yet: it is loaded again";
+    EXPECT_EQ(model().notYetBuiltCalls(), std::vector<std::string>{"scheduleWorkspaceSave()"})
+        << "nothing appended: only the bookmark task saves";
 
     const fs::path other = folder / "frame 02.tif";
     EXPECT_EQ(model().appendJobs({{other, std::nullopt}, {other, std::nullopt}}), Outcome::added(1));

@@ -13,7 +13,14 @@ namespace quessel::test {
 void FakeImageLoader::setImage(const std::filesystem::path& url, brisane::Image image)
 {
     std::lock_guard lock(mutex_);
+    errors_.erase(url);
     images_[url] = std::move(image);
+}
+
+void FakeImageLoader::setError(const std::filesystem::path& url, brisane::LoaderError error)
+{
+    std::lock_guard lock(mutex_);
+    errors_.insert_or_assign(url, std::move(error));
 }
 
 int FakeImageLoader::decodeCount() const
@@ -33,6 +40,8 @@ brisane::Image FakeImageLoader::imageFor(const std::filesystem::path& url, const
         throw brisane::CancellationError();
     std::lock_guard lock(mutex_);
     ++decodes_;
+    if (auto error = errors_.find(url); error != errors_.end())
+        throw error->second;
     auto image = images_.find(url);
     if (image == images_.end())
         throw brisane::LoaderError::unreadable(url);

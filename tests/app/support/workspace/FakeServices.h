@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Brisane/io/LoaderError.h"
 #include "app/workspace/ports/BookmarksPort.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ExporterPort.h"
@@ -33,6 +34,8 @@ namespace quessel::test {
 class FakeImageLoader final : public ImageLoaderPort {
 public:
     void setImage(const std::filesystem::path& url, brisane::Image image);
+    // Decodes of `url` throw this error (instead of the image or the unreadable default).
+    void setError(const std::filesystem::path& url, brisane::LoaderError error);
     int decodeCount() const;
 
     brisane::ImageSourceCollection collectImageSourcesReport(const std::vector<std::filesystem::path>& urls) override;
@@ -46,6 +49,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::filesystem::path, brisane::Image> images_;
+    std::map<std::filesystem::path, brisane::LoaderError> errors_;
     int decodes_ = 0;
 };
 
