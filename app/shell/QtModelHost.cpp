@@ -100,7 +100,7 @@ Answer<std::size_t> QtModelHost::runAlert(Alert alert)
     if (escape)
         box->setEscapeButton(buttons[*escape]);
 
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, escape, answerer] {
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, escape, answerer = answerer] {
         std::size_t chosen = escape.value_or(0);
         for (std::size_t index = 0; index < buttons.size(); ++index)
             if (box->clickedButton() == buttons[index])
@@ -137,7 +137,7 @@ Answer<std::vector<std::filesystem::path>> QtModelHost::runOpenPanel(OpenPanel p
         dialog->setDirectory(qtPath(*panel.directory));
 
     const bool multiple = panel.allowsMultipleSelection;
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, answerer](int result) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, answerer = answerer](int result) {
         std::vector<std::filesystem::path> chosen;
         if (result == QDialog::Accepted) {
             auto* both = qobject_cast<FilesAndFoldersDialog*>(dialog);
@@ -180,7 +180,7 @@ Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel
     if (!panel.suggestedName.empty())
         dialog->selectFile(QString::fromStdString(panel.suggestedName));
 
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answerer](int result) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answerer = answerer](int result) {
         std::optional<std::filesystem::path> chosen;
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
