@@ -17,6 +17,8 @@
 //   preview/2MP/heavy/layerAmount   the same after a change of a layer's saturation
 //   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
 //                    is measured again for
+//   preview/2MP/heavy/layerDehaze   the heavy edit with a dehaze on the gradient layer too,
+//                    re-rendered after a change of that layer's dehaze (its evidence cached)
 //   export/24MP/heavy   the export of the same edit
 //   dehazeEvidence/2MP, dehazeEvidence/24MP   the cost of an evidence miss: the airlight measured
 //                    on the evidence queue from the kept positive of the default recipe
@@ -178,14 +180,16 @@ void preview2MP(benchmark::State& state)
 BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The heavy preview re-rendered after each `drag` of one slider, the frame's first render done
-// before the clock starts.
-template <class Drag>
-void heavyPreviewDrag(benchmark::State& state, Drag drag)
+// before the clock starts;
+// `edit` changes the heavy recipe before that.
+template <class Drag, class Edit = void (*)(NegativeConversionRecipe&)>
+void heavyPreviewDrag(benchmark::State& state, Drag drag, Edit edit = [](NegativeConversionRecipe&) {})
 {
     static const Image negative = syntheticNegative(1732, 1155);
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
     NegativeConversionRecipe recipe = heavyRecipe();
+    edit(recipe);
     benchmark::DoNotOptimize(engine.renderPreview(negative, recipe, analysis));  // the first render of the frame
     PixelBuffer::resetPeakBytes();
     const std::int64_t evidenceBefore = CoreImageConversionEngine::dehazeEvidenceComputationCount();
@@ -226,6 +230,20 @@ void preview2MPHeavyLayerAmount(benchmark::State& state)
     });
 }
 BENCHMARK(preview2MPHeavyLayerAmount)->Name("preview/2MP/heavy/layerAmount")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drag of a layer's own dehaze: the layer keeps the image it dehazes in memory, its evidence
+// comes from the cache.
+void preview2MPHeavyLayerDehaze(benchmark::State& state)
+{
+    heavyPreviewDrag(
+        state,
+        [](NegativeConversionRecipe& recipe) {
+            MaskLayer& sky = recipe.maskLayers[0];
+            sky.dehaze = sky.dehaze == 25 ? 27 : 25;
+        },
+        [](NegativeConversionRecipe& recipe) { recipe.maskLayers[0].dehaze = 25; });
+}
+BENCHMARK(preview2MPHeavyLayerDehaze)->Name("preview/2MP/heavy/layerDehaze")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An exposure drag: everything from the frame's exposure on changes, the dehaze evidence too.
 void preview2MPHeavyExposure(benchmark::State& state)

@@ -1,8 +1,11 @@
 #include "Brisane/engine/MaskLayerApplication.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/filters/BlendModes.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/ColorGrading.h"
@@ -11,6 +14,7 @@
 #include "Brisane/engine/stages/ToneBandsStage.h"
 #include "Brisane/engine/stages/ToneCurve.h"
 #include "Brisane/io/CancellationError.h"
+#include "Brisane/model/DehazeSemantics.h"
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/PresenceSemantics.h"
 
@@ -52,10 +56,36 @@ RenderImage layerToneBands(const RenderImage& image, const MaskLayer& layer, boo
                           identityStage ? identityHighlightsHalfWidth : densityHighlightsHalfWidth);
 }
 
+bool dehazes(const MaskLayer& layer, const LayerAdjustmentSettings& settings)
+{
+    return DehazeSemantics::supports(settings.dehazeAlgorithmVersion) && std::isfinite(layer.dehaze)
+        && layer.dehaze != 0 && std::isfinite(settings.detailScale) && settings.detailScale > 0;
+}
+
+// The layer's dehaze on the image after its presence stage: the pixels are kept in memory so
+// the evidence (on a miss) and the dehaze read the same render.
+RenderImage layerDehaze(CoreImageConversionEngine& engine, const RenderImage& image, const MaskLayer& layer,
+                        const LayerAdjustmentSettings& settings, const CancellationToken& cancellation)
+{
+    if (!dehazes(layer, settings))
+        return image;
+    const RenderImage kept = DehazeEvaluator::keptImage(image, cancellation);
+    std::optional<DehazeEvidence> evidence;
+    if (settings.dehazeEvidenceKey)
+        evidence = engine.cachedDehazeEvidence(*settings.dehazeEvidenceKey);
+    if (!evidence) {
+        evidence = DehazeEvaluator::airlightEvidence(kept, settings.detailScale, cancellation);
+        if (settings.dehazeEvidenceKey)
+            engine.storeDehazeEvidence(*settings.dehazeEvidenceKey, *evidence);
+    }
+    return DehazeEvaluator::apply(kept, std::clamp(layer.dehaze, -100.0, 100.0), settings.dehazeAlgorithmVersion,
+                                  &*evidence, settings.detailScale, settings.frameRect, cancellation);
+}
+
 }  // namespace
 
-RenderImage applyLayerAdjustments(CoreImageConversionEngine&, const RenderImage& input, const MaskLayer& layer,
-                                  const LayerAdjustmentSettings& settings)
+RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const RenderImage& input, const MaskLayer& layer,
+                                  const LayerAdjustmentSettings& settings, const CancellationToken& cancellation)
 {
     const bool colour = settings.filmType != FilmType::blackAndWhite;
     RenderImage image = applyBlackAndWhitePoints(input, layer.blackPoint, layer.whitePoint);
@@ -72,6 +102,7 @@ RenderImage applyLayerAdjustments(CoreImageConversionEngine&, const RenderImage&
     image = applyToneCurve(image, layer.toneCurve);
     image = applyPresence(image, layer.texture, layer.clarity, settings.presenceAlgorithmVersion, settings.detailScale,
                           PresenceSemantics::selectedTexture(), PresenceSemantics::selectedClarity());
+    image = layerDehaze(engine, image, layer, settings, cancellation);
     if (colour)
         image = applyLayerColorGrading(image, layer);
     return image;
@@ -87,11 +118,12 @@ RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage
 
     static const ComponentMaskBitmaps noComponentMasks;
     const ComponentMaskBitmaps& componentMasks = context.componentMasks ? *context.componentMasks : noComponentMasks;
-    const LayerAdjustmentSettings settings{recipe.conversionStage == ConversionStage::identity, context.filmType,
-                                           recipe.presenceAlgorithmVersion, recipe.dehazeAlgorithmVersion,
-                                           context.detailScale, context.frameRect};
+    LayerAdjustmentSettings settings{recipe.conversionStage == ConversionStage::identity, context.filmType,
+                                     recipe.presenceAlgorithmVersion, recipe.dehazeAlgorithmVersion,
+                                     context.detailScale, context.frameRect, std::nullopt};
     RenderImage current = image;
-    for (const MaskLayer& layer : recipe.maskLayers) {
+    for (std::size_t j = 0; j < recipe.maskLayers.size(); ++j) {
+        const MaskLayer& layer = recipe.maskLayers[j];
         if (!applies(layer))
             continue;
         if (cancellation.isCancelled())
@@ -99,7 +131,11 @@ RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage
         const RenderImage mask = engine.composeLayerMask(layer, current, image, componentMasks, image.extent());
         if (mask.isNull())
             continue;
-        const RenderImage adjusted = applyLayerAdjustments(engine, current, layer, settings);
+        settings.dehazeEvidenceKey.reset();
+        if (dehazes(layer, settings))
+            settings.dehazeEvidenceKey = layerDehazeEvidenceKey(recipe, int(j), context.sourceIdentity,
+                                                                context.componentMaskIdentities, context.detailScale);
+        const RenderImage adjusted = applyLayerAdjustments(engine, current, layer, settings, cancellation);
         // Adjustments that all stay out (on black-and-white film, a layer of colour alone)
         // would blend the image with itself.
         if (adjusted.isSameImage(current))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
+#include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
 #include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
@@ -38,7 +39,8 @@ struct MaskLayerContext {
 // has adjustments (MaskLayer::hasAdjustments) and has components gets, after a cancellation
 // check, its mask (CoreImageConversionEngine::composeLayerMask: the current image as guide,
 // `image` — what entered this step — as the source of its ranges, the extent of `image` as
-// rectangle) and its adjusted image (applyLayerAdjustments), blended over the current image
+// rectangle) and its adjusted image (applyLayerAdjustments, its dehaze evidence keyed by
+// layerDehazeEvidenceKey with the layer's position), blended over the current image
 // through the mask: where the mask is white the adjusted image shows, where black the current
 // one. The blend becomes the current image, so each layer starts from the layers before it. A
 // layer without a mask, or whose adjustments leave the image as it is, adds nothing to the
@@ -57,17 +59,28 @@ struct LayerAdjustmentSettings {
     double detailScale = 1.0;
     // The region the render is made for, in engine coordinates; absent for a whole-image render.
     std::optional<Rect> frameRect;
+    // Where the layer's dehaze evidence is looked up and stored (layerDehazeEvidenceKey); without
+    // a key a layer that dehazes measures its evidence for this call alone.
+    std::optional<DehazeEvidenceCacheKey> dehazeEvidenceKey;
 };
 
 // One layer's adjustments on the whole of `image`, unmasked, in this order: black and white
 // points, midpoint (Levels.h: the same guard as the frame's), exposure, tone bands (linear sRGB;
 // the highlights band of the identity stage when `identityStage`), vibrance, contrast and
 // saturation, temperature and tint, channel balance, tone curve, presence (with the recipe's
-// version and the settings' detail scale), colour grading. Vibrance, temperature and tint, the
-// channel balance and grading are left out for black-and-white film; contrast and saturation
-// are not. A layer has no monochrome mixer, calibration or unsharp mask. Each step whose values
-// are neutral is left out, so a layer without adjustments returns `image` itself.
+// version and the settings' detail scale), dehaze, colour grading. Vibrance, temperature and
+// tint, the channel balance and grading are left out for black-and-white film; contrast and
+// saturation are not. A layer has no monochrome mixer, calibration or unsharp mask. Each step
+// whose values are neutral is left out, so a layer without adjustments returns `image` itself.
+// The dehaze runs under the recipe's dehaze version (DehazeSemantics::supports), a finite
+// non-zero amount and a usable detail scale: the image after presence is kept in memory, its
+// evidence taken from the engine's cache under the settings' key or measured on the evidence
+// queue and stored there, and DehazeEvaluator::apply pulls it with the layer's amount (held to
+// −100…100) over the settings' frame rectangle.
+// Throws CancellationError when the token is cancelled while evidence is measured, and the
+// errors of the dehaze (DehazeEvaluator::EvaluationError).
 RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const RenderImage& image, const MaskLayer& layer,
-                                  const LayerAdjustmentSettings& settings);
+                                  const LayerAdjustmentSettings& settings,
+                                  const CancellationToken& cancellation = CancellationToken());
 
 }  // namespace brisane

@@ -342,6 +342,53 @@ TEST(DehazeEvidenceCache, KeysOfTheFrame)
     EXPECT_EQ(key(base).algorithmVersion, "dehaze-v2");
 }
 
+TEST(DehazeEvidenceCache, KeysOfALayer)
+{
+    // Three layers; the key is layer 1's. What shapes the image layer 1 measures changes it.
+    const Image source = bitmap();
+    NegativeConversionRecipe base;
+    base.maskLayers.resize(3);
+    for (MaskLayer& layer : base.maskLayers)
+        layer.exposure = 0.5;
+    const auto key = [&](const NegativeConversionRecipe& r) {
+        return layerDehazeEvidenceKey(r, 1, source.witness(), {}, 1);
+    };
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&);
+        bool sameKey;
+    };
+    const Row rows[] = {
+        {"the layer's dehaze", [](NegativeConversionRecipe& r) { r.maskLayers[1].dehaze = 40; }, true},
+        {"the layer's grading",
+         [](NegativeConversionRecipe& r) {
+             r.maskLayers[1].gradeHighlightsHue = 200;
+             r.maskLayers[1].gradeHighlightsAmount = 30;
+             r.maskLayers[1].gradeBlending = 10;
+             r.maskLayers[1].gradeBalance = 20;
+         },
+         true},
+        {"a later layer", [](NegativeConversionRecipe& r) { r.maskLayers[2].contrast = 40; }, true},
+        {"a later layer removed", [](NegativeConversionRecipe& r) { r.maskLayers.pop_back(); }, true},
+        {"crop and rotation", [](NegativeConversionRecipe& r) { r.cropRect = CGRectCodable(0.1, 0.1, 0.5, 0.5); r.rotationDegrees = 90; }, true},
+        {"mask groups", [](NegativeConversionRecipe& r) { r.maskCompounds.push_back(MaskCompound()); }, true},
+        {"the layer's exposure", [](NegativeConversionRecipe& r) { r.maskLayers[1].exposure = 1; }, false},
+        {"an earlier layer", [](NegativeConversionRecipe& r) { r.maskLayers[0].saturation = 20; }, false},
+        {"the frame's dehaze", [](NegativeConversionRecipe& r) { r.dehaze = 40; }, false},
+        {"the frame's grading", [](NegativeConversionRecipe& r) { r.gradeGlobalAmount = 30; }, false},
+        {"the frame's unsharp amount", [](NegativeConversionRecipe& r) { r.unsharpAmount = 40; }, false},
+    };
+    for (const Row& row : rows) {
+        NegativeConversionRecipe r = base;
+        row.change(r);
+        EXPECT_EQ(key(r) == key(base), row.sameKey) << row.name;
+    }
+    EXPECT_EQ(key(base).scopeIndex, 1);
+    EXPECT_EQ(key(base).algorithmVersion, "dehaze-v2");
+    EXPECT_NE(key(base), layerDehazeEvidenceKey(base, 0, source.witness(), {}, 1));
+    EXPECT_NE(key(base), layerDehazeEvidenceKey(base, 1, source.witness(), {}, 0.5));
+}
+
 // --- application --------------------------------------------------------------------------------
 
 TEST(DehazeApplication, DepthMapPlans)

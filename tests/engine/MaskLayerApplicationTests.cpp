@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <limits>
 #include <string>
 
@@ -341,7 +342,7 @@ TEST_F(LayerAdjustments, EachStageEntersUnderItsCondition)
          true, true},
         {"texture without a presence version", [](MaskLayer& l) { l.texture = 50; }, false, false},
         {"grade amount", [](MaskLayer& l) { l.gradeHighlightsAmount = 40; }, true, false},
-        {"dehaze", [](MaskLayer& l) { l.dehaze = 30; }, false, false},
+        {"dehaze without the recipe's dehaze version", [](MaskLayer& l) { l.dehaze = 30; }, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -380,6 +381,72 @@ TEST_F(LayerAdjustments, PresenceNeedsTheRecipesVersionAndAUsableDetailScale)
         settings.presenceAlgorithmVersion = row.version;
         settings.detailScale = row.detailScale;
         EXPECT_EQ(!adjusted(input, texture, settings).isSameImage(input), row.runs);
+    }
+}
+
+// The pattern under a pale veil: every channel well above black, so the dark channel finds haze.
+RenderImage veiled(int w, int h)
+{
+    const PixelBuffer pattern = render(test::patternImage(w, h), PixelRect{0, 0, w, h});
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba p = test::pixelAt(pattern, x, y);
+            pixels.push_back({0.4f + 0.5f * p.r, 0.4f + 0.5f * p.g, 0.45f + 0.5f * p.b, 1});
+        }
+    return test::imageOf(w, h, pixels);
+}
+
+TEST_F(LayerAdjustments, DehazeNeedsTheRecipesVersionAFiniteAmountAndAUsableDetailScale)
+{
+    const RenderImage hazy = veiled(width, height);
+    struct Row {
+        const char* name;
+        std::optional<std::string> version;
+        double amount;
+        double detailScale;
+        FilmType filmType;
+        bool runs;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {"dehaze-v2", "dehaze-v2", 30, 1.0, FilmType::colorNegative, true},
+        {"dehaze-v1", "dehaze-v1", 30, 1.0, FilmType::colorNegative, true},
+        {"a veil", "dehaze-v2", -30, 1.0, FilmType::colorNegative, true},
+        {"black-and-white film", "dehaze-v2", 30, 1.0, FilmType::blackAndWhite, true},
+        {"a preview scale", "dehaze-v2", 30, 0.25, FilmType::colorNegative, true},
+        {"no version", std::nullopt, 30, 1.0, FilmType::colorNegative, false},
+        {"another version", "dehaze-v9", 30, 1.0, FilmType::colorNegative, false},
+        {"amount NaN", "dehaze-v2", nan, 1.0, FilmType::colorNegative, false},
+        {"detail scale 0", "dehaze-v2", 30, 0.0, FilmType::colorNegative, false},
+        {"detail scale NaN", "dehaze-v2", 30, nan, FilmType::colorNegative, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LayerAdjustmentSettings settings;
+        settings.dehazeAlgorithmVersion = row.version;
+        settings.detailScale = row.detailScale;
+        settings.filmType = row.filmType;
+        const auto before = CoreImageConversionEngine::dehazeEvidenceComputationCount();
+        const RenderImage result = adjusted(hazy, [&](MaskLayer& l) { l.dehaze = row.amount; }, settings);
+        EXPECT_EQ(!test::sameBits(pixelsOf(result), pixelsOf(hazy)), row.runs);
+        // Without a key the evidence is measured for the call and kept nowhere.
+        EXPECT_EQ(CoreImageConversionEngine::dehazeEvidenceComputationCount() - before, row.runs ? 1 : 0);
+    }
+    EXPECT_EQ(engine.dehazeEvidenceCache().entryCount(), 0u);
+}
+
+TEST_F(LayerAdjustments, ADehazeAmountBeyondAHundredActsAsAHundred)
+{
+    LayerAdjustmentSettings settings;
+    settings.dehazeAlgorithmVersion = "dehaze-v2";
+    for (const double amount : {100.0, -100.0}) {
+        SCOPED_TRACE(amount);
+        const RenderImage hazy = veiled(width, height);
+        const PixelBuffer atTheBound = pixelsOf(adjusted(hazy, [&](MaskLayer& l) { l.dehaze = amount; }, settings));
+        const PixelBuffer beyond = pixelsOf(adjusted(hazy, [&](MaskLayer& l) { l.dehaze = 3 * amount; }, settings));
+        EXPECT_FALSE(test::sameBits(atTheBound, pixelsOf(hazy)));
+        EXPECT_TRUE(test::sameBits(beyond, atTheBound));
     }
 }
 
@@ -564,6 +631,109 @@ TEST_P(LayersThroughTheEngine, LayersFollowThePictureWhenItIsTurnedOrCropped)
 
 INSTANTIATE_TEST_SUITE_P(PreviewAndExport, LayersThroughTheEngine, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "export" : "preview"; });
+
+// --- a layer's own dehaze through the engine ---------------------------------------------------
+
+// A hazy frame: a pale blue-grey veil over darker shapes, varied enough for the dark channel to
+// find depth.
+Image hazyFrame()
+{
+    std::vector<std::array<float, 3>> pixels;
+    for (int y = 0; y < frameSize; ++y)
+        for (int x = 0; x < frameSize; ++x) {
+            const float shape = ((x / 4 + y / 4) % 2) ? 0.05f : 0.3f;
+            const float veil = 0.25f + 0.03f * float(y);
+            pixels.push_back({shape + veil * 0.8f, shape * 0.7f + veil * 0.85f, shape * 0.4f + veil});
+        }
+    return test::bitmapOf(frameSize, frameSize, pixels);
+}
+
+NegativeConversionRecipe dehazeRecipe()
+{
+    NegativeConversionRecipe recipe = identityRecipe();
+    recipe.dehazeAlgorithmVersion = "dehaze-v2";
+    return recipe;
+}
+
+class LayerDehazeThroughTheEngine : public ::testing::Test {
+protected:
+    Image preview(const NegativeConversionRecipe& recipe) { return engine.renderPreview(source, recipe, std::nullopt); }
+    static std::int64_t computations() { return CoreImageConversionEngine::dehazeEvidenceComputationCount(); }
+
+    CoreImageConversionEngine engine{true};
+    Image source = hazyFrame();
+};
+
+TEST_F(LayerDehazeThroughTheEngine, UnderAWhiteMaskALayerDehazesAsTheFrameDoes)
+{
+    NegativeConversionRecipe layered = dehazeRecipe();
+    layered.maskLayers.push_back(layerWith({topGradient()}, [](MaskLayer& l) { l.dehaze = 40; }));
+    NegativeConversionRecipe frame = dehazeRecipe();
+    frame.dehaze = 40;
+    const Image withLayer = preview(layered);
+    const Image frameDehazed = preview(frame);
+    const Image plain = preview(dehazeRecipe());
+    const int top = 0, bottom = frameSize - 1;
+    for (int x = 0; x < frameSize; ++x) {
+        SCOPED_TRACE(x);
+        expectCodesNear(codes(withLayer, x, top), codes(frameDehazed, x, top), 1);
+        EXPECT_EQ(codes(withLayer, x, bottom), codes(plain, x, bottom));
+    }
+    EXPECT_NE(codes(frameDehazed, 0, top), codes(plain, 0, top));
+}
+
+TEST_F(LayerDehazeThroughTheEngine, ALayersEvidenceIsReusedUntilWhatComesBeforeItsDehazeChanges)
+{
+    // Three layers; the middle one dehazes. The frame dehazes too, so its own evidence is at
+    // hand after the first render.
+    NegativeConversionRecipe base = dehazeRecipe();
+    base.dehaze = 20;
+    base.maskLayers.push_back(layerWith({wholeFrame()}, [](MaskLayer& l) { l.exposure = 0.3; }));
+    base.maskLayers.push_back(layerWith({topGradient()}, [](MaskLayer& l) {
+        l.dehaze = 40;
+        l.contrast = 10;
+    }));
+    base.maskLayers.push_back(layerWith({wholeFrame()}, [](MaskLayer& l) { l.saturation = -20; }));
+    auto before = computations();
+    preview(base);
+    EXPECT_EQ(computations() - before, 2);  // the frame's and the layer's
+
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&);
+        int measured;
+    };
+    const Row rows[] = {
+        {"the layer's dehaze", [](NegativeConversionRecipe& r) { r.maskLayers[1].dehaze = -25; }, 0},
+        {"the layer's grading",
+         [](NegativeConversionRecipe& r) {
+             r.maskLayers[1].gradeMidtonesHue = 40;
+             r.maskLayers[1].gradeMidtonesAmount = 30;
+         },
+         0},
+        {"a later layer", [](NegativeConversionRecipe& r) { r.maskLayers[2].saturation = 30; }, 0},
+        {"the crop", [](NegativeConversionRecipe& r) { r.cropRect = CGRectCodable(0.25, 0, 0.5, 0.5); }, 0},
+        {"the layer's contrast", [](NegativeConversionRecipe& r) { r.maskLayers[1].contrast = 30; }, 1},
+        {"an earlier layer", [](NegativeConversionRecipe& r) { r.maskLayers[0].exposure = 0.6; }, 1},
+        {"the frame's dehaze", [](NegativeConversionRecipe& r) { r.dehaze = -10; }, 1},
+        {"the frame's exposure", [](NegativeConversionRecipe& r) { r.exposure = 0.2; }, 2},
+    };
+    for (const Row& row : rows) {
+        NegativeConversionRecipe r = base;
+        row.change(r);
+        before = computations();
+        preview(r);
+        EXPECT_EQ(computations() - before, row.measured) << row.name;
+    }
+    // Every one of those is at hand now: rendering them again measures nothing.
+    for (const Row& row : rows) {
+        NegativeConversionRecipe r = base;
+        row.change(r);
+        before = computations();
+        preview(r);
+        EXPECT_EQ(computations(), before) << row.name << ", again";
+    }
+}
 
 }  // namespace
 }  // namespace brisane

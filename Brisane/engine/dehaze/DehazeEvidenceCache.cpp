@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Brisane/model/DehazeSemantics.h"
+#include "Brisane/model/MaskLayer.h"
 #include "Brisane/platform/Hashing.h"
 
 namespace brisane {
@@ -94,6 +95,33 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
     upstream.maskLayers.clear();
     upstream.maskCompounds.clear();
     return {source, std::move(upstream), componentMasks, -1, detailScale, std::string(DehazeSemantics::version)};
+}
+
+DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& recipe, int layerIndex,
+                                              const ImageWitness& source,
+                                              const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
+                                              double detailScale)
+{
+    NegativeConversionRecipe upstream = recipe;
+    upstream.rotationDegrees = 0;
+    upstream.mirrored = false;
+    upstream.cropRect.reset();
+    upstream.straightenDegrees = 0;
+    upstream.maskLayers.resize(std::size_t(layerIndex) + 1);
+    MaskLayer& layer = upstream.maskLayers.back();
+    layer.dehaze = 0;
+    layer.gradeShadowsHue = 0;
+    layer.gradeShadowsAmount = 0;
+    layer.gradeMidtonesHue = 0;
+    layer.gradeMidtonesAmount = 0;
+    layer.gradeHighlightsHue = 0;
+    layer.gradeHighlightsAmount = 0;
+    layer.gradeGlobalHue = 0;
+    layer.gradeGlobalAmount = 0;
+    layer.gradeBlending = 50;
+    layer.gradeBalance = 0;
+    upstream.maskCompounds.clear();
+    return {source, std::move(upstream), componentMasks, layerIndex, detailScale, std::string(DehazeSemantics::version)};
 }
 
 }  // namespace brisane

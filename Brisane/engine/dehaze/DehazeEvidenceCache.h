@@ -78,4 +78,13 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
                                               double detailScale);
 
+// The key of mask layer `layerIndex`'s own dehaze (scope j): the recipe with its framing neutral,
+// its layers cut to the first j + 1, in layer j the dehaze and the grade values neutral (they act
+// after the measurement), and no mask groups. The frame's own dehaze, grading and unsharp amount
+// stay: they shape the image the layer measures. The index must name a layer of the recipe.
+DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& recipe, int layerIndex,
+                                              const ImageWitness& source,
+                                              const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
+                                              double detailScale);
+
 }  // namespace brisane
