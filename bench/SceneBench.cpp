@@ -6,7 +6,8 @@
 // the drawing helper's medium quality, the features in one row-parallel pass) within 100 ms;
 // resolveVotes on a 768 × 512 grid with nine crops within 60 ms; the protection, screening and
 // override components of family refinement on a 768 × 512 proxy within 80 ms together; the whole
-// refinement (raw crop evidence present) within 150 ms.
+// refinement (raw crop evidence present) within 150 ms; the water surface of a lake on a
+// 768 × 512 proxy within 100 ms on one core (the stage is sequential).
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -23,6 +24,7 @@
 #include "app/scene/OverrideComponents.h"
 #include "app/scene/ProtectedBuiltStructure.h"
 #include "app/scene/SceneFamilyRefinement.h"
+#include "app/scene/WaterSurface.h"
 
 namespace {
 
@@ -211,5 +213,96 @@ void Refine(benchmark::State& state)
     state.counters["inputWasValid"] = valid ? 1 : 0;
 }
 BENCHMARK(Refine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A lake on a 768 × 512 proxy: sky, a band of wooded hills, the lake with rippled water, boats and a
+// pier from shore to shore, and a rough shore below. The model called the left part of the lake
+// sea (and the crops mostly agree) and missed the part beyond the pier (some of it as dirt), which
+// the crops saw once (twice in a patch). The first round grows the near water and absorbs the boats and the pier, the second
+// grows beyond the pier, the third finds nothing more.
+struct LakeScene {
+    static constexpr int width = 768, height = 512;
+    static constexpr int lakeTop = 220, lakeBottom = 400, pierColumn = 470;
+    quessel::RVSceneImageFeatures features;
+    std::vector<quessel::SceneClassID> classIDs;
+    std::vector<quessel::RVSceneRawCropEvidence> evidence;
+
+    LakeScene() : classIDs(std::size_t(width * height)), evidence(std::size_t(width * height))
+    {
+        cv::Mat pixels(height, width, CV_8UC3);
+        cv::RNG random(70);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto at = std::size_t(y * width + x);
+                cv::Vec3i rgb;
+                quessel::SceneClassID id = -1;
+                quessel::RVSceneRawCropEvidence votes{3, 3, 0, 0, 0, 0, 0, 0};
+                const bool boat = (x / 40) % 5 == 1 && y > 260 && y < 268 && (x % 40) < 14 && x < pierColumn;
+                if (y < 150) {
+                    rgb = {150 + y / 5, 180 + y / 6, 230};
+                    id = 187;
+                } else if (y < lakeTop) {
+                    const int n = random.uniform(-25, 26);
+                    rgb = {50 + n, 90 + n, 40 + n};
+                    id = 184;
+                } else if (y < lakeBottom) {
+                    const int ripple = random.uniform(-3, 4);
+                    rgb = {40 + ripple, 80 + ripple, 120 + ripple};
+                    if (x >= pierColumn && x < pierColumn + 3) {
+                        rgb = {90, 70, 50};
+                        id = 8;
+                    } else if (boat) {
+                        rgb = {230, 230, 225};
+                        id = 8;
+                    } else if (x < pierColumn) {
+                        id = 155;
+                        votes.seaVotes = (x + y) % 5 == 0 ? 1 : 2;
+                    } else {
+                        id = (x > 600 && y > 300 && y < 330) ? 194 : -1;
+                        votes.seaVotes = (x > 650 && y > 350) ? 2 : 1;
+                    }
+                } else {
+                    const int n = random.uniform(-35, 36);
+                    rgb = {120 + n, 100 + n, 70 + n};
+                    id = (x / 64 + y / 32) % 7 == 0 ? -1 : 194;
+                }
+                auto& p = pixels.at<cv::Vec3b>(y, x);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = cv::saturate_cast<std::uint8_t>(rgb[c]);
+                classIDs[at] = id;
+                evidence[at] = votes;
+            }
+        features = quessel::RVSceneAnalysis::imageFeatures(
+            brisane::makeImage(std::move(pixels), brisane::ColorSpace::sRGB()));
+    }
+};
+
+void GrowWaterSurface(benchmark::State& state)
+{
+    static const LakeScene scene;
+    const auto n = scene.classIDs.size();
+    const std::vector<bool> overrode(n, false);
+    const std::vector<std::uint8_t> votes(n, 0);
+    quessel::RVWaterMask::Diagnostics diagnostics;
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    measure(state, [&] {
+        const auto out = quessel::RVWaterMask::growSurface(scene.features, scene.classIDs, scene.classIDs, std::nullopt,
+                                                           overrode, votes, votes, scene.evidence);
+        diagnostics = out.diagnostics;
+        benchmark::DoNotOptimize(out.surfaceSubtypes.data());
+    });
+    ::getrusage(RUSAGE_SELF, &after);
+    state.counters["pageFaults"] = double(after.ru_minflt - before.ru_minflt) / double(state.iterations());
+    state.counters["inputWasValid"] = diagnostics.inputWasValid ? 1 : 0;
+    state.counters["surface"] = double(diagnostics.surfacePixels);
+    state.counters["grown"] = double(diagnostics.grownSurfacePixels);
+    state.counters["absorbed"] = double(diagnostics.absorbedObjectPixels);
+    state.counters["rejected"] = double(diagnostics.rejectedComponentPixels);
+}
+BENCHMARK(GrowWaterSurface)->Name("growSurface")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
