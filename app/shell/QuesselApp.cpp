@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/help/HelpMenu.h"
+#include "app/help/HelpWindowController.h"
 #include "app/inspector/InspectorSectionExpansion.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
@@ -130,6 +133,8 @@ int QuesselApp::run(int argc, char* argv[])
     RootState root(true, [&runtime, &services, host] { return makeApplicationModel(runtime, services, host); });
     const std::shared_ptr<WorkspaceModel> model = root.model();
     AppSettings settings(*services.preferences, *services.bookmarks, runtime);
+    HelpWindowController::setEnvironment(
+        {&runtime, HelpWindowController::applicationContent(), services.preferences.get(), &settings});
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Quessel"));
@@ -137,6 +142,7 @@ int QuesselApp::run(int argc, char* argv[])
     view->setMinimumHeight(mainWindowMinimumHeight);
     window.setCentralWidget(view);
     window.resize(mainWindowWidth, mainWindowHeight);
+    addHelpMenuItems(*window.menuBar());
     host->setWindow(&window);
     control.setMainWindow(&window);
     window.show();
@@ -144,7 +150,10 @@ int QuesselApp::run(int argc, char* argv[])
     QTimer::singleShot(0, &window, [&delegate, &window, model] { delegate.attachMainWindow(&window, model); });
     saveScreenshotWhenShown(window);
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The windows the main window leaves behind end before the runtime their models run on.
+    HelpWindowController::closeWindow();
+    return status;
 }
 
 }  // namespace quessel

@@ -1,5 +1,6 @@
 #include "app/shell/TestControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -57,12 +58,40 @@ void TestControl::readInput()
     if (count > 0)
         received_.append(buffer, static_cast<qsizetype>(count));
     ended_ = count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR);
-    const qsizetype quitAt = received_.indexOf("quit\n");
-    if (quitAt >= 0) {
-        received_.remove(0, quitAt + 5);
+    for (qsizetype end = received_.indexOf('\n'); end >= 0; end = received_.indexOf('\n')) {
+        const QString line = QString::fromUtf8(received_.left(end));
+        received_.remove(0, end + 1);
+        if (line == u"quit") {
+            quit();
+            return;
+        }
+        obey(line);
+    }
+    if (ended_)
         quit();
-    } else if (ended_) {
-        quit();
+}
+
+void TestControl::obey(const QString& line)
+{
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() == 2 && words[0] == u"trigger") {
+        // A menu item of the main window, by its object name.
+        auto* action = mainWindow_ ? mainWindow_->findChild<QAction*>(words[1]) : nullptr;
+        if (!action) {
+            say(QStringLiteral("no-action ") + words[1]);
+            return;
+        }
+        action->trigger();
+        say(QStringLiteral("triggered ") + words[1]);
+    } else if (words.size() >= 3 && words[0] == u"grab") {
+        // A picture of a window of the program, by its object name.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == words[1] && window->isVisible()) {
+                saveScreenshotLater(*window, line.section(u' ', 2));
+                return;
+            }
+        }
+        say(QStringLiteral("no-window ") + words[1]);
     }
 }
 
@@ -83,6 +112,11 @@ void saveScreenshotWhenShown(QWidget& window)
     const QString path = qEnvironmentVariable("QUESSEL_SCREENSHOT");
     if (path.isEmpty())
         return;
+    saveScreenshotLater(window, path);
+}
+
+void saveScreenshotLater(QWidget& window, const QString& path)
+{
     QTimer::singleShot(screenshotDelayMs, &window, [&window, path] {
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (window.grab().save(path, "PNG"))

@@ -12,7 +12,9 @@ namespace quessel {
 // the standard output once the event loop runs and a line for each event a test waits for
 // ("alert <message>", "added-to-queue …", "screenshot <path>"), and on a line "quit" on the
 // standard input, or when that input ends, it closes the alert that is up, else the main
-// window. The start-up tests drive the real program this way.
+// window. "trigger <name>" runs the main window's action of that object name (a menu item),
+// and "grab <name> <path>" saves a PNG of the shown window of that object name. The start-up
+// tests drive the real program this way.
 class TestControl : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
 
 private:
     void readInput();
+    void obey(const QString& line);
     void quit();
 
     QPointer<QWidget> mainWindow_;
@@ -37,5 +40,7 @@ private:
 // With QUESSEL_SCREENSHOT set to a file path, saves a PNG of `window` there once it has been
 // shown and laid out, for a reviewer to look at (and says "screenshot <path>" to a test).
 void saveScreenshotWhenShown(QWidget& window);
+// Saves a PNG of `window` at `path` once its layout and paint had time to run.
+void saveScreenshotLater(QWidget& window, const QString& path);
 
 }  // namespace quessel

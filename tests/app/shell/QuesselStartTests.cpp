@@ -244,3 +244,23 @@ TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
 }
 
 }  // namespace
+
+TEST(QuesselStart, TheHelpMenuOpensTheHelpWindowAndAScreenshotOfItIsSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-window.png";
+    QFile::remove(screenshot);
+    Quessel quessel(throwawayEnvironment(home), {});
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+
+    quessel.process().write("trigger quessel-help\n");
+    ASSERT_EQ(quessel.waitForLine("triggered"), "triggered quessel-help") << quessel.errors();
+    quessel.process().write("grab quessel-help-window " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+
+    const QImage picture(screenshot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1000, 680));
+}

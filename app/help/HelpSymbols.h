@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+namespace quessel {
+
+// The Help window's symbols, the project's own SVGs under ":/icons".
+inline constexpr const char* helpQuestionSymbol = ":/icons/help-question.svg";
+inline constexpr const char* helpBackSymbol = ":/icons/chevron-left.svg";
+inline constexpr const char* helpForwardSymbol = ":/icons/chevron-right.svg";
+inline constexpr const char* helpHomeSymbol = ":/icons/house.svg";
+
+// A symbol drawn in one colour, `side` points square, for a device pixel ratio.
+QPixmap tintedSymbol(const QString& resource, const QColor& color, double side, double devicePixelRatio);
+
+}  // namespace quessel
