@@ -77,6 +77,7 @@
 
 namespace brisane {
 enum class FilmType;
+enum class ToneCurveChannel;
 class DenoisePass;
 class HealCompositor;
 class Image;
@@ -89,6 +90,7 @@ struct NegativeAutoAnalysis;
 struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
 struct SourcePair;
+struct ToneCurveSettings;
 }  // namespace brisane
 
 namespace quessel {
@@ -120,6 +122,7 @@ class ThumbnailAnalysisStorePort;
 enum class HealFillMode : std::uint8_t;
 enum class CropAspect : std::uint8_t;
 struct WhiteBalanceEditScope;
+struct ToneCurveEditScope;
 struct EditorSegmentationKey;
 struct EditorSegmentationOutcome;
 struct EditorMaskCanvasTool;
@@ -360,6 +363,78 @@ public:
     SharpenInputKey sharpenInputKey(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe,
                                     brisane::FilmType filmType) const;
 
+    // --- Editing frames: commit, undo and redo, removal, tone curves (EditCommitAndUndo.cpp,
+    //     ActiveRecipeUpdate.cpp, RemovingFrames.cpp, ToneCurveEdits.cpp) ---
+
+    // Edit commit and undo (EditCommitAndUndo.cpp). Every change of recipes records one step
+    // holding the touched frames' whole recipes first; a removal records the rows it took away.
+    static constexpr std::size_t undoStepLimit = 200;
+    // Records one recipes step for the queued frames among `frames`, in that order (nothing when
+    // none is queued).
+    void commitEdit(const FrameIDList& frames);
+    // Appends the step, drops the oldest past the limit and empties the redo stack (the rows of
+    // the steps thrown away lose their file access).
+    void pushUndoStep(UndoStep step);
+    // Records a step unless the previous continuous edit was less than 0.8 s ago.
+    void commitCoalescedEdit(const brisane::Uuid& frame);
+    // The undo entry of the active-recipe update path: the film-base guard, then one step per
+    // tone-curve or range-slider gesture on this frame, else a coalesced step. False: drop the edit.
+    bool commitGestureAwareEdit(const brisane::Uuid& frame);
+    // Undoes (false) or redoes (true) the newest live step; dead steps on the way are thrown away.
+    // Its callers check that no film-base apply runs.
+    void undoOrRedo(bool redo);
+    // Puts back the recipes of a recipes step for the frames still queued; the inverse step, or
+    // nothing when none is queued (or the step holds no recipes).
+    std::optional<UndoStep> applyRecipesStep(UndoStep step);
+    // Puts removed rows back where they were, with their pictures, and their selection; a queued
+    // newer copy of a row's file leaves the queue. The step that removes them again, or nothing.
+    std::optional<UndoStep> reinsertRemovedRows(QueueRemovalSnapshot snapshot);
+    // Ends the file access that removed rows inside these steps still hold (submitted, not awaited).
+    void endFileAccessOfDiscardedUndoSteps(const UndoSteps& steps);
+    void bumpHealSpotGeneration(const brisane::Uuid& frame);
+    // The paths of the frame's source file and of its RAW sibling.
+    static std::set<std::string> jobFilePaths(const brisane::NegativeConversionJob& job);
+
+    // The active recipe's update path (ActiveRecipeUpdate.cpp).
+    // True when none of the frames waits for a film base; otherwise posts the waiting notice.
+    bool checkNotAwaitingFilmBase(const FrameIDSet& frames);
+    // Writes an edited copy of the active frame's recipe back: undo step, version stamps,
+    // starting points, film base and caches kept consistent, then a debounced render (`render`)
+    // or only the interaction time. Never waits. False: no active frame, or the edit was refused.
+    bool updateActiveRecipe(brisane::NegativeConversionRecipe recipe, bool render);
+    // A slider drag begins (true) or ends (false); the count never goes below 0.
+    void setSliderStreamActive(bool active);
+    void exitMaskTool();
+    // Asks, then resets the frames to a fresh conversion as one undo step (input source, film
+    // type, profile, pre-saturation, edge exclusion and film-base sample kept).
+    Task<void> confirmReconvertAndStartFresh(FrameIDSet frames);
+    // The alert's informative text for these frames.
+    std::string resetConfirmationText(const FrameIDList& frames) const;
+
+    // Removing frames (RemovingFrames.cpp).
+    // "Remove from Queue": removes the frames and records the removal as one undo step.
+    void removeFromQueue(const FrameIDSet& frames);
+    // Takes the queued ones among `frames` out of the queue; what undo needs to put them back,
+    // or nothing when none is queued.
+    std::optional<QueueRemovalSnapshot> removeFrames(const FrameIDSet& frames);
+    // Takes the frames out of the queue and drops every per-frame state of theirs; repairs the
+    // selection and schedules a save. With `endFileAccess`, their files' access ends.
+    void forgetRemovedFrames(const FrameIDSet& frames, bool endFileAccess);
+    void endJobFileAccess(const brisane::NegativeConversionJob& job);
+    // Both stacks without these frames (steps left empty are dropped).
+    void dropFramesFromUndoHistory(const FrameIDSet& frames);
+    static UndoSteps undoStepsWithoutFrames(UndoSteps steps, const FrameIDSet& frames);
+    // Selects the recorded frames still queued and makes the recorded active frame active again.
+    void restoreRemovalSelection(const FrameIDSet& selection, const std::optional<brisane::Uuid>& active);
+    bool isQueued(const brisane::Uuid& frame) const;
+
+    // Tone-curve edits of the active frame (ToneCurveEdits.cpp): the frame's own curve or one of
+    // its mask layers', changed in place, then marked adjusted, rendered and saved.
+    void removeToneCurvePoint(const ToneCurveEditScope& scope, bool recordUndoStep, int index,
+                              brisane::ToneCurveChannel channel);
+    void replaceActiveToneCurve(const ToneCurveEditScope& scope, bool recordUndoStep,
+                                const std::function<void(brisane::ToneCurveSettings&)>& change);
+
     // --- Adding frames to the queue (QueueAdditions.cpp; UnsupportedFiles.h, EmptyDropProbe.h) ---
 
     // Adds files and folders (folders one level deep): each supported file not queued yet
@@ -558,6 +633,12 @@ private:
     // One addition: the listing, then its outcome; and the Open panel's choice added.
     Task<void> addChosenFiles(Answer<std::vector<std::filesystem::path>> panel);
     Task<void> runQueueAddition(std::vector<std::filesystem::path> urls, bool focus, std::uint64_t generation);
+
+    // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
+    // gesture half of the undo entry and the reset of one frame.
+    std::optional<UndoStep> applyUndoStep(UndoStep& step);
+    bool commitGestureStep(const brisane::Uuid& frame, bool toneCurve);
+    void resetToFreshConversion(const brisane::Uuid& frame);
 
     std::unique_ptr<ModelEnvironment> environment_;
     std::unique_ptr<State> state_;

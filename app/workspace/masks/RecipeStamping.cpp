@@ -1,13 +1,14 @@
-// Recipe stamping and the adjusted mark. Not built yet: the member notes its call.
+// Recipe stamping and the adjusted mark.
 
-#include "app/workspace/CallDescription.h"
-#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelState.h"
 
 namespace quessel {
 
 void WorkspaceModel::markJobAdjusted(std::size_t index)
 {
-    noteNotYetBuilt("markJobAdjusted(index: " + callDescription::of(index) + ")");
+    if (index >= state_->jobs.size() || state_->jobs[index].previewState.failure())
+        return;  // a failed frame keeps its state and message
+    modifyJobs([index](FrameList& jobs) { jobs[index].previewState = brisane::ConversionPreviewState::adjusted(); });
 }
 
 }  // namespace quessel

@@ -189,74 +189,75 @@ struct Row {
     std::function<bool(const WorkspaceModel&, const Uuid&)> present;
     Fate fileKept;
     Fate fileChanged;
+    Fate removal;     // the frame leaves the queue
     bool keyed = false;  // a map, set or list by frame (else a single slot or an active view)
 };
 
-// The state of a frame and what each invalidation does to it (a heal cell: dropped only when
-// the frame has a heal spot made by the heal model).
+// The state of a frame and what each invalidation, and the frame's removal from the queue, does
+// to it (a heal cell: dropped only when the frame has a heal spot made by the heal model).
 std::vector<Row> invalidationTable()
 {
     using F = Fate;
     return {
-        {"analyses", [](auto& m, auto& f) { return has(m.analyses(), f); }, F::dropped, F::dropped, true},
-        {"analysisKeys", [](auto& m, auto& f) { return has(m.analysisKeys(), f); }, F::dropped, F::dropped, true},
-        {"thumbnailAnalyses", [](auto& m, auto& f) { return has(m.thumbnailAnalyses(), f); }, F::dropped, F::dropped, true},
-        {"thumbnailAnalysisKeys", [](auto& m, auto& f) { return has(m.thumbnailAnalysisKeys(), f); }, F::dropped, F::dropped, true},
-        {"renderedPreviews", [](auto& m, auto& f) { return has(m.renderedPreviews(), f); }, F::dropped, F::dropped, true},
-        {"denoisePreviewFrameJobIDs", [](auto& m, auto& f) { return has(m.denoisePreviewFrameJobIDs(), f); }, F::dropped, F::dropped, true},
-        {"positiveThumbnailRecipes", [](auto& m, auto& f) { return has(m.positiveThumbnailRecipes(), f); }, F::dropped, F::dropped, true},
-        {"positiveThumbnailTasks", [](auto& m, auto& f) { return has(m.positiveThumbnailTasks(), f); }, F::dropped, F::dropped, true},
-        {"sourcePreviews", [](auto& m, auto& f) { return has(m.sourcePreviews(), f); }, F::kept, F::dropped, true},
-        {"sourcePreviewURLs", [](auto& m, auto& f) { return has(m.sourcePreviewURLs(), f); }, F::kept, F::dropped, true},
-        {"proxySources", [](auto& m, auto& f) { return has(m.proxySources(), f); }, F::kept, F::dropped, true},
-        {"displaySourcePreviews", [](auto& m, auto& f) { return has(m.displaySourcePreviews(), f); }, F::kept, F::dropped, true},
-        {"displaySourceTransforms", [](auto& m, auto& f) { return has(m.displaySourceTransforms(), f); }, F::kept, F::dropped, true},
-        {"previewLRU", [](auto& m, auto& f) { return std::ranges::count(m.previewLRU(), f) > 0; }, F::kept, F::dropped, true},
-        {"thumbnails", [](auto& m, auto& f) { return has(m.thumbnails(), f); }, F::kept, F::kept, true},
-        {"displayThumbnails", [](auto& m, auto& f) { return has(m.displayThumbnails(), f); }, F::kept, F::kept, true},
-        {"positiveThumbnails", [](auto& m, auto& f) { return has(m.positiveThumbnails(), f); }, F::kept, F::kept, true},
-        {"positiveThumbnailSources", [](auto& m, auto& f) { return has(m.positiveThumbnailSources(), f); }, F::kept, F::kept, true},
-        {"positiveThumbnailSourceURLs", [](auto& m, auto& f) { return has(m.positiveThumbnailSourceURLs(), f); }, F::kept, F::kept, true},
-        {"thumbnailUnavailableReasons", [](auto& m, auto& f) { return has(m.thumbnailUnavailableReasons(), f); }, F::kept, F::kept, true},
-        {"personLabelsByJobID", [](auto& m, auto& f) { return has(m.personLabelsByJobID(), f); }, F::kept, F::kept, true},
-        {"appliedFilmBaseByJobID", [](auto& m, auto& f) { return has(m.appliedFilmBaseByJobID(), f); }, F::kept, F::kept, true},
-        {"loupeCenters", [](auto& m, auto& f) { return has(m.loupeCenters(), f); }, F::kept, F::kept, true},
-        {"healSpotGenerationByJobID", [](auto& m, auto& f) { return has(m.healSpotGenerationByJobID(), f); }, F::kept, F::kept, true},
-        {"healedFullCache", [](auto& m, auto& f) { return slotHolds(m.healedFullCache(), f); }, F::heal, F::dropped},
-        {"healedProxyCache", [](auto& m, auto& f) { return slotHolds(m.healedProxyCache(), f); }, F::heal, F::dropped},
-        {"denoisedFullCache", [](auto& m, auto& f) { return slotHolds(m.denoisedFullCache(), f); }, F::heal, F::dropped},
-        {"denoisedProxyCache", [](auto& m, auto& f) { return slotHolds(m.denoisedProxyCache(), f); }, F::heal, F::dropped},
-        {"blendedFullCache", [](auto& m, auto& f) { return slotHolds(m.blendedFullCache(), f); }, F::heal, F::dropped},
-        {"blendedProxyCache", [](auto& m, auto& f) { return slotHolds(m.blendedProxyCache(), f); }, F::heal, F::dropped},
-        {"denoiseFullTask", [](auto& m, auto& f) { return slotHolds(m.denoiseFullTask(), f); }, F::heal, F::dropped},
-        {"denoiseProxyTask", [](auto& m, auto& f) { return slotHolds(m.denoiseProxyTask(), f); }, F::heal, F::dropped},
-        {"denoiseFullProgress", [](auto& m, auto&) { return m.denoiseFullProgress().has_value(); }, F::heal, F::dropped},
-        {"denoiseLocalizedProgress", [](auto& m, auto&) { return m.denoiseLocalizedProgress().has_value(); }, F::heal, F::dropped},
-        {"denoiseFullLocalFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseFullLocalFailure(), f); }, F::heal, F::dropped},
-        {"denoiseFullWalkFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseFullWalkFailure(), f); }, F::heal, F::dropped},
-        {"denoiseProxyLocalFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseProxyLocalFailure(), f); }, F::heal, F::dropped},
-        {"loupeDenoisedTile", [](auto& m, auto& f) { return slotKeyHolds(m.loupeDenoisedTile(), f); }, F::heal, F::dropped},
-        {"loupeSharpenedTile", [](auto& m, auto& f) { return m.loupeSharpenedTile() && m.loupeSharpenedTile()->key.tile.jobID == f; }, F::dropped, F::dropped},
-        {"loupeImage (active)", [](auto& m, auto&) { return !m.loupeImage().isNull(); }, F::dropped, F::dropped},
-        {"sharpenedFullCache", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenedFullCache(), f); }, F::dropped, F::dropped},
-        {"sharpenBlendedFullCache", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenBlendedFullCache(), f); }, F::dropped, F::dropped},
-        {"sharpenFullTask", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenFullTask(), f); }, F::dropped, F::dropped},
-        {"sharpenFullProgress", [](auto& m, auto&) { return m.sharpenFullProgress().has_value(); }, F::dropped, F::dropped},
-        {"segmentationCache", [](auto& m, auto& f) { return has(m.segmentationCache(), f); }, F::dropped, F::dropped, true},
-        {"semanticMaskCache", [](auto& m, auto& f) { return has(m.semanticMaskCache(), f); }, F::dropped, F::dropped, true},
-        {"personRegionAnalysisCache", [](auto& m, auto& f) { return has(m.personRegionAnalysisCache(), f); }, F::dropped, F::dropped, true},
-        {"segmentationEmptyKeys", [](auto& m, auto& f) { return has(m.segmentationEmptyKeys(), f); }, F::dropped, F::dropped, true},
-        {"segmentationOutcomes", [](auto& m, auto& f) { return has(m.segmentationOutcomes(), f); }, F::dropped, F::dropped, true},
-        {"segmentationCouldNotRun", [](auto& m, auto& f) { return has(m.segmentationCouldNotRun(), f); }, F::dropped, F::dropped, true},
-        {"segmentationUnavailableRetries", [](auto& m, auto& f) { return has(m.segmentationUnavailableRetries(), f); }, F::dropped, F::dropped, true},
-        {"segmentationTask", [](auto& m, auto& f) { return slotHolds(m.segmentationTask(), f); }, F::dropped, F::dropped},
-        {"segmentationRunning", [](auto& m, auto&) { return m.segmentationRunning(); }, F::dropped, F::dropped},
-        {"sceneAnalysisCache", [](auto& m, auto& f) { return has(m.sceneAnalysisCache(), f); }, F::dropped, F::dropped, true},
-        {"sceneAnalysisTask", [](auto& m, auto& f) { return slotHolds(m.sceneAnalysisTask(), f); }, F::dropped, F::dropped},
-        {"sceneAnalysisRotations", [](auto& m, auto& f) { return has(m.sceneAnalysisRotations(), f); }, F::dropped, F::dropped, true},
-        {"sceneFeedFailures", [](auto& m, auto& f) { return has(m.sceneFeedFailures(), f); }, F::dropped, F::dropped, true},
-        {"histogram (active)", [](auto& m, auto&) { return m.histogram().has_value(); }, F::dropped, F::dropped},
-        {"maskOverlayImage (active)", [](auto& m, auto&) { return !m.maskOverlayImage().isNull(); }, F::dropped, F::dropped},
+        {"analyses", [](auto& m, auto& f) { return has(m.analyses(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"analysisKeys", [](auto& m, auto& f) { return has(m.analysisKeys(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"thumbnailAnalyses", [](auto& m, auto& f) { return has(m.thumbnailAnalyses(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"thumbnailAnalysisKeys", [](auto& m, auto& f) { return has(m.thumbnailAnalysisKeys(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"renderedPreviews", [](auto& m, auto& f) { return has(m.renderedPreviews(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"denoisePreviewFrameJobIDs", [](auto& m, auto& f) { return has(m.denoisePreviewFrameJobIDs(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"positiveThumbnailRecipes", [](auto& m, auto& f) { return has(m.positiveThumbnailRecipes(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"positiveThumbnailTasks", [](auto& m, auto& f) { return has(m.positiveThumbnailTasks(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"sourcePreviews", [](auto& m, auto& f) { return has(m.sourcePreviews(), f); }, F::kept, F::dropped, F::dropped, true},
+        {"sourcePreviewURLs", [](auto& m, auto& f) { return has(m.sourcePreviewURLs(), f); }, F::kept, F::dropped, F::dropped, true},
+        {"proxySources", [](auto& m, auto& f) { return has(m.proxySources(), f); }, F::kept, F::dropped, F::dropped, true},
+        {"displaySourcePreviews", [](auto& m, auto& f) { return has(m.displaySourcePreviews(), f); }, F::kept, F::dropped, F::dropped, true},
+        {"displaySourceTransforms", [](auto& m, auto& f) { return has(m.displaySourceTransforms(), f); }, F::kept, F::dropped, F::dropped, true},
+        {"previewLRU", [](auto& m, auto& f) { return std::ranges::count(m.previewLRU(), f) > 0; }, F::kept, F::dropped, F::dropped, true},
+        {"thumbnails", [](auto& m, auto& f) { return has(m.thumbnails(), f); }, F::kept, F::kept, F::dropped, true},
+        {"displayThumbnails", [](auto& m, auto& f) { return has(m.displayThumbnails(), f); }, F::kept, F::kept, F::dropped, true},
+        {"positiveThumbnails", [](auto& m, auto& f) { return has(m.positiveThumbnails(), f); }, F::kept, F::kept, F::dropped, true},
+        {"positiveThumbnailSources", [](auto& m, auto& f) { return has(m.positiveThumbnailSources(), f); }, F::kept, F::kept, F::dropped, true},
+        {"positiveThumbnailSourceURLs", [](auto& m, auto& f) { return has(m.positiveThumbnailSourceURLs(), f); }, F::kept, F::kept, F::dropped, true},
+        {"thumbnailUnavailableReasons", [](auto& m, auto& f) { return has(m.thumbnailUnavailableReasons(), f); }, F::kept, F::kept, F::dropped, true},
+        {"personLabelsByJobID", [](auto& m, auto& f) { return has(m.personLabelsByJobID(), f); }, F::kept, F::kept, F::dropped, true},
+        {"appliedFilmBaseByJobID", [](auto& m, auto& f) { return has(m.appliedFilmBaseByJobID(), f); }, F::kept, F::kept, F::dropped, true},
+        {"loupeCenters", [](auto& m, auto& f) { return has(m.loupeCenters(), f); }, F::kept, F::kept, F::kept, true},
+        {"healSpotGenerationByJobID", [](auto& m, auto& f) { return has(m.healSpotGenerationByJobID(), f); }, F::kept, F::kept, F::kept, true},
+        {"healedFullCache", [](auto& m, auto& f) { return slotHolds(m.healedFullCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"healedProxyCache", [](auto& m, auto& f) { return slotHolds(m.healedProxyCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoisedFullCache", [](auto& m, auto& f) { return slotHolds(m.denoisedFullCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoisedProxyCache", [](auto& m, auto& f) { return slotHolds(m.denoisedProxyCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"blendedFullCache", [](auto& m, auto& f) { return slotHolds(m.blendedFullCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"blendedProxyCache", [](auto& m, auto& f) { return slotHolds(m.blendedProxyCache(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoiseFullTask", [](auto& m, auto& f) { return slotHolds(m.denoiseFullTask(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoiseProxyTask", [](auto& m, auto& f) { return slotHolds(m.denoiseProxyTask(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoiseFullProgress", [](auto& m, auto&) { return m.denoiseFullProgress().has_value(); }, F::heal, F::dropped, F::dropped},
+        {"denoiseLocalizedProgress", [](auto& m, auto&) { return m.denoiseLocalizedProgress().has_value(); }, F::heal, F::dropped, F::dropped},
+        {"denoiseFullLocalFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseFullLocalFailure(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoiseFullWalkFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseFullWalkFailure(), f); }, F::heal, F::dropped, F::dropped},
+        {"denoiseProxyLocalFailure", [](auto& m, auto& f) { return slotHolds(m.denoiseProxyLocalFailure(), f); }, F::heal, F::dropped, F::dropped},
+        {"loupeDenoisedTile", [](auto& m, auto& f) { return slotKeyHolds(m.loupeDenoisedTile(), f); }, F::heal, F::dropped, F::dropped},
+        {"loupeSharpenedTile", [](auto& m, auto& f) { return m.loupeSharpenedTile() && m.loupeSharpenedTile()->key.tile.jobID == f; }, F::dropped, F::dropped, F::dropped},
+        {"loupeImage (active)", [](auto& m, auto&) { return !m.loupeImage().isNull(); }, F::dropped, F::dropped, F::dropped},
+        {"sharpenedFullCache", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenedFullCache(), f); }, F::dropped, F::dropped, F::dropped},
+        {"sharpenBlendedFullCache", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenBlendedFullCache(), f); }, F::dropped, F::dropped, F::dropped},
+        {"sharpenFullTask", [](auto& m, auto& f) { return slotKeyHolds(m.sharpenFullTask(), f); }, F::dropped, F::dropped, F::dropped},
+        {"sharpenFullProgress", [](auto& m, auto&) { return m.sharpenFullProgress().has_value(); }, F::dropped, F::dropped, F::dropped},
+        {"segmentationCache", [](auto& m, auto& f) { return has(m.segmentationCache(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"semanticMaskCache", [](auto& m, auto& f) { return has(m.semanticMaskCache(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"personRegionAnalysisCache", [](auto& m, auto& f) { return has(m.personRegionAnalysisCache(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"segmentationEmptyKeys", [](auto& m, auto& f) { return has(m.segmentationEmptyKeys(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"segmentationOutcomes", [](auto& m, auto& f) { return has(m.segmentationOutcomes(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"segmentationCouldNotRun", [](auto& m, auto& f) { return has(m.segmentationCouldNotRun(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"segmentationUnavailableRetries", [](auto& m, auto& f) { return has(m.segmentationUnavailableRetries(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"segmentationTask", [](auto& m, auto& f) { return slotHolds(m.segmentationTask(), f); }, F::dropped, F::dropped, F::dropped},
+        {"segmentationRunning", [](auto& m, auto&) { return m.segmentationRunning(); }, F::dropped, F::dropped, F::dropped},
+        {"sceneAnalysisCache", [](auto& m, auto& f) { return has(m.sceneAnalysisCache(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"sceneAnalysisTask", [](auto& m, auto& f) { return slotHolds(m.sceneAnalysisTask(), f); }, F::dropped, F::dropped, F::dropped},
+        {"sceneAnalysisRotations", [](auto& m, auto& f) { return has(m.sceneAnalysisRotations(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"sceneFeedFailures", [](auto& m, auto& f) { return has(m.sceneFeedFailures(), f); }, F::dropped, F::dropped, F::dropped, true},
+        {"histogram (active)", [](auto& m, auto&) { return m.histogram().has_value(); }, F::dropped, F::dropped, F::kept},
+        {"maskOverlayImage (active)", [](auto& m, auto&) { return !m.maskOverlayImage().isNull(); }, F::dropped, F::dropped, F::kept},
     };
 }
 
@@ -280,8 +281,9 @@ protected:
 
 TEST(DerivedStateInvalidation, DropsWhatEachColumnOfTheTableSays)
 {
-    for (const bool sourceChanged : {false, true}) {
-        SCOPED_TRACE(sourceChanged ? "file changed" : "file kept");
+    enum class Column { fileKept, fileChanged, removal };
+    for (const Column column : {Column::fileKept, Column::fileChanged, Column::removal}) {
+        SCOPED_TRACE(column == Column::fileKept ? "file kept" : column == Column::fileChanged ? "file changed" : "removal");
         test::ModelTestBench bench;
         WorkspaceModel& model = bench.makeModel();
         const Uuid a = bench.addFrame("/scans/a.tif");
@@ -296,11 +298,16 @@ TEST(DerivedStateInvalidation, DropsWhatEachColumnOfTheTableSays)
         const Uuid generationOfA = model.sceneSourceGenerations().at(a);
         const Uuid generationOfB = model.sceneSourceGenerations().at(b);
 
-        model.invalidateDerivedState(a, sourceChanged);
+        if (column == Column::removal)
+            model.forgetRemovedFrames({a}, false);
+        else
+            model.invalidateDerivedState(a, column == Column::fileChanged);
 
         for (const Row& row : invalidationTable()) {
             SCOPED_TRACE(row.state);
-            const Fate fate = sourceChanged ? row.fileChanged : row.fileKept;
+            const Fate fate = column == Column::fileKept ? row.fileKept
+                              : column == Column::fileChanged ? row.fileChanged
+                                                              : row.removal;
             EXPECT_EQ(row.present(model, a), fate != Fate::dropped) << "no heal spot: heal cells keep";
         }
         for (const Row& row : invalidationTable()) {
@@ -313,7 +320,10 @@ TEST(DerivedStateInvalidation, DropsWhatEachColumnOfTheTableSays)
         ASSERT_TRUE(model.sceneSourceGenerations().contains(a)) << "renewed, not removed";
         EXPECT_NE(model.sceneSourceGenerations().at(a), generationOfA);
         EXPECT_EQ(model.sceneSourceGenerations().at(b), generationOfB);
-        EXPECT_EQ(bench.thumbnailAnalysisStore->removedFiles, std::vector<std::filesystem::path>{"/scans/a.tif"});
+        EXPECT_EQ(bench.thumbnailAnalysisStore->removedFiles,
+                  column == Column::removal ? std::vector<std::filesystem::path>{}
+                                            : std::vector<std::filesystem::path>{"/scans/a.tif"})
+            << "a removed frame's stored analyses stay for its file";
     }
 }
 
