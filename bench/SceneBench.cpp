@@ -7,13 +7,16 @@
 // resolveVotes on a 768 × 512 grid with nine crops within 60 ms; the protection, screening and
 // override components of family refinement on a 768 × 512 proxy within 80 ms together; the whole
 // refinement (raw crop evidence present) within 150 ms; the water surface of a lake on a
-// 768 × 512 proxy within 100 ms on one core (the stage is sequential).
+// 768 × 512 proxy within 100 ms on one core (the stage is sequential); the colour-guided
+// upsampling of a 768 × 512 sky label map to a 4000 × 3000 image within 0.3 s; the sky ownership
+// refinement of a 768 × 512 proxy within 60 ms.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
@@ -25,6 +28,8 @@
 #include "app/scene/ProtectedBuiltStructure.h"
 #include "app/scene/SceneFamilyRefinement.h"
 #include "app/scene/WaterSurface.h"
+#include "app/scene/ColorGuidedUpsampling.h"
+#include "app/scene/SkyOwnership.h"
 
 namespace {
 
@@ -304,5 +309,63 @@ void GrowWaterSurface(benchmark::State& state)
     state.counters["rejected"] = double(diagnostics.rejectedComponentPixels);
 }
 BENCHMARK(GrowWaterSurface)->Name("growSurface")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The lake scene's sky (the rows above its hills) brought up to a 4000 × 3000 image of the same
+// scene: smooth sky, textured hills with a ragged top line, the lake below.
+void UpsampleSkyLabels(benchmark::State& state)
+{
+    constexpr int W = 4000, H = 3000, w = LakeScene::width, h = LakeScene::height;
+    static const std::vector<std::uint8_t> rgba = [] {
+        std::vector<std::uint8_t> bytes(std::size_t(W) * H * 4);
+        cv::RNG random(71);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int skyline = 780 + int(40 * std::sin(x * 0.01)) + random.uniform(-6, 7);
+                std::uint8_t* p = bytes.data() + (std::size_t(y) * W + x) * 4;
+                const int n = random.uniform(-4, 5);
+                if (y < skyline)
+                    p[0] = std::uint8_t(150 + y / 40 + n), p[1] = std::uint8_t(180 + y / 50 + n), p[2] = 230;
+                else
+                    p[0] = std::uint8_t(50 + 5 * n), p[1] = std::uint8_t(90 + 5 * n), p[2] = std::uint8_t(40 + 5 * n);
+                p[3] = 255;
+            }
+        return bytes;
+    }();
+    std::vector<std::uint8_t> labels(std::size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            labels[std::size_t(y) * w + x] = y * H / h < 780 + int(40 * std::sin(x * W / w * 0.01)) ? 1 : 0;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(quessel::upsampleLabelMapColorGuided(labels, w, h, rgba, W, H).data());
+    });
+}
+BENCHMARK(UpsampleSkyLabels)->Name("upsampleLabelMapColorGuided")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sky ownership over the lake scene: its sky is the core, with crop sky votes over most of it.
+void RefineSky(benchmark::State& state)
+{
+    static const LakeScene scene;
+    const auto n = scene.classIDs.size();
+    std::vector<quessel::RVSceneRawCropEvidence> evidence = scene.evidence;
+    for (std::size_t i = 0; i < n; ++i)
+        if (scene.classIDs[i] == 187)
+            evidence[i].skyVotes = i % 7 == 0 ? 1 : 2;
+    const std::vector<bool> overrode(n, false);
+    const std::vector<quessel::SceneClassID> subtypes(n, -1);
+    quessel::RVSkyMask::Diagnostics diagnostics;
+    measure(state, [&] {
+        const auto out = quessel::RVSkyMask::refine(scene.features, scene.classIDs, scene.classIDs, true, evidence,
+                                                    overrode, subtypes);
+        diagnostics = out.diagnostics;
+        benchmark::DoNotOptimize(out.classIDs.data());
+    });
+    state.counters["core"] = double(diagnostics.semanticCorePixels);
+    state.counters["expanded"] = double(diagnostics.expandedPixels);
+}
+BENCHMARK(RefineSky)->Name("RVSkyMask::refine")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
