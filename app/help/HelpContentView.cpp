@@ -5,6 +5,7 @@
 #include "app/help/HelpQtColor.h"
 #include "app/help/HelpSidebarDelegate.h"
 #include "app/help/HelpSymbols.h"
+#include "app/help/HelpTopicView.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/core/HelpWindowModel.h"
 #include "app/shell/ControlFonts.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -121,18 +121,6 @@ QTreeWidgetItem* makeRow(HelpSidebarRowKind kind, const QString& title, const QS
     return item;
 }
 
-// Until the article page is built, the selected topic shows as its title and body in plain
-// text.
-QWidget* makeArticlePage(const HelpTopic& topic)
-{
-    auto* page = new QPlainTextEdit;
-    page->setObjectName(QStringLiteral("help-article-page"));
-    page->setReadOnly(true);
-    page->setFrameShape(QFrame::NoFrame);
-    page->setPlainText(topic.title + QStringLiteral("\n\n") + topic.body);
-    return page;
-}
-
 // A tree that lays its rows out again when its width changes, as result rows wrap their summary
 // to it.
 class HelpTopicList : public QTreeWidget {
@@ -151,11 +139,12 @@ protected:
 }  // namespace
 
 HelpContentView::HelpContentView(HelpWindowModel& model, PreferencesStore& preferences, AppSettings& settings,
-                                 QWidget* parent)
+                                 QString contentRoot, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , preferences_(preferences)
     , settings_(settings)
+    , contentRoot_(std::move(contentRoot))
     , textScale_(preferences.number(helpTextScaleKey).value_or(defaultHelpTextScale))
 {
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -193,6 +182,10 @@ HelpContentView::HelpContentView(HelpWindowModel& model, PreferencesStore& prefe
     connect(&model_, &HelpWindowModel::historyIndexChanged, this, &HelpContentView::updateToolbar);
     connect(&model_, &HelpWindowModel::findRequestGenerationChanged, this, &HelpContentView::focusSearchField);
     connect(&settings_, &AppSettings::textSizeChanged, this, &HelpContentView::applyTextSizeBarMetrics);
+    connect(this, &HelpContentView::textScaleChanged, this, [this](double scale) {
+        if (article_)
+            article_->setTextScale(scale);
+    });
 
     rebuildSidebar();
     updateToolbar();
@@ -352,7 +345,7 @@ QWidget* HelpContentView::makeTextSizeBar()
     return textSizeBar_;
 }
 
-QWidget* HelpContentView::articlePage() const
+HelpTopicView* HelpContentView::articlePage() const
 {
     return article_;
 }
@@ -471,7 +464,7 @@ void HelpContentView::updateDetail()
     // The page is the topic's: the same topic keeps its page (and its scroll position).
     if (!article_ || articleTopicId_ != topic.id) {
         delete article_;
-        article_ = makeArticlePage(topic);
+        article_ = new HelpTopicView(topic, textScale_, model_, contentRoot_);
         articleHolder_->layout()->addWidget(article_);
         article_->show();
         articleTopicId_ = topic.id;

@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace quessel {
 
 class AppSettings;
+class HelpTopicView;
 class HelpWindowModel;
 class PreferencesStore;
 
@@ -37,8 +38,9 @@ public:
     static constexpr int sidebarMaximumWidth = 360;
     static constexpr int toolbarHeight = 38;
 
+    // `contentRoot` is where the articles' images are found.
     HelpContentView(HelpWindowModel& model, PreferencesStore& preferences, AppSettings& settings,
-                    QWidget* parent = nullptr);
+                    QString contentRoot, QWidget* parent = nullptr);
     ~HelpContentView() override;
 
     HelpWindowModel& model() const { return model_; }
@@ -62,7 +64,7 @@ public:
     QStackedWidget& detailArea() const { return *detailArea_; }
     QLabel& detailMessage() const { return *detailMessage_; }
     // The article of the selected topic while one is shown; none otherwise.
-    QWidget* articlePage() const;
+    HelpTopicView* articlePage() const;
     QWidget& textSizeBar() const { return *textSizeBar_; }
     QSlider& textScaleSlider() const { return *textScaleSlider_; }
     QLabel& smallGlyph() const { return *smallGlyph_; }
@@ -94,6 +96,7 @@ private:
     HelpWindowModel& model_;
     PreferencesStore& preferences_;
     AppSettings& settings_;
+    QString contentRoot_;
     double textScale_;
     bool showingModelSelection_ = false;
     std::optional<QString> articleTopicId_;
@@ -116,7 +119,7 @@ private:
     QStackedWidget* detailArea_ = nullptr;
     QLabel* detailMessage_ = nullptr;
     QWidget* articleHolder_ = nullptr;
-    QWidget* article_ = nullptr;
+    HelpTopicView* article_ = nullptr;
     QWidget* textSizeBar_ = nullptr;
     QSlider* textScaleSlider_ = nullptr;
     QLabel* smallGlyph_ = nullptr;

@@ -65,7 +65,7 @@ HelpWindowController::HelpWindowController(const std::optional<QString>& topicId
     const HelpEnvironment& help = environment();
     assert(help.runtime && help.preferences && help.settings);
     model_ = std::make_unique<HelpWindowModel>(*help.runtime, help.source, topicId);
-    auto* content = new HelpContentView(*model_, *help.preferences, *help.settings);
+    auto* content = new HelpContentView(*model_, *help.preferences, *help.settings, help.source.root);
     window_ = std::make_unique<HelpWindow>(content);
     window_->setFont(fontOfLogicalSize(QGuiApplication::font(), helpWindowFontSize, window_.get()));
     QPointer<HelpWindowModel> model(model_.get());

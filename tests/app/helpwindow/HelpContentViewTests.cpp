@@ -6,6 +6,7 @@
 
 #include "app/help/HelpContentRules.h"
 #include "app/help/HelpContentView.h"
+#include "app/help/HelpTopicView.h"
 #include "app/help/HelpSidebarDelegate.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
@@ -269,7 +270,7 @@ TEST(HelpContentViewWithoutTopics, TheApplicationsOwnRootIsReadToo)
     HelpWindowTestBench bench(false);
     HelpWindowModel model(bench.runtime, HelpWindowController::applicationContent(), std::nullopt);
     bench.finishLoading(model);
-    HelpContentView content(model, bench.preferences, bench.settings);
+    HelpContentView content(model, bench.preferences, bench.settings, QString());
     EXPECT_TRUE(content.detailMessage().text().startsWith(QStringLiteral("No Help topics were found.")));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/help/ContextualHelpButton.h"
 #include "app/help/HelpContentView.h"
+#include "app/help/HelpTopicView.h"
 #include "app/help/HelpLinkOpening.h"
 #include "app/help/HelpMenu.h"
 #include "app/help/HelpWindow.h"

@@ -1,0 +1,51 @@
+#pragma once
+
+// The measures of a Help article that depend on the text scale s or on the space at hand, free
+// of widgets so that tests read them as tables. Sizes are points (logical pixels).
+
+#include "app/help/HelpTextStyle.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quessel {
+
+// The running text of each kind of block.
+enum class HelpArticleTextUse { paragraph, blockquote, listItem, tableHeader, tableBody };
+HelpTextStyle helpArticleTextStyle(HelpArticleTextUse use, double scale);
+
+// Headings: level 1, level 2, and the small style of levels 3 to 6.
+double helpHeadingFontSize(int level, double scale);
+// Code blocks, list markers and the missing-image box.
+double helpCodeBlockFontSize(double scale);
+double helpListMarkerFontSize(double scale);
+double helpMissingImageFontSize(double scale);
+
+// The fixed first column of a two-column table: min(max(104 × s, 120), 170).
+double helpTableFixedColumnWidth(double scale);
+
+// The article column.
+inline constexpr double helpArticleMaximumWidth = 720;
+inline constexpr double helpArticleSpacing = 14;
+inline constexpr double helpArticleSidePadding = 36;
+inline constexpr double helpArticleTopPadding = 28;
+inline constexpr double helpArticleBottomPadding = 64;
+
+// The scroll target of each element of an article page.
+QString helpTopScrollTarget(const QString& topicId);
+QString helpHeadingScrollTarget(const QString& topicId, const QString& anchor);
+QString helpBlockScrollTarget(const QString& topicId, int blockIndex);
+
+// The element being read, from the top edges of the page's elements relative to the top of the
+// visible area: the last one at or above the line 24 points down, else the first one below
+// it; none without elements.
+std::optional<QString> helpReadingPosition(const std::vector<std::pair<QString, double>>& topEdges);
+inline constexpr double helpReadingLine = 24;
+
+// The columns of the home page's category grid for its width: max(1, ⌊(W + 12) / 222⌋).
+int helpHomeGridColumns(double gridWidth);
+
+}  // namespace quessel

@@ -1,0 +1,115 @@
+// The measures of Help articles as tables: text sizes and spacings for the text scale, the
+// fixed table column, the code size of linked text, the reading position over reported top
+// edges, the home grid's columns and the heights a text view publishes.
+#include "app/help/HelpArticleLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace quessel {
+namespace {
+
+TEST(HelpArticleLayout, TextSizesAndSpacingsFollowTheTextScale)
+{
+    const struct {
+        double scale;
+        double paragraph, paragraphSpacing, quote, listItem, table, tableSpacing;
+        double heading1, heading2, heading3, heading6, code, column;
+    } cases[] = {
+        {1.3, 19.5, 7.8, 19.5, 19.5, 18.2, 3.9, 33.8, 26, 20.8, 20.8, 16.9, 135.2},
+        {2.0, 30, 12, 30, 30, 28, 6, 52, 40, 32, 32, 26, 170},  // 104 × 2 = 208 is capped
+        {1.7, 25.5, 10.2, 25.5, 25.5, 23.8, 5.1, 44.2, 34, 27.2, 27.2, 22.1, 170},  // 176.8 capped
+        {1.0, 15, 6, 15, 15, 14, 3, 26, 20, 16, 16, 13, 120},  // below the 120 floor
+    };
+    for (const auto& each : cases) {
+        const double s = each.scale;
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::paragraph, s).size, each.paragraph, 1e-9) << s;
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::paragraph, s).lineSpacing, each.paragraphSpacing, 1e-9);
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::blockquote, s).size, each.quote, 1e-9);
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::listItem, s).size, each.listItem, 1e-9);
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::tableBody, s).size, each.table, 1e-9);
+        EXPECT_NEAR(helpArticleTextStyle(HelpArticleTextUse::tableHeader, s).lineSpacing, each.tableSpacing, 1e-9);
+        EXPECT_NEAR(helpHeadingFontSize(1, s), each.heading1, 1e-9);
+        EXPECT_NEAR(helpHeadingFontSize(2, s), each.heading2, 1e-9);
+        EXPECT_NEAR(helpHeadingFontSize(3, s), each.heading3, 1e-9);
+        EXPECT_NEAR(helpHeadingFontSize(6, s), each.heading6, 1e-9);
+        EXPECT_NEAR(helpCodeBlockFontSize(s), each.code, 1e-9);
+        EXPECT_NEAR(helpTableFixedColumnWidth(s), each.column, 1e-9);
+    }
+}
+
+TEST(HelpArticleLayout, RunningTextHasTheColoursAndWeightsOfItsUse)
+{
+    EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::paragraph, 1.3).colour, helpBodyTextNSColor);
+    EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::blockquote, 1.3).colour, helpSecondaryTextNSColor);
+    EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableHeader, 1.3).colour, (HelpColor{255, 255, 255}));
+    EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableHeader, 1.3).weight, QFont::DemiBold);
+    EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableBody, 1.3).weight, QFont::Normal);
+}
+
+TEST(HelpArticleLayout, CodeInLinkedTextIsTwoPointsSmallerButNeverBelowNine)
+{
+    const struct {
+        double base;
+        double code;
+    } cases[] = {{10, 9}, {15, 13}, {11, 9}, {5, 9}, {30, 28}};
+    for (const auto& each : cases)
+        EXPECT_DOUBLE_EQ(helpLinkedCodeSize(each.base), each.code) << each.base;
+}
+
+TEST(HelpArticleLayout, TheReadingPositionIsTheLastElementAtTheLineElseTheFirstBelow)
+{
+    using Edges = std::vector<std::pair<QString, double>>;
+    const struct {
+        const char* name;
+        Edges edges;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"top of the article", {{"a@top", 28}, {"a#intro", 60}, {"a@2", 120}}, QStringLiteral("a@top")},
+        {"a heading just read", {{"a@top", -300}, {"a#intro", 10}, {"a@2", 60}}, QStringLiteral("a#intro")},
+        {"on the line", {{"a@top", -300}, {"a@1", 24}, {"a@2", 24.5}}, QStringLiteral("a@1")},
+        {"all above", {{"a@top", -300}, {"a@1", -40}, {"a@2", -90}}, QStringLiteral("a@1")},
+        {"in any order", {{"a@2", 60}, {"a@top", -300}, {"a#intro", 10}}, QStringLiteral("a#intro")},
+        {"nothing reported", {}, std::nullopt},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(helpReadingPosition(each.edges), each.expected) << each.name;
+}
+
+TEST(HelpArticleLayout, TheHomeGridTakesAsManyColumnsOf210PointsAsFit)
+{
+    const struct {
+        double width;
+        int columns;
+    } cases[] = {{676, 3}, {0, 1}, {-50, 1}, {209, 1}, {431, 1}, {432, 2}, {654, 3}, {653, 2}, {1000, 4}};
+    for (const auto& each : cases)
+        EXPECT_EQ(helpHomeGridColumns(each.width), each.columns) << each.width;
+}
+
+TEST(HelpArticleLayout, TextHeightsArePublishedRoundedUpAtLeastOneAndOnlyWhenTheyMoveMoreThanHalfAPoint)
+{
+    const struct {
+        double used;
+        double current;
+        std::optional<int> published;
+    } cases[] = {
+        {0, 1, std::nullopt},   // rounds to the one point it is
+        {0, 20, 1},             // never less than one point
+        {10.2, 1, 11},
+        {40, 40, std::nullopt},
+        {40.6, 40, 41},
+        {40.0, 40.4, std::nullopt},
+        {39.9, 41, 40},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(helpTextHeightToPublish(each.used, each.current), each.published) << each.used;
+}
+
+TEST(HelpArticleLayout, ScrollTargetsNameTheTopHeadingsAndBlocks)
+{
+    EXPECT_EQ(helpTopScrollTarget(QStringLiteral("crop")), QStringLiteral("crop@top"));
+    EXPECT_EQ(helpHeadingScrollTarget(QStringLiteral("crop"), QStringLiteral("edges")), QStringLiteral("crop#edges"));
+    EXPECT_EQ(helpBlockScrollTarget(QStringLiteral("crop"), 3), QStringLiteral("crop@3"));
+}
+
+}  // namespace
+}  // namespace quessel
