@@ -104,6 +104,7 @@ class WorkspaceModelNotifier;
 class WeakWindowReference;
 struct ModelEnvironment;
 struct SavedFilmBase;
+struct ExportFileWrite;
 
 // `Type`, named through a template parameter of the template that uses it: a value of a type
 // only declared here is then copied where that template is used (and the type is whole there),
@@ -589,6 +590,32 @@ public:
     Task<std::optional<std::filesystem::path>> chooseExportFolder();
     Task<void> exportAndOpenPositives(FrameIDList frames, std::filesystem::path folder,
                                       std::optional<std::filesystem::path> application);
+
+    // --- Export names and destination safety (export/ExportDestinationSafety.cpp) ---
+    // The probes run one at a time on the export listing queue (export/ExportQueues.h); the
+    // pure parts are in export/ExportFolderNames.h and export/OriginalScanCollision.h.
+
+    // The names of every entry directly inside the folder; none when it cannot be listed.
+    static Task<std::unordered_set<std::string>> exportFolderExistingNames(std::filesystem::path folder);
+    // The first path in the folder, from `fileName` on through its numbered variants, at which
+    // nothing exists at the time of the probe.
+    static Task<std::filesystem::path> availableExportDestination(std::filesystem::path folder, std::string fileName);
+    // The first source that the destination or its settings sidecar would replace, or nothing.
+    static Task<std::optional<std::filesystem::path>> originalScanCollision(std::filesystem::path destination,
+                                                                           std::vector<std::filesystem::path> sources);
+    // Every queued frame's scan, RAW sibling and decode file, in queue order, repeats kept.
+    std::vector<std::filesystem::path> exportSourcesList() const;
+    // Throws ExportDestinationRefusal::wouldReplaceOriginalScan naming the queued file that an
+    // export at `destination` (or its sidecar) would replace.
+    Task<void> refuseOriginalScanCollision(std::filesystem::path destination);
+
+    // --- Writing one exported frame (export/ExportFileWrite.cpp; export/ExportFileWrite.h) ---
+
+    // Settles the file (a free batch name, a free default name, or the save panel's file),
+    // refuses one that would replace a queued source, writes image and sidecar with the
+    // writer of the format and returns the file written. A batch name taken while the frame
+    // is written moves on to the next free name, at most three times.
+    Task<std::filesystem::path> writeExportFile(ExportFileWrite write);
 
     // --- Members not built yet ---
 

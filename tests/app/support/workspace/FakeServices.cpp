@@ -95,18 +95,58 @@ brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const bri
 
 // --- FakeExporter ---
 
-std::filesystem::path FakeExporter::writePositive(const brisane::Image&, const std::filesystem::path& sourceURL,
-                                                  const std::filesystem::path& destinationFolder,
-                                                  brisane::PositiveExportService::OutputFormat,
-                                                  const brisane::PositiveExportOptions&)
+std::vector<FakeExporter::Call> FakeExporter::calls() const
 {
-    return destinationFolder / sourceURL.filename();
+    std::lock_guard lock(mutex_);
+    return calls_;
 }
 
-std::filesystem::path FakeExporter::writeDNG(const brisane::Image&, const std::filesystem::path& sourceURL,
-                                             const std::filesystem::path& destinationFolder, const DNGExportOptions&)
+void FakeExporter::record(const Call& call)
 {
-    return destinationFolder / sourceURL.filename();
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call);
+    }
+    if (failure)
+        failure(call);
+}
+
+std::filesystem::path FakeExporter::writePositive(const brisane::Image& image, const std::filesystem::path& sourceURL,
+                                                  const std::filesystem::path& destinationFolder,
+                                                  brisane::PositiveExportService::OutputFormat format,
+                                                  const brisane::PositiveExportOptions& options)
+{
+    const bool jpeg = format.kind == brisane::PositiveExportService::OutputFormat::Kind::jpeg;
+    record({.writer = jpeg ? Writer::jpeg : Writer::tiff16,
+            .sourceURL = sourceURL,
+            .destinationFolder = destinationFolder,
+            .jpegQuality = jpeg ? format.quality : 0,
+            .destination = options.destination,
+            .destinationExistedWhenChosen = options.destinationExistedWhenChosen,
+            .destinationIdentityWhenChosen = options.destinationIdentityWhenChosen,
+            .recipe = options.recipe,
+            .hasBeforeInstall = static_cast<bool>(options.beforeInstall)});
+    if (next)
+        return next->writePositive(image, sourceURL, destinationFolder, format, options);
+    return options.destination.value_or(destinationFolder / sourceURL.filename());
+}
+
+std::filesystem::path FakeExporter::writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
+                                             const std::filesystem::path& destinationFolder,
+                                             const DNGExportOptions& options)
+{
+    record({.writer = Writer::dng,
+            .sourceURL = sourceURL,
+            .destinationFolder = destinationFolder,
+            .jpegQuality = 0,
+            .destination = options.destination,
+            .destinationExistedWhenChosen = options.destinationExistedWhenChosen,
+            .destinationIdentityWhenChosen = options.destinationIdentityWhenChosen,
+            .recipe = options.recipe,
+            .hasBeforeInstall = false});
+    if (next)
+        return next->writeDNG(image, sourceURL, destinationFolder, options);
+    return options.destination.value_or(destinationFolder / sourceURL.filename());
 }
 
 // --- FakeRetouchModels ---

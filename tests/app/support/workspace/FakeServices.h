@@ -74,8 +74,29 @@ private:
 };
 
 // Writes nothing; answers the folder joined with the source's name.
+// Records every write it is asked for and answers the destination it was given (or the source's
+// name in the folder); with `next` set, it hands the call on to that exporter instead (the real
+// writers, say). Called from worker threads.
 class FakeExporter final : public ExporterPort {
 public:
+    enum class Writer { jpeg, tiff16, dng };
+    struct Call {
+        Writer writer = Writer::jpeg;
+        std::filesystem::path sourceURL;
+        std::filesystem::path destinationFolder;
+        double jpegQuality = 0;  // jpeg only
+        std::optional<std::filesystem::path> destination;
+        std::optional<bool> destinationExistedWhenChosen;
+        std::optional<brisane::ExistingFileIdentity> destinationIdentityWhenChosen;
+        std::optional<brisane::SidecarRecipe> recipe;
+        bool hasBeforeInstall = false;  // jpeg and tiff16 only
+    };
+
+    std::vector<Call> calls() const;
+    // Set before the model writes; a call throws what `failure` throws, when set.
+    std::shared_ptr<ExporterPort> next;
+    std::function<void(const Call&)> failure;
+
     std::filesystem::path writePositive(const brisane::Image& image, const std::filesystem::path& sourceURL,
                                         const std::filesystem::path& destinationFolder,
                                         brisane::PositiveExportService::OutputFormat format,
@@ -83,6 +104,11 @@ public:
     std::filesystem::path writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
                                    const std::filesystem::path& destinationFolder,
                                    const DNGExportOptions& options) override;
+
+private:
+    void record(const Call& call);
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
 };
 
 // A tile runtime over a model that declares a tile model's inputs and outputs and is never run:

@@ -1,0 +1,178 @@
+#include "Brisane/io/HeaderLongEdge.h"
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+#include <tiffio.h>
+
+#include "Brisane/io/ImageContentType.h"
+#include "Brisane/io/SourceFileTypes.h"
+
+namespace brisane {
+
+namespace {
+
+struct Size {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle openForReading(const std::filesystem::path& url)
+{
+    return FileHandle(std::fopen(url.c_str(), "rb"));
+}
+
+// --- JPEG: the frame header, read by libjpeg up to the first scan ---
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void ignoreJpegMessage(j_common_ptr, int) {}
+
+// What libjpeg fills lives in the caller's frame, so a longjmp leaves nothing half-built here.
+bool readJpegHeader(std::FILE* file, jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = leaveJpeg;
+    errors.base.emit_message = ignoreJpegMessage;
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+}
+
+std::optional<Size> jpegSize(const std::filesystem::path& url)
+{
+    FileHandle file = openForReading(url);
+    if (!file)
+        return std::nullopt;
+    auto info = std::make_unique<jpeg_decompress_struct>();
+    auto errors = std::make_unique<JpegErrors>();
+    const bool read = readJpegHeader(file.get(), *info, *errors);
+    const Size size{info->image_width, info->image_height};
+    jpeg_destroy_decompress(info.get());
+    return read ? std::optional(size) : std::nullopt;
+}
+
+// --- PNG: the IHDR chunk, which must come first. Read by hand: libpng reads every chunk
+// before the first image data, and a text chunk may claim far more than the file holds. ---
+
+std::uint32_t bigEndian32(const unsigned char* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8)
+           | std::uint32_t{bytes[3]};
+}
+
+std::optional<Size> pngSize(const std::filesystem::path& url)
+{
+    static constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    FileHandle file = openForReading(url);
+    std::array<unsigned char, 24> start{};
+    if (!file || std::fread(start.data(), 1, start.size(), file.get()) != start.size())
+        return std::nullopt;
+    if (!std::equal(signature.begin(), signature.end(), start.begin()) || bigEndian32(&start[8]) != 13
+        || std::memcmp(&start[12], "IHDR", 4) != 0)
+        return std::nullopt;
+    return Size{bigEndian32(&start[16]), bigEndian32(&start[20])};
+}
+
+// --- TIFF: the first directory ---
+
+int ignoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+std::optional<Size> tiffSize(const std::filesystem::path& url)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(url.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff)
+        return std::nullopt;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const bool read = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1
+                      && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
+    TIFFClose(tiff);
+    return read ? std::optional(Size{width, height}) : std::nullopt;
+}
+
+// --- HEIF: the primary image's item properties ---
+
+std::optional<Size> heifSize(const std::filesystem::path& url)
+{
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    if (!context || heif_context_read_from_file(context.get(), url.c_str(), nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle)
+        return std::nullopt;
+    const Size size{heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+    heif_image_handle_release(handle);
+    return size;
+}
+
+// --- Camera RAW: the size LibRaw develops, known once the file is opened ---
+
+std::optional<Size> rawSize(const std::filesystem::path& url)
+{
+    // LibRaw's processor is large (hundreds of kilobytes): never on the stack.
+    auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    if (processor->open_file(url.c_str()) != LIBRAW_SUCCESS)
+        return std::nullopt;
+    const auto& sizes = processor->imgdata.sizes;
+    return Size{sizes.width, sizes.height};
+}
+
+std::optional<Size> headerSize(const std::filesystem::path& url)
+{
+    if (isRawFile(url))
+        return rawSize(url);
+    switch (detectImageContentType(url)) {
+    case ImageContentType::jpeg: return jpegSize(url);
+    case ImageContentType::png: return pngSize(url);
+    case ImageContentType::tiff: return tiffSize(url);
+    case ImageContentType::heif: return heifSize(url);
+    case ImageContentType::unknown: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> headerLongEdge(const std::filesystem::path& url)
+{
+    try {
+        const std::optional<Size> size = headerSize(url);
+        if (!size || size->width <= 0 || size->height <= 0)
+            return std::nullopt;
+        return std::max(size->width, size->height);
+    } catch (...) {
+        return std::nullopt;  // a library's allocation failure or the like: no size known
+    }
+}
+
+}  // namespace brisane
