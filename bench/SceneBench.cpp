@@ -9,13 +9,16 @@
 // refinement (raw crop evidence present) within 150 ms; the water surface of a lake on a
 // 768 × 512 proxy within 100 ms on one core (the stage is sequential); the colour-guided
 // upsampling of a 768 × 512 sky label map to a 4000 × 3000 image within 0.3 s; the sky ownership
-// refinement of a 768 × 512 proxy within 60 ms.
+// refinement of a 768 × 512 proxy within 60 ms; the whole run on a 768 × 512 proxy within 0.5 s
+// for everything but the model.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 
 #include "Brisane/platform/ImageDrawing.h"
@@ -30,6 +33,9 @@
 #include "app/scene/WaterSurface.h"
 #include "app/scene/ColorGuidedUpsampling.h"
 #include "app/scene/SkyOwnership.h"
+#include "app/scene/SceneAnalysisRun.h"
+#include "app/scene/RVSceneAnalysisVersion.h"
+#include "Brisane/platform/Tensor.h"
 
 namespace {
 
@@ -231,6 +237,7 @@ namespace {
 struct LakeScene {
     static constexpr int width = 768, height = 512;
     static constexpr int lakeTop = 220, lakeBottom = 400, pierColumn = 470;
+    brisane::Image image;
     quessel::RVSceneImageFeatures features;
     std::vector<quessel::SceneClassID> classIDs;
     std::vector<quessel::RVSceneRawCropEvidence> evidence;
@@ -280,8 +287,8 @@ struct LakeScene {
                 classIDs[at] = id;
                 evidence[at] = votes;
             }
-        features = quessel::RVSceneAnalysis::imageFeatures(
-            brisane::makeImage(std::move(pixels), brisane::ColorSpace::sRGB()));
+        image = brisane::makeImage(std::move(pixels), brisane::ColorSpace::sRGB());
+        features = quessel::RVSceneAnalysis::imageFeatures(image);
     }
 };
 
@@ -367,5 +374,46 @@ void RefineSky(benchmark::State& state)
     state.counters["expanded"] = double(diagnostics.expandedPixels);
 }
 BENCHMARK(RefineSky)->Name("RVSkyMask::refine")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A model that costs nothing: every prediction is the same 64 × 64 map (sky over trees over water).
+class InstantModel : public quessel::SceneSegmentationModel {
+public:
+    std::optional<brisane::Tensor> semanticPredictions(const brisane::Image&) const override
+    {
+        static const std::vector<float> ids = [] {
+            std::vector<float> values(64 * 64);
+            for (int i = 0; i < 64 * 64; ++i)
+                values[std::size_t(i)] = i < 64 * 24 ? 187.0f : i < 64 * 40 ? 184.0f : 155.0f;
+            return values;
+        }();
+        return brisane::Tensor::fromFloats({64, 64}, ids);
+    }
+};
+
+// The whole run — features, ten predictions, vote resolution, every refinement stage and the
+// assembly — on the 768 × 512 lake proxy, with a model that takes no time: what remains is the
+// run's own.
+void WholeRun(benchmark::State& state)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "scenebench-models";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (std::string(quessel::RVSceneAnalysis::detrResourceName) + ".onnx")) << "instant";
+    quessel::SceneModelContext models({folder}, [](const std::filesystem::path&) { return std::make_shared<InstantModel>(); });
+    static const LakeScene scene;
+    const brisane::Image& proxy = scene.image;
+    const quessel::RVSceneAnalysisKey key{brisane::Uuid{}, 768, 512, quessel::RVSceneAnalysis::analysisVersion()};
+    bool available = false;
+    measure(state, [&] {
+        const auto result = quessel::RVSceneAnalysis::runAnalysis(proxy, key, {models}, brisane::CancellationToken{});
+        available = result.modelStatus.isAvailable();
+        benchmark::DoNotOptimize(result.resolvedClassIDs.data());
+    });
+    state.counters["available"] = available ? 1 : 0;
+}
+BENCHMARK(WholeRun)->Name("runAnalysis/instantModel")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
