@@ -10,7 +10,8 @@
 // 768 × 512 proxy within 100 ms on one core (the stage is sequential); the colour-guided
 // upsampling of a 768 × 512 sky label map to a 4000 × 3000 image within 0.3 s; the sky ownership
 // refinement of a 768 × 512 proxy within 60 ms; the whole run on a 768 × 512 proxy within 0.5 s
-// for everything but the model.
+// for everything but the model; the seed components, distance fields and prompts of a 768 × 512
+// grid split into 200 components within 20 ms on one core.
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -34,6 +35,8 @@
 #include "app/scene/ColorGuidedUpsampling.h"
 #include "app/scene/SkyOwnership.h"
 #include "app/scene/SceneAnalysisRun.h"
+#include "app/scene/SAMPrompts.h"
+#include "app/scene/SAMSeedComponents.h"
 #include "app/scene/RVSceneAnalysisVersion.h"
 #include "Brisane/platform/Tensor.h"
 
@@ -415,5 +418,42 @@ void WholeRun(benchmark::State& state)
     state.counters["available"] = available ? 1 : 0;
 }
 BENCHMARK(WholeRun)->Name("runAnalysis/instantModel")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A 768 × 512 seed grid of 200 blobs (20 × 10 cells of 38 × 51, each a disc with a ragged edge),
+// split into components, every component's distance field and both prompt kinds.
+void SeedsAndPrompts(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    std::vector<std::uint8_t> seeds(std::size_t(width * height), 0);
+    cv::RNG random(73);
+    for (std::int64_t by = 0; by < 10; ++by)
+        for (std::int64_t bx = 0; bx < 20; ++bx) {
+            const double cx = bx * 38.4 + 19, cy = by * 51.2 + 25, r = 12 + random.uniform(0, 5);
+            for (std::int64_t y = std::int64_t(cy - r - 2); y <= std::int64_t(cy + r + 2); ++y)
+                for (std::int64_t x = std::int64_t(cx - r - 2); x <= std::int64_t(cx + r + 2); ++x)
+                    if (std::hypot(double(x) - cx, double(y) - cy) < r + random.uniform(-1.0, 1.0))
+                        seeds[std::size_t(y * width + x)] = 255;
+        }
+    std::size_t components = 0, points = 0;
+    measure(state, [&] {
+        namespace sam = quessel::RVSAMDelineation;
+        const auto found = sam::seedComponents(seeds, width, height, 0.0);
+        const auto field = sam::squaredDistanceField(seeds, width, height);
+        points = 0;
+        for (const sam::SeedComponent& c : found) {
+            points += sam::promptFor(c, sam::PromptMode::pointsOnly, width, height).points.size();
+            points += sam::promptFor(c, sam::PromptMode::boxAndMaxima, width, height).points.size();
+        }
+        components = found.size();
+        benchmark::DoNotOptimize(field.data());
+    });
+    state.counters["components"] = double(components);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(SeedsAndPrompts)->Name("seedComponentsFieldsAndPrompts")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
