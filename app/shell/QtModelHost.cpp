@@ -246,4 +246,9 @@ bool QtModelHost::openFiles(std::vector<std::filesystem::path> files, std::optio
     return allOpened;
 }
 
+bool QtModelHost::mouseButtonIsHeld() const
+{
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 }  // namespace quessel

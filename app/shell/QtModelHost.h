@@ -27,6 +27,7 @@ public:
     std::optional<std::string> readClipboard(const std::string& mimeType) override;
     void revealInFileManager(std::vector<std::filesystem::path> files) override;
     bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
+    bool mouseButtonIsHeld() const override;
 
 private:
     QPointer<QWidget> window_;

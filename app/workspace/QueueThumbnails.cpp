@@ -3,17 +3,14 @@
 // straightened, mirrored and cropped as the recipe says. No task here is stored or cancelled:
 // a stale result is recognised when it arrives (the frame gone, or its geometry changed).
 
-#include <opencv2/core.hpp>
-
-#include "Brisane/io/ImageTransforms.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/model/CropGeometry.h"
-#include "Brisane/platform/ImageMat.h"
 #include "app/platform/TaskOwner.h"
 #include "app/platform/WorkerCall.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/rendering/DisplayRotation.h"
 
 namespace quessel {
 
@@ -58,34 +55,6 @@ WorkspaceModel::QueueThumbnailUnavailableReason reasonFor(const brisane::LoaderE
     case brisane::LoaderError::Kind::unreadable: return Reason::unreadable;
     default: return Reason::decodeFailed;
     }
-}
-
-// The part of the image inside `rect` (whole pixels), or nothing when it cannot be cut out.
-std::optional<brisane::Image> cropped(const brisane::Image& image, const brisane::Rect& rect)
-{
-    const cv::Rect area(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
-                        static_cast<int>(rect.height));
-    const cv::Mat& pixels = brisane::imagePixels(image);
-    if (area.width < 1 || area.height < 1 || (area & cv::Rect(0, 0, pixels.cols, pixels.rows)) != area)
-        return std::nullopt;
-    return brisane::makeImage(pixels(area).clone(), image.colorSpace(), image.alphaMode());
-}
-
-// The queue thumbnail turned and cropped; nothing when turning gives no image.
-std::optional<brisane::Image> turnedAndCropped(const brisane::Image& thumbnail, const ThumbnailGeometry& geometry)
-{
-    std::optional<brisane::Image> turned =
-        brisane::rotate(thumbnail, geometry.rotation, geometry.straighten, geometry.mirrored);
-    if (!turned || !geometry.crop)
-        return turned;
-    const bool quarterTurn = geometry.rotation == 90 || geometry.rotation == 270;
-    const int rotatedWidth = quarterTurn ? thumbnail.height() : thumbnail.width();
-    const int rotatedHeight = quarterTurn ? thumbnail.width() : thumbnail.height();
-    const std::optional<brisane::Rect> area = brisane::CropGeometry::displayPixelRect(
-        geometry.crop, geometry.rotation, geometry.straighten, rotatedWidth, rotatedHeight, geometry.mirrored);
-    if (!area || area->width < 1 || area->height < 1)
-        return turned;
-    return cropped(*turned, *area).value_or(*turned);  // a crop that cannot be cut leaves the turn
 }
 
 }  // namespace
@@ -149,7 +118,9 @@ Task<void> WorkspaceModel::makeDisplayThumbnail(brisane::Uuid frame, brisane::Im
                                                 bool mirrored, double straighten, std::optional<brisane::Rect> crop)
 {
     const ThumbnailGeometry geometry{rotation, mirrored, straighten, crop};
-    auto turn = [thumbnail, geometry] { return turnedAndCropped(thumbnail, geometry); };
+    auto turn = [thumbnail, geometry] {
+        return rotatedForDisplay(thumbnail, geometry.rotation, geometry.mirrored, geometry.straighten, geometry.crop);
+    };
     const std::optional<brisane::Image> display = co_await onWorker(WorkerLane::background, std::move(turn));
     const brisane::NegativeConversionJob* queued = job(frame);
     if (!display || !queued || ThumbnailGeometry::of(queued->recipe) != geometry)

@@ -536,10 +536,60 @@ public:
 
     void refreshPositiveThumbnail(const brisane::Uuid& frame, const brisane::Image& sourcePicture);
 
-    // --- Render requests and quiet points (rendering/RenderRequests.cpp; not built yet) ---
+    // === Preview rendering: requests, the cycle, the pass, caches, publication, histogram ===
 
+    // --- Render requests and quiet points (rendering/RenderRequests.cpp) ---
+    // Asks for a render of the active frame. Never waits: with no pass running a new cycle
+    // starts at once; during a pass the request is held as the one pending request (a pass of
+    // another frame is cancelled). `debounce` only delays the queue thumbnail's refresh.
     void requestRender(bool debounce);
+    // A slider, tone-curve or range-slider drag, or a gradient with its first point placed.
+    bool isInteractionInProgress() const;
+    // An interaction may have ended: starts a due render meter, and the parked quiet point's
+    // confirmation (400 ms without interaction) when nothing is in progress.
     void resumeRenderAtQuietPoint();
+    // Whether a mouse button is held now (the host's answer; false without one).
+    bool mouseButtonIsHeld() const;
+    // --- Render cycle (rendering/RenderCycle.cpp) ---
+    // The quiet-point action: the queue's positive thumbnail from the frame's preview, when the
+    // preview on screen is known to be of the recipe the active frame holds.
+    void refreshPositiveThumbnailFromPreview(const brisane::Uuid& frame);
+    // Shows the estimate bar of a pass that started during an interaction that has ended; with
+    // a button still held, `retry` looks once more 50 ms later.
+    void startRenderMeterIfNeeded(bool retry);
+    // --- Render pass (rendering/RenderPass.cpp, RenderPublication.cpp) ---
+    // Decodes, scales, analyses, renders and publishes one frame; every error ends here (the
+    // frame's failed state), a cancellation quietly.
+    Task<void> runRenderPass(brisane::Uuid frame, bool quietAtStart);
+    void advanceConversionProgress(const brisane::Uuid& frame, double fraction);
+    void clearConversionProgress(const brisane::Uuid& frame);
+    void clearRenderPassMeterCandidate(const brisane::Uuid& passID);
+    void endRendering();
+    // Whether the analysis boundary shows (the density-endpoint area or its inset drag).
+    bool analysisBoundaryVisible() const;
+    // --- Preview caches (rendering/PreviewCaches.cpp) ---
+    // Marks the frame most recently rendered; the full-size images of frames beyond the four
+    // most recent go (their analyses stay).
+    void touchPreviewLRU(const brisane::Uuid& frame);
+    // --- Histogram refresh (rendering/HistogramRefresh.cpp) ---
+    // Computes the histogram of a published preview off the main thread; stored only while the
+    // frame is still active; a newer preview cancels the older computation.
+    void refreshHistogram(const brisane::Image& preview, const brisane::Uuid& frame);
+    // --- Neighbours the render path calls whose features are not built yet (each notes its
+    // call; rendering/PendingNeighbours.cpp) ---
+    std::optional<brisane::Uuid> currentBrushRecompositionToken(const brisane::Uuid& frame);
+    void brushRecompositionImageFinished(const std::optional<brisane::Uuid>& token, bool published);
+    void brushRecompositionOverlayFinished(const std::optional<brisane::Uuid>& token, bool success);
+    void dropStaleBrushRecomposition();
+    void clearBrushRecomposition();
+    void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
+    // The component mask bitmaps ready now (none until the mask subsystem lands).
+    void cachedComponentMasks(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
+    void renderMaskOverlay();
+    void endMaskEditingTools();
+    void discardLoupeSession();
+    // === end of preview rendering ===
+
     // --- Model loading and idle prewarm (rendering/ModelLoading.cpp) ---
     // The bodies of the three load tasks started at construction: install the runtime, or only
     // mark the load finished when there is none.
@@ -555,7 +605,7 @@ public:
     // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; the tasks not built yet) ---
     void cancelPreviewDenoiseAndSharpen();
     void rerenderDenoisePreviewFrame(const brisane::Uuid& frame);
-    // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp; not built yet) ---
+    // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp) ---
     void activeToolDidChange(const std::optional<Tool>& previousTool);
     void cancelMaskOverlay();
     void refreshMaskOverlay();
@@ -580,7 +630,12 @@ public:
     void reconcileMaskCanvasTool();
     // --- Range-mask session (masks/RangeMaskSession.cpp; not built yet) ---
     void reconcileRangeMaskSession();
-    // --- Recipe stamping and the adjusted mark (masks/RecipeStamping.cpp; not built yet) ---
+    // --- Recipe stamping and the adjusted mark (masks/RecipeStamping.cpp) ---
+    // Records in the frame's recipe which file and versions its analysis came from (no undo
+    // step, no render); a save is scheduled only when a stamped member changed.
+    void stampRecipeWithAnalysis(const brisane::Uuid& frame, const brisane::QSAnalysisOptions& options,
+                                 const brisane::NegativeAutoAnalysis& analysis);
+    // The frame at `index` shows as adjusted, unless its preview failed.
     void markJobAdjusted(std::size_t index);
     // --- Mask canvas tools and linear-gradient placement (masks/MaskCanvasTools.cpp; not built yet) ---
     std::optional<LinearPlacement> validPendingLinearPlacement();
@@ -660,6 +715,16 @@ private:
     // One addition: the listing, then its outcome; and the Open panel's choice added.
     Task<void> addChosenFiles(Answer<std::vector<std::filesystem::path>> panel);
     Task<void> runQueueAddition(std::vector<std::filesystem::path> urls, bool focus, std::uint64_t generation);
+    // Preview rendering: the cycle, the quiet-point confirmation, the meter's retry, the stages
+    // of a pass after its analysis, and the histogram computation (rendering/).
+    struct RenderPassRun;
+    Task<void> runRenderCycle(brisane::Uuid frame, bool debounce, brisane::Uuid token);
+    Task<void> confirmQuietPoint(brisane::Uuid frame);
+    Task<void> retryRenderMeter(brisane::Uuid passID);
+    Task<void> renderAndPublish(std::shared_ptr<RenderPassRun> run);
+    Task<void> publishDisplaySource(std::shared_ptr<RenderPassRun> run);
+    Task<void> computeHistogram(brisane::Image preview, brisane::Uuid frame);
+    void clearDenoiseFailureKeys();
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

@@ -83,6 +83,9 @@ public:
     // application; false when they could not be handed over.
     virtual bool openFiles(std::vector<std::filesystem::path> files,
                            std::optional<std::filesystem::path> application) = 0;
+
+    // Whether a mouse button is held down at this moment (the render meter waits while one is).
+    virtual bool mouseButtonIsHeld() const { return false; }
 };
 
 }  // namespace quessel

@@ -25,6 +25,13 @@ public:
         opened_.wait(lock, [this] { return open_; });
     }
 
+    // Whether `count` calls have reached wait(); does not block.
+    bool hasWaiters(int count)
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_ >= count;
+    }
+
     // Blocks until `count` calls have reached wait() (they are running, not queued).
     void awaitWaiters(int count)
     {

@@ -15,6 +15,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RenderRequestCounter.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
 namespace quessel {
@@ -350,12 +351,12 @@ TEST_F(InvalidationTest, DroppingTheFullDenoiseTaskRendersTheDenoisePreviewAgain
     model().setActiveJobID(a);
     model().modifyDenoisePreviewFrameJobIDs([&](WorkspaceModel::FrameIDSet& frames) { frames.insert(a); });
     seedSlots(model(), a);
-    model().clearNotYetBuiltCalls();
+    test::RenderRequestCounter renders(model());
 
     model().invalidateDenoiseState(a);
 
     EXPECT_FALSE(model().denoiseFullTask());
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "requestRender(debounce: false)"), 1)
+    EXPECT_EQ(renders.count(), 1)
         << "a denoise preview that waited for the full denoise renders again";
 }
 

@@ -14,6 +14,7 @@
 #include "app/workspace/rendering/PreviewValueTypes.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/RenderRequestCounter.h"
 
 namespace quessel {
 namespace {
@@ -224,10 +225,11 @@ TEST(ModelLoading, OnlyTheHealModelDropsTheCachesAndEveryArrivalRendersTheActive
         fillRetouchCaches(model, frame);
         loads.bench.scheduler.runUntilIdle();
         model.clearNotYetBuiltCalls();
+        test::RenderRequestCounter renders(model);
 
         loads.finish(row.load);
         const auto& calls = model.notYetBuiltCalls();
-        EXPECT_EQ(count(calls, "requestRender(debounce: false)"), row.renders) << row.label;
+        EXPECT_EQ(renders.count(), row.renders) << row.label;
         EXPECT_EQ(count(calls, "restartLoupeRender()"), row.loupeRestarts) << row.label;
         if (row.cachesDropped)
             EXPECT_FALSE(anyRetouchCacheLeft(model)) << row.label;
@@ -255,17 +257,13 @@ TEST(ModelLoading, TheHealModelStopsTheTasksThenDropsTheCachesInOrder)
     model.setSharpenFullTask(WorkspaceModel::SharpenTaskRecord{{frame, {}, 0, true, {}}, sharpenTask});
     model.setSharpenFullProgress(0.75);
     model.clearNotYetBuiltCalls();
-
+    test::RenderRequestCounter renders(model);
     test::PropertyChangeRecorder recorder(model);
     loads.finish(Load::heal);
     EXPECT_TRUE(proxyTask.isCancelled());
     EXPECT_TRUE(fullTask.isCancelled());
     EXPECT_TRUE(sharpenTask.isCancelled());
 
-    std::vector<P> dropped;
-    for (P property : recorder.changes())
-        if (property != P::mlRuntime && property != P::healAvailable && property != P::healModelLoadFinished)
-            dropped.push_back(property);
     const std::vector<P> expected = {
         P::denoiseProxyTask, P::denoiseFullTask, P::denoiseFullProgress, P::denoiseLocalizedProgress,
         P::sharpenFullTask, P::sharpenFullProgress, P::denoiseFullWalkFailure, P::healedFullCache,
@@ -273,10 +271,16 @@ TEST(ModelLoading, TheHealModelStopsTheTasksThenDropsTheCachesInOrder)
         P::blendedProxyCache, P::sharpenedFullCache, P::sharpenBlendedFullCache, P::loupeDenoisedTile,
         P::loupeSharpenedTile,
     };
+    // The retouching state in the order it went (the render requests and the pass they start
+    // announce their own properties meanwhile).
+    std::vector<P> dropped;
+    for (P property : recorder.changes())
+        if (std::ranges::find(expected, property) != expected.end())
+            dropped.push_back(property);
     EXPECT_EQ(dropped, expected);
     // The stopped full-size task owed the active frame a render (its preview came from the
     // denoised proxy), and the heal model's arrival asks for one too.
-    EXPECT_EQ(count(model.notYetBuiltCalls(), "requestRender(debounce: false)"), 2);
+    EXPECT_EQ(renders.count(), 2);
 }
 
 TEST(ModelLoading, StoppingTheTasksRendersOnlyAnActiveDenoisePreviewFrame)
@@ -306,9 +310,9 @@ TEST(ModelLoading, StoppingTheTasksRendersOnlyAnActiveDenoisePreviewFrame)
         if (row.fullTask)
             model.setDenoiseFullTask(WorkspaceModel::DenoiseTaskRecord{frame, {}, brisane::Uuid::random(), owner.start(waitingForGood())});
         bench.scheduler.runUntilIdle();
-        model.clearNotYetBuiltCalls();
+        test::RenderRequestCounter renders(model);
         model.cancelPreviewDenoiseAndSharpen();
-        EXPECT_EQ(count(model.notYetBuiltCalls(), "requestRender(debounce: false)"), row.renders) << row.label;
+        EXPECT_EQ(renders.count(), row.renders) << row.label;
         EXPECT_FALSE(model.denoiseFullTask()) << row.label;
     }
 }

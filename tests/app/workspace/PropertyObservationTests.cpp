@@ -11,6 +11,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/ModelTimeline.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
 namespace quessel {
@@ -28,6 +29,22 @@ brisane::Image greyImage()
 Task<void> waitForAnHour()
 {
     co_await sleepFor(1h);
+}
+
+// What a timeline shows of the reactions these tests follow: a render started for the active
+// frame, its display transform dropped, the mask overlay's run restarted.
+std::vector<std::string> reactions(const std::vector<std::string>& events)
+{
+    std::vector<std::string> kept;
+    for (const std::string& event : events) {
+        if (event == "set renderCycleToken")
+            kept.push_back("render");
+        else if (event == "set displaySourceTransforms")
+            kept.push_back("display transform dropped");
+        else if (event == "set maskOverlayRunToken")
+            kept.push_back("overlay");
+    }
+    return kept;
 }
 
 class PropertyObservationTest : public ::testing::Test {
@@ -143,13 +160,15 @@ TEST_F(PropertyObservationTest, EachHealFillModeIsWrittenOnEveryAssignment)
 
 TEST_F(PropertyObservationTest, TheToolHandlerHearsEveryAssignmentWithThePreviousTool)
 {
-    model().setActiveTool(Tool::crop);
-    model().setActiveTool(Tool::crop);
-    model().setActiveTool(std::nullopt);
-    const std::vector<std::string> expected = {"activeToolDidChange(previousTool: none)",
-                                               "activeToolDidChange(previousTool: crop)",
-                                               "activeToolDidChange(previousTool: crop)"};
-    EXPECT_EQ(calls(), expected);
+    const brisane::Uuid frame = bench.addFrame("/scans/a.tif");
+    model().selectFrames({frame});
+    test::ModelTimeline timeline(model());
+    model().setActiveTool(Tool::crop);    // entering the crop tool renders the whole frame
+    model().setActiveTool(Tool::crop);    // the same tool: nothing
+    model().setActiveTool(std::nullopt);  // leaving it renders the cropped frame again
+    const std::vector<std::string> expected = {"render", "display transform dropped", "render",
+                                               "display transform dropped"};
+    EXPECT_EQ(reactions(timeline.events()), expected);
 }
 
 TEST_F(PropertyObservationTest, RowsThatActOnlyOnAChange)
@@ -158,39 +177,45 @@ TEST_F(PropertyObservationTest, RowsThatActOnlyOnAChange)
         const char* name;
         std::function<void(WorkspaceModel&)> assignSame;
         std::function<void(WorkspaceModel&)> assignOther;
-        std::vector<std::string> callsOnChange;
+        std::vector<std::string> reactionsOnChange;
     };
     const brisane::Uuid layer = brisane::Uuid::random();
     const Case cases[] = {
         {"the density inset drag", [](auto& m) { m.setDensityInsetDragActive(false); },
-         [](auto& m) { m.setDensityInsetDragActive(true); },
-         {"requestRender(debounce: false)", "invalidateActiveDisplayTransform()"}},
+         [](auto& m) { m.setDensityInsetDragActive(true); }, {"render", "display transform dropped"}},
         {"the selected mask layer", [](auto& m) { m.setSelectedMaskLayerID(std::nullopt); },
-         [&](auto& m) { m.setSelectedMaskLayerID(layer); }, {"refreshMaskOverlay()"}},
+         [&](auto& m) { m.setSelectedMaskLayerID(layer); }, {"overlay"}},
         {"the analysis boundary", [](auto& m) { m.setShowsAnalysisBoundary(false); },
-         [](auto& m) { m.setShowsAnalysisBoundary(true); },
-         {"requestRender(debounce: false)", "invalidateActiveDisplayTransform()"}},
+         [](auto& m) { m.setShowsAnalysisBoundary(true); }, {"render", "display transform dropped"}},
     };
+    const brisane::Uuid frame = bench.addFrame("/scans/a.tif");
+    model().selectFrames({frame});
     for (const Case& c : cases) {
         model().setSelectedMaskLayerID(std::nullopt);
         model().setShowsAnalysisBoundary(false);
         model().setDensityInsetDragActive(false);
-        model().clearNotYetBuiltCalls();
-        c.assignSame(model());
-        EXPECT_TRUE(calls().empty()) << c.name;
+        {
+            test::ModelTimeline timeline(model());
+            c.assignSame(model());
+            EXPECT_TRUE(reactions(timeline.events()).empty()) << c.name;
+        }
+        {
+            test::ModelTimeline timeline(model());
+            c.assignOther(model());
+            EXPECT_EQ(reactions(timeline.events()), c.reactionsOnChange) << c.name;
+        }
+        test::ModelTimeline timeline(model());
         c.assignOther(model());
-        EXPECT_EQ(calls(), c.callsOnChange) << c.name;
-        model().clearNotYetBuiltCalls();
-        c.assignOther(model());
-        EXPECT_TRUE(calls().empty()) << c.name << ": the same value again";
+        EXPECT_TRUE(reactions(timeline.events()).empty()) << c.name << ": the same value again";
     }
 }
 
 TEST_F(PropertyObservationTest, TheMaskOverlayRefreshesOnEveryAssignmentOfItsVisibility)
 {
+    test::ModelTimeline timeline(model());
     model().setMaskOverlayVisible(true);
     model().setMaskOverlayVisible(true);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"refreshMaskOverlay()", "refreshMaskOverlay()"}));
+    EXPECT_EQ(reactions(timeline.events()), (std::vector<std::string>{"overlay", "overlay"}));
 }
 
 TEST_F(PropertyObservationTest, ShowingTheAnalysisBoundaryLeavesOnlyTheCropTool)
@@ -200,25 +225,28 @@ TEST_F(PropertyObservationTest, ShowingTheAnalysisBoundaryLeavesOnlyTheCropTool)
         std::optional<Tool> tool;
         bool layerSelected;
         std::optional<Tool> toolAfter;
-        std::vector<std::string> calls;
+        std::vector<std::string> reactions;
     };
     const Case cases[] = {
+        // Leaving the crop tool renders once for the tool, once for the boundary.
         {"the crop tool is left", Tool::crop, false, std::nullopt,
-         {"activeToolDidChange(previousTool: crop)", "requestRender(debounce: false)",
-          "invalidateActiveDisplayTransform()"}},
-        {"another tool stays", Tool::mask, false, Tool::mask,
-         {"requestRender(debounce: false)", "invalidateActiveDisplayTransform()"}},
+         {"render", "display transform dropped", "render", "display transform dropped"}},
+        {"another tool stays", Tool::mask, false, Tool::mask, {"render", "display transform dropped"}},
         {"a selected layer refreshes its overlay", Tool::mask, true, Tool::mask,
-         {"requestRender(debounce: false)", "invalidateActiveDisplayTransform()", "refreshMaskOverlay()"}},
+         {"render", "display transform dropped", "overlay"}},
     };
+    const brisane::Uuid frame = bench.addFrame("/scans/a.tif");
+    model().selectFrames({frame});
+    model().modifyDensityEndpointAreaJobIDs([&](auto& frames) { frames.insert(frame); });
     for (const Case& c : cases) {
+        model().setActiveTool(std::nullopt);
         model().setShowsAnalysisBoundary(false);
         model().setActiveTool(c.tool);
         model().setSelectedMaskLayerID(c.layerSelected ? std::optional(brisane::Uuid::random()) : std::nullopt);
-        model().clearNotYetBuiltCalls();
+        test::ModelTimeline timeline(model());
         model().setShowsAnalysisBoundary(true);
         EXPECT_EQ(model().activeTool(), c.toolAfter) << c.name;
-        EXPECT_EQ(calls(), c.calls) << c.name;
+        EXPECT_EQ(reactions(timeline.events()), c.reactions) << c.name;
     }
 }
 

@@ -419,7 +419,8 @@ TEST_F(QueueAdditionTest, AFrameRemovedBeforeItsBookmarkArrivesIsNotBroughtBack)
     settle();
 
     EXPECT_TRUE(model().jobs().empty());
-    EXPECT_TRUE(model().notYetBuiltCalls().empty()) << "the task ended without saving";
+    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 0)
+        << "the task ended without saving";
 }
 
 TEST_F(QueueAdditionTest, APathThatIsNotUtf8IsLeftOutAsIfItWereNotThere)

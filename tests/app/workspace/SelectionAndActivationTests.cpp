@@ -147,14 +147,18 @@ TEST_F(SelectionTest, ActivationRunsItsStepsInOrder)
                                          // 5: no people or object session; 6: the mask tool stays
         "set toneCurveGraphGesture",     // 7
         "set lastRecipeEditDate",
-        "resumeRenderAtQuietPoint()",    // 8
-        "updateAnalysisBoundary()",
+                                         // 8: nothing parked, no boundary to show
         "set filmBaseSampleMessage",     // 9
         "set filmBaseSampleMessageIsError",
         "set previewMode",               // 10
-        "validateSelectedMaskLayer()",   // 11: the overlay shows already: refreshed directly
-        "refreshMaskOverlay()",
-        "requestRender(debounce: false)",  // 12
+                                         // 11: no layer to select; the shown overlay is refreshed
+        "dropStaleBrushRecomposition()",
+        "set maskOverlayRunToken",       //     and, with no layer, cleared
+        "clearBrushRecomposition()",
+        "dropStaleBrushRecomposition()",  // 12: a render cycle for the new frame
+        "set pendingRenderRequest",
+        "set renderCycleToken",
+        "set renderTask",
         "scheduleWorkspaceSave()",       // 14
     };
     EXPECT_EQ(timeline.events(), expected);
@@ -170,18 +174,30 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
         std::optional<Tool> tool;
         bool overlayVisible;
         PreviewMode expectedMode;
-        Strings expectedCalls;  // after updateAnalysisBoundary(), in order
+        Strings expectedSteps;  // in order
     };
     const Case cases[] = {
-        {std::nullopt, true, PreviewMode::positive, {"requestRender(debounce: false)", "scheduleWorkspaceSave()"}},
-        {Tool::filmBase, true, PreviewMode::negative, {"requestRender(debounce: false)", "scheduleWorkspaceSave()"}},
-        // The overlay hidden: showing it refreshes it (its own reaction).
-        {Tool::mask, false, PreviewMode::positive,
-         {"validateSelectedMaskLayer()", "refreshMaskOverlay()", "requestRender(debounce: false)",
-          "scheduleWorkspaceSave()"}},
+        {std::nullopt, true, PreviewMode::positive, {"render", "scheduleWorkspaceSave()"}},
+        {Tool::filmBase, true, PreviewMode::negative, {"render", "scheduleWorkspaceSave()"}},
+        // The overlay hidden: showing it refreshes it (its own reaction); no layer clears it.
+        {Tool::mask, false, PreviewMode::positive, {"overlay", "render", "scheduleWorkspaceSave()"}},
         {Tool::detail, true, PreviewMode::positive,
-         {"requestRender(debounce: false)", "captureLoupeSessionBaseline()", "restartLoupeRender()",
-          "scheduleWorkspaceSave()"}},
+         {"render", "captureLoupeSessionBaseline()", "restartLoupeRender()", "scheduleWorkspaceSave()"}},
+    };
+    // The steps followed here: a render cycle started, the overlay's run restarted, the calls
+    // into the loupe and the save.
+    auto steps = [](const Strings& events) {
+        Strings kept;
+        for (const std::string& event : events) {
+            if (event == "set renderCycleToken")
+                kept.push_back("render");
+            else if (event == "set maskOverlayRunToken")
+                kept.push_back("overlay");
+            else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()"
+                     || event == "scheduleWorkspaceSave()")
+                kept.push_back(event);
+        }
+        return kept;
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.tool ? std::string(toString(*test.tool)) : "no tool");
@@ -189,14 +205,11 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
         model().setActiveTool(test.tool);
         model().setMaskOverlayVisible(test.overlayVisible);
         model().setPreviewMode(PreviewMode::negative);
-        model().clearNotYetBuiltCalls();
+        test::ModelTimeline timeline(model());
 
         model().selectFrames({b});
 
-        const Strings calls = model().notYetBuiltCalls();
-        auto boundary = std::find(calls.begin(), calls.end(), "updateAnalysisBoundary()");
-        ASSERT_NE(boundary, calls.end());
-        EXPECT_EQ(Strings(boundary + 1, calls.end()), test.expectedCalls);
+        EXPECT_EQ(steps(timeline.events()), test.expectedSteps);
         EXPECT_EQ(model().previewMode(), test.expectedMode);
         EXPECT_TRUE(model().maskOverlayVisible());
     }

@@ -116,8 +116,7 @@ TEST(WorkspaceModelConstruction, ALoadThatGivesARuntimeInstallsIt)
     EXPECT_TRUE(model.sharpenModelLoadFinished());
     const auto& calls = model.notYetBuiltCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "cancelPreviewDenoiseAndSharpen()"), 0) << "built now";
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestRender(debounce: false)"), 0)
-        << "no active frame: the arrivals render nothing";
+    EXPECT_FALSE(model.renderCycleToken()) << "no active frame: the arrivals render nothing";
 }
 
 TEST(WorkspaceModelConstruction, ReadsTheHealFillModesWithoutWritingThemBack)

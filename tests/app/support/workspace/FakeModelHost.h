@@ -34,6 +34,9 @@ public:
     std::optional<std::string> readClipboard(const std::string& mimeType) override;
     void revealInFileManager(std::vector<std::filesystem::path> files) override;
     bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
+    // Answers `mouseHeld`.
+    bool mouseHeld = false;
+    bool mouseButtonIsHeld() const override { return mouseHeld; }
 
 private:
     std::vector<Answerer<std::size_t>> waitingAlerts_;

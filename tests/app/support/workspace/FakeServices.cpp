@@ -1,5 +1,7 @@
 #include "support/workspace/FakeServices.h"
 
+#include <stdexcept>
+
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/io/ImageSourceDiscovery.h"
 #include "Brisane/io/LoaderError.h"
@@ -51,7 +53,11 @@ brisane::Image FakeImageLoader::imageFor(const std::filesystem::path& url, const
 brisane::Image FakeImageLoader::loadFullResolution(const std::filesystem::path& url, brisane::DecodePriority,
                                                    const brisane::CancellationToken& cancellation)
 {
-    return imageFor(url, cancellation);
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    if (Gate* gate = fullResolutionGate)
+        gate->wait();
+    return imageFor(url, brisane::CancellationToken());
 }
 
 brisane::Image FakeImageLoader::loadDownsampled(const std::filesystem::path& url, int,
@@ -74,22 +80,49 @@ int FakeEngine::analysisCount() const
     return analyses_;
 }
 
+int FakeEngine::renderCount() const
+{
+    std::lock_guard lock(mutex_);
+    return renders_;
+}
+
+brisane::NegativeConversionRecipe FakeEngine::lastRenderedRecipe() const
+{
+    std::lock_guard lock(mutex_);
+    return lastRecipe_;
+}
+
+void FakeEngine::setRenderError(std::optional<std::string> message)
+{
+    std::lock_guard lock(mutex_);
+    renderError_ = std::move(message);
+}
+
 brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image&, const brisane::QSAnalysisOptions&,
                                                             const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
         throw brisane::CancellationError();
+    if (Gate* gate = analysisGate)
+        gate->wait();
     std::lock_guard lock(mutex_);
     ++analyses_;
     return analysis_;
 }
 
-brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe&,
+brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                          const std::optional<brisane::NegativeAutoAnalysis>&,
                                          const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
         throw brisane::CancellationError();
+    if (Gate* gate = renderGate)
+        gate->wait();
+    std::lock_guard lock(mutex_);
+    ++renders_;
+    lastRecipe_ = recipe;
+    if (renderError_)
+        throw std::runtime_error(*renderError_);
     return source;
 }
 

@@ -37,6 +37,8 @@ public:
     // Decodes of `url` throw this error (instead of the image or the unreadable default).
     void setError(const std::filesystem::path& url, brisane::LoaderError error);
     int decodeCount() const;
+    // When set, a full-resolution decode waits for it (after its cancellation check).
+    Gate* fullResolutionGate = nullptr;
 
     brisane::ImageSourceCollection collectImageSourcesReport(const std::vector<std::filesystem::path>& urls) override;
     brisane::Image loadFullResolution(const std::filesystem::path& url, brisane::DecodePriority priority,
@@ -54,11 +56,18 @@ private:
 };
 
 // Analyses to the analysis set with `setAnalysis` (a default one otherwise) and renders the
-// source itself.
+// source itself (or throws the error set). The gates, when set, hold an analysis or a render
+// until the test opens them.
 class FakeEngine final : public EnginePort {
 public:
     void setAnalysis(brisane::NegativeAutoAnalysis analysis);
     int analysisCount() const;
+    int renderCount() const;
+    // The recipe of the last render.
+    brisane::NegativeConversionRecipe lastRenderedRecipe() const;
+    void setRenderError(std::optional<std::string> message);
+    Gate* analysisGate = nullptr;
+    Gate* renderGate = nullptr;
 
     brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
                                                     const brisane::QSAnalysisOptions& options,
@@ -71,6 +80,9 @@ private:
     mutable std::mutex mutex_;
     brisane::NegativeAutoAnalysis analysis_;
     int analyses_ = 0;
+    int renders_ = 0;
+    brisane::NegativeConversionRecipe lastRecipe_;
+    std::optional<std::string> renderError_;
 };
 
 // Writes nothing; answers the folder joined with the source's name.

@@ -1,0 +1,224 @@
+// The render pass: one queued frame turned into its on-screen preview. A fixed sequence of
+// stages, each taking its result from the model's caches or making it and storing it there before
+// the next starts, so that a pass cancelled or superseded leaves its finished work to the next:
+// the full-resolution source, its proxy, the analysis (stamped into the recipe), the retouching,
+// then the engine render and publication (RenderPublication.cpp). After every wait the pass looks
+// at the model again; a stale result ends it quietly, an error marks the frame failed.
+
+#include <algorithm>
+#include <chrono>
+
+#include "Brisane/io/CancellationError.h"
+#include "Brisane/io/ImageTransforms.h"
+#include "Brisane/io/InputSourceSelection.h"
+#include "app/platform/WallClock.h"
+#include "app/platform/WorkerCall.h"
+#include "app/workspace/ModelEnvironment.h"
+#include "app/workspace/PipelineHelpers.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/persistence/StandardizedPath.h"
+#include "app/workspace/ports/EnginePort.h"
+#include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/rendering/RenderFailureMessage.h"
+#include "app/workspace/rendering/RenderPassRun.h"
+
+namespace quessel {
+
+namespace {
+
+constexpr int proxyMaxPixelSize = 2048;
+
+// Thrown inside the pass when a result came back for inputs the frame no longer has, or the
+// frame left the queue: the pass ends without a failure, and the next request starts afresh.
+struct StalePass {};
+
+void stopIfCancelled()
+{
+    if (thisTask::isCancelled())
+        throw brisane::CancellationError();
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    return standardizedPath(a) == standardizedPath(b);
+}
+
+// Whether the pass has denoise work ahead of it, which keeps the estimate bar away.
+bool expectsDenoiseWork(const WorkspaceModel& model, const brisane::Uuid& frame,
+                        const brisane::NegativeConversionRecipe& recipe)
+{
+    if (recipe.denoiseAmount <= 0 || !model.denoisePass())
+        return false;
+    const auto& denoised = model.denoisedFullCache();
+    if (denoised && denoised->jobID == frame && denoised->spots == recipe.spots)
+        return false;
+    const std::optional<WorkspaceModel::Tool>& tool = model.activeTool();
+    if (tool == WorkspaceModel::Tool::brush || tool == WorkspaceModel::Tool::detail)
+        return false;
+    return model.denoiseFullWalkFailure() != WorkspaceModel::DenoiseLocalFailureKey{frame, recipe.spots};
+}
+
+// The spots the engine draws itself: its filter healing takes those that name no heal engine;
+// those made by a donor copy or the heal model wait for the heal compositor.
+std::vector<brisane::HealSpot> spotsTheEngineDraws(const std::vector<brisane::HealSpot>& spots)
+{
+    std::vector<brisane::HealSpot> drawn;
+    std::ranges::copy_if(spots, std::back_inserter(drawn), [](const brisane::HealSpot& spot) { return !spot.engine; });
+    return drawn;
+}
+
+}  // namespace
+
+Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
+{
+    const brisane::NegativeConversionJob* queued = job(frame);
+    if (!queued)
+        co_return;  // nothing in the model changes
+    auto run = std::make_shared<RenderPassRun>();
+    run->jobID = frame;
+    run->wasRendering = state_->isRendering;
+    setIsRendering(true);
+    run->startTime = environment_->wallClock->now();
+    if (auto preview = state_->renderedPreviews.find(frame); preview != state_->renderedPreviews.end())
+        run->existingPreview = preview->second;
+    const brisane::NegativeConversionRecipe recipeAtStart = queued->recipe;
+
+    // The estimate bar: only for a frame already shown, with no denoise work ahead.
+    const bool meterable = run->existingPreview && !expectsDenoiseWork(*this, frame, recipeAtStart);
+    if (meterable && quietAtStart && state_->measuredFullRenderSeconds)
+        setRenderMeter(RenderMeter{run->startTime, *state_->measuredFullRenderSeconds});
+    else
+        setRenderMeter(std::nullopt);
+    if (meterable)
+        setRenderPassMeterCandidate(RenderPassMeterCandidate{run->passID, run->startTime});
+    else
+        setRenderPassMeterCandidate(std::nullopt);
+    if (!run->existingPreview)
+        setConversionProgress(ConversionProgress{frame, 0.05});
+    if (queued->previewState.is<brisane::ConversionPreviewState::Untouched>()) {
+        const std::size_t index = *jobIndex(frame);
+        modifyJobs([&](FrameList& jobs) { jobs[index].previewState = brisane::ConversionPreviewState::converting(); });
+        queued = job(frame);
+    }
+    run->decodeURL = brisane::qsSourceURL(*queued, queued->recipe.qsInputSource);
+    run->analysisKey = makeAnalysisOptions(*queued, queued->recipe);
+
+    std::optional<std::string> failure;
+    try {
+        // Source: reused only when it was decoded from the same file.
+        auto stored = state_->sourcePreviews.find(frame);
+        auto storedURL = state_->sourcePreviewURLs.find(frame);
+        if (stored != state_->sourcePreviews.end() && storedURL != state_->sourcePreviewURLs.end()
+            && sameFile(storedURL->second, run->decodeURL)) {
+            run->sourceImage = stored->second;
+        } else {
+            auto decode = [loader = environment_->imageLoader, url = run->decodeURL,
+                           token = thisTask::cancellationToken()] {
+                return loader->loadFullResolution(url, brisane::DecodePriority::fullResolution, token);
+            };
+            run->sourceImage = co_await onWorkerUntilCancelled(WorkerLane::interactive, std::move(decode));
+            modifySourcePreviews([&](ImagesByFrame& sources) { sources[frame] = run->sourceImage; });
+            modifySourcePreviewURLs([&](URLsByFrame& urls) { urls[frame] = run->decodeURL; });
+        }
+        touchPreviewLRU(frame);
+        advanceConversionProgress(frame, 0.4);
+        stopIfCancelled();
+
+        // Proxy: kept only while the source it was made from is still the frame's.
+        if (!state_->proxySources.contains(frame)) {
+            auto scale = [source = run->sourceImage] { return brisane::downsampled(source, proxyMaxPixelSize); };
+            const std::optional<brisane::Image> proxy = co_await onWorker(WorkerLane::interactive, std::move(scale));
+            auto current = state_->sourcePreviews.find(frame);
+            if (proxy && current != state_->sourcePreviews.end() && current->second.isSameImage(run->sourceImage))
+                modifyProxySources([&](ImagesByFrame& proxies) { proxies[frame] = *proxy; });
+        }
+        advanceConversionProgress(frame, 0.55);
+        stopIfCancelled();
+
+        // Analysis: reused under the same options, else made on the full-resolution source.
+        auto storedKey = state_->analysisKeys.find(frame);
+        auto storedAnalysis = state_->analyses.find(frame);
+        if (storedKey != state_->analysisKeys.end() && storedKey->second == run->analysisKey
+            && storedAnalysis != state_->analyses.end()) {
+            run->analysis = storedAnalysis->second;
+        } else {
+            auto analyze = [engine = state_->engine, source = run->sourceImage, key = run->analysisKey,
+                            token = thisTask::cancellationToken()] {
+                return engine->qsAnalyzeNegative(source, key, token);
+            };
+            run->analysis = co_await onWorker(WorkerLane::interactive, std::move(analyze));
+            const brisane::NegativeConversionJob* now = job(frame);
+            if (!now || !sameFile(brisane::qsSourceURL(*now, now->recipe.qsInputSource), run->decodeURL)
+                || makeAnalysisOptions(*now, now->recipe) != run->analysisKey)
+                throw StalePass();  // edited meanwhile: the next pass analyses again
+            modifyAnalyses([&](AnalysesByFrame& analyses) { analyses[frame] = run->analysis; });
+            modifyAnalysisKeys([&](AnalysisOptionsByFrame& keys) { keys[frame] = run->analysisKey; });
+            stopIfCancelled();
+            run->analysisRanInPass = true;
+        }
+        stampRecipeWithAnalysis(frame, run->analysisKey, run->analysis);
+        advanceConversionProgress(frame, 0.85);
+        stopIfCancelled();
+
+        // Hand-over: the recipe as it is now, stamp and edits made while the pass waited included.
+        const brisane::NegativeConversionJob* now = job(frame);
+        if (!now)
+            throw StalePass();
+        run->workingRecipe = now->recipe;
+        run->renderRecipe = now->recipe;
+        if (state_->activeTool == Tool::crop || state_->activeTool == Tool::filmBase || analysisBoundaryVisible()) {
+            run->renderRecipe.cropRect.reset();  // those tools show the whole frame
+            run->renderRecipe.straightenDegrees = 0;
+        }
+        // Retouching: no heal compositor and no denoise or sharpen model ship yet, so the source
+        // goes to the engine as it is and the engine's filter healing draws what it can.
+        run->renderRecipe.spots = spotsTheEngineDraws(run->renderRecipe.spots);
+        run->stageImage = run->sourceImage;
+        stopIfCancelled();
+
+        co_await renderAndPublish(run);
+    } catch (const brisane::CancellationError&) {
+    } catch (const StalePass&) {
+    } catch (const std::exception& error) {
+        failure = renderFailureMessage(error, false);
+    } catch (...) {
+        failure = unknownRenderFailureMessage();
+    }
+    if (failure) {
+        if (const std::optional<std::size_t> index = jobIndex(frame))
+            modifyJobs([&](FrameList& jobs) { jobs[*index].previewState = brisane::ConversionPreviewState::failed(*failure); });
+    }
+    clearConversionProgress(frame);
+    clearRenderPassMeterCandidate(run->passID);
+    endRendering();
+}
+
+void WorkspaceModel::advanceConversionProgress(const brisane::Uuid& frame, double fraction)
+{
+    if (state_->conversionProgress && state_->conversionProgress->jobID == frame)
+        setConversionProgress(ConversionProgress{frame, fraction});
+}
+
+void WorkspaceModel::clearConversionProgress(const brisane::Uuid& frame)
+{
+    if (state_->conversionProgress && state_->conversionProgress->jobID == frame)
+        setConversionProgress(std::nullopt);
+}
+
+void WorkspaceModel::clearRenderPassMeterCandidate(const brisane::Uuid& passID)
+{
+    if (state_->renderPassMeterCandidate && state_->renderPassMeterCandidate->passID == passID)
+        setRenderPassMeterCandidate(std::nullopt);
+}
+
+void WorkspaceModel::endRendering()
+{
+    setIsRendering(false);
+}
+
+bool WorkspaceModel::analysisBoundaryVisible() const
+{
+    return state_->showsAnalysisBoundary || state_->densityInsetDragActive;
+}
+
+}  // namespace quessel
