@@ -20,6 +20,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/RenderRequestCounter.h"
 
 namespace quessel {
 namespace {
@@ -84,6 +85,8 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
 {
     model().modifyAnalyses([&](auto& analyses) { analyses[a] = {}; });
     model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    test::RenderRequestCounter renders(model());
+    test::PropertyChangeRecorder overlay(model());
 
     for (int step = 1; step <= 5; ++step) {
         ASSERT_TRUE(edit([&](Recipe& r) { r.exposure = 0.1 * step; }));
@@ -98,11 +101,10 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
     EXPECT_EQ(recipe().qsToneStartingPointID, "custom") << "also without a starting point before";
     EXPECT_FALSE(recipe().qsColorStartingPointID);
     const auto& calls = model().notYetBuiltCalls();
-    EXPECT_EQ(countOf(calls, "requestRender(debounce: true)"), 5);
+    EXPECT_EQ(renders.count(), 5);
     EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 5);
-    EXPECT_EQ(countOf(calls, "refreshMaskOverlay()"), 5);
+    EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 5) << "the overlay refreshed (no layer: cleared)";
     EXPECT_EQ(countOf(calls, "scheduleWorkspaceSave()"), 5);
-    EXPECT_EQ(countOf(calls, "requestRender(debounce: false)"), 0);
 }
 
 TEST_F(ActiveRecipeTest, StartingPointsBecomeCustomOnlyForHandMadeChangesOfTheirSection)
@@ -227,12 +229,14 @@ TEST_F(ActiveRecipeTest, TurningDenoiseOffStopsThePreviewDenoise)
 TEST_F(ActiveRecipeTest, AChangeThatCannotAlterTheImageOnlyNotesTheInteraction)
 {
     bench.scheduler.advance(5s);
+    test::RenderRequestCounter renders(model());
+    test::PropertyChangeRecorder overlay(model());
 
     ASSERT_TRUE(edit([](Recipe& r) { r.maskLayers.emplace_back(); }, false));
 
     EXPECT_EQ(model().lastInteractionDate(), bench.scheduler.wallClock().now());
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "requestRender(debounce: true)"), 0);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "refreshMaskOverlay()"), 1);
+    EXPECT_EQ(renders.count(), 0);
+    EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1);
     EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
 }
 
@@ -300,9 +304,10 @@ TEST_F(ActiveRecipeTest, UnreadableMaskGroupsStayUntilTheUserSetsGroups)
 
 TEST_F(ActiveRecipeTest, SliderStreamsCountDragsAndNeverGoBelowZero)
 {
+    model().setParkedQuietPoint(model().activeJobID());
     model().setSliderStreamActive(false);
     EXPECT_EQ(model().interactiveSliderStreamCount(), 0);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "resumeRenderAtQuietPoint()"), 1) << "a parked render may go all the same";
+    EXPECT_FALSE(model().parkedQuietPoint()) << "a parked quiet point may go all the same";
 
     model().setSliderStreamActive(true);
     model().setSliderStreamActive(true);
@@ -383,6 +388,7 @@ TEST_F(ReconvertTest, CancelChangesNothingAndConfirmingIsOneStepThatUndoRevertsF
     const auto failed = brisane::ConversionPreviewState::failed("The file could not be decoded.");
     model().modifyJobs([&](M::FrameList& jobs) { jobs[2].previewState = failed; });
     model().clearNotYetBuiltCalls();
+    test::RenderRequestCounter renders(model());
     Task<void> confirmed = reconvert(three);
     bench.scheduler.runUntilIdle();
     ASSERT_TRUE(bench.host->answerAlert(0));
@@ -403,7 +409,7 @@ TEST_F(ReconvertTest, CancelChangesNothingAndConfirmingIsOneStepThatUndoRevertsF
     EXPECT_FALSE(model().displayThumbnails().contains(frames[1]));
     EXPECT_TRUE(model().appliedFilmBaseByJobID().contains(frames[1])) << "the applied film base stays with its sample";
     EXPECT_EQ(model().healSpotGenerationByJobID().at(frames[2]), 7);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "requestRender(debounce: false)"), 1) << "the active frame was reset";
+    EXPECT_EQ(renders.count(), 1) << "the active frame was reset";
     EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
 
     model().undoOrRedo(false);

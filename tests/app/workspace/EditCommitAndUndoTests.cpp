@@ -14,6 +14,8 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/RenderRequestCounter.h"
 
 namespace quessel {
 namespace {
@@ -223,7 +225,10 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     model().modifyAnalyses([&](auto& analyses) { analyses[a] = {}; });
     model().setToneCurveGraphGesture(M::ToneCurveGraphGestureState{a, true});
     model().setLastRecipeEditDate(bench.scheduler.wallClock().now());
+    model().setParkedQuietPoint(a);
     model().clearNotYetBuiltCalls();
+    test::RenderRequestCounter renders(model());
+    test::PropertyChangeRecorder overlay(model());
 
     model().undoOrRedo(false);
 
@@ -237,9 +242,11 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     EXPECT_FALSE(model().toneCurveGraphGesture());
     EXPECT_FALSE(model().lastRecipeEditDate());
     const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"requestRender(debounce: false)", "restartLoupeRender()", "refreshMaskOverlay()",
-                             "reconcileRangeMaskSession()", "resumeRenderAtQuietPoint()", "scheduleWorkspaceSave()"})
+    for (const char* call : {"restartLoupeRender()", "reconcileRangeMaskSession()", "scheduleWorkspaceSave()"})
         EXPECT_EQ(countOf(calls, call), 1) << call;
+    EXPECT_EQ(renders.count(), 1);
+    EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
+    EXPECT_FALSE(model().parkedQuietPoint()) << "the quiet point resumed";
     ASSERT_EQ(model().redoStack().size(), 1u);
     EXPECT_EQ(recipesStep(model().redoStack()[0]).entries[0].mark, applied);
 
@@ -257,13 +264,14 @@ TEST_F(EditCommitTest, UndoOfAnotherFramesEditSelectsThatFrameAlone)
     editExposure(c, 2);
     model().selectFrames({a, b});
     model().clearNotYetBuiltCalls();
+    test::RenderRequestCounter renders(model());
 
     model().undoOrRedo(false);
 
     EXPECT_EQ(recipeOf(c).exposure, 0);
     EXPECT_EQ(model().selectedJobIDs(), M::FrameIDSet{c});
     EXPECT_EQ(model().activeJobID(), c);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "requestRender(debounce: false)"), 1) << "through activation";
+    EXPECT_EQ(renders.count(), 1) << "through activation";
     EXPECT_EQ(countOf(model().notYetBuiltCalls(), "restartLoupeRender()"), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/RenderRequestCounter.h"
 
 namespace quessel {
 namespace {
@@ -59,6 +60,8 @@ protected:
 TEST_F(ToneCurveEditTest, RemovingAPointOfTheFramesCurveIsOneStepThatUndoRestores)
 {
     model().setLastRecipeEditDate(bench.scheduler.wallClock().now());
+    test::RenderRequestCounter renders(model());
+    test::PropertyChangeRecorder overlay(model());
 
     model().removeToneCurvePoint(ToneCurveEditScope::global(), true, 1, ToneCurveChannel::master);
 
@@ -69,9 +72,10 @@ TEST_F(ToneCurveEditTest, RemovingAPointOfTheFramesCurveIsOneStepThatUndoRestore
     EXPECT_EQ(model().undoStack().size(), 1u);
     EXPECT_FALSE(model().lastRecipeEditDate()) << "the next drag opens its own step";
     const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"requestRender(debounce: false)", "restartLoupeRender()", "refreshMaskOverlay()",
-                             "scheduleWorkspaceSave()"})
+    for (const char* call : {"restartLoupeRender()", "scheduleWorkspaceSave()"})
         EXPECT_EQ(countOf(calls, call), 1) << call;
+    EXPECT_EQ(renders.count(), 1);
+    EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
     EXPECT_TRUE(model().maskOverlayVisible());
 
     model().undoOrRedo(false);

@@ -12,7 +12,7 @@ namespace quessel::test {
 
 // One ordered account of what the model did from now on: its announced changes ("set
 // activeJobID") interleaved with the calls it made to members not built yet
-// ("requestRender(debounce: false)"). Starts from a cleared trace.
+// ("restartLoupeRender()"). Starts from a cleared trace.
 class ModelTimeline {
 public:
     explicit ModelTimeline(WorkspaceModel& model);
