@@ -1,5 +1,6 @@
 #include "app/help/HelpArticleBlocks.h"
 
+#include "app/help/HelpArticleImage.h"
 #include "app/help/HelpArticleLayout.h"
 #include "app/help/HelpBox.h"
 #include "app/help/HelpQtColor.h"
@@ -235,10 +236,23 @@ QWidget* makeMissingImage(const HelpImage& image, const HelpBlockContext& contex
     return leading(box);
 }
 
-// Until the article image is built, an image that exists shows its description in a plain box.
 QWidget* makeImage(const HelpImage& image, const QString& file, const HelpBlockContext& context)
 {
-    (void)file;
+    if (context.runtime) {
+        std::optional<double> ratio;
+        if (context.aspectRatios) {
+            auto found = context.aspectRatios->find(image.reference);
+            if (found != context.aspectRatios->end())
+                ratio = found->second;
+        }
+        auto open = [openPreview = context.openImagePreview, file, alt = image.alt, caption = image.caption] {
+            if (openPreview)
+                openPreview(file, alt, caption);
+        };
+        return new HelpArticleImage(*context.runtime, file, image.alt, image.caption, context.scale, ratio,
+                                    std::move(open));
+    }
+    // Without a runtime to load on, the image's description stands in a plain box.
     auto* label = new QLabel(image.alt);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

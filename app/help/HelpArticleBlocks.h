@@ -14,6 +14,7 @@ class QWidget;
 namespace quessel {
 
 class HelpTextView;
+class TaskRuntime;
 enum class HelpArticleTextUse;
 
 // What the article page hands to each of its blocks.
@@ -21,6 +22,7 @@ struct HelpBlockContext {
     double scale = 1.3;                                      // the Help text scale
     const std::map<QString, double>* aspectRatios = nullptr;  // the topic's image ratios
     QString contentRoot;                                     // where the images are found
+    TaskRuntime* runtime = nullptr;                          // images load on it; none: no loading
     std::function<void(const QString& link)> openArticleLink;
     std::function<void(const QString& imageFile, const QString& alt, const std::optional<HelpAttributedText>& caption)>
         openImagePreview;

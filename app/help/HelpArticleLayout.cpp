@@ -80,6 +80,16 @@ std::optional<QString> helpReadingPosition(const std::vector<std::pair<QString, 
     return std::nullopt;
 }
 
+HelpImageExtent helpArticleImageExtent(double columnWidth, std::optional<double> recordedRatio,
+                                       std::optional<double> imageRatio)
+{
+    const bool recorded = recordedRatio && std::isfinite(*recordedRatio) && *recordedRatio > 0;
+    const double ratio = recorded ? *recordedRatio : helpDefaultImageAspectRatio;
+    const double width = std::max(0.0, std::min(columnWidth, helpArticleImageHeightLimit * ratio));
+    const bool ownRatio = imageRatio && std::isfinite(*imageRatio) && *imageRatio > 0;
+    return {width, width / (ownRatio ? *imageRatio : ratio)};
+}
+
 int helpHomeGridColumns(double gridWidth)
 {
     return std::max(1, static_cast<int>(std::floor((gridWidth + 12) / 222)));

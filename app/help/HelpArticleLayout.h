@@ -45,6 +45,19 @@ QString helpBlockScrollTarget(const QString& topicId, int blockIndex);
 std::optional<QString> helpReadingPosition(const std::vector<std::pair<QString, double>>& topEdges);
 inline constexpr double helpReadingLine = 24;
 
+// An article image: at most 440 × r points wide (r the recorded ratio, else 16 : 9), so a fitted
+// image is at most 440 points tall, and never wider than the column; the placeholders keep r,
+// a loaded image its own proportions.
+inline constexpr double helpDefaultImageAspectRatio = 16.0 / 9.0;
+inline constexpr double helpArticleImageHeightLimit = 440;
+struct HelpImageExtent {
+    double width = 0;
+    double height = 0;
+    bool operator==(const HelpImageExtent&) const = default;
+};
+HelpImageExtent helpArticleImageExtent(double columnWidth, std::optional<double> recordedRatio,
+                                       std::optional<double> imageRatio = std::nullopt);
+
 // The columns of the home page's category grid for its width: max(1, ⌊(W + 12) / 222⌋).
 int helpHomeGridColumns(double gridWidth);
 

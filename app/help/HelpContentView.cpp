@@ -7,6 +7,7 @@
 #include "app/help/HelpSymbols.h"
 #include "app/help/HelpTopicView.h"
 #include "app/help/HelpWindow.h"
+#include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpWindowModel.h"
 #include "app/shell/ControlFonts.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -464,7 +465,8 @@ void HelpContentView::updateDetail()
     // The page is the topic's: the same topic keeps its page (and its scroll position).
     if (!article_ || articleTopicId_ != topic.id) {
         delete article_;
-        article_ = new HelpTopicView(topic, textScale_, model_, contentRoot_);
+        article_ = new HelpTopicView(topic, textScale_, model_, contentRoot_, nullptr,
+                                     HelpWindowController::environment().runtime);
         articleHolder_->layout()->addWidget(article_);
         article_->show();
         articleTopicId_ = topic.id;

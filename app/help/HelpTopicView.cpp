@@ -3,6 +3,7 @@
 #include "app/help/HelpArticleBlocks.h"
 #include "app/help/HelpArticleLayout.h"
 #include "app/help/HelpHomeHero.h"
+#include "app/help/HelpImagePreviewDialog.h"
 #include "app/help/HelpLinkOpening.h"
 #include "app/help/HelpQtColor.h"
 #include "app/help/HelpTextView.h"
@@ -30,12 +31,13 @@ int rounded(double points)
 }  // namespace
 
 HelpTopicView::HelpTopicView(HelpTopic topic, double textScale, HelpWindowModel& model, QString contentRoot,
-                             QWidget* parent)
+                             QWidget* parent, TaskRuntime* runtime)
     : QScrollArea(parent)
     , topic_(std::move(topic))
     , textScale_(textScale)
     , model_(model)
     , contentRoot_(std::move(contentRoot))
+    , runtime_(runtime)
 {
     setObjectName(QStringLiteral("help-article-page"));
     setFrameShape(QFrame::NoFrame);
@@ -101,6 +103,11 @@ void HelpTopicView::build()
     context.contentRoot = contentRoot_;
     QPointer<HelpWindowModel> model(&model_);
     context.openArticleLink = [model](const QString& link) { openLinkFromHelp(model.data(), link); };
+    context.runtime = runtime_;
+    context.openImagePreview = [this](const QString& file, const QString& alt,
+                                      const std::optional<HelpAttributedText>& caption) {
+        openImagePreview({file, alt, caption});
+    };
     const std::vector<HelpBlock> blocks = parseHelpBlocks(topic_.body, textScale_);
     for (std::size_t index = 0; index < blocks.size(); ++index) {
         QWidget* block = makeHelpArticleBlock(blocks[index], context);
@@ -114,6 +121,21 @@ void HelpTopicView::build()
         if (auto* text = qobject_cast<HelpTextView*>(block))
             connect(text, &HelpTextView::heightPublished, this, &HelpTopicView::keepPendingPlace);
     }
+}
+
+HelpImagePreviewDialog* HelpTopicView::imagePreview() const
+{
+    return imagePreview_.data();
+}
+
+// The larger view over the Help window, one at a time; closing it in any way ends it.
+void HelpTopicView::openImagePreview(HelpImagePreview preview)
+{
+    if (!runtime_ || imagePreview_)
+        return;
+    imagePreview_ = new HelpImagePreviewDialog(*runtime_, std::move(preview), window());
+    imagePreview_->setAttribute(Qt::WA_DeleteOnClose);
+    imagePreview_->open();
 }
 
 void HelpTopicView::setTextScale(double scale)

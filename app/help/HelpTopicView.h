@@ -2,6 +2,7 @@
 
 #include "app/help/core/HelpTopic.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 
@@ -14,6 +15,8 @@ class QVBoxLayout;
 namespace quessel {
 
 class HelpHomeHero;
+class HelpImagePreviewDialog;
+class TaskRuntime;
 class HelpWindowModel;
 
 // The article page of one topic: a scrolling column, at most 720 points wide and centred, of
@@ -26,8 +29,9 @@ class HelpTopicView : public QScrollArea {
     Q_OBJECT
 
 public:
+    // Images load on `runtime`; without one they show their description.
     HelpTopicView(HelpTopic topic, double textScale, HelpWindowModel& model, QString contentRoot,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, TaskRuntime* runtime = nullptr);
     ~HelpTopicView() override;
 
     const HelpTopic& topic() const { return topic_; }
@@ -41,6 +45,8 @@ public:
     double topEdgeOf(const QWidget& element) const;
     QWidget& column() const { return *column_; }
     HelpHomeHero* homeHero() const { return homeHero_; }
+    // The larger view of an image while it is open.
+    HelpImagePreviewDialog* imagePreview() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +57,7 @@ protected:
 
 private:
     void build();
+    void openImagePreview(struct HelpImagePreview preview);
     void carryOutScrollRequest();
     void scrollTo(const QString& target);
     void keepPendingPlace();
@@ -61,6 +68,8 @@ private:
     double textScale_;
     HelpWindowModel& model_;
     QString contentRoot_;
+    TaskRuntime* runtime_;
+    QPointer<HelpImagePreviewDialog> imagePreview_;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;
     HelpHomeHero* homeHero_ = nullptr;
