@@ -17,6 +17,7 @@
 
 #include "Brisane/platform/OnnxModel.h"
 #include "Brisane/platform/TensorModel.h"
+#include "app/scene/SAMEmbeddingCache.h"
 
 namespace quessel::RVSAMDelineation {
 
@@ -60,12 +61,16 @@ public:
     // Turns the state into failed with `message` (never back to loaded); the models are released.
     void fail(std::string message);
 
+    // The embeddings of the last scenes encoded, kept for the life of the context.
+    EmbeddingCache& embeddingCache() { return embeddings_; }
+
 private:
     ModelLoadState attempt();
 
     brisane::ModelFolders folders_;
     Loader loader_;
     ModelLoadState state_;
+    EmbeddingCache embeddings_;
 };
 
 }  // namespace quessel::RVSAMDelineation
