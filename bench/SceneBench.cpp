@@ -35,7 +35,12 @@
 #include "app/scene/ColorGuidedUpsampling.h"
 #include "app/scene/SkyOwnership.h"
 #include "app/scene/SceneAnalysisRun.h"
+#include "app/scene/SAMImageEmbedding.h"
+#include "app/scene/SAMMaskDecoding.h"
+#include "app/scene/SAMMaskMorphology.h"
+#include "app/scene/SAMModelSet.h"
 #include "app/scene/SAMPrompts.h"
+#include "app/scene/SAMSkyReclaim.h"
 #include "app/scene/SAMSeedComponents.h"
 #include "app/scene/RVSceneAnalysisVersion.h"
 #include "Brisane/platform/Tensor.h"
@@ -455,5 +460,122 @@ void SeedsAndPrompts(benchmark::State& state)
     state.counters["points"] = double(points);
 }
 BENCHMARK(SeedsAndPrompts)->Name("seedComponentsFieldsAndPrompts")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+namespace sam = quessel::RVSAMDelineation;
+
+// One decoded candidate's 256 × 256 logits (a disc) brought to a 768 × 512 proxy.
+void UpsampleMaskLogits(benchmark::State& state)
+{
+    std::vector<float> logits(256 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            logits[std::size_t(y * 256 + x)] = float(80 - std::hypot(x - 128, y - 128));
+    measure(state, [&] { benchmark::DoNotOptimize(sam::upsampleMaskLogits(logits, 768, 512).data()); });
+}
+BENCHMARK(UpsampleMaskLogits)->Name("upsampleMaskLogits/768x512")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 768 × 512 water mask with 2,000 small holes and one large one: the hole search and fill.
+void AbsorbEnclosedHoles(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    std::vector<std::uint8_t> water(std::size_t(width * height), 255);
+    cv::RNG random(74);
+    for (int i = 0; i < 2000; ++i) {
+        const int x = random.uniform(2, int(width) - 6), y = random.uniform(2, int(height) - 6);
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx)
+                water[std::size_t((y + dy) * width + x + dx)] = 0;
+    }
+    for (std::int64_t y = 100; y < 300; ++y)
+        for (std::int64_t x = 100; x < 400; ++x)
+            water[std::size_t(y * width + x)] = 0;
+    std::int64_t filled = 0;
+    measure(state, [&] {
+        auto mask = water;
+        filled = sam::absorbEnclosedHoles(mask, width, height);
+    });
+    state.counters["filled"] = double(filled);
+}
+BENCHMARK(AbsorbEnclosedHoles)->Name("absorbEnclosedHoles/768x512")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 768 × 512 proxy, sky in its upper half with 300 seed-only holes and a seed band below it.
+void ReclaimSeedComponents(benchmark::State& state)
+{
+    constexpr std::int64_t width = 768, height = 512;
+    std::vector<std::uint8_t> composed(std::size_t(width * height), 0), seed(composed.size(), 0);
+    std::vector<std::uint8_t> rgba(4 * composed.size());
+    cv::RNG random(75);
+    for (std::int64_t p = 0; p < width * height; ++p) {
+        const std::int64_t y = p / width;
+        composed[std::size_t(p)] = y < 256 ? 255 : 0;
+        seed[std::size_t(p)] = y < 290 ? 255 : 0;
+        const int noise = random.uniform(-3, 4);
+        rgba[std::size_t(4 * p)] = std::uint8_t(110 + noise);
+        rgba[std::size_t(4 * p + 1)] = std::uint8_t(150 + noise);
+        rgba[std::size_t(4 * p + 2)] = std::uint8_t(220 + noise);
+        rgba[std::size_t(4 * p + 3)] = 255;
+    }
+    for (int i = 0; i < 300; ++i) {
+        const int x = random.uniform(2, int(width) - 8), y = random.uniform(2, 240);
+        for (int dy = 0; dy < 5; ++dy)
+            for (int dx = 0; dx < 5; ++dx)
+                composed[std::size_t((y + dy) * width + x + dx)] = 0;
+    }
+    std::int64_t reclaimed = 0;
+    measure(state, [&] {
+        reclaimed = sam::reclaimSeedComponents(composed, seed, rgba, {}, width, height).reclaimedComponents;
+    });
+    state.counters["reclaimedComponents"] = double(reclaimed);
+}
+BENCHMARK(ReclaimSeedComponents)->Name("reclaimSeedComponents/768x512")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tiny SAM-shaped ONNX models of the tests, so the seam's own cost shows beside the model
+// time. Run from the build folder (the models are found at ../tests/fixtures/onnx/sam).
+struct TinySAM {
+    sam::DelineationContext context{brisane::ModelFolders{std::filesystem::path("../tests/fixtures/onnx/sam")}};
+    const sam::ModelLoadState& state = context.loadedModelSet();
+};
+
+void EncodeImage(benchmark::State& state)
+{
+    TinySAM tiny;
+    if (tiny.state.stateCase != sam::ModelLoadState::Case::loaded) {
+        state.SkipWithError("the tiny SAM models were not found (run from the build folder)");
+        return;
+    }
+    const brisane::Image proxy = brisane::makeImage(cv::Mat(512, 768, CV_8UC3, cv::Scalar(90, 140, 200)),
+                                                    brisane::ColorSpace::sRGB());
+    quessel::RVSceneAnalysis::Result result;
+    std::int64_t generation = 0;
+    double encoderSeconds = 0;
+    measure(state, [&] {
+        result.key.proxyWidth = ++generation;  // a new scene each time: no cache hit
+        encoderSeconds = sam::encodeImage(tiny.context, *tiny.state.models.imageEncoder, result, proxy)->encoderSeconds;
+    });
+    state.counters["encoderMs"] = encoderSeconds * 1e3;
+}
+BENCHMARK(EncodeImage)->Name("encodeImage/tinyModel")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DecodeMask(benchmark::State& state)
+{
+    TinySAM tiny;
+    if (tiny.state.stateCase != sam::ModelLoadState::Case::loaded) {
+        state.SkipWithError("the tiny SAM models were not found (run from the build folder)");
+        return;
+    }
+    const brisane::Image proxy = brisane::makeImage(cv::Mat(512, 768, CV_8UC3, cv::Scalar(90, 140, 200)),
+                                                    brisane::ColorSpace::sRGB());
+    const auto embedding = sam::encodeImage(tiny.context, *tiny.state.models.imageEncoder, {}, proxy);
+    const sam::SAMPrompt prompt{std::pair{sam::Point{10, 10}, sam::Point{40, 30}}, {sam::Point{20, 20}}};
+    measure(state, [&] {
+        benchmark::DoNotOptimize(sam::decodeMask(*tiny.state.models.promptEncoder, *tiny.state.models.maskDecoder,
+                                                 *embedding, prompt, 96, 64));
+    });
+}
+BENCHMARK(DecodeMask)->Name("decodeMask/tinyModels")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

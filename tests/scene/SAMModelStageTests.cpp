@@ -16,6 +16,7 @@
 #include "app/scene/SAMMaskDecoding.h"
 #include "app/scene/SAMModelSet.h"
 #include "SceneTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace quessel {
 namespace {
@@ -387,6 +388,37 @@ TEST(SAMMaskDecoding, AModelThatThrowsIsLogged)
     EXPECT_FALSE(decodeMask(throwing, throwing, fakeEmbedding, one, 8, 8));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"RVSAMDelineation: prompt decode failed: decoder {} failed",
                                                      "RVSAMDelineation: prompt decode failed: decoder {} failed"}));
+}
+
+// ---- Through OpenCV ---------------------------------------------------------------------------------
+
+// Tiny ONNX models with the real models' names and tensor shapes (tests/fixtures/onnx/sam): the
+// seam carries the encoder's outputs to the decoder unchanged, with prompts of different lengths.
+TEST(SAMModelStages, TinyOnnxModelsRunThroughTheSeam)
+{
+    DelineationContext context({test::fixturePath("onnx/sam")});
+    const ModelLoadState& state = context.loadedModelSet();
+    ASSERT_EQ(state.stateCase, ModelLoadState::Case::loaded) << state.message;
+    const SAMModelSet models = state.models;
+
+    const auto embedding = encodeImage(context, *models.imageEncoder, sceneWithKey(40), test::solidImage(40, 30, {200, 100, 50}));
+    ASSERT_TRUE(embedding);
+    EXPECT_EQ(embedding->imageEmbedding.shape(), (std::vector<std::int64_t>{1, 256, 64, 64}));
+    EXPECT_EQ(embedding->featsS0.shape(), (std::vector<std::int64_t>{1, 32, 256, 256}));
+    EXPECT_EQ(embedding->featsS1.shape(), (std::vector<std::int64_t>{1, 64, 128, 128}));
+    // 0.1 × (200 + 100 + 50) / 255 in every channel.
+    EXPECT_NEAR(embedding->imageEmbedding.floatAt(std::vector<std::int64_t>{0, 7, 10, 20}), 0.1 * 350 / 255, 1e-3);
+
+    const SAMPrompt onePoint{std::nullopt, {Point{2, 2}}};
+    const SAMPrompt boxAndPoints{std::pair{Point{1, 1}, Point{6, 5}}, {Point{2, 2}, Point{3, 3}}};
+    for (const SAMPrompt* prompt : {&onePoint, &boxAndPoints, &onePoint}) {
+        const auto decoded = decodeMask(*models.promptEncoder, *models.maskDecoder, *embedding, *prompt, 8, 8);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->logits.size(), 65536U);
+        // The third candidate (about 5.8, twice the first's weights; the second is negative) is chosen.
+        EXPECT_GT(decoded->score, 4.0f);
+        EXPECT_GT(decoded->logits[1000], 4.0f);
+    }
 }
 
 }  // namespace
