@@ -2,6 +2,7 @@
 
 #include "app/help/HelpLinkOpening.h"
 #include "app/help/HelpWindowController.h"
+#include "app/help/LicenseAgreementWindow.h"
 
 #include "Brisane/platform/Logging.h"
 
@@ -28,6 +29,30 @@ QMenu& helpMenuOf(QMenuBar& menuBar)
     return *menu;
 }
 
+QMenu& applicationMenuOf(QMenuBar& menuBar)
+{
+    if (auto* menu = menuBar.findChild<QMenu*>(QStringLiteral("application-menu"), Qt::FindDirectChildrenOnly))
+        return *menu;
+    auto* menu = new QMenu(QStringLiteral("Quessel"), &menuBar);
+    menu->setObjectName(QStringLiteral("application-menu"));
+    const QList<QAction*> menus = menuBar.actions();
+    menuBar.insertMenu(menus.isEmpty() ? nullptr : menus.first(), menu);
+    return *menu;
+}
+
+namespace {
+
+QAction* addLegalItem(QMenu& menu, const QString& text, const char* name, LicenseWindowSupport::Document document)
+{
+    QAction* action = menu.addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, action,
+                     [document] { LicenseWindowController::showLegalDocument(document); });
+    return action;
+}
+
+}  // namespace
+
 void addHelpMenuItems(QMenuBar& menuBar)
 {
     QMenu& menu = helpMenuOf(menuBar);
@@ -39,10 +64,17 @@ void addHelpMenuItems(QMenuBar& menuBar)
 
     QAction* divider = menu.addSeparator();
     divider->setObjectName(QStringLiteral("help-menu-divider"));
+    addLegalItem(menu, QStringLiteral("License Agreement"), "license-agreement",
+                 LicenseWindowSupport::Document::licenseAgreement);
+    addLegalItem(menu, QStringLiteral("Acknowledgments"), "acknowledgments",
+                 LicenseWindowSupport::Document::acknowledgments);
 
     QAction* privacy = menu.addAction(QStringLiteral("Privacy Policy"));
     privacy->setObjectName(QStringLiteral("privacy-policy"));
     QObject::connect(privacy, &QAction::triggered, privacy, [] { openPrivacyPolicy(privacyPolicyAddress()); });
+
+    addLegalItem(applicationMenuOf(menuBar), QStringLiteral("Licenses and other information\u2026"),
+                 "licenses-and-other-information", LicenseWindowSupport::Document::licenseAgreement);
 }
 
 const char* privacyPolicyAddress()

@@ -9,10 +9,15 @@ namespace quessel {
 // the bar when there is none yet, so that the menus built later find it.
 QMenu& helpMenuOf(QMenuBar& menuBar);
 
-// Adds the Help menu's own items: "Quessel Help" (Ctrl+?) opens Help home; after a divider,
-// "Privacy Policy" opens the privacy-policy page in the web browser when the program was built
-// with a valid address for it, and does nothing otherwise. The legal documents' items go
-// between the two.
+// The application's own menu, "Quessel", whose object name is "application-menu": made first in
+// the bar when there is none yet.
+QMenu& applicationMenuOf(QMenuBar& menuBar);
+
+// Adds the items of Help and of the legal documents: in the Help menu "Quessel Help" (Ctrl+?)
+// opens Help home; after a divider "License Agreement" and "Acknowledgments" open the legal
+// documents window at their document, and "Privacy Policy" opens the privacy-policy page in the
+// web browser when the program was built with a valid address for it (nothing otherwise). The
+// application menu gets "Licenses and other information…", which opens the licence agreement.
 void addHelpMenuItems(QMenuBar& menuBar);
 
 // The privacy-policy page's address the program was built with; empty when it has none.

@@ -14,6 +14,7 @@
 
 #include "app/help/HelpMenu.h"
 #include "app/help/HelpWindowController.h"
+#include "app/help/LicenseAgreementWindow.h"
 #include "app/inspector/InspectorSectionExpansion.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
@@ -153,6 +154,7 @@ int QuesselApp::run(int argc, char* argv[])
     const int status = QApplication::exec();
     // The windows the main window leaves behind end before the runtime their models run on.
     HelpWindowController::closeWindow();
+    LicenseWindowController::closeWindow();
     return status;
 }
 

@@ -265,11 +265,11 @@ TEST(HelpMenu, QuesselHelpOpensHomeAndPrivacyPolicyOnlyAWebAddress)
     QMenuBar menuBar;
     addHelpMenuItems(menuBar);
     QMenu& menu = helpMenuOf(menuBar);
-    EXPECT_EQ(menuBar.findChildren<QMenu*>().size(), 1) << "the Help menu is found again, not made twice";
+    EXPECT_EQ(&helpMenuOf(menuBar), &menu) << "the Help menu is found again, not made twice";
     QStringList items;
     for (const QAction* action : menu.actions())
         items.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    EXPECT_EQ(items, QStringList({"Quessel Help", "---", "Privacy Policy"}));
+    EXPECT_EQ(items, QStringList({"Quessel Help", "---", "License Agreement", "Acknowledgments", "Privacy Policy"}));
     QAction* help = menu.actions().first();
     EXPECT_EQ(help->shortcut(), QKeySequence(QStringLiteral("Ctrl+?")));
 

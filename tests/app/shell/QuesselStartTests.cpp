@@ -264,3 +264,25 @@ TEST(QuesselStart, TheHelpMenuOpensTheHelpWindowAndAScreenshotOfItIsSaved)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(1000, 680));
 }
+
+TEST(QuesselStart, TheHelpMenuOpensTheLegalDocumentsAndAScreenshotOfThemIsSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/license-window.png";
+    QFile::remove(screenshot);
+    Quessel quessel(throwawayEnvironment(home), {});
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+
+    quessel.process().write("trigger acknowledgments\n");
+    ASSERT_EQ(quessel.waitForLine("triggered"), "triggered acknowledgments") << quessel.errors();
+    quessel.process().write("trigger license-agreement\n");
+    ASSERT_EQ(quessel.waitForLine("triggered"), "triggered license-agreement") << quessel.errors();
+    quessel.process().write("grab license-window " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+
+    const QImage picture(screenshot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(700, 720));
+}

@@ -1,0 +1,229 @@
+#include "app/help/LicenseAgreementWindow.h"
+
+#include "app/shell/ControlFonts.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quessel {
+
+using LicenseWindowSupport::Document;
+
+namespace {
+
+constexpr int windowWidth = 700;
+constexpr int windowHeight = 720;
+constexpr int minimumWidth = 480;
+constexpr int minimumHeight = 360;
+constexpr int switcherMaximumWidth = 480;
+constexpr double textSize = 12.5;
+constexpr double lineSpacing = 2.5;
+constexpr int textMaximumWidth = 620;
+constexpr int textSidePadding = 28;
+constexpr int textVerticalPadding = 20;
+
+LicenseWindowController* activeController = nullptr;
+
+// The window: tells its controller when it closes.
+class LegalDocumentsWindow : public QWidget {
+public:
+    std::function<void()> willClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
+        if (event->isAccepted() && willClose)
+            willClose();
+    }
+};
+
+// The text column: at most 620 points wide, centred, padded 28 by 20, scrolling with the text.
+class LegalText : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    void placeColumn()
+    {
+        const int available = viewport()->width();
+        const int column = std::max(0, std::min(textMaximumWidth, available - 2 * textSidePadding));
+        const int left = std::max(textSidePadding, (available - column) / 2);
+        QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+        frame.setLeftMargin(left);
+        frame.setRightMargin(std::max(0, available - left - column));
+        frame.setTopMargin(textVerticalPadding);
+        frame.setBottomMargin(textVerticalPadding);
+        document()->rootFrame()->setFrameFormat(frame);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTextBrowser::resizeEvent(event);
+        placeColumn();
+    }
+};
+
+void centreOnScreen(QWidget& window)
+{
+    if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+}  // namespace
+
+QString legalDocumentText(Document document)
+{
+    QFile file(LicenseWindowSupport::resourcePath(document));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName(QStringLiteral("license-viewer"));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(26, 26, 26));
+    setPalette(background);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* switcherRow = new QHBoxLayout;
+    switcherRow->setContentsMargins(0, 12, 0, 8);
+    switcher_ = new QWidget(this);
+    switcher_->setMaximumWidth(switcherMaximumWidth);
+    auto* switcherLayout = new QHBoxLayout(switcher_);
+    switcherLayout->setContentsMargins(0, 0, 0, 0);
+    switcherLayout->setSpacing(0);
+    segments_ = new QButtonGroup(switcher_);
+    segments_->setExclusive(true);
+    for (Document document : LicenseWindowSupport::allDocuments) {
+        auto* segment = new QPushButton(LicenseWindowSupport::title(document), switcher_);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segments_->addButton(segment, static_cast<int>(document));
+        switcherLayout->addWidget(segment);
+    }
+    connect(segments_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.setDocument(static_cast<Document>(id)); });
+    switcherRow->addStretch(1);
+    switcherRow->addWidget(switcher_, 1000);
+    switcherRow->addStretch(1);
+    layout->addLayout(switcherRow);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    text_ = new LegalText(this);
+    text_->setObjectName(QStringLiteral("license-text"));
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setReadOnly(true);
+    text_->setOpenLinks(false);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QTextEdit::WidgetWidth);
+    text_->setFont(fontOfLogicalSize(font(), textSize, this));
+    text_->viewport()->setAutoFillBackground(false);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(text_, 1);
+
+    model_.documentChanged = [this](Document document) { showDocument(document); };
+    showDocument(model_.document());
+}
+
+QAbstractButton& LicenseViewerView::segment(Document document) const
+{
+    return *segments_->button(static_cast<int>(document));
+}
+
+void LicenseViewerView::showDocument(Document document)
+{
+    segment(document).setChecked(true);
+    // Plain text as the application carries it: no markup of any kind is read.
+    text_->setPlainText(legalDocumentText(document));
+    QTextCursor all(text_->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spacing);
+    static_cast<LegalText*>(text_)->placeColumn();
+    text_->moveCursor(QTextCursor::Start);
+}
+
+LicenseWindowController::LicenseWindowController(Document document)
+    : model_(std::make_unique<LicenseViewerModel>(document))
+{
+    auto* window = new LegalDocumentsWindow;
+    window_.reset(window);
+    window->setWindowFlag(Qt::Window);
+    window->setObjectName(QStringLiteral("license-window"));
+    window->setWindowTitle(LicenseWindowSupport::title(document));
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->setMinimumSize(minimumWidth, minimumHeight);
+    window->resize(windowWidth, windowHeight);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new LicenseViewerView(*model_, window);
+    layout->addWidget(view_);
+    window->willClose = [this] {
+        if (activeController != this)
+            return;
+        activeController = nullptr;
+        deleteLater();
+    };
+    model_->onDocumentChange = [this](Document shown) { window_->setWindowTitle(LicenseWindowSupport::title(shown)); };
+}
+
+LicenseWindowController::~LicenseWindowController()
+{
+    if (activeController == this)
+        activeController = nullptr;
+    window_.reset();
+}
+
+void LicenseWindowController::showLegalDocument(Document document)
+{
+    if (!activeController) {
+        activeController = new LicenseWindowController(document);
+        centreOnScreen(activeController->window());
+    } else {
+        activeController->model().setDocument(document);
+    }
+    QWidget& window = activeController->window();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+LicenseWindowController* LicenseWindowController::active()
+{
+    return activeController;
+}
+
+void LicenseWindowController::closeWindow()
+{
+    LicenseWindowController* controller = activeController;
+    if (!controller)
+        return;
+    controller->window().close();
+    delete controller;
+}
+
+}  // namespace quessel

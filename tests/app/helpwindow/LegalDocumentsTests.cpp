@@ -1,0 +1,206 @@
+// The legal documents window and the texts it shows: the documents' raw values, the model's
+// change action on every assignment, one window switched in place, the menu items that open it,
+// the licence text being the project's LICENSE, and an acknowledgement for every library the
+// build links.
+#include "app/help/HelpMenu.h"
+#include "app/help/LicenseAgreementWindow.h"
+#include "app/help/LicenseWindowSupport.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace quessel {
+namespace {
+
+using LicenseWindowSupport::Document;
+
+QString sourceFile(const QString& relative)
+{
+    QFile file(QStringLiteral(QUESSEL_SOURCE_DIR) + u'/' + relative);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+struct WindowCleanup {
+    ~WindowCleanup()
+    {
+        LicenseWindowController::closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST(LegalDocuments, RawValuesRoundTripAndNothingElseIsADocument)
+{
+    const struct {
+        Document document;
+        const char* raw;
+        const char* title;
+    } cases[] = {
+        {Document::licenseAgreement, "licenseAgreement", "License Agreement"},
+        {Document::acknowledgments, "acknowledgments", "Acknowledgments"},
+        {Document::componentNotices, "componentNotices", "Component Notices"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(LicenseWindowSupport::toString(each.document), QString::fromUtf8(each.raw));
+        EXPECT_EQ(LicenseWindowSupport::documentFromString(QString::fromUtf8(each.raw)), each.document);
+        EXPECT_EQ(LicenseWindowSupport::title(each.document), QString::fromUtf8(each.title));
+        EXPECT_FALSE(legalDocumentText(each.document).isEmpty()) << each.raw;
+    }
+    for (const char* other : {"", "LicenseAgreement", "license", "Acknowledgments", "componentNotices "})
+        EXPECT_EQ(LicenseWindowSupport::documentFromString(QString::fromUtf8(other)), std::nullopt) << other;
+}
+
+TEST(LegalDocuments, EveryAssignmentCallsTheChangeActionAndOnlyChangesTellTheView)
+{
+    LicenseViewerModel model(Document::licenseAgreement);
+    std::vector<Document> changeActions;
+    std::vector<Document> viewChanges;
+    model.onDocumentChange = [&](Document document) { changeActions.push_back(document); };
+    model.documentChanged = [&](Document document) { viewChanges.push_back(document); };
+    model.setDocument(Document::licenseAgreement);
+    model.setDocument(Document::componentNotices);
+    model.setDocument(Document::componentNotices);
+    EXPECT_EQ(changeActions,
+              std::vector<Document>({Document::licenseAgreement, Document::componentNotices, Document::componentNotices}));
+    EXPECT_EQ(viewChanges, std::vector<Document>({Document::componentNotices}));
+}
+
+TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
+{
+    WindowCleanup cleanup;
+    LicenseWindowController::showLegalDocument(Document::acknowledgments);
+    LicenseWindowController* controller = LicenseWindowController::active();
+    ASSERT_NE(controller, nullptr);
+    QWidget& window = controller->window();
+    EXPECT_EQ(window.objectName(), QStringLiteral("license-window"));
+    EXPECT_EQ(window.size(), QSize(700, 720));
+    EXPECT_EQ(window.minimumSize(), QSize(480, 360));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Acknowledgments"));
+    EXPECT_LE((window.geometry().center() - window.screen()->availableGeometry().center()).manhattanLength(), 2);
+    QStringList segments;
+    for (Document document : LicenseWindowSupport::allDocuments)
+        segments.append(controller->view().segment(document).text());
+    EXPECT_EQ(segments, QStringList({"License Agreement", "Acknowledgments", "Component Notices"}));
+    EXPECT_TRUE(controller->view().segment(Document::acknowledgments).isChecked());
+    EXPECT_EQ(controller->view().text().toPlainText(), legalDocumentText(Document::acknowledgments));
+    EXPECT_LE(controller->view().switcher().width(), 480);
+
+    window.move(window.pos() + QPoint(30, 20));
+    window.resize(600, 500);
+    const QRect moved = window.geometry();
+    LicenseWindowController::showLegalDocument(Document::licenseAgreement);
+    EXPECT_EQ(LicenseWindowController::active(), controller) << "one window per process";
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("License Agreement"));
+    EXPECT_EQ(window.geometry(), moved);
+    EXPECT_TRUE(controller->view().segment(Document::licenseAgreement).isChecked());
+
+    controller->view().segment(Document::componentNotices).click();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Component Notices"));
+    EXPECT_EQ(controller->view().text().toPlainText(), legalDocumentText(Document::componentNotices));
+    EXPECT_TRUE(controller->view().text().textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+
+    window.close();
+    EXPECT_EQ(LicenseWindowController::active(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LicenseWindowController::showLegalDocument(Document::componentNotices);
+    ASSERT_NE(LicenseWindowController::active(), nullptr);
+    EXPECT_EQ(LicenseWindowController::active()->window().size(), QSize(700, 720)) << "a new window";
+    EXPECT_TRUE(LicenseWindowController::active()->view().segment(Document::componentNotices).isChecked());
+}
+
+TEST(LegalDocuments, TheMenusOpenTheWindowAtTheirDocument)
+{
+    WindowCleanup cleanup;
+    QMenuBar menuBar;
+    addHelpMenuItems(menuBar);
+    QStringList help;
+    for (const QAction* action : helpMenuOf(menuBar).actions())
+        help.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    EXPECT_EQ(help, QStringList({"Quessel Help", "---", "License Agreement", "Acknowledgments", "Privacy Policy"}));
+    const QList<QAction*> menus = menuBar.actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.first()->text(), QStringLiteral("Quessel")) << "the application's menu comes first";
+    QAction* licences = menuBar.findChild<QAction*>(QStringLiteral("licenses-and-other-information"));
+    ASSERT_NE(licences, nullptr);
+    EXPECT_EQ(licences->text(), QStringLiteral("Licenses and other information\u2026"));
+
+    menuBar.findChild<QAction*>(QStringLiteral("acknowledgments"))->trigger();
+    EXPECT_EQ(LicenseWindowController::active()->model().document(), Document::acknowledgments);
+    licences->trigger();
+    EXPECT_EQ(LicenseWindowController::active()->model().document(), Document::licenseAgreement);
+    menuBar.findChild<QAction*>(QStringLiteral("acknowledgments"))->trigger();
+    menuBar.findChild<QAction*>(QStringLiteral("license-agreement"))->trigger();
+    EXPECT_EQ(LicenseWindowController::active()->window().windowTitle(), QStringLiteral("License Agreement"));
+}
+
+TEST(LegalTexts, TheLicenceAgreementIsTheProjectsLicenceUnderAPreface)
+{
+    const QString agreement = legalDocumentText(Document::licenseAgreement);
+    const QString license = sourceFile(QStringLiteral("LICENSE"));
+    ASSERT_FALSE(license.isEmpty());
+    EXPECT_TRUE(agreement.endsWith(license)) << "the text of the root LICENSE, unchanged";
+    EXPECT_TRUE(agreement.startsWith(QStringLiteral("Quessel")));
+    EXPECT_TRUE(agreement.contains(QStringLiteral("version 3 of the License, or (at your option)")));
+}
+
+// Every library found by the build (find_package, pkg_check_modules) of the program's folders has
+// a line in the acknowledgements. A library added later without its line fails here: add it to
+// the acknowledgements and its notice, and to this table.
+TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinks)
+{
+    const std::map<QString, QString> acknowledged = {
+        {"Qt6", "Qt 6"},          {"OpenCV", "OpenCV"},         {"TBB", "oneTBB"},
+        {"OpenSSL", "OpenSSL"},   {"nlohmann_json", "nlohmann-json"}, {"spdlog", "spdlog and fmt"},
+        {"TIFF", "libtiff"},      {"PNG", "libpng"},            {"JPEG", "libjpeg-turbo"},
+        {"lcms2", "Little CMS"},  {"libraw_r", "LibRaw"},       {"libheif", "libheif"},
+        {"exiv2", "Exiv2"},       {"libturbojpeg", "libjpeg-turbo"},
+    };
+    const QStringList ignored = {"PkgConfig", "Git", "Threads"};  // tools, not libraries
+    const QRegularExpression findPackage(QStringLiteral(R"(find_package\(\s*(\w+))"));
+    const QRegularExpression pkgModules(QStringLiteral(R"(pkg_check_modules\(\s*\w+[^)]*IMPORTED_TARGET\s+([\w.+-]+))"));
+    std::set<QString> found;
+    QStringList files = {QStringLiteral("CMakeLists.txt")};
+    for (const char* folder : {"Brisane", "app"}) {
+        QDirIterator entries(QStringLiteral(QUESSEL_SOURCE_DIR) + u'/' + QString::fromLatin1(folder),
+                             {QStringLiteral("CMakeLists.txt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            files.append(QDir(QStringLiteral(QUESSEL_SOURCE_DIR)).relativeFilePath(entries.next()));
+    }
+    for (const QString& file : files) {
+        const QString text = sourceFile(file);
+        for (const QRegularExpression* pattern : {&findPackage, &pkgModules}) {
+            auto matches = pattern->globalMatch(text);
+            while (matches.hasNext())
+                found.insert(matches.next().captured(1));
+        }
+    }
+    ASSERT_TRUE(found.count(QStringLiteral("OpenCV"))) << "the CMake files were read";
+    const QString acknowledgements = legalDocumentText(Document::acknowledgments);
+    const QString notices = legalDocumentText(Document::componentNotices);
+    for (const QString& package : found) {
+        if (ignored.contains(package))
+            continue;
+        auto line = acknowledged.find(package);
+        ASSERT_NE(line, acknowledged.end()) << package.toStdString() << " is linked but not acknowledged";
+        EXPECT_TRUE(acknowledgements.contains(u'\n' + line->second)) << line->second.toStdString();
+        EXPECT_TRUE(notices.contains(line->second.section(u' ', 0, 0))) << line->second.toStdString();
+    }
+    for (const char* more : {"OpenCV cascade data", "zlib"})
+        EXPECT_TRUE(acknowledgements.contains(QString::fromUtf8(more)));
+}
+
+}  // namespace
+}  // namespace quessel
