@@ -1,19 +1,26 @@
 #include "app/shell/AdaptiveInspectorView.h"
 
+#include <QBoxLayout>
+
+#include "app/inspector/InspectorView.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/WidePresentation.h"
 
 namespace quessel {
 
-AdaptiveInspectorView::AdaptiveInspectorView(WorkspaceModel& model, QWidget* parent)
+AdaptiveInspectorView::AdaptiveInspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)
     , model_(model)
+    , inspector_(new InspectorView(model, settings))
 {
     setObjectName("inspectorColumn");
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, toQColor(Palette::panelSurface));
     setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inspector_);
 }
 
 double AdaptiveInspectorView::metricsScale() const

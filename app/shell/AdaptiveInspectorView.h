@@ -4,19 +4,21 @@
 
 namespace quessel {
 
+class AppSettings;
+class InspectorView;
 class WorkspaceModel;
 
 // The inspector column. Past 500 points of width it switches to the wide presentation, which
 // shows the inspector larger (its metrics times widePresentationScale) instead of wider, and
-// below 460 back to normal (WidePresentation.h). The inspector's sections join it later; until
-// then it is the column's empty panel.
+// below 460 back to normal (WidePresentation.h). It holds the InspectorView.
 class AdaptiveInspectorView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AdaptiveInspectorView(WorkspaceModel& model, QWidget* parent = nullptr);
+    AdaptiveInspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent = nullptr);
 
     bool usesWidePresentation() const { return usesWidePresentation_; }
+    InspectorView& inspector() const { return *inspector_; }
     // The factor the inspector's metrics are multiplied by: 1, or the wide factor.
     double metricsScale() const;
 
@@ -31,6 +33,7 @@ private:
     void followWidth();
 
     WorkspaceModel& model_;
+    InspectorView* inspector_;
     bool usesWidePresentation_ = false;
 };
 

@@ -79,7 +79,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     splitter_->setChildrenCollapsible(false);
     queueColumn_ = makeColumn("queueColumn", Palette::panelBackground);
     previewColumn_ = makeColumn("previewColumn", Palette::imageBackdrop);
-    inspectorColumn_ = new AdaptiveInspectorView(model);
+    inspectorColumn_ = new AdaptiveInspectorView(model, settings);
     splitter_->addWidget(queueColumn_);
     splitter_->addWidget(previewColumn_);
     splitter_->addWidget(inspectorColumn_);

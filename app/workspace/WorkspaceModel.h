@@ -619,6 +619,8 @@ public:
     void replaceJobRecipe(std::size_t index);
     // --- Applying a saved film base (adjustments/FilmBaseApply.cpp; not built yet) ---
     void applySavedFilmBase(const SavedFilmBase& base, const FrameIDSet& frames, bool singleFrame);
+    // Stops the running batch after the frame in progress (the banner's Stop Applying).
+    void cancelFilmBaseApply();
     // --- Crop, straighten and mirror actions (adjustments/CropStraightenMirror.cpp; not built yet) ---
     void toggleMirror(const FrameIDSet& frames);
 

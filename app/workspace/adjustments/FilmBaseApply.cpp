@@ -12,4 +12,9 @@ void WorkspaceModel::applySavedFilmBase(const SavedFilmBase& base, const FrameID
                     + ", singleFrame: " + callDescription::of(singleFrame) + ")");
 }
 
+void WorkspaceModel::cancelFilmBaseApply()
+{
+    noteNotYetBuilt("cancelFilmBaseApply()");
+}
+
 }  // namespace quessel

@@ -61,6 +61,10 @@ public:
     std::int64_t exportLastCounterWidth() const { return exportLastCounterWidth_; }
     void setExportLastCounterWidth(std::int64_t width);
 
+    // The preferences store itself, for views that keep typed values of their own in it (the
+    // inspector's section states).
+    PreferencesStore& defaults() const { return defaults_; }
+
     TextSizeStep textSize() const { return textSize_; }
     void setTextSize(TextSizeStep step);
     bool histogramShowsRGB() const { return histogramShowsRGB_; }

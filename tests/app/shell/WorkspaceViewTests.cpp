@@ -249,7 +249,7 @@ TEST(AdaptiveInspectorView, TurnsWideAbove500AndNormalBelow460)
     ShellTestBench bench;
     QWidget holder;
     holder.resize(1000, 600);
-    auto* inspector = new AdaptiveInspectorView(bench.model(), &holder);
+    auto* inspector = new AdaptiveInspectorView(bench.model(), bench.settings, &holder);
     inspector->setMinimumWidth(0);
     QSignalSpy changes(inspector, &AdaptiveInspectorView::widePresentationChanged);
     inspector->resize(480, 600);
@@ -272,7 +272,7 @@ TEST(AdaptiveInspectorView, FirstShownWideItIsWideAtOnce)
     ShellTestBench bench;
     QWidget holder;
     holder.resize(1000, 600);
-    auto* inspector = new AdaptiveInspectorView(bench.model(), &holder);
+    auto* inspector = new AdaptiveInspectorView(bench.model(), bench.settings, &holder);
     inspector->resize(560, 600);
     EXPECT_FALSE(inspector->usesWidePresentation()) << "not shown yet";
     holder.show();

@@ -1,0 +1,25 @@
+#include "app/inspector/InspectorMetrics.h"
+
+#include <QWidget>
+
+#include "app/shell/ControlFonts.h"
+#include "app/shell/ControlMetrics.h"
+#include "app/shell/QuesselStyle.h"
+
+namespace quessel {
+
+double inspectorScale()
+{
+    const QuesselStyle* style = QuesselStyle::ofApplication();
+    return textSizeScale(style ? style->textSize() : TextSizeStep::small);
+}
+
+void setInspectorFont(QWidget& widget, double points, bool semibold)
+{
+    QFont font = fontOfLogicalSize(widget.font(), points * inspectorScale(), &widget);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    widget.setFont(font);
+}
+
+}  // namespace quessel

@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace quessel {
+
+// The factor s of the inspector's sizes written N·s: the text size's factor (small 1.15 …
+// extra large 1.75) of the application's style.
+double inspectorScale();
+
+// A font of the widget's family at `points`·s, optionally semibold.
+void setInspectorFont(QWidget& widget, double points, bool semibold = false);
+
+}  // namespace quessel

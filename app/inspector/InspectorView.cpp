@@ -1,0 +1,335 @@
+#include "app/inspector/InspectorView.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+
+#include "app/help/ContextualHelpButton.h"
+#include "app/inspector/InspectorContentWidth.h"
+#include "app/inspector/InspectorContext.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/RecipeBinding.h"
+#include "app/inspector/SectionFilmType.h"
+#include "app/inspector/SliderValueBoxScope.h"
+#include "app/platform/TaskOwner.h"
+#include "app/shell/Palette.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceProperty.h"
+
+namespace quessel {
+
+namespace {
+
+using Tool = WorkspaceModel::Tool;
+
+int scaled(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
+void paint(QWidget& widget, SRGBColor background)
+{
+    widget.setAutoFillBackground(true);
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::Window, toQColor(background));
+    widget.setPalette(colours);
+}
+
+QLabel* textLabel(const QString& text, double points, SRGBColor colour, bool semibold = false)
+{
+    auto* label = new QLabel(text);
+    setInspectorFont(*label, points, semibold);
+    if (semibold) {
+        QFont font = label->font();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        label->setFont(font);
+    }
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, toQColor(colour));
+    label->setPalette(colours);
+    return label;
+}
+
+QWidget* divider()
+{
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    paint(*line, Palette::panelBackground);
+    return line;
+}
+
+}  // namespace
+
+const char* const InspectorView::awaitingFilmBaseText = "Edits to this frame resume when the film base reaches it.";
+
+InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , model_(&model, [](WorkspaceModel*) {})  // not owned: expires with this view
+    , settings_(settings)
+    , context_(new InspectorContext(this))
+    , recipe_(std::make_unique<RecipeBinding>(*model_))
+    , layout_(new QVBoxLayout(this))
+{
+    setObjectName("inspector");
+    paint(*this, Palette::panelSurface);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    buildHeaders(*layout_);
+    usesLegacyScrollers_ = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this) == 0;
+    buildScrollArea();
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (isMasking())
+            model_->exitMaskTool();
+    });
+    connect(&model_->notifier(), &WorkspaceModelNotifier::propertyChanged, this, &InspectorView::modelPropertyChanged);
+    refresh();
+}
+
+InspectorView::~InspectorView() = default;
+
+void InspectorView::buildHeaders(QVBoxLayout& layout)
+{
+    // The masking header.
+    maskingHeader_ = new QWidget;
+    maskingHeader_->setObjectName("maskingHeader");
+    auto* masking = new QVBoxLayout(maskingHeader_);
+    masking->setContentsMargins(0, 0, 0, 0);
+    masking->setSpacing(0);
+    auto* maskingBand = new QWidget;
+    paint(*maskingBand, Palette::raisedBackground);
+    auto* maskingRow = new QHBoxLayout(maskingBand);
+    maskingRow->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
+    maskingRow->setSpacing(scaled(10));
+    maskingRow->addWidget(textLabel("MASKING WORKSPACE", 10, Palette::textSecondary, true));
+    maskingRow->addStretch(1);
+    maskingRow->addWidget(new ContextualHelpButton("subject-mask-controls", "Help with mask controls"));
+    auto* done = new QPushButton("Done");
+    done->setToolTip("Finish masking and return to the main image adjustments");
+    done->setAccessibleDescription("Closes the complete masking workflow in one action");
+    connect(done, &QPushButton::clicked, this, [this] { model_->exitMaskTool(); });
+    maskingRow->addWidget(done);
+    masking->addWidget(maskingBand);
+    masking->addWidget(divider());
+    layout.addWidget(maskingHeader_);
+
+    // The film-base banner.
+    filmBaseBanner_ = new QWidget;
+    filmBaseBanner_->setObjectName("filmBaseBanner");
+    auto* banner = new QVBoxLayout(filmBaseBanner_);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(0);
+    auto* bannerBand = new QWidget;
+    paint(*bannerBand, Palette::raisedBackground);
+    auto* bannerColumn = new QVBoxLayout(bannerBand);
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    bannerColumn->setSpacing(0);
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
+    bannerRow->setSpacing(scaled(10));
+    bannerRow->addWidget(textLabel("APPLYING FILM BASE", 10, Palette::textSecondary, true));
+    bannerRow->addStretch(1);
+    stopApplying_ = new QPushButton("Stop Applying");
+    stopApplying_->setToolTip("Stops the batch after the frame in progress. Frames already applied keep the base; the "
+                              "summary says how far it got.");
+    stopApplying_->setAccessibleDescription("Stops the film-base batch after the frame in progress");
+    connect(stopApplying_, &QPushButton::clicked, this, [this] { model_->cancelFilmBaseApply(); });
+    bannerRow->addWidget(stopApplying_);
+    bannerColumn->addLayout(bannerRow);
+    bannerWaitingLine_ = textLabel(awaitingFilmBaseText, 10, Palette::textSecondary);
+    bannerWaitingLine_->setWordWrap(true);
+    bannerWaitingLine_->setContentsMargins(scaled(12), 0, scaled(12), scaled(8));
+    // Kept in its place when it does not apply, so the banner keeps its height.
+    QSizePolicy keepsPlace = bannerWaitingLine_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    bannerWaitingLine_->setSizePolicy(keepsPlace);
+    bannerColumn->addWidget(bannerWaitingLine_);
+    banner->addWidget(bannerBand);
+    banner->addWidget(divider());
+    layout.addWidget(filmBaseBanner_);
+}
+
+void InspectorView::buildScrollArea()
+{
+    if (scrollArea_) {
+        layout_->removeWidget(scrollArea_);
+        scrollArea_->deleteLater();
+    }
+    scrollAreaIsMasking_ = isMasking();
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setObjectName(scrollAreaIsMasking_ ? "mask-inspector" : "global-inspector");
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->installEventFilter(this);
+
+    auto* page = new QWidget;
+    paint(*page, Palette::panelSurface);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+
+    emptyText_ = textLabel("Select an image to adjust", 12, Palette::textTertiary);
+    emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    emptyText_->setContentsMargins(0, scaled(40), 0, 0);
+    pageLayout->addWidget(emptyText_);
+
+    sectionColumn_ = new QWidget;
+    sectionColumn_->setObjectName("sectionColumn");
+    auto* column = new QVBoxLayout(sectionColumn_);
+    column->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
+    column->setSpacing(18);
+    for (std::size_t at = 0; at < inspectorSlotCount; ++at) {
+        auto* place = new QWidget;
+        auto* placeLayout = new QVBoxLayout(place);
+        placeLayout->setContentsMargins(0, 0, 0, 0);
+        placeLayout->setSpacing(0);
+        place->hide();  // an empty place takes no room until its section arrives
+        slots_[at] = place;
+        column->addWidget(place);
+    }
+    pageLayout->addWidget(sectionColumn_);
+    pageLayout->addStretch(1);
+
+    selectionLine_ = textLabel({}, 10, Palette::textTertiary);
+    selectionLine_->setWordWrap(true);
+    slot(InspectorSlot::selectionLine).layout()->addWidget(selectionLine_);
+
+    resetAllEdits_ = new QPushButton("Reset All Edits…");
+    connect(resetAllEdits_, &QPushButton::clicked, this, [this] {
+        if (const brisane::NegativeConversionJob* active = model_->activeJob())
+            (void)model_->tasks().start(model_->confirmReconvertAndStartFresh({active->id()}));
+    });
+    static_cast<QVBoxLayout*>(slot(InspectorSlot::resetAllEdits).layout())->addWidget(resetAllEdits_, 0, Qt::AlignLeft);
+    slot(InspectorSlot::resetAllEdits).show();
+
+    scrollArea_->setWidget(page);
+    layout_->addWidget(scrollArea_, 1);
+    applyContentWidth();
+}
+
+QWidget& InspectorView::slot(InspectorSlot place) const
+{
+    return *slots_[static_cast<std::size_t>(place)];
+}
+
+bool InspectorView::isMasking() const
+{
+    return model_->activeTool() == Tool::mask;
+}
+
+bool InspectorView::frameAwaitsFilmBase() const
+{
+    const std::optional<brisane::Uuid>& active = model_->activeJobID();
+    return active && model_->filmBaseApplyPendingIDs().contains(*active);
+}
+
+void InspectorView::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::selectedJobIDs:
+    case WorkspaceProperty::filmBaseApplyProgress:
+    case WorkspaceProperty::filmBaseApplyPendingIDs:
+    case WorkspaceProperty::analyses:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::selectedMaskLayerID:
+    case WorkspaceProperty::denoiseAvailable:
+    case WorkspaceProperty::denoiseModelLoadFinished:
+        refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void InspectorView::refresh()
+{
+    if (isMasking() != scrollAreaIsMasking_)
+        buildScrollArea();
+
+    const brisane::NegativeConversionJob* active = model_->activeJob();
+    const std::optional<Tool>& tool = model_->activeTool();
+    const bool awaits = frameAwaitsFilmBase();
+
+    context_->setDetailSessionCollapse(tool == Tool::detail);
+    context_->setSessionOpenSectionKey(tool == Tool::whiteBalance ? std::optional<std::string>("color")
+                                       : tool == Tool::filmBase   ? std::optional<std::string>("conversion")
+                                                                  : std::nullopt);
+    context_->setValueBoxScope(inspectorValueBoxScope(model_));
+    context_->setMLModelLoadFailed(model_->denoiseBundled() && model_->denoiseModelLoadFinished()
+                                   && !model_->denoiseAvailable());
+
+    maskingHeader_->setVisible(tool == Tool::mask && active);
+    filmBaseBanner_->setVisible(model_->filmBaseApplyProgress().has_value());
+    bannerWaitingLine_->setVisible(awaits);
+
+    emptyText_->setVisible(!active);
+    sectionColumn_->setVisible(active != nullptr);
+    const std::size_t selected = model_->selectedJobIDs().size();
+    slot(InspectorSlot::selectionLine).setVisible(!scrollAreaIsMasking_ && selected >= 2);
+    selectionLine_->setText(QString::number(selected) + " selected. Adjustments apply to the active image only.");
+
+    // While the frame waits for a film base, what would edit it is disabled.
+    for (InspectorSlot place : {InspectorSlot::tone, InspectorSlot::toneCurve, InspectorSlot::presence,
+                                InspectorSlot::colorGrading, InspectorSlot::resetAllEdits})
+        slot(place).setEnabled(!awaits);
+    const bool toolRowHeld = awaits && !tool;
+    slot(InspectorSlot::toolButtonRow).setEnabled(!toolRowHeld);
+    slot(InspectorSlot::toolButtonRow).setToolTip(toolRowHeld ? awaitingFilmBaseText : QString());
+    slot(InspectorSlot::resetAllEdits).setVisible(!scrollAreaIsMasking_);
+    resetAllEdits_->setToolTip(awaits ? awaitingFilmBaseText
+                                      : "Returns this image to its original automatic conversion after confirmation. "
+                                        "Undo (Ctrl+Z) brings your edits back.");
+}
+
+std::optional<double> InspectorView::contentColumnWidth() const
+{
+    const double scrollerWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    return inspectorContentColumnWidth(scrollColumnWidth_, usesLegacyScrollers_, scrollerWidth);
+}
+
+void InspectorView::setScrollColumnWidth(double width)
+{
+    scrollColumnWidth_ = width;
+    applyContentWidth();
+}
+
+void InspectorView::setUsesLegacyScrollers(bool legacy)
+{
+    usesLegacyScrollers_ = legacy;
+    applyContentWidth();
+}
+
+void InspectorView::applyContentWidth()
+{
+    scrollArea_->setVerticalScrollBarPolicy(usesLegacyScrollers_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    if (const std::optional<double> width = contentColumnWidth())
+        sectionColumn_->setFixedWidth(int(std::lround(*width)));
+    else {
+        sectionColumn_->setMinimumWidth(0);
+        sectionColumn_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+bool InspectorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollArea_ && event->type() == QEvent::Resize) {
+        const double width = scrollArea_->width();
+        if (width != scrollColumnWidth_)
+            setScrollColumnWidth(width);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quessel

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quessel {
+
+class AppSettings;
+class InspectorContext;
+class RecipeBinding;
+class WorkspaceModel;
+enum class WorkspaceProperty : std::uint8_t;
+
+// The places of the section column, in their order. The sections take their place as they are
+// built; a place without its section stays empty.
+enum class InspectorSlot : std::uint8_t {
+    selectionLine,
+    histogram,
+    toolButtonRow,
+    cropToolBlock,
+    healToolBlock,
+    conversion,
+    tone,
+    toneCurve,
+    color,
+    presence,
+    colorGrading,
+    loupePanel,
+    resetAllEdits,
+    exportSection,
+};
+inline constexpr std::size_t inspectorSlotCount = 14;
+
+// The inspector column for the active frame: the masking header while masking, the film-base
+// banner while a batch applies a film base (Stop Applying stops it), then a scroll view whose
+// content is "Select an image to adjust" without an active frame and otherwise the section
+// column in its fixed order. Controls that would edit a frame waiting for a film base are
+// disabled. Entering or leaving masking starts a fresh scroll view. Everything is re-read from
+// the model as it changes; the view owns no edit logic.
+class InspectorView : public QWidget {
+    Q_OBJECT
+
+public:
+    InspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent = nullptr);
+    ~InspectorView() override;
+
+    InspectorContext& context() const { return *context_; }
+    const RecipeBinding& recipeBinding() const { return *recipe_; }
+    QWidget& maskingHeader() const { return *maskingHeader_; }
+    QWidget& filmBaseBanner() const { return *filmBaseBanner_; }
+    QLabel& bannerWaitingLine() const { return *bannerWaitingLine_; }
+    QPushButton& stopApplyingButton() const { return *stopApplying_; }
+    QScrollArea& scrollArea() const { return *scrollArea_; }
+    // The slot's container in the section column of the present scroll view.
+    QWidget& slot(InspectorSlot place) const;
+    QLabel& emptyText() const { return *emptyText_; }
+    QLabel& selectionLine() const { return *selectionLine_; }
+    QPushButton& resetAllEditsButton() const { return *resetAllEdits_; }
+    QWidget& sectionColumn() const { return *sectionColumn_; }
+
+    // The column's fixed width in force (none: it follows the scroll view).
+    std::optional<double> contentColumnWidth() const;
+    double scrollColumnWidth() const { return scrollColumnWidth_; }
+    bool usesLegacyScrollers() const { return usesLegacyScrollers_; }
+    // Measured as the scroll view's width changes; exposed so the rule can be exercised.
+    void setScrollColumnWidth(double width);
+    void setUsesLegacyScrollers(bool legacy);
+
+    // The sentence on everything that waits for a film base.
+    static const char* const awaitingFilmBaseText;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeaders(QVBoxLayout& layout);
+    void buildScrollArea();
+    void modelPropertyChanged(WorkspaceProperty property);
+    void refresh();
+    void applyContentWidth();
+    bool frameAwaitsFilmBase() const;
+    bool isMasking() const;
+
+    // The model, held so that the value boxes' scope can hold it weakly: the scope's model is
+    // gone once this view is.
+    std::shared_ptr<WorkspaceModel> model_;
+    AppSettings& settings_;
+    InspectorContext* context_;
+    std::unique_ptr<RecipeBinding> recipe_;
+    QVBoxLayout* layout_;
+    QWidget* maskingHeader_;
+    QWidget* filmBaseBanner_;
+    QLabel* bannerWaitingLine_;
+    QPushButton* stopApplying_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* sectionColumn_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    QLabel* selectionLine_ = nullptr;
+    QPushButton* resetAllEdits_ = nullptr;
+    std::array<QWidget*, inspectorSlotCount> slots_{};
+    bool scrollAreaIsMasking_ = false;
+    double scrollColumnWidth_ = 0;
+    bool usesLegacyScrollers_ = false;
+};
+
+}  // namespace quessel

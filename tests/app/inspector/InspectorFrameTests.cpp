@@ -1,0 +1,277 @@
+// The inspector's frame: the column's states from the model, the collapsible sections and
+// their stored and overridden open states, the conversion popup rows.
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/ConversionMenuRow.h"
+#include "app/inspector/InspectorContext.h"
+#include "app/inspector/InspectorView.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+using Tool = WorkspaceModel::Tool;
+
+class InspectorViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.workspace.makeModel();
+        view.resize(320, 700);
+        view.show();
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+
+    test::ShellTestBench bench;
+    InspectorView view{bench.model(), bench.settings};
+};
+
+TEST_F(InspectorViewTest, WithoutAnActiveFrameOnlyTheInvitationShows)
+{
+    EXPECT_TRUE(view.emptyText().isVisible());
+    EXPECT_EQ(view.emptyText().text(), "Select an image to adjust");
+    EXPECT_FALSE(view.sectionColumn().isVisible());
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    EXPECT_FALSE(view.emptyText().isVisible());
+    EXPECT_TRUE(view.sectionColumn().isVisible());
+    EXPECT_TRUE(view.resetAllEditsButton().isVisible());
+}
+
+TEST_F(InspectorViewTest, TheSelectionLineCountsTwoOrMoreFrames)
+{
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    const brisane::Uuid b = bench.workspace.addFrame("/scans/b.tif");
+    model().selectFrames({a});
+    EXPECT_FALSE(view.slot(InspectorSlot::selectionLine).isVisible());
+    model().selectFrames({a, b});
+    EXPECT_TRUE(view.slot(InspectorSlot::selectionLine).isVisible());
+    EXPECT_EQ(view.selectionLine().text(), "2 selected. Adjustments apply to the active image only.");
+}
+
+TEST_F(InspectorViewTest, AFrameAwaitingAFilmBaseDisablesItsEditsAndTheBannerStopsTheBatch)
+{
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    const brisane::Uuid b = bench.workspace.addFrame("/scans/b.tif");
+    model().selectFrames({a});
+    EXPECT_FALSE(view.filmBaseBanner().isVisible());
+
+    model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 2});
+    model().setFilmBaseApplyPendingIDs({b});
+    EXPECT_TRUE(view.filmBaseBanner().isVisible()) << "a running batch, even without this frame";
+    EXPECT_FALSE(view.bannerWaitingLine().isVisible());
+    EXPECT_TRUE(view.resetAllEditsButton().isEnabled());
+
+    model().setFilmBaseApplyPendingIDs({a, b});
+    EXPECT_TRUE(view.bannerWaitingLine().isVisible());
+    for (InspectorSlot place : {InspectorSlot::tone, InspectorSlot::toneCurve, InspectorSlot::presence,
+                                InspectorSlot::colorGrading, InspectorSlot::toolButtonRow})
+        EXPECT_FALSE(view.slot(place).isEnabled()) << int(place);
+    EXPECT_FALSE(view.resetAllEditsButton().isEnabled());
+    EXPECT_EQ(view.resetAllEditsButton().toolTip(), "Edits to this frame resume when the film base reaches it.");
+    EXPECT_EQ(view.slot(InspectorSlot::toolButtonRow).toolTip(), InspectorView::awaitingFilmBaseText);
+
+    model().setActiveTool(Tool::crop);
+    EXPECT_TRUE(view.slot(InspectorSlot::toolButtonRow).isEnabled()) << "with a tool active the row is not held";
+
+    QTest::mouseClick(&view.stopApplyingButton(), Qt::LeftButton);
+    EXPECT_TRUE(bench.modelNoted("cancelFilmBaseApply()"));
+}
+
+TEST_F(InspectorViewTest, ResetAllEditsAsksThroughTheModel)
+{
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    EXPECT_EQ(view.resetAllEditsButton().toolTip(),
+              "Returns this image to its original automatic conversion after confirmation. Undo (Ctrl+Z) brings your "
+              "edits back.");
+    QTest::mouseClick(&view.resetAllEditsButton(), Qt::LeftButton);
+    bench.workspace.scheduler.runUntilIdle();
+    ASSERT_EQ(bench.workspace.host->alerts.size(), 1u);
+    EXPECT_EQ(bench.workspace.host->alerts[0].message, "Reconvert and Start Fresh?");
+}
+
+TEST_F(InspectorViewTest, MaskingShowsItsHeaderInAFreshScrollViewAndDoneLeavesIt)
+{
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    QScrollArea* before = &view.scrollArea();
+    EXPECT_EQ(before->objectName(), "global-inspector");
+    model().setActiveTool(Tool::mask);
+    EXPECT_NE(&view.scrollArea(), before);
+    EXPECT_EQ(view.scrollArea().objectName(), "mask-inspector");
+    EXPECT_TRUE(view.maskingHeader().isVisible());
+    for (QPushButton* button : view.maskingHeader().findChildren<QPushButton*>())
+        if (button->text() == "Done")
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(model().activeTool().has_value());
+    EXPECT_EQ(view.scrollArea().objectName(), "global-inspector");
+    EXPECT_FALSE(view.maskingHeader().isVisible());
+}
+
+TEST_F(InspectorViewTest, ToolsSetTheSectionsOverridesAndTheScopeFollowsTheFrame)
+{
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    EXPECT_EQ(view.context().valueBoxScope()->jobID, a);
+    model().setActiveTool(Tool::whiteBalance);
+    EXPECT_EQ(view.context().sessionOpenSectionKey(), "color");
+    model().setActiveTool(Tool::filmBase);
+    EXPECT_EQ(view.context().sessionOpenSectionKey(), "conversion");
+    model().setActiveTool(Tool::detail);
+    EXPECT_TRUE(view.context().detailSessionCollapse());
+    EXPECT_FALSE(view.context().sessionOpenSectionKey());
+}
+
+TEST_F(InspectorViewTest, AlwaysVisibleScrollBarsNarrowTheColumnNeverBelowZero)
+{
+    view.setUsesLegacyScrollers(true);
+    view.setScrollColumnWidth(4);
+    ASSERT_TRUE(view.contentColumnWidth());
+    EXPECT_EQ(*view.contentColumnWidth(), 0);
+    EXPECT_EQ(view.sectionColumn().width(), 0);
+    view.setUsesLegacyScrollers(false);
+    EXPECT_FALSE(view.contentColumnWidth());
+}
+
+class CollapsibleSectionTest : public ::testing::Test {
+protected:
+    CollapsibleSection* section(const char* title, const char* key)
+    {
+        return new CollapsibleSection(title, key, new QLabel("content"), bench.preferences, &context, nullptr, &holder);
+    }
+
+    test::ShellTestBench bench;
+    InspectorContext context;
+    QWidget holder;
+};
+
+TEST_F(CollapsibleSectionTest, OnlyTheHistogramStartsOpenAndAPressIsStored)
+{
+    CollapsibleSection* histogram = section("HISTOGRAM", "histogram");
+    CollapsibleSection* tone = section("TONE", "tone");
+    holder.show();
+    EXPECT_TRUE(histogram->isExpanded());
+    EXPECT_FALSE(tone->isExpanded());
+    EXPECT_FALSE(tone->content().isVisible());
+    EXPECT_EQ(tone->headerButton().toolTip(), "Expand the TONE controls");
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(&tone->headerButton());
+    EXPECT_EQ(header->text(QAccessible::Name), "Expand TONE");
+
+    QTest::mouseClick(&tone->headerButton(), Qt::LeftButton);
+    EXPECT_TRUE(tone->isExpanded());
+    EXPECT_TRUE(tone->content().isVisible());
+    EXPECT_EQ(bench.preferences.flag("inspectorSectionExpanded_tone"), true);
+    EXPECT_EQ(tone->headerButton().toolTip(), "Collapse the TONE controls");
+    EXPECT_EQ(header->text(QAccessible::Name), "Collapse TONE");
+}
+
+TEST_F(CollapsibleSectionTest, ToolOverridesStartFreshAndNeverTouchTheStoredState)
+{
+    CollapsibleSection* color = section("COLOR", "color");
+    CollapsibleSection* tone = section("TONE", "tone");
+    bench.preferences.set("inspectorSectionExpanded_tone", true);
+    tone->follow();
+    EXPECT_TRUE(tone->isExpanded());
+
+    context.setDetailSessionCollapse(true);
+    EXPECT_FALSE(tone->isExpanded()) << "every section starts closed while the detail tool is active";
+    tone->toggle();
+    EXPECT_TRUE(tone->isExpanded());
+    context.setDetailSessionCollapse(false);
+    context.setDetailSessionCollapse(true);
+    EXPECT_FALSE(tone->isExpanded()) << "closed again at the next change of the flag";
+    context.setDetailSessionCollapse(false);
+    EXPECT_EQ(bench.preferences.flag("inspectorSectionExpanded_tone"), true);
+    EXPECT_TRUE(tone->isExpanded());
+
+    context.setSessionOpenSectionKey("color");
+    EXPECT_TRUE(color->isExpanded()) << "the white-balance tool opens the colour section";
+    color->toggle();
+    EXPECT_FALSE(color->isExpanded());
+    EXPECT_FALSE(bench.preferences.flag("inspectorSectionExpanded_color"));
+    context.setSessionOpenSectionKey(std::nullopt);
+    context.setSessionOpenSectionKey("color");
+    EXPECT_TRUE(color->isExpanded());
+    context.setSessionOpenSectionKey(std::nullopt);
+    EXPECT_FALSE(color->isExpanded()) << "the stored state again";
+}
+
+TEST(InlineToolBlock, TheHelpButtonOnlyWithATopic)
+{
+    InlineToolBlock withHelp("CROP", QString("crop-tool"), new QLabel("x"));
+    InlineToolBlock without("HEAL", std::nullopt, new QLabel("y"));
+    ASSERT_NE(withHelp.helpButton(), nullptr);
+    EXPECT_EQ(withHelp.helpButton()->accessibleName(), "Help with crop");
+    EXPECT_EQ(without.helpButton(), nullptr);
+}
+
+TEST(ConversionMenuRow, CheckmarksAlsoOnDisabledItemsAndChoosingCallsTheOwner)
+{
+    ConversionMenuRow row("Film type", "The kind of film.");
+    int chosen = 0;
+    std::vector<ConversionMenuOption<int>> options{{1, "Automatic", true, "Detect"},
+                                                   {2, "Color negative", false, "Not now"},
+                                                   {3, "Black and white", true, "B&W"}};
+    setConversionMenuOptions<int>(row, options, [](const int& v) { return v == 2; }, [&](const int& v) { chosen = v; });
+    std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[1]->isChecked());
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_FALSE(actions[0]->isChecked());
+    EXPECT_EQ(actions[2]->toolTip(), "B&W");
+    actions[2]->trigger();
+    EXPECT_EQ(chosen, 3);
+
+    row.setValueText("Automatic");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&row.face());
+    EXPECT_EQ(face->text(QAccessible::Name), "Film type");
+    EXPECT_EQ(row.face().toolTip(), "The kind of film.");
+}
+
+TEST(ConversionMenuRow, ADisabledRowDoesNotOpen)
+{
+    QWidget holder;
+    auto* row = new ConversionMenuRow("Profile", "help", &holder);
+    holder.resize(300, 40);
+    holder.show();
+    row->setEnabled(false);
+    QTest::mouseClick(&row->face(), Qt::LeftButton);
+    EXPECT_TRUE(row->findChildren<QMenu*>().isEmpty());
+    row->setEnabled(true);
+    QTest::mouseClick(&row->face(), Qt::LeftButton);
+    EXPECT_EQ(row->findChildren<QMenu*>().size(), 1);
+}
+
+TEST(ConversionMenuRow, ALongValueShrinksThenElides)
+{
+    QFont font;
+    font.setPointSizeF(12);
+    const QString text = "Colour negative (detected)";
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    const PopupFaceText fits = fitPopupFaceText(text, font, natural + 1);
+    EXPECT_EQ(fits.fontScale, 1.0);
+    const PopupFaceText shrunk = fitPopupFaceText(text, font, natural * 0.9);
+    EXPECT_LT(shrunk.fontScale, 1.0);
+    EXPECT_GE(shrunk.fontScale, 0.8);
+    EXPECT_EQ(shrunk.text, text);
+    const PopupFaceText elided = fitPopupFaceText(text, font, natural * 0.4);
+    EXPECT_EQ(elided.fontScale, 0.8);
+    EXPECT_TRUE(elided.text.endsWith(QChar(0x2026)));
+}
+
+}  // namespace
+}  // namespace quessel
