@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -162,6 +164,26 @@ TEST_F(SliderRowTest, CtrlZWithAPendingValueCommitsItAndUndoesIt)
     EXPECT_EQ(exposureOf(a), 0.0);
     EXPECT_EQ(model().redoStack().size(), 1u);
     EXPECT_EQ(row->valueBox().text(), "0");
+}
+
+TEST_F(SliderRowTest, OpeningTheMenuBarCommitsOtherPopupsDoNot)
+{
+    QMenuBar bar(&window);
+    QMenu* file = bar.addMenu("File");
+    QMenu* recent = file->addMenu("Open Recent");
+    recent->addAction("a.tif");
+    QMenu contextMenu;
+    contextMenu.addAction("Copy");
+
+    type("1.5");
+    contextMenu.popup(window.mapToGlobal(QPoint(5, 5)));
+    contextMenu.close();
+    EXPECT_TRUE(row->hasPendingEdit()) << "a popup outside the main menu commits only through its click";
+    recent->popup(window.mapToGlobal(QPoint(5, 5)));
+    recent->close();
+    EXPECT_FALSE(row->hasPendingEdit());
+    EXPECT_EQ(exposureOf(a), 1.5);
+    EXPECT_EQ(steps(), 1u);
 }
 
 TEST_F(SliderRowTest, EscapeDropsOnlyAPendingValueAndTextEditingKeysKeepIt)
