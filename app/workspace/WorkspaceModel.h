@@ -132,6 +132,7 @@ struct EditorBrushRecompositionStatus;
 struct HealStrokeSource;
 struct PersistedPersonLabel;
 struct PersistedUnreadableJob;
+struct PersistedWorkspaceJob;
 
 class WorkspaceModel final {
 public:
@@ -155,6 +156,8 @@ public:
     struct UndoStep;
     struct ToneCurveGraphGestureState;
     struct StandingWorkspaceNotice;
+    // persistence/RestoredWorkspace.h
+    struct RestoredWorkspace;
     // DisplayGeometry.h
     struct DisplayGeometry;
     // adjustments/FilmBaseValueTypes.h
@@ -231,6 +234,8 @@ public:
     using NamesByFrame = ByFrame<std::string>;
     using PersonLabel = PersistedPersonLabel;        // WorkspaceStateStore::PersonLabel
     using UnreadableJob = PersistedUnreadableJob;    // WorkspaceStateStore::UnreadableJob
+    using PersistedJob = PersistedWorkspaceJob;      // WorkspaceStateStore::PersistedJob
+    using PersistedJobs = std::vector<PersistedJob>;
     using PersonLabelsByFrame = ByFrame<std::vector<PersonLabel>>;
     using PointsByFrame = ByFrame<brisane::Point>;
     using SegmentationImagesByFrame = ByFrame<std::unordered_map<EditorSegmentationKey, brisane::Image>>;
@@ -508,14 +513,45 @@ public:
     // One export operation ended: the count goes down by one, never below 0.
     void endExportOperation();
 
-    // --- Workspace save scheduling (persistence/WorkspaceSaveScheduling.cpp; not built yet) ---
+    // --- Saving the workspace after changes (persistence/WorkspaceSaveScheduling.cpp, what a
+    //     save writes in persistence/PersistedJobs.cpp) ---
 
+    // Restarts the debounced save: one attempt 800 ms after the last call. Cheap: it encodes
+    // nothing and touches no file.
     void scheduleWorkspaceSave();
+    // One save attempt now, or the reason it was refused (not restored yet, an unreadable file
+    // kept in place, a newer version's file). The queue is captured as values on the main
+    // thread; the store encodes and writes on its own queue. Completes once handed over, even
+    // when its task is cancelled.
     Task<WorkspacePersistOutcome> persistWorkspace();
-    // --- Workspace restore (persistence/WorkspaceRestore.cpp; not built yet) ---
+    // What a save writes for the queue, in queue order, and for one frame.
+    PersistedJobs persistedJobs() const;
+    PersistedJob persistedJob(const brisane::NegativeConversionJob& job) const;
+    // Keeps backgroundSaveFailureNoticed; the first failure in a row posts the notice.
+    void reportBackgroundSaveOutcome(bool didNotFail);
+    // The quit's save: the waiting one is cancelled and an attempt runs at once; its outcome is
+    // kept in lastWorkspacePersistOutcome. False only when the store failed.
+    Task<bool> flushWorkspaceSave();
+
+    // --- Restoring the saved workspace at launch (persistence/WorkspaceRestore.cpp) ---
+
+    // Once per model: loads the workspace file, resolves the frames' bookmarks one after
+    // another, then applies; sets the session's persistence mode. Later calls return at once.
     Task<void> restoreWorkspace();
+    // The restore's last step: installs the restored frames (or ends their access when a clear
+    // was confirmed meanwhile), completes the phase, replays the held additions.
+    void applyRestoredWorkspace(RestoredWorkspace restored);
+
     // --- Restore notices and read-only sessions (persistence/ReadOnlySessions.cpp; not built yet) ---
+
     ReadOnlyWorkspaceEntries readOnlyWorkspaceEntries() const;
+    void showUnreadableWorkspaceAlert(const std::filesystem::path& original,
+                                      const std::optional<std::filesystem::path>& kept);
+    void announceNewerWorkspace();
+    void postRestoreNotices();
+    // --- The applied film bases' names, rebuilt by scheduling (adjustments/AppliedFilmBaseNames.cpp;
+    //     not built yet) ---
+    void refreshAppliedFilmBaseNames();
     // --- Clearing the workspace (persistence/ClearingTheWorkspace.cpp; not built yet) ---
     void clearQueueAndWorkspace(bool forgetUnreadableEntries);
     Task<void> confirmClearNewerWorkspace();
@@ -727,6 +763,9 @@ private:
     Task<void> publishDisplaySource(std::shared_ptr<RenderPassRun> run);
     Task<void> computeHistogram(brisane::Image preview, brisane::Uuid frame);
     void clearDenoiseFailureKeys();
+    // Saving and restoring: the debounced save's task, and the saved frames read one by one.
+    Task<void> saveAfterQuietPeriod();
+    Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

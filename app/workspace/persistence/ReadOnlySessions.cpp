@@ -1,6 +1,7 @@
-// Restore notices and read-only sessions. Not built yet: the member notes its call and answers
-// no entries.
+// Restore notices and read-only sessions. Not built yet: each member notes its call;
+// readOnlyWorkspaceEntries answers no entries.
 
+#include "app/workspace/CallDescription.h"
 #include "app/workspace/QueueValueTypes.h"
 
 namespace quessel {
@@ -9,6 +10,23 @@ WorkspaceModel::ReadOnlyWorkspaceEntries WorkspaceModel::readOnlyWorkspaceEntrie
 {
     noteNotYetBuilt("readOnlyWorkspaceEntries()");
     return {};
+}
+
+void WorkspaceModel::showUnreadableWorkspaceAlert(const std::filesystem::path& original,
+                                                  const std::optional<std::filesystem::path>& kept)
+{
+    noteNotYetBuilt("showUnreadableWorkspaceAlert(original: " + callDescription::of(original)
+                    + ", kept: " + callDescription::of(kept) + ")");
+}
+
+void WorkspaceModel::announceNewerWorkspace()
+{
+    noteNotYetBuilt("announceNewerWorkspace()");
+}
+
+void WorkspaceModel::postRestoreNotices()
+{
+    noteNotYetBuilt("postRestoreNotices()");
 }
 
 }  // namespace quessel

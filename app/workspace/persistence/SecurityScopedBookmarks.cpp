@@ -34,13 +34,13 @@ SecurityScopedBookmarks::~SecurityScopedBookmarks() = default;
 std::optional<SecurityScopedBookmarks::Bookmark> SecurityScopedBookmarks::mint(const std::filesystem::path& url,
                                                                                bool allowReadOnly)
 {
-    return queue_.sync([this, url, allowReadOnly] { return makeBookmark(url, allowReadOnly); });
+    return onQueue([this, &url, allowReadOnly] { return makeBookmark(url, allowReadOnly); });
 }
 
 std::optional<SecurityScopedBookmarks::ResolvedAccess>
 SecurityScopedBookmarks::resolveAndBeginAccess(const Bookmark& bookmark, bool allowReadOnly)
 {
-    return queue_.sync([this, bookmark, allowReadOnly] { return resolve(bookmark, allowReadOnly); });
+    return onQueue([this, &bookmark, allowReadOnly] { return resolve(bookmark, allowReadOnly); });
 }
 
 void SecurityScopedBookmarks::endAccess(const std::filesystem::path& path)
@@ -50,7 +50,7 @@ void SecurityScopedBookmarks::endAccess(const std::filesystem::path& path)
 
 int SecurityScopedBookmarks::accessCount(const std::filesystem::path& path)
 {
-    return queue_.sync([this, &path] {
+    return onQueue([this, &path] {
         std::lock_guard lock(tableLock_);
         auto entry = accessTable_.find(path.native());
         return entry == accessTable_.end() ? 0 : entry->second;

@@ -22,8 +22,9 @@ namespace quessel {
 //
 // Every operation runs on the service's serial queue "com.orvel.Quessel.bookmarks", one at a
 // time in the order they were submitted. `mint` and `resolveAndBeginAccess` wait for their
-// work item, so they are called from background work, never from the main thread; `endAccess`
-// only submits its item.
+// work item, so they are called from background work, never from the main thread; called from
+// a work item of that queue (the model's queue awaitable) they run at once. `endAccess` only
+// submits its item.
 class SecurityScopedBookmarks {
 public:
     using Bookmark = std::vector<std::uint8_t>;
@@ -59,7 +60,16 @@ public:
     // before this call has run. Waits for the queue like `mint`.
     int accessCount(const std::filesystem::path& path);
 
+    // The queue every operation runs on.
+    brisane::SerialQueue& queue() { return queue_; }
+
 private:
+    template <class Work>
+    auto onQueue(Work work)
+    {
+        return queue_.isCurrent() ? work() : queue_.sync(work);
+    }
+
     std::optional<Bookmark> makeBookmark(const std::filesystem::path& url, bool allowReadOnly) const;
     std::optional<ResolvedAccess> resolve(const Bookmark& bookmark, bool allowReadOnly);
     void countStartedAccess(const std::filesystem::path& url);

@@ -55,7 +55,7 @@ JsonValue PersistedPersonLabel::toJson() const
 WorkspaceStateStore::PersistedJob WorkspaceStateStore::PersistedJob::fromJson(const JsonReader& reader)
 {
     reader.requireObject();
-    PersistedJob job;
+    PersistedWorkspaceJob job;
     job.sourcePath = reader.string("sourcePath");
     job.rawPath = reader.optionalString("rawPath");
     job.sourceBookmark = optionalBookmark(reader, "sourceBookmark");
@@ -64,7 +64,7 @@ WorkspaceStateStore::PersistedJob WorkspaceStateStore::PersistedJob::fromJson(co
     if (auto labels = reader.optionalList("personLabels")) {
         job.personLabels.emplace();
         for (const JsonReader& label : *labels)
-            job.personLabels->push_back(PersonLabel::fromJson(label));
+            job.personLabels->push_back(PersistedPersonLabel::fromJson(label));
     }
     if (auto id = reader.optionalMember("appliedFilmBaseID"))
         job.appliedFilmBaseID = brisane::uuidFromJson(*id);
@@ -83,7 +83,7 @@ JsonValue WorkspaceStateStore::PersistedJob::toJson() const
     setBookmarkIfPresent(object, "rawBookmark", rawBookmark);
     object.set("recipe", recipe.toJson());
     if (personLabels)
-        object.set("personLabels", JsonValue::arrayOf(*personLabels, [](const PersonLabel& label) {
+        object.set("personLabels", JsonValue::arrayOf(*personLabels, [](const PersistedPersonLabel& label) {
                        return label.toJson();
                    }));
     if (appliedFilmBaseID)

@@ -16,6 +16,7 @@
 #include "app/platform/WallClock.h"
 #include "app/workspace/persistence/PersistedPersonLabel.h"
 #include "app/workspace/persistence/PersistedUnreadableJob.h"
+#include "app/workspace/persistence/PersistedWorkspaceJob.h"
 
 namespace quessel {
 
@@ -45,29 +46,8 @@ public:
     // The label of one person instance in a frame.
     using PersonLabel = PersistedPersonLabel;
 
-    // One frame. Members that hold no value are left out of the file, never written as null;
-    // a missing and a null member both read as absent.
-    struct PersistedJob {
-        std::string sourcePath;                                 // required
-        std::optional<std::string> rawPath;                     // the camera RAW sibling
-        std::optional<std::vector<std::uint8_t>> sourceBookmark;  // stored as Base64 text
-        std::optional<std::vector<std::uint8_t>> rawBookmark;
-        brisane::NegativeConversionRecipe recipe;               // required
-        std::optional<std::vector<PersonLabel>> personLabels;
-        std::optional<brisane::Uuid> appliedFilmBaseID;         // stored as the UUID's text
-        std::optional<std::string> appliedFilmBaseName;
-        std::optional<std::string> masterPath;                  // the exported main image
-        std::optional<std::string> jpegPath;                    // the exported JPEG
-
-        // Throws JsonError: a missing source path or recipe, a member of the wrong kind, a
-        // bookmark that is not strict Base64, a film-base identifier that is not a UUID.
-        static PersistedJob fromJson(const brisane::JsonReader& reader);
-        brisane::JsonValue toJson() const;
-        // The names of the ten members above.
-        static const brisane::JsonKeySet& jsonKeys();
-
-        friend bool operator==(const PersistedJob&, const PersistedJob&) = default;
-    };
+    // One frame (PersistedWorkspaceJob.h).
+    using PersistedJob = PersistedWorkspaceJob;
 
     // The file's top-level object.
     struct State {

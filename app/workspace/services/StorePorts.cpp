@@ -28,6 +28,7 @@ public:
         return store_->save(state, carrying);
     }
     void clear() override { store_->clear(); }
+    brisane::SerialQueue& queue() override { return store_->queue(); }
 
 private:
     std::shared_ptr<WorkspaceStateStore> store_;
@@ -46,6 +47,7 @@ public:
         return bookmarks_->resolveAndBeginAccess(bookmark, allowReadOnly);
     }
     void endAccess(const std::filesystem::path& path) override { bookmarks_->endAccess(path); }
+    brisane::SerialQueue& queue() override { return bookmarks_->queue(); }
 
 private:
     std::shared_ptr<SecurityScopedBookmarks> bookmarks_;

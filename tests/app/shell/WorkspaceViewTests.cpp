@@ -156,15 +156,17 @@ TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus
 
 TEST(WorkspaceView, FirstShowRestoresTheExportFolderAccessThenTheWorkspaceOnce)
 {
+    using Phase = WorkspaceModel::WorkspaceRestorePhase;
     ShellTestBench bench;
     WorkspaceView view(bench.model(), bench.settings);
-    EXPECT_FALSE(bench.modelNoted("restoreWorkspace"));
+    EXPECT_EQ(bench.model().workspaceRestorePhase(), Phase::notStarted);
     view.show();
-    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return bench.modelNoted("restoreWorkspace"); }));
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil(
+        [&] { return bench.model().workspaceRestorePhase() == Phase::completed; }));
     view.hide();
     view.show();
     bench.workspace.scheduler.runUntilIdle();
-    EXPECT_EQ(bench.notedCalls("restoreWorkspace").size(), 1u);
+    EXPECT_EQ(bench.workspace.workspaceStore->loadCount(), 1);
 }
 
 TEST(WorkspaceView, ExportFailedAlertShowsTheMessageAsPlainTextAndOkClearsIt)

@@ -445,7 +445,7 @@ TEST_F(InvalidationTest, ClearsTheRecipesAnalysisStampsWithOneSaveOnlyWhenOneIsT
         const brisane::NegativeConversionRecipe& recipe = model().jobs()[0].recipe;
         EXPECT_FALSE(recipe.qsResolvedInputSource || recipe.qsAnalysisVersion || recipe.qsFilmTypeDetection);
         EXPECT_EQ(changes.count(WorkspaceProperty::jobs), test.written ? 3 : 0);
-        EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), test.written ? 1 : 0);
+        EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), test.written ? 1 : 0) << "one save scheduled";
     }
 }
 
@@ -454,7 +454,7 @@ TEST_F(InvalidationTest, AFrameThatIsNotQueuedLosesItsStateButTouchesNoRecipeOrS
     const Uuid gone = Uuid::random();
     seedKeyedState(model(), gone);
     seedSlots(model(), gone);
-    model().clearNotYetBuiltCalls();
+    test::PropertyChangeRecorder changes(model());
 
     model().invalidateDerivedState(gone, false);
 
@@ -462,7 +462,7 @@ TEST_F(InvalidationTest, AFrameThatIsNotQueuedLosesItsStateButTouchesNoRecipeOrS
     EXPECT_FALSE(model().sharpenedFullCache());
     EXPECT_TRUE(model().healedFullCache()) << "not queued: healAffected is the source flag";
     EXPECT_TRUE(bench.thumbnailAnalysisStore->removedFiles.empty());
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 0);
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 0) << "no save scheduled";
 }
 
 TEST_F(InvalidationTest, ASceneAnalysisFeedingAMaskExportKeepsRunning)

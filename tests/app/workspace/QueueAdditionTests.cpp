@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(bench.scheduler.runUntil([&] {
             const auto& timer = model().queueAddNoticeTask();
             const std::size_t waitingTimers = timer && !timer->isDone() ? 1 : 0;
-            return model().tasks().unfinishedTaskCount() == waitingTimers;
+            return bench.unfinishedTasksBesidesSaving() == waitingTimers;
         }));
     }
 
@@ -105,7 +105,7 @@ TEST_F(QueueAdditionTest, AFileAddedTwiceIsOneFrameAndAddingItAgainRefreshesItsB
     EXPECT_EQ(bench.bookmarks->mintedURLs(), Paths{scan});
 
     model().modifyJobs([](WorkspaceModel::FrameList& jobs) { jobs[0].sourceBookmark.reset(); });
-    model().clearNotYetBuiltCalls();
+    test::PropertyChangeRecorder changes(model());
     const int decodes = bench.imageLoader->decodeCount();
     add({scan});
 
@@ -114,8 +114,7 @@ TEST_F(QueueAdditionTest, AFileAddedTwiceIsOneFrameAndAddingItAgainRefreshesItsB
     EXPECT_EQ(detail(), "That image is already in the queue, so no new row was added.");
     EXPECT_EQ(model().jobs()[0].sourceBookmark, bytesOf(scan)) << "the queued frame's bookmark is minted again";
     EXPECT_EQ(bench.imageLoader->decodeCount(), decodes + 1) << "it has no thumbnail yet: it is loaded again";
-    EXPECT_EQ(model().notYetBuiltCalls(), std::vector<std::string>{"scheduleWorkspaceSave()"})
-        << "nothing appended: only the bookmark task saves";
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1) << "nothing appended: only the bookmark task saves";
 
     const fs::path other = folder / "frame 02.tif";
     EXPECT_EQ(model().appendJobs({{other, std::nullopt}, {other, std::nullopt}}), Outcome::added(1));
@@ -190,7 +189,7 @@ TEST_F(QueueAdditionTest, EachOutcomeShowsItsNotice)
         ASSERT_TRUE(caseBench.scheduler.runUntil([&] {
             return caseBench.model().jobs().size() == test.newFrames
                    && caseBench.model().queueAddNotice().has_value() == test.title.has_value()
-                   && caseBench.model().tasks().unfinishedTaskCount() <= (test.title ? 1u : 0u);
+                   && caseBench.unfinishedTasksBesidesSaving() <= (test.title ? 1u : 0u);
         }));
         EXPECT_EQ(caseBench.model().queueAddNotice(), test.title);
         EXPECT_EQ(caseBench.model().queueAddNoticeDetail(), test.detail);
@@ -395,12 +394,12 @@ TEST_F(QueueAdditionTest, ABookmarkThatCannotBeMintedLeavesTheStoredOneAndStillS
     const fs::path scan = touch(folder / "a.tif");
     add({scan});
     bench.bookmarks->unmintable.insert(scan);
-    model().clearNotYetBuiltCalls();
+    test::PropertyChangeRecorder changes(model());
 
     add({scan});
 
     EXPECT_EQ(model().jobs()[0].sourceBookmark, bytesOf(scan));
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1) << "one save scheduled";
 }
 
 TEST_F(QueueAdditionTest, AFrameRemovedBeforeItsBookmarkArrivesIsNotBroughtBack)
@@ -414,13 +413,12 @@ TEST_F(QueueAdditionTest, AFrameRemovedBeforeItsBookmarkArrivesIsNotBroughtBack)
     bench.scheduler.runUntilIdle();  // the bookmark task hands its mint to a worker
     gate.awaitWaiters(1);
     model().setJobs({});
-    model().clearNotYetBuiltCalls();
+    test::PropertyChangeRecorder changes(model());
     gate.open();
     settle();
 
     EXPECT_TRUE(model().jobs().empty());
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 0)
-        << "the task ended without saving";
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 0) << "the task ended without saving";
 }
 
 TEST_F(QueueAdditionTest, APathThatIsNotUtf8IsLeftOutAsIfItWereNotThere)

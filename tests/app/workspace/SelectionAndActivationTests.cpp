@@ -13,6 +13,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/ModelTimeline.h"
 
 namespace quessel {
@@ -159,7 +160,9 @@ TEST_F(SelectionTest, ActivationRunsItsStepsInOrder)
         "set pendingRenderRequest",
         "set renderCycleToken",
         "set renderTask",
-        "scheduleWorkspaceSave()",       // 14
+        "dropStaleBrushRecomposition()",  // 14: the save is scheduled
+        "refreshAppliedFilmBaseNames()",
+        "set persistTask",
     };
     EXPECT_EQ(timeline.events(), expected);
     EXPECT_EQ(model().activeJobID(), b);
@@ -177,12 +180,12 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
         Strings expectedSteps;  // in order
     };
     const Case cases[] = {
-        {std::nullopt, true, PreviewMode::positive, {"render", "scheduleWorkspaceSave()"}},
-        {Tool::filmBase, true, PreviewMode::negative, {"render", "scheduleWorkspaceSave()"}},
+        {std::nullopt, true, PreviewMode::positive, {"render", "save"}},
+        {Tool::filmBase, true, PreviewMode::negative, {"render", "save"}},
         // The overlay hidden: showing it refreshes it (its own reaction); no layer clears it.
-        {Tool::mask, false, PreviewMode::positive, {"overlay", "render", "scheduleWorkspaceSave()"}},
+        {Tool::mask, false, PreviewMode::positive, {"overlay", "render", "save"}},
         {Tool::detail, true, PreviewMode::positive,
-         {"render", "captureLoupeSessionBaseline()", "restartLoupeRender()", "scheduleWorkspaceSave()"}},
+         {"render", "captureLoupeSessionBaseline()", "restartLoupeRender()", "save"}},
     };
     // The steps followed here: a render cycle started, the overlay's run restarted, the calls
     // into the loupe and the save.
@@ -193,8 +196,9 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
                 kept.push_back("render");
             else if (event == "set maskOverlayRunToken")
                 kept.push_back("overlay");
-            else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()"
-                     || event == "scheduleWorkspaceSave()")
+            else if (event == "set persistTask")
+                kept.push_back("save");
+            else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()")
                 kept.push_back(event);
         }
         return kept;
@@ -253,6 +257,7 @@ TEST_F(SelectionTest, ClearingTheSelectionDropsTheHistogramAndStillSaves)
     model().setHistogramTask(histogramTask);
     model().setHistogram(brisane::HistogramData{});
     model().clearNotYetBuiltCalls();
+    test::PropertyChangeRecorder changes(model());
 
     model().selectFrames({});
 
@@ -261,7 +266,7 @@ TEST_F(SelectionTest, ClearingTheSelectionDropsTheHistogramAndStillSaves)
     EXPECT_TRUE(histogramTask.isCancelled());
     const Strings calls = model().notYetBuiltCalls();
     EXPECT_FALSE(contains(calls, "requestRender(debounce: false)"));
-    EXPECT_TRUE(contains(calls, "scheduleWorkspaceSave()"));
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1) << "the save is scheduled";
     EXPECT_FALSE(contains(calls, "endRangeMaskSession()")) << "no session and no frame: nothing to end";
 }
 

@@ -240,27 +240,72 @@ std::shared_ptr<brisane::MLTileRuntime> FakeRetouchModels::loadSharpenModel()
 
 // --- FakeWorkspaceStore ---
 
-WorkspaceStateStore::LoadOutcome FakeWorkspaceStore::load()
+int FakeWorkspaceStore::loadCount() const
 {
     std::lock_guard lock(mutex_);
-    return outcome;
+    return loads_;
+}
+
+int FakeWorkspaceStore::clearCount() const
+{
+    std::lock_guard lock(mutex_);
+    return clears_;
+}
+
+std::vector<WorkspaceStateStore::State> FakeWorkspaceStore::saves() const
+{
+    std::lock_guard lock(mutex_);
+    return saves_;
+}
+
+std::vector<std::vector<WorkspaceStateStore::UnreadableJob>> FakeWorkspaceStore::carried() const
+{
+    std::lock_guard lock(mutex_);
+    return carried_;
+}
+
+WorkspaceStateStore::LoadOutcome FakeWorkspaceStore::load()
+{
+    auto work = [this] {
+        if (loadGate)
+            loadGate->wait();
+        std::lock_guard lock(mutex_);
+        ++loads_;
+        return outcome;
+    };
+    return queue_.isCurrent() ? work() : queue_.sync(work);
 }
 
 bool FakeWorkspaceStore::save(const WorkspaceStateStore::State& state,
-                              const std::vector<WorkspaceStateStore::UnreadableJob>&)
+                              const std::vector<WorkspaceStateStore::UnreadableJob>& carrying)
 {
-    std::lock_guard lock(mutex_);
-    saves.push_back(state);
-    return true;
+    auto work = [&] {
+        if (saveGate)
+            saveGate->wait();
+        std::lock_guard lock(mutex_);
+        saves_.push_back(state);
+        carried_.push_back(carrying);
+        return saveAnswer;
+    };
+    return queue_.isCurrent() ? work() : queue_.sync(work);
 }
 
 void FakeWorkspaceStore::clear()
 {
-    std::lock_guard lock(mutex_);
-    ++clears;
+    auto work = [this] {
+        std::lock_guard lock(mutex_);
+        ++clears_;
+    };
+    queue_.isCurrent() ? work() : queue_.sync(work);
 }
 
 // --- FakeBookmarks ---
+
+BookmarksPort::Bookmark FakeBookmarks::bookmarkOf(const std::filesystem::path& url)
+{
+    const std::string text = url.string();
+    return Bookmark(text.begin(), text.end());
+}
 
 std::vector<std::filesystem::path> FakeBookmarks::mintedURLs() const
 {
@@ -268,23 +313,41 @@ std::vector<std::filesystem::path> FakeBookmarks::mintedURLs() const
     return minted_;
 }
 
+std::vector<std::filesystem::path> FakeBookmarks::resolvedURLs() const
+{
+    std::lock_guard lock(mutex_);
+    return resolved_;
+}
+
 std::optional<BookmarksPort::Bookmark> FakeBookmarks::mint(const std::filesystem::path& url, bool)
 {
     if (mintGate)
         mintGate->wait();
-    {
-        std::lock_guard lock(mutex_);
-        minted_.push_back(url);
-    }
-    if (unmintable.contains(url))
-        return std::nullopt;
-    const std::string text = url.string();
-    return Bookmark(text.begin(), text.end());
+    return onQueue([&]() -> std::optional<Bookmark> {
+        {
+            std::lock_guard lock(mutex_);
+            minted_.push_back(url);
+        }
+        if (unmintable.contains(url))
+            return std::nullopt;
+        return bookmarkOf(url);
+    });
 }
 
 std::optional<BookmarksPort::ResolvedAccess> FakeBookmarks::resolveAndBeginAccess(const Bookmark& bookmark, bool)
 {
-    return ResolvedAccess{std::filesystem::path(std::string(bookmark.begin(), bookmark.end())), bookmark};
+    return onQueue([&]() -> std::optional<ResolvedAccess> {
+        const std::filesystem::path url(std::string(bookmark.begin(), bookmark.end()));
+        {
+            std::lock_guard lock(mutex_);
+            resolved_.push_back(url);
+        }
+        if (unresolvable.contains(url))
+            return std::nullopt;
+        if (auto fresh = stale.find(url); fresh != stale.end())
+            return ResolvedAccess{url, fresh->second};
+        return ResolvedAccess{url, bookmark};
+    });
 }
 
 void FakeBookmarks::endAccess(const std::filesystem::path& path)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Brisane/io/LoaderError.h"
+#include "Brisane/platform/SerialQueue.h"
 #include "app/workspace/ports/BookmarksPort.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ExporterPort.h"
@@ -156,40 +157,70 @@ private:
     int loads_ = 0;
 };
 
-// Loads the outcome set (no file by default) and records saves and clears.
+// Loads the outcome set (no file by default) and records saves and clears, on a serial queue of
+// its own like the real store. A save answers `saveAnswer`; with `saveGate` (`loadGate`) set,
+// each save (load) waits on the queue until the test opens it.
 class FakeWorkspaceStore final : public WorkspaceStorePort {
 public:
     WorkspaceStateStore::LoadOutcome outcome = WorkspaceStateStore::NoFile{};
-    std::vector<WorkspaceStateStore::State> saves;
-    int clears = 0;
+    bool saveAnswer = true;
+    Gate* saveGate = nullptr;
+    Gate* loadGate = nullptr;
+
+    int loadCount() const;
+    int clearCount() const;
+    // Every save asked for (answered true or not), with the carried jobs it was given.
+    std::vector<WorkspaceStateStore::State> saves() const;
+    std::vector<std::vector<WorkspaceStateStore::UnreadableJob>> carried() const;
 
     WorkspaceStateStore::LoadOutcome load() override;
     bool save(const WorkspaceStateStore::State& state,
               const std::vector<WorkspaceStateStore::UnreadableJob>& carrying) override;
     void clear() override;
+    brisane::SerialQueue& queue() override { return queue_; }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    int loads_ = 0;
+    int clears_ = 0;
+    std::vector<WorkspaceStateStore::State> saves_;
+    std::vector<std::vector<WorkspaceStateStore::UnreadableJob>> carried_;
+    brisane::SerialQueue queue_{"fake workspace store"};  // last: it ends first
 };
 
 // Mints a bookmark holding the path's text (none for the paths in `unmintable`); resolves it
-// back; records the mints asked for and the ended accesses. With `mintGate` set, each mint
-// waits on the worker until the test opens it.
+// back to that path (nothing for the paths in `unresolvable`; the data in `stale` is answered
+// as fresh data for its path); records the mints asked for, the resolutions in order and the
+// ended accesses. With `mintGate` set, each mint waits on the worker until the test opens it.
+// Mints and resolutions run on a serial queue of its own, as the real service's do.
 class FakeBookmarks final : public BookmarksPort {
 public:
     std::vector<std::filesystem::path> endedAccesses;
     std::set<std::filesystem::path> unmintable;
+    std::set<std::filesystem::path> unresolvable;
+    std::map<std::filesystem::path, Bookmark> stale;
     Gate* mintGate = nullptr;
 
+    static Bookmark bookmarkOf(const std::filesystem::path& url);
     std::vector<std::filesystem::path> mintedURLs() const;
+    std::vector<std::filesystem::path> resolvedURLs() const;
 
     std::optional<Bookmark> mint(const std::filesystem::path& url, bool allowReadOnly) override;
     std::optional<ResolvedAccess> resolveAndBeginAccess(const Bookmark& bookmark, bool allowReadOnly) override;
     void endAccess(const std::filesystem::path& path) override;
+    brisane::SerialQueue& queue() override { return queue_; }
 
 private:
+    template <class Work>
+    auto onQueue(Work work)
+    {
+        return queue_.isCurrent() ? work() : queue_.sync(work);
+    }
+
     mutable std::mutex mutex_;
     std::vector<std::filesystem::path> minted_;
+    std::vector<std::filesystem::path> resolved_;
+    brisane::SerialQueue queue_{"fake bookmarks"};  // last: it ends first
 };
 
 // Keeps nothing; counts the calls.

@@ -1,6 +1,7 @@
 #include "support/workspace/ModelTestBench.h"
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/TaskOwner.h"
 
 namespace quessel::test {
 
@@ -42,6 +43,13 @@ WorkspaceModel& ModelTestBench::makeModel()
         scheduler.runUntilIdle();
     }
     return *model_;
+}
+
+std::size_t ModelTestBench::unfinishedTasksBesidesSaving() const
+{
+    const auto& save = model_->persistTask();
+    const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
+    return model_->tasks().unfinishedTaskCount() - waitingSave;
 }
 
 brisane::Uuid ModelTestBench::addFrame(const std::filesystem::path& source, std::optional<std::filesystem::path> raw)

@@ -50,6 +50,9 @@ public:
     WorkspaceModel& makeModel();
     WorkspaceModel& model() { return *model_; }
 
+    // The model's unfinished tasks, not counting a debounced save still waiting.
+    std::size_t unfinishedTasksBesidesSaving() const;
+
     // Appends a frame of `source` (and `raw`) to the queue; returns its id.
     brisane::Uuid addFrame(const std::filesystem::path& source,
                            std::optional<std::filesystem::path> raw = std::nullopt);
