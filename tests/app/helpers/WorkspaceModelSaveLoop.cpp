@@ -30,11 +30,13 @@ namespace {
 using namespace std::chrono_literals;
 using quessel::WorkspaceModel;
 
+// An edit as the exposure slider makes it: the active recipe changed and handed back.
 void setExposure(WorkspaceModel& model, long edit)
 {
-    const auto index = *model.jobIndex(*model.activeJobID());
-    model.modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[index].recipe.exposure = static_cast<double>(edit) / 1000; });
-    model.scheduleWorkspaceSave();
+    brisane::NegativeConversionRecipe recipe = model.activeJob()->recipe;
+    recipe.exposure = static_cast<double>(edit) / 1000;
+    if (!model.updateActiveRecipe(std::move(recipe), true))
+        std::abort();
 }
 
 quessel::Task<void> editForEver(WorkspaceModel& model, std::vector<std::filesystem::path> scans)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
@@ -64,6 +66,7 @@ protected:
         b = bench.addFrame("/scans/b.tif");
         model().selectFrames({a});
         model().clearNotYetBuiltCalls();
+        changes = std::make_unique<test::PropertyChangeRecorder>(model());
     }
 
     WorkspaceModel& model() { return bench.model(); }
@@ -77,6 +80,9 @@ protected:
     }
 
     test::ModelTestBench bench;
+    // Announced changes since the trace was last cleared: a scheduled save sets persistTask.
+    std::unique_ptr<test::PropertyChangeRecorder> changes;
+    int savesScheduled() const { return changes->count(WorkspaceProperty::persistTask); }
     Uuid a;
     Uuid b;
 };
@@ -104,7 +110,7 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
     EXPECT_EQ(renders.count(), 5);
     EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 5);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 5) << "the overlay refreshed (no layer: cleared)";
-    EXPECT_EQ(countOf(calls, "scheduleWorkspaceSave()"), 5);
+    EXPECT_EQ(savesScheduled(), 5);
 }
 
 TEST_F(ActiveRecipeTest, StartingPointsBecomeCustomOnlyForHandMadeChangesOfTheirSection)
@@ -237,7 +243,7 @@ TEST_F(ActiveRecipeTest, AChangeThatCannotAlterTheImageOnlyNotesTheInteraction)
     EXPECT_EQ(model().lastInteractionDate(), bench.scheduler.wallClock().now());
     EXPECT_EQ(renders.count(), 0);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
+    EXPECT_EQ(savesScheduled(), 1);
 }
 
 TEST_F(ActiveRecipeTest, WithoutAnActiveFrameNothingHappens)
@@ -389,6 +395,7 @@ TEST_F(ReconvertTest, CancelChangesNothingAndConfirmingIsOneStepThatUndoRevertsF
     model().modifyJobs([&](M::FrameList& jobs) { jobs[2].previewState = failed; });
     model().clearNotYetBuiltCalls();
     test::RenderRequestCounter renders(model());
+    test::PropertyChangeRecorder changes(model());
     Task<void> confirmed = reconvert(three);
     bench.scheduler.runUntilIdle();
     ASSERT_TRUE(bench.host->answerAlert(0));
@@ -410,7 +417,7 @@ TEST_F(ReconvertTest, CancelChangesNothingAndConfirmingIsOneStepThatUndoRevertsF
     EXPECT_TRUE(model().appliedFilmBaseByJobID().contains(frames[1])) << "the applied film base stays with its sample";
     EXPECT_EQ(model().healSpotGenerationByJobID().at(frames[2]), 7);
     EXPECT_EQ(renders.count(), 1) << "the active frame was reset";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
+    EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1) << "one save scheduled";
 
     model().undoOrRedo(false);
     for (std::size_t at = 0; at < 3; ++at)

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "Brisane/platform/ImageMat.h"
@@ -45,6 +47,7 @@ protected:
         c = bench.addFrame("/scans/c.tif");
         model().selectFrames({a});
         model().clearNotYetBuiltCalls();
+        changes = std::make_unique<test::PropertyChangeRecorder>(model());
     }
 
     WorkspaceModel& model() { return bench.model(); }
@@ -67,6 +70,9 @@ protected:
     }
 
     test::ModelTestBench bench;
+    // Announced changes since the trace was last cleared: a scheduled save sets persistTask.
+    std::unique_ptr<test::PropertyChangeRecorder> changes;
+    int savesScheduled() const { return changes->count(WorkspaceProperty::persistTask); }
     Uuid a;
     Uuid b;
     Uuid c;
@@ -229,6 +235,7 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     model().clearNotYetBuiltCalls();
     test::RenderRequestCounter renders(model());
     test::PropertyChangeRecorder overlay(model());
+    changes->clear();
 
     model().undoOrRedo(false);
 
@@ -242,11 +249,12 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     EXPECT_FALSE(model().toneCurveGraphGesture());
     EXPECT_FALSE(model().lastRecipeEditDate());
     const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"restartLoupeRender()", "reconcileRangeMaskSession()", "scheduleWorkspaceSave()"})
+    for (const char* call : {"restartLoupeRender()", "reconcileRangeMaskSession()"})
         EXPECT_EQ(countOf(calls, call), 1) << call;
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
     EXPECT_FALSE(model().parkedQuietPoint()) << "the quiet point resumed";
+    EXPECT_EQ(savesScheduled(), 1);
     ASSERT_EQ(model().redoStack().size(), 1u);
     EXPECT_EQ(recipesStep(model().redoStack()[0]).entries[0].mark, applied);
 
@@ -338,13 +346,14 @@ TEST_F(EditCommitTest, DeadStepsAreSkippedInOneCommand)
     editExposure(c, 3);
     (void)model().removeFrames({b, c});  // the two newer steps name frames no longer queued
     model().clearNotYetBuiltCalls();
+    changes->clear();
 
     model().undoOrRedo(false);
 
     EXPECT_EQ(recipeOf(a).exposure, 0) << "the next live step was applied";
     EXPECT_TRUE(model().undoStack().empty());
     EXPECT_EQ(model().redoStack().size(), 1u);
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
+    EXPECT_EQ(savesScheduled(), 1);
 
     (void)model().removeFrames({a});
     model().clearNotYetBuiltCalls();

@@ -9,12 +9,15 @@
 #include <variant>
 #include <vector>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 
 namespace quessel {
 namespace {
@@ -59,6 +62,7 @@ protected:
         d = bench.addFrame("/scans/d.tif");
         model().selectFrames({a});
         model().clearNotYetBuiltCalls();
+        changes = std::make_unique<test::PropertyChangeRecorder>(model());
     }
 
     WorkspaceModel& model() { return bench.model(); }
@@ -79,6 +83,9 @@ protected:
     }
 
     test::ModelTestBench bench;
+    // Announced changes since the trace was last cleared: a scheduled save sets persistTask.
+    std::unique_ptr<test::PropertyChangeRecorder> changes;
+    int savesScheduled() const { return changes->count(WorkspaceProperty::persistTask); }
     Uuid a;
     Uuid b;
     Uuid c;
@@ -104,6 +111,7 @@ TEST_F(RemovalTest, TheSnapshotHoldsTheRowsInQueueOrderWithWhatTheyShowed)
     model().modifyThumbnailUnavailableReasons([&](auto& reasons) { reasons[d] = M::QueueThumbnailUnavailableReason::onlineOnly; });
     model().modifyHealSpotGenerationByJobID([&](auto& generations) { generations[c] = 4; });
     model().clearNotYetBuiltCalls();
+    changes->clear();
 
     const std::optional<M::QueueRemovalSnapshot> snapshot = model().removeFrames({d, c, Uuid::random()});
 
@@ -129,7 +137,7 @@ TEST_F(RemovalTest, TheSnapshotHoldsTheRowsInQueueOrderWithWhatTheyShowed)
     EXPECT_EQ(model().healSpotGenerationByJobID().at(d), 1);
     EXPECT_FALSE(model().thumbnails().contains(c));
     EXPECT_TRUE(bench.bookmarks->endedAccesses.empty()) << "a removal ends no access";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 2) << "the activation's and the removal's";
+    EXPECT_EQ(savesScheduled(), 2) << "the activation's and the removal's";
 }
 
 TEST_F(RemovalTest, TheSelectionIsRepairedFromWhatStaysSelectedElseTheFirstFrame)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "app/workspace/ToneCurveEditScope.h"
@@ -46,12 +48,16 @@ protected:
         });
         model().selectFrames({frame});
         model().clearNotYetBuiltCalls();
+        changes = std::make_unique<test::PropertyChangeRecorder>(model());
     }
 
     WorkspaceModel& model() { return bench.model(); }
     const brisane::NegativeConversionRecipe& recipe() { return model().activeJob()->recipe; }
 
     test::ModelTestBench bench;
+    // Announced changes since the trace was last cleared: a scheduled save sets persistTask.
+    std::unique_ptr<test::PropertyChangeRecorder> changes;
+    int savesScheduled() const { return changes->count(WorkspaceProperty::persistTask); }
     Uuid frame;
     Uuid other;
     Uuid layerID;
@@ -72,10 +78,11 @@ TEST_F(ToneCurveEditTest, RemovingAPointOfTheFramesCurveIsOneStepThatUndoRestore
     EXPECT_EQ(model().undoStack().size(), 1u);
     EXPECT_FALSE(model().lastRecipeEditDate()) << "the next drag opens its own step";
     const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"restartLoupeRender()", "scheduleWorkspaceSave()"})
+    for (const char* call : {"restartLoupeRender()"})
         EXPECT_EQ(countOf(calls, call), 1) << call;
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
+    EXPECT_EQ(savesScheduled(), 1);
     EXPECT_TRUE(model().maskOverlayVisible());
 
     model().undoOrRedo(false);
@@ -104,7 +111,7 @@ TEST_F(ToneCurveEditTest, AChangeThatLeavesTheCurveAsItWasStillMarksItCustom)
 
     EXPECT_EQ(recipe().qsToneStartingPointID, "custom");
     EXPECT_TRUE(model().undoStack().empty()) << "no step was asked for";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), 1);
+    EXPECT_EQ(savesScheduled(), 1);
 }
 
 TEST_F(ToneCurveEditTest, RefusalsChangeNothing)
