@@ -9,6 +9,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/ModelTimeline.h"
 
 namespace quessel {
@@ -152,11 +153,12 @@ TEST_F(PreviewCachesTest, TheStampWritesOnlyWhatChangedAndSchedulesASaveThen)
     for (const Case& c : cases) {
         model().modifyJobs([&](auto& jobs) { c.before(jobs[0].recipe); });
         model().clearNotYetBuiltCalls();
+        test::PropertyChangeRecorder changes(model());
         const brisane::NegativeConversionRecipe before = model().jobs()[0].recipe;
         model().stampRecipeWithAnalysis(frame, c.options, analysis);
         const brisane::NegativeConversionRecipe& after = model().jobs()[0].recipe;
         EXPECT_EQ(after != before, c.writes) << c.what;
-        EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "scheduleWorkspaceSave()"), c.writes ? 1 : 0) << c.what;
+        EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), c.writes ? 1 : 0) << c.what;
         EXPECT_EQ(after.qsResolvedInputSource, c.options.inputSource) << c.what;
         EXPECT_EQ(after.qsAnalysisVersion, "qs-analysis-v7") << c.what;
         EXPECT_EQ(after.qsConversionProfileVersion, c.profileVersion) << c.what;

@@ -517,7 +517,8 @@ TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
     const std::vector<std::string> expected = {
         "dropStaleBrushRecomposition()",
         "currentBrushRecompositionToken(jobID: " + frame + ")",
-        "scheduleWorkspaceSave()",  // the stamp
+        "dropStaleBrushRecomposition()",  // the stamp schedules a save
+        "refreshAppliedFilmBaseNames()",
         "requestSegmentation(jobID: " + frame + ")",
         "cachedComponentMasks(jobID: " + frame + ")",
         "brushRecompositionImageFinished(token: none, published: true)",

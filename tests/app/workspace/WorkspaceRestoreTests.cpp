@@ -187,14 +187,14 @@ TEST_F(RestoreTest, FramesComeBackInSavedOrderWithFreshIdsAndTheirSavedState)
     EXPECT_NE(frame(0).id(), frame(1).id());
     EXPECT_EQ(frame(0).displayName, "a.tif");
     EXPECT_EQ(frame(0).recipe, first.recipe);
-    EXPECT_EQ(frame(0).previewState, brisane::ConversionPreviewState::untouched());
+    EXPECT_EQ(frame(1).previewState, brisane::ConversionPreviewState::untouched()) << "not the active one: not rendered";
     EXPECT_FALSE(frame(0).sourceImageID());
     EXPECT_EQ(model().personLabelsByJobID().at(frame(0).id()), std::vector{label});
     EXPECT_EQ(model().personLabelsByJobID().at(frame(1).id()), std::vector<WorkspaceModel::PersonLabel>{})
         << "every restored frame has an entry";
     EXPECT_EQ(model().appliedFilmBaseByJobID().size(), 1u);
     EXPECT_EQ(model().appliedFilmBaseByJobID().at(frame(0).id()), (WorkspaceModel::AppliedFilmBaseMark{baseID, "Portra"}));
-    EXPECT_EQ(bench.imageLoader->decodeCount(), 2) << "one thumbnail load per present frame";
+    EXPECT_EQ(bench.imageLoader->decodeCount(), 2 + 1) << "one thumbnail load per present frame, and the active frame's render";
 }
 
 TEST_F(RestoreTest, TheSavedActiveFrameIsSelectedElseTheFirstRestoredOne)
@@ -278,7 +278,8 @@ TEST_F(RestoreTest, BookmarksMissingFilesRawSiblingsAndExportsFollowTheirRules)
 
     const auto& reasons = model().thumbnailUnavailableReasons();
     EXPECT_EQ(reasons.at(frame(3).id()), Reason::unreadable) << "its resolved file is gone";
-    EXPECT_EQ(bench.imageLoader->decodeCount(), 4) << "no thumbnail load for the missing frame only";
+    EXPECT_EQ(bench.imageLoader->decodeCount(), 4 + 1)
+        << "no thumbnail load for the missing frame only (and one decode for the active frame's render)";
 }
 
 TEST_F(RestoreTest, AdditionsDuringTheRestoreFollowTheRestoredFramesInArrivalOrder)
