@@ -53,7 +53,10 @@ TEST(PreviewRenderingEndToEnd, ARealNegativeIsConvertedPublishedAndShownTurnedIn
     model.modifyJobs([&](auto& jobs) { jobs.push_back(job); });
     std::vector<double> progress;
     int recipeWrites = 0;
+    int savesScheduled = 0;
     QObject::connect(&model.notifier(), &WorkspaceModelNotifier::propertyChanged, [&](WorkspaceProperty property) {
+        if (property == WorkspaceProperty::persistTask)
+            ++savesScheduled;
         if (property == WorkspaceProperty::conversionProgress && model.conversionProgress())
             progress.push_back(model.conversionProgress()->fraction);
         if (property == WorkspaceProperty::jobs && model.job(frame)
@@ -76,8 +79,7 @@ TEST(PreviewRenderingEndToEnd, ARealNegativeIsConvertedPublishedAndShownTurnedIn
     EXPECT_EQ(model.job(frame)->previewState, brisane::ConversionPreviewState::converted());
     EXPECT_EQ(model.job(frame)->recipe.qsAnalysisVersion, "qs-analysis-v7");
     EXPECT_EQ(recipeWrites, 1) << "stamped once";
-    EXPECT_EQ(std::ranges::count(model.notYetBuiltCalls(), "scheduleWorkspaceSave()"), 2)
-        << "the stamp's save, and the activation's";
+    EXPECT_EQ(savesScheduled, 2) << "the stamp's save, and the activation's";
     EXPECT_EQ(model.histogram()->sampleCount, test::syntheticNegativeWidth * test::syntheticNegativeHeight);
 
     // A plausible positive: the wedge's grey patches come out neutral and light to dark as the
