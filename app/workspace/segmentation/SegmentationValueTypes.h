@@ -28,14 +28,29 @@
 #include "app/platform/Task.h"
 #include "app/workspace/WorkspaceModel.h"
 
+namespace brisane {
+struct MaskComponent;
+}
+
 namespace quessel {
 
 // One segmentation request: a mask kind with its class tokens. Keys with the same tokens in
-// another order are different keys.
+// another order are different keys; `forComponent` makes them unique and sorted.
 struct EditorSegmentationKey {
     brisane::MaskKind kind = brisane::MaskKind::subject;
     std::vector<std::string> tokens;
+
+    // (Defined in segmentation/EditorSegmentationKey.cpp.)
+    // The key whose bitmap a component shows: a background shares the subject's key; a scene
+    // element carries its class tokens without repeats, sorted; every other kind has no tokens.
+    static EditorSegmentationKey forComponent(const brisane::MaskComponent& component);
+    // The bitmap is cut from the frame's scene analysis: sky, or a scene element whose tokens
+    // are all in its class table and name at least one class.
+    bool needsSceneFeed() const;
+
     friend bool operator==(const EditorSegmentationKey&, const EditorSegmentationKey&) = default;
+    // By the kind's stored identifier, then the tokens, both in plain byte order.
+    friend bool operator<(const EditorSegmentationKey& a, const EditorSegmentationKey& b);
 };
 
 }  // namespace quessel
