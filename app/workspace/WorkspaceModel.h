@@ -568,9 +568,38 @@ public:
     // changes nothing. A result made for a geometry the frame no longer has is dropped.
     void refreshDisplayThumbnail(const brisane::Uuid& frame);
 
-    // --- Positive queue thumbnails (PositiveQueueThumbnails.cpp; not built yet) ---
+    // --- Positive queue thumbnails (PositiveQueueThumbnails.cpp, PositiveThumbnailSources.cpp) ---
 
+    // PositiveThumbnailValueTypes.h
+    struct PositiveThumbnailRequest;
+    struct PositiveThumbnailSourceOutcome;
+    struct PositiveThumbnailSourceLoad;
+
+    // Keeps the frame's queue positive current. With `sourcePicture` (the active frame's
+    // published preview) a task scales it to 256 pixels and stores it while the recipe is
+    // unchanged. Without one, a frame that is not active, has a queue thumbnail and no positive
+    // of its current recipe gets a render task on thumbnailEngine, queued behind the task
+    // started last (queueThumbnailDrainTask), so positives are made one at a time in request
+    // order; the frame's earlier task is cancelled. Nothing while settling for termination.
     void refreshPositiveThumbnail(const brisane::Uuid& frame, const brisane::Image& sourcePicture);
+    // Keeps `picture`, made from `url`, as the picture the frame's positives are rendered from
+    // (with the url standardized); nothing when the frame is not queued.
+    void storeQueueRowImage(const brisane::Image& picture, const std::filesystem::path& url,
+                            const brisane::Uuid& frame);
+    // The picture and analysis of a frame not rendered from its queue thumbnail: its kept
+    // source picture or one from a full-resolution decode, with `analysis` or, without one,
+    // a new analysis of that decode on thumbnailEngine.
+    Task<PositiveThumbnailSourceOutcome> resolvePositiveThumbnailSource(brisane::Uuid frame,
+                                                                        std::filesystem::path resolvedSource,
+                                                                        brisane::NegativeConversionRecipe recipe,
+                                                                        brisane::QSAnalysisOptions options,
+                                                                        std::optional<brisane::NegativeAutoAnalysis> analysis);
+    // The full-resolution source (the render loop's decode when it is the same file), and a
+    // 256-pixel picture of it kept with storeQueueRowImage when `needsSource`.
+    Task<PositiveThumbnailSourceLoad> loadPositiveThumbnailSource(brisane::Uuid frame,
+                                                                  std::filesystem::path resolvedSource,
+                                                                  brisane::NegativeConversionRecipe recipe,
+                                                                  bool needsSource, bool needsImageToAnalyse);
 
     // === Preview rendering: requests, the cycle, the pass, caches, publication, histogram ===
 
@@ -750,6 +779,15 @@ private:
     Task<void> loadQueueThumbnailFrom(brisane::Uuid frame, std::filesystem::path source);
     Task<void> makeDisplayThumbnail(brisane::Uuid frame, brisane::Image thumbnail, int rotation, bool mirrored,
                                     double straighten, std::optional<brisane::Rect> crop);
+    // The two tasks of the positive queue thumbnails: the active frame's published preview
+    // scaled down, and the render of any other frame, after its predecessor in the chain.
+    Task<void> scaleActivePositiveThumbnail(brisane::Uuid frame, brisane::Image preview,
+                                            brisane::NegativeConversionRecipe recipe);
+    Task<void> renderPositiveThumbnail(OptionalTask predecessor, PositiveThumbnailRequest request);
+    bool positiveThumbnailRequestIsStale(const PositiveThumbnailRequest& request) const;
+    bool frameHasRecipe(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe) const;
+    void keepThumbnailAnalysis(const brisane::Uuid& frame, const brisane::NegativeAutoAnalysis& analysis,
+                               const brisane::QSAnalysisOptions& options);
     // One addition: the listing, then its outcome; and the Open panel's choice added.
     Task<void> addChosenFiles(Answer<std::vector<std::filesystem::path>> panel);
     Task<void> runQueueAddition(std::vector<std::filesystem::path> urls, bool focus, std::uint64_t generation);

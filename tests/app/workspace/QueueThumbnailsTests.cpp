@@ -81,7 +81,6 @@ TEST_F(QueueThumbnailTest, AFailedLoadGivesItsReasonAndKeepsAnEarlierThumbnail)
             bench.imageLoader->setError("/scans/a.tif", *test.error);
         else
             bench.imageLoader->setImage("/scans/a.tif", greyImage(40, 20));
-        model().clearNotYetBuiltCalls();
 
         model().loadQueueThumbnail(frame);
         settle();
@@ -91,9 +90,8 @@ TEST_F(QueueThumbnailTest, AFailedLoadGivesItsReasonAndKeepsAnEarlierThumbnail)
                   test.reason);
         ASSERT_TRUE(model().thumbnails().contains(frame));
         EXPECT_EQ(model().thumbnails().at(frame).isSameImage(earlier), test.error.has_value());
-        const std::vector<std::string> positive = {"refreshPositiveThumbnail(frame: " + frame.toString()
-                                                   + ", sourcePicture: none)"};
-        EXPECT_EQ(model().notYetBuiltCalls(), test.error ? std::vector<std::string>{} : positive);
+        // A thumbnail that arrived asks for the frame's positive.
+        EXPECT_EQ(model().positiveThumbnails().contains(frame), !test.error.has_value());
         model().setJobs({});
     }
 }

@@ -98,7 +98,8 @@ void FakeEngine::setRenderError(std::optional<std::string> message)
     renderError_ = std::move(message);
 }
 
-brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image&, const brisane::QSAnalysisOptions&,
+brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image& source,
+                                                            const brisane::QSAnalysisOptions&,
                                                             const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
@@ -107,15 +108,32 @@ brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image
         gate->wait();
     std::lock_guard lock(mutex_);
     ++analyses_;
+    analysed_.push_back(source);
     return analysis_;
 }
 
+std::vector<FakeEngine::RenderCall> FakeEngine::renderCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return renderCalls_;
+}
+
+std::vector<brisane::Image> FakeEngine::analysedSources() const
+{
+    std::lock_guard lock(mutex_);
+    return analysed_;
+}
+
 brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
-                                         const std::optional<brisane::NegativeAutoAnalysis>&,
+                                         const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                          const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
         throw brisane::CancellationError();
+    {
+        std::lock_guard lock(mutex_);
+        renderCalls_.push_back({source, recipe, analysis});
+    }
     if (Gate* gate = renderGate)
         gate->wait();
     std::lock_guard lock(mutex_);
@@ -358,15 +376,38 @@ void FakeBookmarks::endAccess(const std::filesystem::path& path)
 
 // --- FakeThumbnailAnalysisStore ---
 
+void FakeThumbnailAnalysisStore::answerLookups(Lookup answer)
+{
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(answer);
+}
+
+int FakeThumbnailAnalysisStore::lookupCount() const
+{
+    std::lock_guard lock(mutex_);
+    return lookups_;
+}
+
+std::vector<FakeThumbnailAnalysisStore::Record> FakeThumbnailAnalysisStore::records() const
+{
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
 ThumbnailAnalysisStorePort::Lookup FakeThumbnailAnalysisStore::lookup(const std::filesystem::path&,
                                                                       const brisane::QSAnalysisOptions&)
 {
-    return {};
+    std::lock_guard lock(mutex_);
+    ++lookups_;
+    return answer_;
 }
 
-void FakeThumbnailAnalysisStore::recordAnalysis(const std::filesystem::path&, const FileIdentity&, std::int64_t,
-                                                const brisane::QSAnalysisOptions&, const brisane::NegativeAutoAnalysis&)
+void FakeThumbnailAnalysisStore::recordAnalysis(const std::filesystem::path& fileURL, const FileIdentity& identity,
+                                                std::int64_t generation, const brisane::QSAnalysisOptions& options,
+                                                const brisane::NegativeAutoAnalysis& analysis)
 {
+    std::lock_guard lock(mutex_);
+    records_.push_back({fileURL, identity, generation, options, analysis});
 }
 
 // --- FakePreferences ---

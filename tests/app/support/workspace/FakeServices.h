@@ -70,6 +70,17 @@ public:
     Gate* analysisGate = nullptr;
     Gate* renderGate = nullptr;
 
+    // One render as the engine got it.
+    struct RenderCall {
+        brisane::Image source;
+        brisane::NegativeConversionRecipe recipe;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+    };
+    // Every render, recorded as it starts (before renderGate holds it).
+    std::vector<RenderCall> renderCalls() const;
+    // The sources analysed, in order.
+    std::vector<brisane::Image> analysedSources() const;
+
     brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
                                                     const brisane::QSAnalysisOptions& options,
                                                     const brisane::CancellationToken& cancellation) override;
@@ -84,6 +95,8 @@ private:
     int renders_ = 0;
     brisane::NegativeConversionRecipe lastRecipe_;
     std::optional<std::string> renderError_;
+    std::vector<RenderCall> renderCalls_;
+    std::vector<brisane::Image> analysed_;
 };
 
 // Writes nothing; answers the folder joined with the source's name.
@@ -223,13 +236,25 @@ private:
     brisane::SerialQueue queue_{"fake bookmarks"};  // last: it ends first
 };
 
-// Keeps nothing; counts the calls.
+// Keeps nothing; counts the calls. Lookups answer what the test set (nothing by default) and
+// records are kept in order.
 class FakeThumbnailAnalysisStore final : public ThumbnailAnalysisStorePort {
 public:
     int loads = 0;
     int writeEnables = 0;
     std::vector<std::filesystem::path> removedFiles;
     int removeAlls = 0;
+
+    struct Record {
+        std::filesystem::path fileURL;
+        FileIdentity identity;
+        std::int64_t generation = 0;
+        brisane::QSAnalysisOptions options;
+        brisane::NegativeAutoAnalysis analysis;
+    };
+    void answerLookups(Lookup answer);
+    int lookupCount() const;
+    std::vector<Record> records() const;
 
     void load() override { ++loads; }
     void enableWrites() override { ++writeEnables; }
@@ -239,6 +264,12 @@ public:
                         const brisane::NegativeAutoAnalysis& analysis) override;
     void removeEntries(const std::filesystem::path& fileURL) override { removedFiles.push_back(fileURL); }
     void removeAll() override { ++removeAlls; }
+
+private:
+    mutable std::mutex mutex_;
+    Lookup answer_;
+    int lookups_ = 0;
+    std::vector<Record> records_;
 };
 
 // Preferences in memory; every write is also recorded, in order.
