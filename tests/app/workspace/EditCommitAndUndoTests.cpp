@@ -336,7 +336,7 @@ TEST_F(EditCommitTest, UndoOfAGeometryChangeRebuildsTheDisplayThumbnail)
     model().undoOrRedo(false);
 
     EXPECT_FALSE(model().displayThumbnails().contains(a)) << "no geometry left: the display thumbnail goes";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "refreshPositiveThumbnail(frame: " + a.toString() + ", sourcePicture: none)"), 1);
+    EXPECT_TRUE(model().positiveThumbnailTasks().empty()) << "the active frame's positive comes from its preview";
 }
 
 TEST_F(EditCommitTest, DeadStepsAreSkippedInOneCommand)

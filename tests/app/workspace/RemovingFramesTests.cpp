@@ -224,7 +224,7 @@ TEST_F(RemovalTest, UndoPutsTheRowsBackInPlaceWithWhatTheyShowedAndTheSelection)
     EXPECT_EQ(model().activeJobID(), a);
     bench.scheduler.runUntilIdle();
     EXPECT_EQ(bench.imageLoader->decodeCount(), decodes) << "the rows come back without decoding";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "refreshPositiveThumbnail(frame: " + b.toString() + ", sourcePicture: none)"), 1);
+    EXPECT_FALSE(model().positiveThumbnailTasks().contains(b)) << "its positive came back current: nothing renders";
     EXPECT_EQ(model().healSpotGenerationByJobID().at(b), 1) << "undoing the removal does not lower it";
     ASSERT_EQ(model().redoStack().size(), 1u);
     EXPECT_EQ(std::get<M::UndoStep::RemoveRowsAgain>(model().redoStack()[0].value).jobIDs, (std::vector<Uuid>{a, b, c}));
