@@ -58,12 +58,17 @@ protected:
         ASSERT_TRUE(bench.scheduler.runUntil([&] { return !model().renderInFlight() && !model().isRendering(); }));
         bench.scheduler.runUntilIdle();
     }
+    // How many positive-thumbnail tasks the frame got since the last look: each refresh with
+    // the published preview replaces the frame's task.
     int thumbnailRefreshes(const brisane::Uuid& frame)
     {
-        const std::string call =
-            "refreshPositiveThumbnail(frame: " + callDescription(frame) + ", sourcePicture: an image)";
-        return static_cast<int>(std::ranges::count(model().notYetBuiltCalls(), call));
+        auto task = model().positiveThumbnailTasks().find(frame);
+        if (task == model().positiveThumbnailTasks().end() || task->second == lastPositiveTask)
+            return 0;
+        lastPositiveTask = task->second;
+        return 1;
     }
+    std::optional<Task<void>> lastPositiveTask;
     static std::string callDescription(const brisane::Uuid& frame) { return frame.toString(); }
 
     test::ModelTestBench bench;
@@ -522,9 +527,9 @@ TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
         "requestSegmentation(jobID: " + frame + ")",
         "cachedComponentMasks(jobID: " + frame + ")",
         "brushRecompositionImageFinished(token: none, published: true)",
-        "refreshPositiveThumbnail(frame: " + frame + ", sourcePicture: an image)",
     };
     EXPECT_EQ(model().notYetBuiltCalls(), expected);
+    EXPECT_TRUE(model().positiveThumbnailTasks().contains(a)) << "the published preview becomes the positive";
 }
 
 }  // namespace
