@@ -336,7 +336,7 @@ TEST_F(PositiveThumbnailTest, AFrameThatBecomesActiveWhileItsRawSourceDecodesGet
     model().selectFrames({frame});
     gate.open();
     settle();
-    EXPECT_FALSE(hasPositive(frame));
+    // Its positive is now the render loop's published preview; the task rendered nothing.
     EXPECT_TRUE(bench.thumbnailEngine->renderCalls().empty());
     EXPECT_FALSE(model().positiveThumbnailSources().contains(frame));
 }

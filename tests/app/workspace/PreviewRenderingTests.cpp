@@ -186,6 +186,7 @@ TEST_F(PreviewRenderingTest, TheQuietPointLeavesTheThumbnailAloneWhenThePreviewI
         model().setDensityInsetDragActive(false);
         settle();
         model().clearNotYetBuiltCalls();
+        thumbnailRefreshes(a);  // what the renders above started is not the case's
         c.change(model());
         model().refreshPositiveThumbnailFromPreview(a);
         EXPECT_EQ(thumbnailRefreshes(a), 0) << c.what;
