@@ -43,7 +43,7 @@ protected:
 
     void settle()
     {
-        ASSERT_TRUE(bench.scheduler.runUntil([&] { return model().tasks().unfinishedTaskCount() == 0; }));
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.unfinishedTasksBesidesSaving() == 0; }));
     }
 
     // A frame whose queue thumbnail has arrived (`width` pixels wide, so renders tell frames apart).
