@@ -28,9 +28,8 @@
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
+#include "workspace/persistence/SaveLoopChild.h"
 #include "workspace/persistence/WorkspaceStateTestSupport.h"
-
-extern char** environ;
 
 namespace quessel {
 namespace {
@@ -38,57 +37,14 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = WorkspaceModel::WorkspaceRestorePhase;
 
-// The model's save loop program, its standard output read line by line.
-class ModelSaveLoop {
-public:
-    ModelSaveLoop(const fs::path& home, const std::vector<fs::path>& scans)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> arguments = {WORKSPACE_MODEL_SAVE_LOOP, home.string()};
-        for (const fs::path& scan : scans)
-            arguments.push_back(scan.string());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        output_ = ::fdopen(fds[0], "r");
-        if (spawned != 0)
-            throw std::runtime_error("posix_spawn: " + std::to_string(spawned));
-    }
-    ~ModelSaveLoop()
-    {
-        kill();
-        std::fclose(output_);
-    }
-
-    // The next edit reported saved; 0 when the program ended.
-    long nextReported()
-    {
-        long edit = 0;
-        return std::fscanf(output_, "%ld", &edit) == 1 ? edit : 0;
-    }
-    void kill()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = 0;
-        }
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::FILE* output_ = nullptr;
-};
+// The model's save loop program over the given frames, its standard error silenced.
+std::unique_ptr<test::SaveLoopChild> startModelSaveLoop(const fs::path& home, const std::vector<fs::path>& scans)
+{
+    std::vector<std::string> arguments = {WORKSPACE_MODEL_SAVE_LOOP, home.string()};
+    for (const fs::path& scan : scans)
+        arguments.push_back(scan.string());
+    return std::make_unique<test::SaveLoopChild>(std::move(arguments), true);
+}
 
 fs::path fastFileSystem()
 {
@@ -144,9 +100,9 @@ TEST(WorkspaceModelCrash, AKilledModelLosesAtMostItsUnsavedEditsAndNeverTheFile)
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         {
-            std::vector<std::unique_ptr<ModelSaveLoop>> loops;
+            std::vector<std::unique_ptr<test::SaveLoopChild>> loops;
             for (const auto& home : homes)
-                loops.push_back(std::make_unique<ModelSaveLoop>(home->path(), scans));
+                loops.push_back(startModelSaveLoop(home->path(), scans));
             // Kill each at a random moment after it reported one to five more saves.
             for (int i = 0; i < loopsAtOnce; ++i) {
                 const long target = lastReported[i] + std::uniform_int_distribution<long>(1, 5)(random);

@@ -15,62 +15,14 @@
 #include <string>
 
 #include "support/TestPaths.h"
+#include "workspace/persistence/SaveLoopChild.h"
 #include "workspace/persistence/WorkspaceStateTestSupport.h"
-
-extern char** environ;
 
 namespace quessel {
 namespace {
 
 namespace fs = std::filesystem;
 using Store = WorkspaceStateStore;
-
-// The save loop program, its standard output read line by line.
-class SaveLoop {
-public:
-    explicit SaveLoop(const fs::path& dataFolder)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string program = WORKSPACE_STATE_SAVE_LOOP;
-        const std::string folder = dataFolder.string();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        output_ = ::fdopen(fds[0], "r");
-        if (spawned != 0)
-            throw std::runtime_error("posix_spawn: " + std::to_string(spawned));
-    }
-    ~SaveLoop()
-    {
-        kill();
-        std::fclose(output_);
-    }
-
-    // The next number reported saved; 0 when the program ended.
-    long nextReported()
-    {
-        long number = 0;
-        return std::fscanf(output_, "%ld", &number) == 1 ? number : 0;
-    }
-    void kill()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = 0;
-        }
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::FILE* output_ = nullptr;
-};
 
 long savedNumberOf(const Store::LoadedState& loaded)
 {
@@ -101,9 +53,9 @@ TEST(WorkspaceStateCrash, AKilledSaveLeavesTheLastReportedStateOrTheNextOne)
         SCOPED_TRACE("round " + std::to_string(round));
         long lastReported[loopsAtOnce] = {};
         {
-            std::vector<std::unique_ptr<SaveLoop>> loops;
+            std::vector<std::unique_ptr<test::SaveLoopChild>> loops;
             for (const auto& folder : folders)
-                loops.push_back(std::make_unique<SaveLoop>(folder.path()));
+                loops.push_back(std::make_unique<test::SaveLoopChild>(std::vector<std::string>{WORKSPACE_STATE_SAVE_LOOP, folder.path().string()}));
             // Kill them at a random moment after one to ten saves each.
             for (int i = 0; i < loopsAtOnce; ++i) {
                 const long target = std::uniform_int_distribution<long>(1, 10)(random);
