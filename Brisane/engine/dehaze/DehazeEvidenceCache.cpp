@@ -70,15 +70,26 @@ std::vector<DehazeMaskBitmapIdentity> sortedMaskBitmapIdentities(const std::map<
     return sorted;
 }
 
-DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
-                                              const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                              double detailScale)
+namespace {
+
+// The evidence is measured before the frame is turned, mirrored, cropped or straightened.
+NegativeConversionRecipe withoutGeometry(const NegativeConversionRecipe& recipe)
 {
     NegativeConversionRecipe upstream = recipe;
     upstream.rotationDegrees = 0;
     upstream.mirrored = false;
     upstream.cropRect.reset();
     upstream.straightenDegrees = 0;
+    return upstream;
+}
+
+}  // namespace
+
+DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
+                                              const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
+                                              double detailScale)
+{
+    NegativeConversionRecipe upstream = withoutGeometry(recipe);
     upstream.dehaze = 0;
     upstream.dehazeAlgorithmVersion = std::string(DehazeSemantics::version);
     upstream.gradeShadowsHue = 0;
@@ -102,11 +113,7 @@ DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& re
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
                                               double detailScale)
 {
-    NegativeConversionRecipe upstream = recipe;
-    upstream.rotationDegrees = 0;
-    upstream.mirrored = false;
-    upstream.cropRect.reset();
-    upstream.straightenDegrees = 0;
+    NegativeConversionRecipe upstream = withoutGeometry(recipe);
     upstream.maskLayers.resize(std::size_t(layerIndex) + 1);
     MaskLayer& layer = upstream.maskLayers.back();
     layer.dehaze = 0;
