@@ -46,8 +46,11 @@ QLabel* makeLabel(const QString& text, double size, QFont::Weight weight, std::o
         palette.setColor(QPalette::WindowText, toQColor(*colour));
         label->setPalette(palette);
     }
-    if (maximumLines > 1)
+    if (maximumLines > 1) {
+        // Lines past the limit are cut below the last one shown, never above the first.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(label->font()).lineSpacing() * maximumLines)));
+    }
     return label;
 }
 

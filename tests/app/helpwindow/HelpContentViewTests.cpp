@@ -265,13 +265,15 @@ TEST(HelpContentViewWithoutTopics, SaysNoTopicsWereFound)
     EXPECT_EQ(content.titleLabel().text(), QStringLiteral("Help"));
 }
 
-TEST(HelpContentViewWithoutTopics, TheApplicationsOwnRootIsReadToo)
+TEST(HelpContentViewOfTheProgram, TheApplicationsOwnTopicsAreReadAndHomeIsShown)
 {
     HelpWindowTestBench bench(false);
     HelpWindowModel model(bench.runtime, HelpWindowController::applicationContent(), std::nullopt);
     bench.finishLoading(model);
     HelpContentView content(model, bench.preferences, bench.settings, QString());
-    EXPECT_TRUE(content.detailMessage().text().startsWith(QStringLiteral("No Help topics were found.")));
+    EXPECT_FALSE(model.topics().empty());
+    EXPECT_EQ(model.selectedTopicId(), QStringLiteral("help-home"));
+    EXPECT_NE(content.articlePage(), nullptr);
 }
 
 TEST_F(HelpContentViewTest, TheStoredTextScaleIsBroughtIntoRangeWhenTheViewAppears)

@@ -202,5 +202,31 @@ TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinks)
         EXPECT_TRUE(acknowledgements.contains(QString::fromUtf8(more)));
 }
 
+// The Apache License asks that its text accompany every redistribution of OpenCV, oneTBB and
+// OpenSSL: the notices close with the whole licence, each of its nine sections included.
+TEST(LegalTexts, TheComponentNoticesCarryTheWholeApacheLicence)
+{
+    const QString notices = legalDocumentText(Document::componentNotices);
+    const qsizetype licence = notices.indexOf(QStringLiteral("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"));
+    ASSERT_GE(licence, 0);
+    qsizetype previous = licence;
+    for (const char* section : {"1. Definitions.", "2. Grant of Copyright License.", "3. Grant of Patent License.",
+                                "4. Redistribution.", "5. Submission of Contributions.", "6. Trademarks.",
+                                "7. Disclaimer of Warranty.", "8. Limitation of Liability.",
+                                "9. Accepting Warranty or Additional Liability.", "END OF TERMS AND CONDITIONS"}) {
+        const qsizetype at = notices.indexOf(QString::fromLatin1(section), previous);
+        EXPECT_GT(at, previous) << section;
+        previous = std::max(previous, at);
+    }
+    for (const char* component : {"\nOpenCV\n", "\noneTBB\n", "\nOpenSSL\n"}) {
+        const qsizetype at = notices.indexOf(QString::fromLatin1(component));
+        ASSERT_GE(at, 0) << component;
+        EXPECT_LT(at, licence);
+        EXPECT_EQ(notices.indexOf(QStringLiteral("Licensed under the Apache License, Version 2.0; its full text closes"), at),
+                  notices.indexOf(QStringLiteral("Licensed under the Apache License"), at))
+            << component << " points to the text below";
+    }
+}
+
 }  // namespace
 }  // namespace quessel
