@@ -34,6 +34,14 @@
 namespace quessel {
 namespace {
 
+void settle()
+{
+    for (int round = 0; round < 12; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 const HelpContentSource& shippedContent()
 {
     static const HelpContentSource content = HelpWindowController::applicationContent();
@@ -250,10 +258,7 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     HelpWindowController::setEnvironment({&bench.runtime, shippedContent(), &bench.preferences, &bench.settings});
     HelpWindowController::show(std::nullopt);
     bench.finishLoading();
-    for (int round = 0; round < 12; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    settle();
     HelpWindowController* controller = HelpWindowController::shared();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->model().selectedTopicId(), QStringLiteral("help-home"));
@@ -276,6 +281,9 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
     QDir().mkpath(folder);
     EXPECT_TRUE(controller->window().grab().save(folder + "/help-home-shipped.png"));
+    controller->model().openTopic(QStringLiteral("every-control"));
+    settle();
+    EXPECT_TRUE(controller->window().grab().save(folder + "/help-article-shipped.png"));
 }
 
 }  // namespace
