@@ -228,5 +228,22 @@ TEST(LegalTexts, TheComponentNoticesCarryTheWholeApacheLicence)
     }
 }
 
+// The Lesser licences ask that their text go with the libraries used under them (Qt, LibRaw,
+// libheif): both versions are reproduced whole, before the Apache text that closes the notices.
+TEST(LegalTexts, TheComponentNoticesCarryBothLesserLicences)
+{
+    const QString notices = legalDocumentText(Document::componentNotices);
+    const qsizetype apache = notices.indexOf(QStringLiteral("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"));
+    for (const char* opening : {"GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 2.1, February 1999",
+                                "GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007"}) {
+        const qsizetype at = notices.indexOf(QString::fromLatin1(opening));
+        ASSERT_GE(at, 0) << opening;
+        EXPECT_LT(at, apache) << opening;
+    }
+    EXPECT_GE(notices.indexOf(QStringLiteral("END OF TERMS AND CONDITIONS")), 0);
+    EXPECT_GE(notices.indexOf(QStringLiteral("6. Revised Versions of the GNU Lesser General Public License.")), 0)
+        << "the last section of version 3";
+}
+
 }  // namespace
 }  // namespace quessel
