@@ -18,6 +18,7 @@
 #include "Brisane/platform/OnnxModel.h"
 #include "Brisane/platform/TensorModel.h"
 #include "app/scene/SAMEmbeddingCache.h"
+#include "app/scene/SAMSceneReferenceCache.h"
 
 namespace quessel::RVSAMDelineation {
 
@@ -64,6 +65,10 @@ public:
     // The embeddings of the last scenes encoded, kept for the life of the context.
     EmbeddingCache& embeddingCache() { return embeddings_; }
 
+    // The water and sky references and the ground arbitration of the last scenes, kept for the
+    // life of the context.
+    SceneReferenceCaches& sceneReferences() { return sceneReferences_; }
+
 private:
     ModelLoadState attempt();
 
@@ -71,6 +76,7 @@ private:
     Loader loader_;
     ModelLoadState state_;
     EmbeddingCache embeddings_;
+    SceneReferenceCaches sceneReferences_;
 };
 
 }  // namespace quessel::RVSAMDelineation
