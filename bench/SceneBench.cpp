@@ -11,7 +11,9 @@
 // upsampling of a 768 × 512 sky label map to a 4000 × 3000 image within 0.3 s; the sky ownership
 // refinement of a 768 × 512 proxy within 60 ms; the whole run on a 768 × 512 proxy within 0.5 s
 // for everything but the model; the seed components, distance fields and prompts of a 768 × 512
-// grid split into 200 components within 20 ms on one core.
+// grid split into 200 components within 20 ms on one core; one SAM composition of a 768 × 512
+// proxy with a zero-cost decoder and as many accepted components as the 0.5 % floor lets a grid
+// hold (187) within 0.5 s (a cold ground family, with its references and arbitration, beside it).
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -19,11 +21,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <cmath>
 
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/scene/ClassFamilyTable.h"
 #include "app/scene/CropLayout.h"
 #include "app/scene/CropOverrideScreening.h"
 #include "app/scene/CropVoteResolution.h"
@@ -35,6 +39,7 @@
 #include "app/scene/ColorGuidedUpsampling.h"
 #include "app/scene/SkyOwnership.h"
 #include "app/scene/SceneAnalysisRun.h"
+#include "app/scene/SAMFamilyComposition.h"
 #include "app/scene/SAMImageEmbedding.h"
 #include "app/scene/SAMMaskDecoding.h"
 #include "app/scene/SAMMaskMorphology.h"
@@ -577,5 +582,175 @@ void DecodeMask(benchmark::State& state)
     });
 }
 BENCHMARK(DecodeMask)->Name("decodeMask/tinyModels")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- SAM family composition -------------------------------------------------------------------------
+//
+//   build/bench/SceneBench --benchmark_filter=composeFamily
+//
+// Models that cost nothing: the encoder hands back three one-element tensors, the prompt encoder its
+// inputs, and the decoder a mask made before the timing for whichever block of the grid the prompt
+// points at. What is measured is the composition itself: components, prompts, mask upsampling, the
+// growth and identity tests, the union and the assembly.
+
+class ZeroCostModel : public brisane::TensorModel {
+public:
+    using Answer = std::function<brisane::TensorMap(const brisane::TensorMap&)>;
+    ZeroCostModel(std::vector<std::string> names, Answer answer) : answer_(std::move(answer))
+    {
+        for (auto& name : names)
+            inputs_.push_back({std::move(name), brisane::TensorElementType::float32, {}});
+    }
+    const std::vector<brisane::TensorInfo>& inputs() const override { return inputs_; }
+    const std::vector<brisane::TensorInfo>& outputs() const override { return outputs_; }
+    brisane::TensorMap predict(const brisane::TensorMap& inputs) const override { return answer_(inputs); }
+
+private:
+    std::vector<brisane::TensorInfo> inputs_, outputs_;
+    Answer answer_;
+};
+
+// A grid of 768 × 512 cells (the proxy's own size, as scene analysis gives it) and the label of each
+// cell; the decoder answers a prompt with the cells of the label under its first positive point.
+struct ZeroCostSAM {
+    static constexpr std::int64_t width = 768, height = 512;
+    std::vector<int> labels;  // -1 for none
+    std::vector<brisane::TensorMap> answers;  // one decoder output per label
+    std::filesystem::path folder;
+
+    explicit ZeroCostSAM(std::vector<int> cellLabels, int labelCount) : labels(std::move(cellLabels))
+    {
+        for (int label = 0; label < labelCount; ++label) {
+            std::vector<float> logits(256 * 256);
+            for (std::int64_t y = 0; y < 256; ++y)
+                for (std::int64_t x = 0; x < 256; ++x)
+                    logits[std::size_t(y * 256 + x)] =
+                        labels[std::size_t((2 * y + 1) * height / 512 * width + (2 * x + 1) * width / 512)] == label ? 1.0f : -1.0f;
+            answers.push_back({{"low_res_masks", brisane::Tensor::fromFloats({1, 1, 256, 256}, std::move(logits))},
+                               {"scores", brisane::Tensor::fromFloats({1, 1}, {0.9f})}});
+        }
+        folder = std::filesystem::temp_directory_path() / "quessel-scenebench-sam";
+        std::filesystem::create_directories(folder);
+        for (std::string_view name : {sam::imageEncoderName, sam::promptEncoderName, sam::maskDecoderName})
+            std::ofstream(folder / (std::string(name) + ".onnx")) << "a model that costs nothing";
+    }
+
+    std::unique_ptr<sam::DelineationContext> context() const
+    {
+        return std::make_unique<sam::DelineationContext>(
+            brisane::ModelFolders{folder}, [this](const std::filesystem::path& file) -> std::shared_ptr<const brisane::TensorModel> {
+                const std::string name = file.stem().string();
+                if (name == sam::imageEncoderName)
+                    return std::make_shared<ZeroCostModel>(std::vector<std::string>{"image"}, [](const brisane::TensorMap&) {
+                        return brisane::TensorMap{{"image_embedding", brisane::Tensor::fromFloats({1}, {0.5f})},
+                                                  {"feats_s0", brisane::Tensor::fromFloats({1}, {0.5f})},
+                                                  {"feats_s1", brisane::Tensor::fromFloats({1}, {0.5f})}};
+                    });
+                if (name == sam::promptEncoderName)
+                    return std::make_shared<ZeroCostModel>(std::vector<std::string>{"points", "labels"}, [](const brisane::TensorMap& in) {
+                        return brisane::TensorMap{{"sparse_embeddings", in.at("points")}, {"dense_embeddings", in.at("labels")}};
+                    });
+                return std::make_shared<ZeroCostModel>(std::vector<std::string>{"sparse_embedding"}, [this](const brisane::TensorMap& in) {
+                    const std::vector<float> points = in.at("sparse_embedding").floats();
+                    const std::vector<float> pointLabels = in.at("dense_embedding").floats();
+                    std::size_t i = 0;
+                    while (i + 1 < pointLabels.size() && pointLabels[i] != 1.0f)
+                        ++i;
+                    const auto x = std::min<std::int64_t>(width - 1, std::int64_t(points[2 * i] * width / 1024));
+                    const auto y = std::min<std::int64_t>(height - 1, std::int64_t(points[2 * i + 1] * height / 1024));
+                    const int label = labels[std::size_t(y * width + x)];
+                    return label < 0 ? brisane::TensorMap{} : answers[std::size_t(label)];
+                });
+            });
+    }
+};
+
+quessel::RVSceneAnalysis::Result samScene(const std::vector<quessel::SceneClassID>& classIDs, std::int64_t generation)
+{
+    quessel::RVSceneAnalysis::Result result;
+    result.width = ZeroCostSAM::width;
+    result.height = ZeroCostSAM::height;
+    result.key = {brisane::Uuid{}, result.width, result.height, "bench " + std::to_string(generation)};
+    const auto table = quessel::RVSceneFamilyRefinement::classFamilyTable();
+    result.resolvedClassIDs = classIDs;
+    for (quessel::SceneClassID id : classIDs) {
+        result.families.push_back(quessel::RVSceneFamilyRefinement::familyOf(id, table));
+        const bool water = id == 155 || id == 148 || id == 178;
+        result.waterSurfaceSubtypes.push_back(water ? id : -1);
+    }
+    return result;
+}
+
+const brisane::Image& samProxy()
+{
+    static const brisane::Image proxy = [] {
+        cv::Mat pixels(512, 768, CV_8UC3);
+        cv::RNG random(5);
+        random.fill(pixels, cv::RNG::UNIFORM, cv::Scalar::all(60), cv::Scalar::all(200));
+        return brisane::makeImage(std::move(pixels), brisane::ColorSpace::sRGB());
+    }();
+    return proxy;
+}
+
+// Land blocks of 44 × 45 cells (1,980 cells, just over 0.5 % of the grid) one cell apart.
+void ComposeManyComponents(benchmark::State& state)
+{
+    std::vector<int> labels(std::size_t(ZeroCostSAM::width * ZeroCostSAM::height), -1);
+    std::vector<quessel::SceneClassID> classIDs(labels.size(), -1);
+    int blocks = 0;
+    for (std::int64_t top = 0; top + 45 <= ZeroCostSAM::height; top += 46)
+        for (std::int64_t left = 0; left + 44 <= ZeroCostSAM::width; left += 45, ++blocks)
+            for (std::int64_t y = top; y < top + 45; ++y)
+                for (std::int64_t x = left; x < left + 44; ++x) {
+                    labels[std::size_t(y * ZeroCostSAM::width + x)] = blocks;
+                    classIDs[std::size_t(y * ZeroCostSAM::width + x)] = 125;
+                }
+    const ZeroCostSAM models(labels, blocks);
+    const auto context = models.context();
+    const auto result = samScene(classIDs, 0);
+    const auto seed = result.resolvedClassMask({125});
+    sam::ComposedOutcome outcome;
+    outcome = sam::composeFamily(*context, sam::Family::land, seed, result, samProxy(), std::nullopt, false);  // encodes
+    measure(state, [&] {
+        outcome = sam::composeFamily(*context, sam::Family::land, seed, result, samProxy(), std::nullopt, false);
+    });
+    state.counters["accepted"] = double(outcome.diagnostics.componentsAccepted);
+    state.counters["delivered"] = outcome.pixels ? 1 : 0;
+    state.counters["promptMs"] = outcome.diagnostics.promptSeconds * 1e3;
+}
+BENCHMARK(ComposeManyComponents)->Name("composeFamily/187components")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fresh context and a new scene each time: sky above, a lake, then land, trees and buildings side
+// by side. The buildings' composition composes the water and sky references and the three
+// arbitration compositions first; the encoder runs once.
+void ComposeColdGroundFamily(benchmark::State& state)
+{
+    const std::int64_t W = ZeroCostSAM::width, H = ZeroCostSAM::height;
+    std::vector<int> labels(std::size_t(W * H), -1);
+    std::vector<quessel::SceneClassID> classIDs(labels.size(), -1);
+    const auto paint = [&](std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, int label,
+                           quessel::SceneClassID id) {
+        for (std::int64_t y = y0; y < y1; ++y)
+            for (std::int64_t x = x0; x < x1; ++x) {
+                labels[std::size_t(y * W + x)] = label;
+                classIDs[std::size_t(y * W + x)] = id;
+            }
+    };
+    paint(0, W, 0, 160, 0, 187);        // sky
+    paint(0, 300, 200, 300, 1, 155);    // lake
+    paint(0, 256, 320, H, 2, 125);      // land
+    paint(300, 520, 220, H, 3, 184);    // trees
+    paint(560, W, 200, H, 4, 197);      // buildings
+    const ZeroCostSAM models(labels, 5);
+    std::int64_t generation = 0;
+    sam::ComposedOutcome outcome;
+    measure(state, [&] {
+        const auto context = models.context();
+        const auto result = samScene(classIDs, ++generation);
+        const auto seed = result.resolvedClassMask({197});
+        outcome = sam::composeFamily(*context, sam::Family::buildings, seed, result, samProxy(), std::nullopt, true);
+    });
+    state.counters["delivered"] = outcome.pixels ? 1 : 0;
+}
+BENCHMARK(ComposeColdGroundFamily)->Name("composeFamily/coldGroundFamily")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -75,8 +75,15 @@ struct ComponentPrompt {
 };
 
 // One component prompted, decoded and judged; an accepted mask is folded into `unionMask`.
+// One thread's working masks: the decoded mask (its pages reused from one component to the next)
+// and the union of the masks it accepted.
+struct PromptScratch {
+    ProxyMask mask;
+    ProxyMask unionMask;
+};
+
 ComponentPrompt promptComponent(const Inputs& in, const SAMModelSet& models, const Embedding& embedding,
-                                const SeedComponent& component, PromptMode mode, ProxyMask& unionMask)
+                                const SeedComponent& component, PromptMode mode, PromptScratch& scratch)
 {
     ComponentPrompt answer;
     const SAMPrompt prompt = promptFor(component, mode, in.gridWidth, in.gridHeight);
@@ -89,8 +96,8 @@ ComponentPrompt promptComponent(const Inputs& in, const SAMModelSet& models, con
     answer.score = decoded->score;
     if (!(decoded->score >= minimumScore))
         return answer;
-    const ProxyMask mask = upsampleMaskLogits(decoded->logits, in.proxyWidth, in.proxyHeight);
-    const std::int64_t maskPixels = setCount(mask);
+    ProxyMask& mask = scratch.mask;
+    const std::int64_t maskPixels = upsampleMaskLogitsInto(decoded->logits, in.proxyWidth, in.proxyHeight, mask);
     if (maskPixels == 0)
         return answer;
     const std::int64_t expected = std::max<std::int64_t>(1, component.pixelCount * in.proxyPixels() / in.cellCount());
@@ -103,8 +110,7 @@ ComponentPrompt promptComponent(const Inputs& in, const SAMModelSet& models, con
         return answer;
     }
     for (std::size_t i = 0; i < mask.size(); ++i)
-        if (mask[i] != 0)
-            unionMask[i] = 255;
+        scratch.unionMask[i] |= mask[i];
     answer.verdict = PromptVerdict::accepted;
     return answer;
 }
@@ -123,18 +129,18 @@ PromptLoop runPromptLoop(const Inputs& in, const SAMModelSet& models, const Embe
     const PromptMode mode = promptMode(in.family);
     const auto pixels = std::size_t(in.proxyPixels());
     std::vector<ComponentPrompt> answers(components.size());
-    tbb::enumerable_thread_specific<ProxyMask> unions([pixels] { return ProxyMask(pixels, 0); });
+    tbb::enumerable_thread_specific<PromptScratch> scratches([pixels] { return PromptScratch{{}, ProxyMask(pixels, 0)}; });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, components.size(), 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
-                          ProxyMask& unionMask = unions.local();
+                          PromptScratch& scratch = scratches.local();
                           for (std::size_t i = range.begin(); i != range.end(); ++i)
-                              answers[i] = promptComponent(in, models, embedding, components[i], mode, unionMask);
+                              answers[i] = promptComponent(in, models, embedding, components[i], mode, scratch);
                       });
 
     PromptLoop loop{ProxyMask(pixels, 0), {}};
-    for (const ProxyMask& partial : unions)
+    for (const PromptScratch& scratch : scratches)
         for (std::size_t i = 0; i < pixels; ++i)
-            loop.unionMask[i] |= partial[i];
+            loop.unionMask[i] |= scratch.unionMask[i];
     for (std::size_t i = 0; i < components.size(); ++i) {
         const ComponentPrompt& answer = answers[i];
         if (answer.score)

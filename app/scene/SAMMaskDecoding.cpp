@@ -133,13 +133,24 @@ std::optional<DecodedMask> decodeMask(const brisane::TensorModel& promptEncoder,
 std::vector<std::uint8_t> upsampleMaskLogits(std::span<const float> logits, std::int64_t proxyWidth,
                                              std::int64_t proxyHeight)
 {
-    if (proxyWidth < 1 || proxyHeight < 1)
-        return {};
-    std::vector<std::uint8_t> mask(std::size_t(proxyWidth * proxyHeight), 0);
+    std::vector<std::uint8_t> mask;
+    upsampleMaskLogitsInto(logits, proxyWidth, proxyHeight, mask);
+    return mask;
+}
+
+std::int64_t upsampleMaskLogitsInto(std::span<const float> logits, std::int64_t proxyWidth, std::int64_t proxyHeight,
+                                    std::vector<std::uint8_t>& mask)
+{
+    if (proxyWidth < 1 || proxyHeight < 1) {
+        mask.clear();
+        return 0;
+    }
+    mask.assign(std::size_t(proxyWidth * proxyHeight), 0);
     if (std::int64_t(logits.size()) != lowResMaskSide * lowResMaskSide)
-        return mask;
+        return 0;
     const auto rows = logitAxisSamples(proxyHeight);
     const auto columns = logitAxisSamples(proxyWidth);
+    std::int64_t setPixels = 0;
     for (std::int64_t r = 0; r < proxyHeight; ++r) {
         const AxisSample& y = rows[std::size_t(r)];
         const float* top = logits.data() + y.first * lowResMaskSide;
@@ -149,10 +160,12 @@ std::vector<std::uint8_t> upsampleMaskLogits(std::span<const float> logits, std:
             const AxisSample& x = columns[std::size_t(c)];
             const double upper = (1 - x.weight) * double(top[x.first]) + x.weight * double(top[x.second]);
             const double lower = (1 - x.weight) * double(bottom[x.first]) + x.weight * double(bottom[x.second]);
-            out[c] = (1 - y.weight) * upper + y.weight * lower > 0 ? 255 : 0;
+            const bool inside = (1 - y.weight) * upper + y.weight * lower > 0;
+            out[c] = inside ? 255 : 0;
+            setPixels += inside ? 1 : 0;
         }
     }
-    return mask;
+    return setPixels;
 }
 
 bool failsIdentity(std::span<const std::uint8_t> proxyMask, std::int64_t setPixels, Family family,

@@ -70,6 +70,11 @@ std::optional<DecodedMask> decodeMask(const brisane::TensorModel& promptEncoder,
 std::vector<std::uint8_t> upsampleMaskLogits(std::span<const float> logits, std::int64_t proxyWidth,
                                              std::int64_t proxyHeight);
 
+// The same written into `mask` (resized to proxyWidth × proxyHeight, so a caller that keeps the
+// buffer reuses its pages); returns the number of set pixels.
+std::int64_t upsampleMaskLogitsInto(std::span<const float> logits, std::int64_t proxyWidth, std::int64_t proxyHeight,
+                                    std::vector<std::uint8_t>& mask);
+
 // True rejects the mask: less than half of its `setPixels` lie on the seed grid while more than half
 // lie on cells of another family (for water, cells with a water subtype never count as another
 // family; for every other family they always do). The grid is the result's; a seed grid, family or
