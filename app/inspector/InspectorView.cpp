@@ -11,11 +11,16 @@
 
 #include "app/help/ContextualHelpButton.h"
 #include "app/inspector/InspectorContentWidth.h"
+#include "app/inspector/ColorSection.h"
 #include "app/inspector/InspectorContext.h"
+#include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
+#include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
+#include "app/inspector/SliderSection.h"
 #include "app/inspector/SliderValueBoxScope.h"
+#include "app/inspector/ToneSection.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
@@ -23,6 +28,7 @@
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {
 
@@ -211,10 +217,48 @@ void InspectorView::buildScrollArea()
     });
     static_cast<QVBoxLayout*>(slot(InspectorSlot::resetAllEdits).layout())->addWidget(resetAllEdits_, 0, Qt::AlignLeft);
     slot(InspectorSlot::resetAllEdits).show();
+    buildSections();
 
     scrollArea_->setWidget(page);
     layout_->addWidget(scrollArea_, 1);
     applyContentWidth();
+}
+
+void InspectorView::buildSections()
+{
+    tone_ = color_ = presence_ = nullptr;
+    // While masking, the masking panel takes the place of the regular sections.
+    if (scrollAreaIsMasking_)
+        return;
+    PreferencesStore& defaults = settings_.defaults();
+    const auto streams = [model = model_](bool active) { model->setSliderStreamActive(active); };
+    tone_ = new SliderSection("TONE", inspectorKeys::tone, toneSectionRows(*recipe_), streams, defaults, context_);
+    color_ = new SliderSection("COLOR", inspectorKeys::color, colorSectionRows(*recipe_), streams, defaults, context_);
+    presence_ = new SliderSection("PRESENCE", inspectorKeys::presence, presenceSectionRows(*recipe_), streams, defaults,
+                                  context_);
+    putInSlot(InspectorSlot::tone, tone_);
+    putInSlot(InspectorSlot::color, color_);
+    putInSlot(InspectorSlot::presence, presence_);
+}
+
+void InspectorView::putInSlot(InspectorSlot place, QWidget* section)
+{
+    slot(place).layout()->addWidget(section);
+    slot(place).show();
+}
+
+void InspectorView::refreshSections(bool awaits)
+{
+    if (!tone_)
+        return;
+    const brisane::FilmType filmType = sectionFilmType(*model_);
+    const bool colour = filmType == brisane::FilmType::colorNegative;
+    tone_->refresh();
+    slot(InspectorSlot::color).setVisible(colour);
+    color_->content().setEnabled(!awaits);
+    color_->refresh();
+    showPresenceRowsFor(*presence_, filmType);
+    presence_->refresh();
 }
 
 QWidget& InspectorView::slot(InspectorSlot place) const
@@ -288,6 +332,7 @@ void InspectorView::refresh()
     slot(InspectorSlot::toolButtonRow).setEnabled(!toolRowHeld);
     slot(InspectorSlot::toolButtonRow).setToolTip(toolRowHeld ? awaitingFilmBaseText : QString());
     slot(InspectorSlot::resetAllEdits).setVisible(!scrollAreaIsMasking_);
+    refreshSections(awaits);
     resetAllEdits_->setToolTip(awaits ? awaitingFilmBaseText
                                       : "Returns this image to its original automatic conversion after confirmation. "
                                         "Undo (Ctrl+Z) brings your edits back.");

@@ -18,6 +18,7 @@ namespace quessel {
 class AppSettings;
 class InspectorContext;
 class RecipeBinding;
+class SliderSection;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
@@ -67,6 +68,10 @@ public:
     QLabel& selectionLine() const { return *selectionLine_; }
     QPushButton& resetAllEditsButton() const { return *resetAllEdits_; }
     QWidget& sectionColumn() const { return *sectionColumn_; }
+    // The sections of the present scroll view (nullptr while masking).
+    SliderSection* toneSection() const { return tone_; }
+    SliderSection* colorSection() const { return color_; }
+    SliderSection* presenceSection() const { return presence_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -85,6 +90,9 @@ protected:
 private:
     void buildHeaders(QVBoxLayout& layout);
     void buildScrollArea();
+    void buildSections();
+    void refreshSections(bool awaits);
+    void putInSlot(InspectorSlot place, QWidget* section);
     void modelPropertyChanged(WorkspaceProperty property);
     void refresh();
     void applyContentWidth();
@@ -108,6 +116,9 @@ private:
     QLabel* selectionLine_ = nullptr;
     QPushButton* resetAllEdits_ = nullptr;
     std::array<QWidget*, inspectorSlotCount> slots_{};
+    SliderSection* tone_ = nullptr;
+    SliderSection* color_ = nullptr;
+    SliderSection* presence_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

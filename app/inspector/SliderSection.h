@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/DoubleBinding.h"
+#include "app/inspector/SliderRow.h"
+
+namespace quessel {
+
+// One row of a slider section: what it shows and the number it edits.
+struct SliderSectionRow {
+    SliderRowSpec spec;
+    DoubleBinding binding;
+};
+
+// A collapsible section whose content is a column of slider rows in the given order. Every
+// row reports the start and end of its drags through `onEditingChanged` (may be empty).
+class SliderSection : public CollapsibleSection {
+    Q_OBJECT
+
+public:
+    SliderSection(QString title, std::string key, std::vector<SliderSectionRow> rows,
+                  std::function<void(bool)> onEditingChanged, PreferencesStore& defaults, InspectorContext* context,
+                  QWidget* parent = nullptr);
+
+    // Reads every row's value again.
+    void refresh();
+    // The row labelled `label`, or nullptr.
+    SliderRow* row(const QString& label) const;
+    const std::vector<SliderRow*>& rows() const { return rows_; }
+    // Shows or leaves out a row; a row left out keeps its stored value.
+    void setRowShown(const QString& label, bool shown);
+
+private:
+    std::vector<SliderRow*> rows_;
+};
+
+}  // namespace quessel
