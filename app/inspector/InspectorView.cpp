@@ -11,7 +11,9 @@
 
 #include "app/help/ContextualHelpButton.h"
 #include "app/inspector/InspectorContentWidth.h"
+#include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ColorSection.h"
+#include "app/inspector/ConversionSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
@@ -226,16 +228,21 @@ void InspectorView::buildScrollArea()
 
 void InspectorView::buildSections()
 {
+    conversionFrame_ = nullptr;
+    conversion_ = nullptr;
     tone_ = color_ = presence_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
     PreferencesStore& defaults = settings_.defaults();
     const auto streams = [model = model_](bool active) { model->setSliderStreamActive(active); };
+    conversion_ = new ConversionSection(*model_, *recipe_);
+    conversionFrame_ = new CollapsibleSection("CONVERSION", inspectorKeys::conversion, conversion_, defaults, context_);
     tone_ = new SliderSection("TONE", inspectorKeys::tone, toneSectionRows(*recipe_), streams, defaults, context_);
     color_ = new SliderSection("COLOR", inspectorKeys::color, colorSectionRows(*recipe_), streams, defaults, context_);
     presence_ = new SliderSection("PRESENCE", inspectorKeys::presence, presenceSectionRows(*recipe_), streams, defaults,
                                   context_);
+    putInSlot(InspectorSlot::conversion, conversionFrame_);
     putInSlot(InspectorSlot::tone, tone_);
     putInSlot(InspectorSlot::color, color_);
     putInSlot(InspectorSlot::presence, presence_);
@@ -253,6 +260,7 @@ void InspectorView::refreshSections(bool awaits)
         return;
     const brisane::FilmType filmType = sectionFilmType(*model_);
     const bool colour = filmType == brisane::FilmType::colorNegative;
+    conversion_->refresh();
     tone_->refresh();
     slot(InspectorSlot::color).setVisible(colour);
     color_->content().setEnabled(!awaits);

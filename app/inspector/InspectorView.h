@@ -16,6 +16,8 @@ class QVBoxLayout;
 namespace quessel {
 
 class AppSettings;
+class CollapsibleSection;
+class ConversionSection;
 class InspectorContext;
 class RecipeBinding;
 class SliderSection;
@@ -69,6 +71,8 @@ public:
     QPushButton& resetAllEditsButton() const { return *resetAllEdits_; }
     QWidget& sectionColumn() const { return *sectionColumn_; }
     // The sections of the present scroll view (nullptr while masking).
+    CollapsibleSection* conversionFrame() const { return conversionFrame_; }
+    ConversionSection* conversionSection() const { return conversion_; }
     SliderSection* toneSection() const { return tone_; }
     SliderSection* colorSection() const { return color_; }
     SliderSection* presenceSection() const { return presence_; }
@@ -116,6 +120,8 @@ private:
     QLabel* selectionLine_ = nullptr;
     QPushButton* resetAllEdits_ = nullptr;
     std::array<QWidget*, inspectorSlotCount> slots_{};
+    CollapsibleSection* conversionFrame_ = nullptr;
+    ConversionSection* conversion_ = nullptr;
     SliderSection* tone_ = nullptr;
     SliderSection* color_ = nullptr;
     SliderSection* presence_ = nullptr;

@@ -1,0 +1,276 @@
+#include "app/inspector/ConversionSection.h"
+
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Brisane/io/InputSourceSelection.h"
+#include "Brisane/model/QSPreSaturationDetent.h"
+#include "app/inspector/ConversionMenuRow.h"
+#include "app/inspector/ConversionTexts.h"
+#include "app/inspector/DensityInsetControl.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/RecipeBinding.h"
+#include "app/inspector/SectionFilmType.h"
+#include "app/platform/TaskOwner.h"
+#include "app/shell/Palette.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelState.h"
+
+namespace quessel {
+
+namespace {
+
+using brisane::FilmType;
+using brisane::NegativeConversionRecipe;
+using brisane::QSConversionProfile;
+using brisane::QSInputSource;
+
+int scaled(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
+QString text(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+void colour(QLabel& label, SRGBColor color)
+{
+    QPalette colours = label.palette();
+    colours.setColor(QPalette::WindowText, toQColor(color));
+    label.setPalette(colours);
+}
+
+QLabel* wrappingLine(SRGBColor color)
+{
+    auto* label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    setInspectorFont(*label, 10);
+    colour(*label, color);
+    return label;
+}
+
+// A leading-aligned group of rows 6·s apart.
+QWidget* group(QVBoxLayout*& rows)
+{
+    auto* widget = new QWidget;
+    rows = new QVBoxLayout(widget);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(scaled(6));
+    return widget;
+}
+
+QWidget* divider()
+{
+    auto* line = new QWidget;
+    auto* layout = new QVBoxLayout(line);
+    layout->setContentsMargins(0, scaled(2), 0, scaled(2));
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette colours = rule->palette();
+    colours.setColor(QPalette::Window, toQColor(Palette::outline));
+    rule->setPalette(colours);
+    layout->addWidget(rule);
+    return line;
+}
+
+bool frameAwaitsFilmBase(const WorkspaceModel& model)
+{
+    const std::optional<brisane::Uuid>& active = model.activeJobID();
+    return active && model.filmBaseApplyPendingIDs().contains(*active);
+}
+
+}  // namespace
+
+ConversionSection::ConversionSection(WorkspaceModel& model, const RecipeBinding& recipe, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , recipe_(recipe)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildSourceGroup();
+    buildDensityGroup();
+    buildReconvertGroup();
+    column->addWidget(sourceGroup_);
+    column->addWidget(divider());
+    column->addWidget(densityGroup_);
+    column->addWidget(divider());
+    column->addWidget(reconvertGroup_);
+    refresh();
+}
+
+void ConversionSection::buildSourceGroup()
+{
+    QVBoxLayout* rows = nullptr;
+    sourceGroup_ = group(rows);
+
+    inputSource_ = new ConversionMenuRow("Input source", {});
+    rows->addWidget(inputSource_);
+
+    filmType_ = new ConversionMenuRow(
+        "Film type", "Choose automatic detection, black-and-white negative, or color negative conversion.");
+    std::vector<ConversionMenuOption<FilmType>> filmTypes;
+    for (FilmType type : {FilmType::automatic, FilmType::blackAndWhite, FilmType::colorNegative})
+        filmTypes.push_back({type, text(brisane::displayName(type)), true, {}});
+    setConversionMenuOptions<FilmType>(
+        *filmType_, std::move(filmTypes), [this](const FilmType& type) { return recipe_.recipe().filmType == type; },
+        [this](const FilmType& type) { recipe_.edit([type](NegativeConversionRecipe& r) { r.filmType = type; }); });
+    rows->addWidget(filmType_);
+
+    automaticLine_ = wrappingLine(Palette::labelText);
+    rows->addWidget(automaticLine_);
+
+    profile_ = new ConversionMenuRow("Profile", {});
+    rows->addWidget(profile_);
+    olderRendering_ = wrappingLine(Palette::labelText);
+    rows->addWidget(olderRendering_);
+}
+
+void ConversionSection::buildDensityGroup()
+{
+    QVBoxLayout* rows = nullptr;
+    densityGroup_ = group(rows);
+    preSaturation_ = new ConversionMenuRow(
+        "Pre-Saturation", "Density color separation before the positive response. Standard is unchanged.");
+    rows->addWidget(preSaturation_);
+    densityInset_ = new DensityInsetControl(model_, recipe_.number(&NegativeConversionRecipe::qsAnalysisEdgeExclusion));
+    rows->addWidget(densityInset_);
+}
+
+void ConversionSection::buildReconvertGroup()
+{
+    QVBoxLayout* rows = nullptr;
+    reconvertGroup_ = group(rows);
+    startFresh_ = new QPushButton("Reconvert and Start Fresh…");
+    startFresh_->setToolTip("Clears every edit and runs the conversion again. Your film type, profile, and film-base "
+                            "choices are kept. Asks first.");
+    connect(startFresh_, &QPushButton::clicked, this, [this] {
+        if (const brisane::NegativeConversionJob* active = model_.activeJob())
+            (void)model_.tasks().start(model_.confirmReconvertAndStartFresh({active->id()}));
+    });
+    rows->addWidget(startFresh_, 0, Qt::AlignLeft);
+}
+
+void ConversionSection::refresh()
+{
+    const NegativeConversionRecipe& recipe = recipe_.recipe();
+    const bool colourControls = showsColorControls(recipe, sectionFilmType(model_));
+    const bool awaits = frameAwaitsFilmBase(model_);
+
+    refreshInputSource();
+    filmType_->setValueText(text(brisane::displayName(recipe.filmType)));
+    refreshAutomaticLine();
+    refreshProfile(colourControls);
+    refreshPreSaturation(colourControls);
+    densityInset_->refresh();
+
+    sourceGroup_->setEnabled(!awaits);
+    preSaturation_->setEnabled(!awaits);
+    densityInset_->setEnabled(!awaits);
+    reconvertGroup_->setEnabled(!awaits);
+}
+
+void ConversionSection::refreshInputSource()
+{
+    const brisane::NegativeConversionJob* job = model_.activeJob();
+    inputSource_->setVisible(job && job->rawURL.has_value());
+    if (!job || !job->rawURL)
+        return;
+    inputSource_->setValueText(text(brisane::displayName(job->recipe.qsInputSource)));
+    const QString help = QString::fromStdString(inputSourceHelp(*job));
+    inputSource_->face().setToolTip(help);
+    inputSource_->face().setAccessibleDescription(help);
+    std::vector<ConversionMenuOption<QSInputSource>> options;
+    for (QSInputSource source : {QSInputSource::automatic, QSInputSource::cameraRaw, QSInputSource::rgbScan}) {
+        const bool supported = brisane::qsSupportsInputSource(source, *job);
+        options.push_back({source, text(brisane::displayName(source)), supported,
+                           supported ? QString() : QString::fromStdString(unavailableInputSourceHint(source))});
+    }
+    setConversionMenuOptions<QSInputSource>(
+        *inputSource_, std::move(options),
+        [this](const QSInputSource& source) { return recipe_.recipe().qsInputSource == source; },
+        [this](const QSInputSource& source) {
+            recipe_.edit([source](NegativeConversionRecipe& r) { r.qsInputSource = source; });
+        });
+}
+
+void ConversionSection::refreshAutomaticLine()
+{
+    const NegativeConversionRecipe& recipe = recipe_.recipe();
+    const bool shown = recipe.conversionStage == brisane::ConversionStage::logDensity
+                       && recipe.filmType == FilmType::automatic;
+    automaticLine_->setVisible(shown);
+    if (!shown)
+        return;
+    const brisane::NegativeConversionJob* job = model_.activeJob();
+    const auto found = job ? model_.analyses().find(job->id()) : model_.analyses().end();
+    QFont font = automaticLine_->font();
+    if (found == model_.analyses().end()) {
+        automaticLine_->setText(analysingFilmTypeText);
+        automaticLine_->setToolTip({});
+        font.setWeight(QFont::Normal);
+        colour(*automaticLine_, Palette::labelText);
+    } else {
+        const AutomaticFilmTypeLine line = quessel::automaticFilmTypeLine(found->second.filmTypeDetection);
+        automaticLine_->setText(QString::fromStdString(line.text));
+        automaticLine_->setToolTip(QString::fromStdString(line.tooltip));
+        font.setWeight(QFont::DemiBold);
+        colour(*automaticLine_, line.isCaution ? Palette::caution : Palette::labelText);
+    }
+    automaticLine_->setFont(font);
+}
+
+void ConversionSection::refreshProfile(bool colourControls)
+{
+    const NegativeConversionRecipe& recipe = recipe_.recipe();
+    profile_->setVisible(colourControls);
+    const std::optional<std::string> notice = quessel::olderRenderingNotice(recipe);
+    olderRendering_->setVisible(colourControls && notice.has_value());
+    if (!colourControls)
+        return;
+    olderRendering_->setText(notice ? QString::fromStdString(*notice) : QString());
+    profile_->setValueText(text(brisane::displayName(recipe.qsConversionProfile)));
+    const QString help = QString::fromStdString(conversionProfileHelp(recipe.qsConversionProfile));
+    profile_->face().setToolTip(help);
+    profile_->face().setAccessibleDescription(help);
+    std::vector<ConversionMenuOption<QSConversionProfile>> options;
+    for (QSConversionProfile profile : offeredConversionProfiles(recipe.qsConversionProfile))
+        options.push_back({profile, text(brisane::displayName(profile)), true, {}});
+    setConversionMenuOptions<QSConversionProfile>(
+        *profile_, std::move(options),
+        [this](const QSConversionProfile& profile) { return recipe_.recipe().qsConversionProfile == profile; },
+        [this](const QSConversionProfile& profile) {
+            recipe_.edit([profile](NegativeConversionRecipe& r) { r = recipeChoosingProfile(std::move(r), profile); });
+        });
+}
+
+void ConversionSection::refreshPreSaturation(bool colourControls)
+{
+    preSaturation_->setVisible(colourControls);
+    if (!colourControls)
+        return;
+    const double factor = recipe_.recipe().qsPreSaturation;
+    preSaturation_->setValueText(QString::fromStdString(preSaturationValueTitle(factor)));
+    std::vector<ConversionMenuOption<double>> options;
+    for (brisane::QSPreSaturationDetent detent : brisane::allCases<brisane::QSPreSaturationDetent>())
+        options.push_back({brisane::factor(detent), text(brisane::displayName(detent)), true, {}});
+    if (!brisane::preSaturationDetent::matching(factor))
+        options.push_back({factor, QString::fromStdString(customPreSaturationTitle(factor)), true, {}});
+    setConversionMenuOptions<double>(
+        *preSaturation_, std::move(options),
+        // The checkmark needs the exact factor; the title above allows 1e-9.
+        [this](const double& value) { return recipe_.recipe().qsPreSaturation == value; },
+        [this](const double& value) { recipe_.edit([value](NegativeConversionRecipe& r) { r.qsPreSaturation = value; }); });
+}
+
+}  // namespace quessel
