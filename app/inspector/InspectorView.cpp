@@ -14,6 +14,7 @@
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ColorSection.h"
 #include "app/inspector/ConversionSection.h"
+#include "app/inspector/ExportSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
@@ -231,6 +232,8 @@ void InspectorView::buildSections()
     conversionFrame_ = nullptr;
     conversion_ = nullptr;
     tone_ = color_ = presence_ = nullptr;
+    exportFrame_ = nullptr;
+    export_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
@@ -246,6 +249,9 @@ void InspectorView::buildSections()
     putInSlot(InspectorSlot::tone, tone_);
     putInSlot(InspectorSlot::color, color_);
     putInSlot(InspectorSlot::presence, presence_);
+    export_ = new ExportSection(*model_, settings_);
+    exportFrame_ = new CollapsibleSection("EXPORT", inspectorKeys::exportSection, export_, defaults, context_);
+    putInSlot(InspectorSlot::exportSection, exportFrame_);
 }
 
 void InspectorView::putInSlot(InspectorSlot place, QWidget* section)
@@ -267,6 +273,7 @@ void InspectorView::refreshSections(bool awaits)
     color_->refresh();
     showPresenceRowsFor(*presence_, filmType);
     presence_->refresh();
+    export_->refresh();
 }
 
 QWidget& InspectorView::slot(InspectorSlot place) const

@@ -18,6 +18,7 @@ namespace quessel {
 class AppSettings;
 class CollapsibleSection;
 class ConversionSection;
+class ExportSection;
 class InspectorContext;
 class RecipeBinding;
 class SliderSection;
@@ -76,6 +77,8 @@ public:
     SliderSection* toneSection() const { return tone_; }
     SliderSection* colorSection() const { return color_; }
     SliderSection* presenceSection() const { return presence_; }
+    CollapsibleSection* exportFrame() const { return exportFrame_; }
+    ExportSection* exportSection() const { return export_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -125,6 +128,8 @@ private:
     SliderSection* tone_ = nullptr;
     SliderSection* color_ = nullptr;
     SliderSection* presence_ = nullptr;
+    CollapsibleSection* exportFrame_ = nullptr;
+    ExportSection* export_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

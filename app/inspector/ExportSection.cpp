@@ -1,0 +1,163 @@
+#include "app/inspector/ExportSection.h"
+
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QLabel>
+
+#include "app/inspector/ConversionMenuRow.h"
+#include "app/inspector/ExportSummaries.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/shell/ExportedCheckGlyph.h"
+#include "app/shell/Palette.h"
+#include "app/shell/PaletteQt.h"
+#include "app/shell/QuesselStyle.h"
+#include "app/workspace/ModelEnvironment.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/ports/ModelHost.h"
+
+namespace quessel {
+
+namespace {
+
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QString nameText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.filename().string());
+}
+
+}  // namespace
+
+ExportedFileButton::ExportedFileButton(QWidget* parent)
+    : QPushButton(parent)
+    , text_(new QLabel)
+{
+    const double s = inspectorScale();
+    auto* row = new QHBoxLayout(this);
+    const int margin = int(std::lround(4 * s));
+    row->setContentsMargins(margin, margin / 2, margin, margin / 2);
+    row->setSpacing(int(std::lround(4 * s)));
+    auto* glyph = new ExportedCheckGlyph;
+    setInspectorFont(*glyph, 10);
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+    setInspectorFont(*text_, 10);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setMinimumWidth(0);
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text_, 1);
+    colourText(false);
+    setRestingForeground(*this, Palette::textPrimary);
+    setMinimumHeight(row->sizeHint().height());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ExportedFileButton::setFile(const std::filesystem::path& file)
+{
+    if (file == file_ && !text_->text().isEmpty())
+        return;
+    file_ = file;
+    setToolTip("Show " + pathText(file) + " in File Manager");
+    setAccessibleName("Show the exported file " + nameText(file) + " in File Manager");
+    elide();
+}
+
+QString ExportedFileButton::fullText() const
+{
+    return "Exported: " + nameText(file_);
+}
+
+QString ExportedFileButton::shownText() const
+{
+    return text_->text();
+}
+
+void ExportedFileButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    elide();
+}
+
+void ExportedFileButton::elide()
+{
+    const int room = text_->width() > 0 ? text_->width() : QWIDGETSIZE_MAX;
+    text_->setText(text_->fontMetrics().elidedText(fullText(), Qt::ElideMiddle, room));
+}
+
+void ExportedFileButton::paintEvent(QPaintEvent* event)
+{
+    // The text follows the button's face: dark on the lit face, else the resting foreground.
+    colourText(isEnabled() && (underMouse() || isDown()));
+    QPushButton::paintEvent(event);
+}
+
+void ExportedFileButton::colourText(bool lit)
+{
+    if (lit == textLit_)
+        return;
+    textLit_ = lit;
+    QPalette colours = text_->palette();
+    colours.setColor(QPalette::WindowText, toQColor(lit ? Palette::buttonLitText : Palette::textPrimary));
+    text_->setPalette(colours);
+}
+
+ExportSection::ExportSection(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , settings_(settings)
+    , size_(new LabeledRow("Size", {}))
+    , format_(new LabeledRow("Format", {}))
+    , failure_(new QLabel)
+    , exported_(new ExportedFileButton)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(std::lround(6 * inspectorScale())));
+    column->addWidget(size_);
+    column->addWidget(format_);
+    failure_->setWordWrap(true);
+    failure_->setTextFormat(Qt::PlainText);
+    setInspectorFont(*failure_, 10);
+    QPalette amber = failure_->palette();
+    amber.setColor(QPalette::WindowText, toQColor(Palette::caution));
+    failure_->setPalette(amber);
+    column->addWidget(failure_);
+    column->addWidget(exported_);
+    connect(exported_, &QPushButton::clicked, this, [this] {
+        if (!exported_->file().empty())
+            model_.environment().host->revealInFileManager({exported_->file()});
+    });
+
+    // The summaries follow the remembered export choices and the export defaults.
+    for (void (AppSettings::*changed)() :
+         {&AppSettings::exportLastFormatChanged, &AppSettings::exportLastSizeChoiceChanged,
+          &AppSettings::exportLastLongEdgeChanged, &AppSettings::exportRawFormatChanged,
+          &AppSettings::exportDefaultSizeChanged, &AppSettings::exportMediumLongEdgeChanged,
+          &AppSettings::exportSmallLongEdgeChanged})
+        connect(&settings_, changed, this, &ExportSection::refresh);
+    refresh();
+}
+
+void ExportSection::refresh()
+{
+    const ExportSheetInitialState state = settings_.exportSheetInitialState();
+    size_->setValueText(QString::fromStdString(exportSizeSummary(state)));
+    format_->setValueText(QString::fromStdString(exportFormatSummary(state.format)));
+
+    const brisane::NegativeConversionJob* job = model_.activeJob();
+    const LastExportLine line = job ? lastExportLine(job->exportState) : LastExportLine{};
+    failure_->setVisible(line.failure.has_value());
+    if (line.failure)
+        failure_->setText(QString::fromStdString(*line.failure));
+    exported_->setVisible(line.exportedFile.has_value());
+    if (line.exportedFile)
+        exported_->setFile(*line.exportedFile);
+}
+
+}  // namespace quessel
