@@ -1,0 +1,126 @@
+// The inspector's sections in the real main window over the real model, loader and engine: a
+// small synthetic negative the test writes is converted; an Exposure drag in the inspector
+// renders the preview again as one undo step; a film type chosen in the Conversion section
+// makes the frame analysed again and shows or hides the colour-only rows.
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/ConversionMenuRow.h"
+#include "app/inspector/ConversionSection.h"
+#include "app/inspector/InspectorView.h"
+#include "app/inspector/SliderSection.h"
+#include "app/inspector/TrackSlider.h"
+#include "app/platform/TaskRuntime.h"
+#include "app/shell/WorkspaceView.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/persistence/PreferencesStore.h"
+#include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/workspace/services/ApplicationModel.h"
+#include "support/ManualScheduler.h"
+#include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ThrowawayHome.h"
+#include "tests/support/SyntheticNegativeFile.h"
+#include "tests/support/TestPaths.h"
+
+namespace quessel {
+namespace {
+
+void choose(const ConversionMenuRow& row, const QString& title)
+{
+    std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            action->trigger();
+}
+
+int greenAtCentre(const brisane::Image& image)
+{
+    return image.row(image.height() / 2)[(image.width() / 2) * image.channels() + 1];
+}
+
+TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
+{
+    test::TemporaryDirectory home;
+    test::TemporaryDirectory scans;
+    const std::filesystem::path negative = scans / "negative.tif";
+    test::writeSyntheticNegative(negative);
+    test::ThrowawayHome throwaway(home.path());
+
+    test::ManualScheduler scheduler;
+    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
+    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
+    std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    WorkspaceModel& model = *made;
+    ASSERT_TRUE(scheduler.runUntil([&] {
+        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
+    }));
+    PreferencesStore preferences{std::nullopt};
+    SecurityScopedBookmarks bookmarks;
+    AppSettings settings{preferences, bookmarks, runtime};
+    {
+        WorkspaceView window(model, settings);
+        window.resize(1480, 900);
+        window.show();
+        scheduler.runUntilIdle();  // the launch's restore of an empty workspace
+        InspectorView* inspector = window.findChild<InspectorView*>();
+        ASSERT_NE(inspector, nullptr);
+
+        brisane::NegativeConversionJob job(negative);
+        const brisane::Uuid frame = job.id();
+        model.modifyJobs([&](auto& jobs) { jobs.push_back(job); });
+        model.selectFrames({frame});
+        const auto settled = [&] { return !model.renderInFlight() && !model.isRendering(); };
+        ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model.renderedPreviews().contains(frame); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(inspector->sectionColumn().isVisible());
+
+        // An Exposure drag: one undo step, and the preview rendered again, brighter.
+        SliderSection& tone = *inspector->toneSection();
+        if (!tone.isExpanded())
+            tone.toggle();
+        const int before = greenAtCentre(model.renderedPreviews().at(frame));
+        TrackSlider& exposure = tone.row("Exposure")->slider();
+        const int y = exposure.height() / 2;
+        QTest::mousePress(&exposure, Qt::LeftButton, {}, QPoint(exposure.width() / 2, y));
+        for (int x = exposure.width() / 2; x <= exposure.width() * 5 / 8; x += 4)
+            QTest::mouseMove(&exposure, QPoint(x, y));
+        QTest::mouseRelease(&exposure, Qt::LeftButton, {}, QPoint(exposure.width() * 5 / 8, y));
+        EXPECT_GT(model.job(frame)->recipe.exposure, 0.5);
+        EXPECT_EQ(model.undoStack().size(), 1u);
+        EXPECT_EQ(model.interactiveSliderStreamCount(), 0);
+        ASSERT_TRUE(scheduler.runUntil(
+            [&] { return settled() && greenAtCentre(model.renderedPreviews().at(frame)) > before; }));
+
+        // The film type: each choice drops the analysis and the frame is analysed again.
+        ConversionSection& conversion = *inspector->conversionSection();
+        if (!inspector->conversionFrame()->isExpanded())
+            inspector->conversionFrame()->toggle();
+        SliderSection& presence = *inspector->presenceSection();
+        struct Choice {
+            const char* title;
+            bool colour;
+        };
+        for (const Choice& choice : {Choice{"Color Negative", true}, Choice{"Black & White", false}}) {
+            choose(conversion.filmTypeRow(), choice.title);
+            EXPECT_FALSE(model.analyses().contains(frame)) << choice.title;
+            ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model.analyses().contains(frame); }))
+                << choice.title;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(inspector->slot(InspectorSlot::color).isVisible(), choice.colour) << choice.title;
+            EXPECT_EQ(!presence.row("Vibrance")->isHidden(), choice.colour) << choice.title;
+            EXPECT_EQ(conversion.profileRow().isVisible(), choice.colour) << choice.title;
+        }
+    }
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
+}
+
+}  // namespace
+}  // namespace quessel
