@@ -71,8 +71,7 @@ QWidget* divider()
     auto* line = new QWidget;
     auto* layout = new QVBoxLayout(line);
     layout->setContentsMargins(0, scaled(2), 0, scaled(2));
-    auto* rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
+    auto* rule = new QWidget;
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
     QPalette colours = rule->palette();

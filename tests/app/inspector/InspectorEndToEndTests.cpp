@@ -1,9 +1,12 @@
 // The inspector's sections in the real main window over the real model, loader and engine: a
 // small synthetic negative the test writes is converted; an Exposure drag in the inspector
 // renders the preview again as one undo step; a film type chosen in the Conversion section
-// makes the frame analysed again and shows or hides the colour-only rows.
+// makes the frame analysed again and shows or hides the colour-only rows. A picture of the
+// window with every section open is saved as screenshots/inspector-sections.png, the whole
+// section column as inspector-section-column.png.
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 
@@ -108,7 +111,7 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
             const char* title;
             bool colour;
         };
-        for (const Choice& choice : {Choice{"Color Negative", true}, Choice{"Black & White", false}}) {
+        for (const Choice& choice : {Choice{"Black & White", false}, Choice{"Color Negative", true}}) {
             choose(conversion.filmTypeRow(), choice.title);
             EXPECT_FALSE(model.analyses().contains(frame)) << choice.title;
             ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model.analyses().contains(frame); }))
@@ -118,6 +121,18 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
             EXPECT_EQ(!presence.row("Vibrance")->isHidden(), choice.colour) << choice.title;
             EXPECT_EQ(conversion.profileRow().isVisible(), choice.colour) << choice.title;
         }
+
+        // A picture of the window with every section open beside the converted frame.
+        for (CollapsibleSection* section : {static_cast<CollapsibleSection*>(inspector->colorSection()),
+                                            static_cast<CollapsibleSection*>(&presence), inspector->exportFrame()})
+            if (!section->isExpanded())
+                section->toggle();
+        QCoreApplication::processEvents();
+        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/inspector-sections.png";
+        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+        EXPECT_TRUE(window.grab().save(picture));
+        EXPECT_TRUE(inspector->sectionColumn().grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER)
+                                                           + "/inspector-section-column.png"));
     }
     ASSERT_TRUE(scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
 }
