@@ -101,6 +101,15 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidg
             model_->exitMaskTool();
     });
     connect(&model_->notifier(), &WorkspaceModelNotifier::propertyChanged, this, &InspectorView::modelPropertyChanged);
+    // The sections are sized by the text size when they are made: a new size makes them anew,
+    // once the main window has given the style the new size.
+    connect(
+        &settings_, &AppSettings::textSizeChanged, this,
+        [this] {
+            buildScrollArea();
+            refresh();
+        },
+        Qt::QueuedConnection);
     refresh();
 }
 

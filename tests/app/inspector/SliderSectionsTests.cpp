@@ -12,6 +12,7 @@
 #include "app/inspector/SliderSection.h"
 #include "app/inspector/SliderValueBox.h"
 #include "app/inspector/TrackSlider.h"
+#include "app/shell/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "shell/ShellTestBench.h"
 
@@ -223,6 +224,32 @@ TEST_F(SliderSectionsTest, WhileMaskingTheRegularSectionsAreNotShown)
     QCoreApplication::processEvents();  // the fresh scroll view shows on the next turn
     ASSERT_NE(view.toneSection(), nullptr);
     EXPECT_TRUE(view.slot(InspectorSlot::tone).isVisible());
+}
+
+TEST_F(SliderSectionsTest, TheSectionsFollowTheActiveFrame)
+{
+    const brisane::Uuid other = bench.workspace.addFrame("/scans/b.tif");
+    view.toneSection()->row("Exposure")->slider().onValueChosen(1.5);
+    model().selectFrames({other});
+    EXPECT_EQ(view.toneSection()->row("Exposure")->valueBox().text(), "0");
+    view.toneSection()->row("Exposure")->slider().onValueChosen(-0.5);
+    model().selectFrames({frame});
+    EXPECT_EQ(view.toneSection()->row("Exposure")->valueBox().text(), "1.5");
+    EXPECT_EQ(model().job(other)->recipe.exposure, -0.5);
+}
+
+TEST_F(SliderSectionsTest, ANewTextSizeMakesTheSectionsAnewAtThatSize)
+{
+    QuesselStyle* style = QuesselStyle::ofApplication();
+    ASSERT_NE(style, nullptr);
+    const TextSizeStep before = style->textSize();
+    const double smallPoints = view.toneSection()->row("Exposure")->valueBox().font().pointSizeF();
+    style->setTextSize(TextSizeStep::extraLarge);  // what the main window does first
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    QCoreApplication::processEvents();
+    ASSERT_NE(view.toneSection(), nullptr);
+    EXPECT_GT(view.toneSection()->row("Exposure")->valueBox().font().pointSizeF(), smallPoints);
+    style->setTextSize(before);
 }
 
 }  // namespace
