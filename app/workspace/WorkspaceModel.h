@@ -542,19 +542,51 @@ public:
     // was confirmed meanwhile), completes the phase, replays the held additions.
     void applyRestoredWorkspace(RestoredWorkspace restored);
 
-    // --- Restore notices and read-only sessions (persistence/ReadOnlySessions.cpp; not built yet) ---
+    // --- Restore notices and read-only sessions (persistence/ReadOnlySessions.cpp) ---
 
+    // One entry per queued frame, as far as a save would record it (pipeline-only recipe fields
+    // cleared, an open loupe's trial denoise left out, custom person names sorted).
     ReadOnlyWorkspaceEntries readOnlyWorkspaceEntries() const;
-    void showUnreadableWorkspaceAlert(const std::filesystem::path& original,
-                                      const std::optional<std::filesystem::path>& kept);
-    void announceNewerWorkspace();
+    // The alert about a workspace file that could not be read (or the presenter, when set);
+    // "Show in File Manager" reveals the kept copy, else the file where it lies. Ends when closed.
+    Task<void> showUnreadableWorkspaceAlert(std::filesystem::path original, std::optional<std::filesystem::path> kept);
+    // In a newer version's workspace: the standing notice, then that alert. Else nothing.
+    Task<void> announceNewerWorkspace();
+    // The timed notice about saved frames and film bases that could not be read, once.
     void postRestoreNotices();
     // --- The applied film bases' names, rebuilt by scheduling (adjustments/AppliedFilmBaseNames.cpp;
     //     not built yet) ---
     void refreshAppliedFilmBaseNames();
-    // --- Clearing the workspace (persistence/ClearingTheWorkspace.cpp; not built yet) ---
+    // --- Clearing the workspace (persistence/ClearingTheWorkspace.cpp) ---
+    // Forgets every frame, the undo history and the queue thumbnails; then removes the saved
+    // workspace file, or rewrites it empty while unreadable saved frames are kept (`false`: Clear
+    // Queue keeps them, and leaves a newer version's file alone). During the restore it is only
+    // recorded, and the restore carries it out.
     void clearQueueAndWorkspace(bool forgetUnreadableEntries);
+    // The "Clear Workspace…" command: asks, then clears everything and the thumbnail-analysis cache.
+    Task<void> confirmClearWorkspace();
+    // Clear Queue in a newer version's workspace: asks whether to remove that workspace too, then
+    // clears as Clear Workspace does.
     Task<void> confirmClearNewerWorkspace();
+    // The informative text of both alerts: what goes, by the queue's and the unreadable count.
+    std::string clearWorkspaceAlertDetail() const;
+    // Empties both stacks (their removed rows' file access ends) and forgets the last edit's time.
+    void resetUndoHistory();
+
+    // --- Quit support (persistence/QuitSupport.cpp) ---
+    // An export operation runs, or a frame is being exported.
+    bool isExportInProgress() const;
+    // Quitting would discard changes a read-only session cannot save (a value box being typed
+    // into counts); false for a session that saves, or before the restore has completed.
+    bool hasUnsavableSessionChanges() const;
+    // Why a read-only session's changes cannot be saved; none for a session that saves.
+    std::optional<std::string> unsavableSessionMessage() const;
+    // Starts nothing new from now on, cancels the model's background work, then waits for it and
+    // the running measurements under one deadline 4 seconds away (the model loads and the render
+    // cycle are awaited, not cancelled). True when everything ended in time.
+    Task<bool> settleForTermination();
+    // The quit was abandoned: renders, positives, the loupe and the overlay start again. Once.
+    void resumeAfterCancelledTermination();
 
     // --- Queue thumbnails (QueueThumbnails.cpp) ---
 

@@ -1,7 +1,9 @@
-// Applying a saved film base to frames. Not built yet: the member notes its call.
+// Applying a saved film base to frames. Not built yet: the apply notes its call; a running
+// apply can already be asked to stop.
 
 #include "app/workspace/CallDescription.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 
 namespace quessel {
@@ -14,7 +16,8 @@ void WorkspaceModel::applySavedFilmBase(const SavedFilmBase& base, const FrameID
 
 void WorkspaceModel::cancelFilmBaseApply()
 {
-    noteNotYetBuilt("cancelFilmBaseApply()");
+    if (filmBaseApplyProgress())
+        setFilmBaseApplyCancelled(true);  // the apply stops at its next check
 }
 
 }  // namespace quessel

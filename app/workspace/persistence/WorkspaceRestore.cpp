@@ -16,6 +16,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PortQueueCall.h"
 #include "app/workspace/persistence/RestoredWorkspace.h"
+#include "app/workspace/persistence/WorkspaceFileRemoval.h"
 #include "app/workspace/ports/BookmarksPort.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
 #include "app/workspace/ports/WorkspaceStorePort.h"
@@ -63,13 +64,6 @@ auto resolveOnBookmarksQueue(Scheduler& scheduler, std::shared_ptr<BookmarksPort
     return onPortQueue(scheduler, std::move(bookmarks), std::move(resolve));
 }
 
-// Removes the workspace file after a clear confirmed during the restore; nothing waits for it.
-Task<void> removeWorkspaceFile(Scheduler& scheduler, std::shared_ptr<WorkspaceStorePort> store)
-{
-    auto clear = [](WorkspaceStorePort& port) { port.clear(); };
-    co_await onPortQueue(scheduler, std::move(store), std::move(clear));
-}
-
 }  // namespace
 
 Task<void> WorkspaceModel::restoreWorkspace()
@@ -88,13 +82,13 @@ Task<void> WorkspaceModel::restoreWorkspace()
     } else if (const auto* newer = std::get_if<WorkspaceStateStore::NewerUnreadable>(&outcome)) {
         setWorkspaceSavedByNewerVersion(newer->version);
         applyRestoredWorkspace({});
-        announceNewerWorkspace();
+        co_await announceNewerWorkspace();
     } else if (const auto* unreadable = std::get_if<WorkspaceStateStore::Unreadable>(&outcome)) {
         setWorkspaceSetAsideURL(unreadable->kept);
         setWorkspaceSavingDisabled(!unreadable->kept.has_value());
         const WorkspaceStateStore::Unreadable shown = *unreadable;
         applyRestoredWorkspace({});
-        showUnreadableWorkspaceAlert(shown.original, shown.kept);
+        co_await showUnreadableWorkspaceAlert(shown.original, shown.kept);
     } else {
         auto& loaded = std::get<WorkspaceStateStore::LoadedState>(outcome);
         if (loaded.state.version > WorkspaceStateStore::currentVersion)
@@ -103,7 +97,7 @@ Task<void> WorkspaceModel::restoreWorkspace()
         restored.unreadableJobs = std::move(loaded.unreadableJobs);
         restored.activeSourcePath = std::move(loaded.state.activeSourcePath);
         applyRestoredWorkspace(std::move(restored));
-        announceNewerWorkspace();
+        co_await announceNewerWorkspace();
     }
 }
 

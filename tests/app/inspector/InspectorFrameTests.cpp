@@ -87,7 +87,7 @@ TEST_F(InspectorViewTest, AFrameAwaitingAFilmBaseDisablesItsEditsAndTheBannerSto
     EXPECT_TRUE(view.slot(InspectorSlot::toolButtonRow).isEnabled()) << "with a tool active the row is not held";
 
     QTest::mouseClick(&view.stopApplyingButton(), Qt::LeftButton);
-    EXPECT_TRUE(bench.modelNoted("cancelFilmBaseApply()"));
+    EXPECT_TRUE(model().filmBaseApplyCancelled()) << "the running batch is asked to stop";
 }
 
 TEST_F(InspectorViewTest, ResetAllEditsAsksThroughTheModel)

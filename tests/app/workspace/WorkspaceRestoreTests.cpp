@@ -64,21 +64,22 @@ WorkspaceStateStore::LoadedState loadedState(std::vector<PersistedJob> jobs,
     return loaded;
 }
 
-// The calls of the restore's notices and alerts (not built yet), in order.
-Strings noticeCalls(const Strings& calls)
+// The messages of the alerts the host was asked to show, in order.
+Strings alertMessages(const std::vector<ModelHost::Alert>& alerts)
 {
-    const Strings names = {"readOnlyWorkspaceEntries(", "postRestoreNotices(", "showUnreadableWorkspaceAlert(",
-                           "announceNewerWorkspace("};
-    Strings kept;
-    std::ranges::copy_if(calls, std::back_inserter(kept), [&](const std::string& call) {
-        return std::ranges::any_of(names, [&](const std::string& name) { return call.starts_with(name); });
-    });
-    return kept;
+    Strings messages;
+    for (const ModelHost::Alert& alert : alerts)
+        messages.push_back(alert.message);
+    return messages;
 }
 
 class RestoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { bench.makeModel(); }
+    void SetUp() override
+    {
+        bench.host->alertAnswer = 0;  // the alerts of unreadable and newer files close at once
+        bench.makeModel();
+    }
 
     WorkspaceModel& model() { return bench.model(); }
 
@@ -120,30 +121,29 @@ TEST_F(RestoreTest, EveryLoadOutcomeSetsItsModeAndCompletes)
         bool savingDisabled;
         std::optional<std::int64_t> newerVersion;
         std::size_t frames;
-        Strings calls;  // in order, after the apply
+        Strings alerts;  // in order, once the apply is done
     };
     const fs::path original = folder / "WorkspaceState.json";
     const fs::path kept = folder / "WorkspaceState.unreadable-20261214-101500.json";
+    const std::string unreadableAlert = "Quessel could not read its saved workspace";
+    const std::string newerAlert = "This workspace was saved by a newer version of Quessel";
     const Case cases[] = {
-        {"no file", WorkspaceStateStore::NoFile{}, std::nullopt, false, std::nullopt, 0, {"postRestoreNotices()"}},
+        {"no file", WorkspaceStateStore::NoFile{}, std::nullopt, false, std::nullopt, 0, {}},
         {"unreadable, set aside", WorkspaceStateStore::Unreadable{original, kept}, kept, false, std::nullopt, 0,
-         {"postRestoreNotices()",
-          "showUnreadableWorkspaceAlert(original: " + original.string() + ", kept: " + kept.string() + ")"}},
+         {unreadableAlert}},
         {"unreadable, left in place", WorkspaceStateStore::Unreadable{original, std::nullopt}, std::nullopt, true,
-         std::nullopt, 0,
-         {"readOnlyWorkspaceEntries()", "postRestoreNotices()",
-          "showUnreadableWorkspaceAlert(original: " + original.string() + ", kept: none)"}},
+         std::nullopt, 0, {unreadableAlert}},
         {"a newer version's unreadable file", WorkspaceStateStore::NewerUnreadable{5}, std::nullopt, false, 5, 0,
-         {"readOnlyWorkspaceEntries()", "postRestoreNotices()", "announceNewerWorkspace()"}},
-        {"version 2 without frames", loadedState({}), std::nullopt, false, std::nullopt, 0,
-         {"postRestoreNotices()", "announceNewerWorkspace()"}},
+         {newerAlert}},
+        {"version 2 without frames", loadedState({}), std::nullopt, false, std::nullopt, 0, {}},
         {"version 3 that decodes", loadedState({savedFrame(scan)}, std::nullopt, 3), std::nullopt, false, 3, 1,
-         {"readOnlyWorkspaceEntries()", "postRestoreNotices()", "announceNewerWorkspace()"}},
+         {newerAlert}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         test::ModelTestBench caseBench;
         caseBench.workspaceStore->outcome = test.outcome;
+        caseBench.host->alertAnswer = 0;
         WorkspaceModel& model = caseBench.makeModel();
 
         (void)model.tasks().start(model.restoreWorkspace());
@@ -157,7 +157,7 @@ TEST_F(RestoreTest, EveryLoadOutcomeSetsItsModeAndCompletes)
         EXPECT_EQ(model.jobs().size(), test.frames);
         EXPECT_EQ(model.activeJobID().has_value(), test.frames > 0) << "nothing selected without frames";
         EXPECT_EQ(caseBench.thumbnailAnalysisStore->writeEnables, 1);
-        EXPECT_EQ(noticeCalls(model.notYetBuiltCalls()), test.calls);
+        EXPECT_EQ(alertMessages(caseBench.host->alerts), test.alerts);
         EXPECT_EQ(model.unsavableSessionRestoredEntries().has_value(), test.savingDisabled || test.newerVersion.has_value())
             << "the read-only snapshot";
     }
@@ -346,6 +346,7 @@ TEST_F(RestoreTest, AClearConfirmedDuringTheRestoreIsHonoured)
             loaded.unreadableJobs = {unreadable};
         caseBench.workspaceStore->outcome = loaded;
         caseBench.bookmarks->unresolvable = {unresolved};
+        caseBench.host->alertAnswer = 0;  // the newer version's alert
         WorkspaceModel& model = caseBench.makeModel();
 
         (void)model.tasks().start(model.restoreWorkspace());
@@ -353,10 +354,8 @@ TEST_F(RestoreTest, AClearConfirmedDuringTheRestoreIsHonoured)
         model.setClearRequestedDuringRestore(true);
         model.setClearDuringRestoreForgetsUnreadableFrames(test.forget);
         gate.open();
-        ASSERT_TRUE(caseBench.scheduler.runUntil([&] {
-            return model.workspaceRestorePhase() == Phase::completed && caseBench.unfinishedTasksBesidesSaving() == 0;
-        }));
-        caseBench.scheduler.advance(800ms);
+        ASSERT_TRUE(caseBench.scheduler.runUntil([&] { return model.workspaceRestorePhase() == Phase::completed; }));
+        caseBench.scheduler.advance(4s);  // the save's wait, and the notice about the unreadable frame
         ASSERT_TRUE(caseBench.scheduler.runUntil([&] { return caseBench.unfinishedTasksBesidesSaving() == 0; }));
         caseBench.scheduler.runUntil([&] { return !model.persistTask() || model.persistTask()->isDone(); });
 
