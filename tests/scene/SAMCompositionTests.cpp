@@ -121,6 +121,34 @@ TEST(SAMComposition, AModelSetOrEncoderFailureStopsBeforeAnyPrompt)
     EXPECT_EQ(sam.decodes(), 0);
 }
 
+// Two components, one refused for its score and one for its growth: nothing is accepted, and the
+// counts of the loop stay with the reason.
+TEST(SAMComposition, NoAcceptedComponentStopsWithTheLoopsCounts)
+{
+    std::vector<std::string> layout(16, std::string(16, '.'));
+    layout[2] = layout[3] = "..aaaa..........";
+    layout[9] = "..bb............";
+    FakeSAM sam(test::decoderByLetter(
+        layout, {{'a', [] { return FakeMask{test::logitsWhere([](int x, int) { return x < 64; }), 0.3f}; }},
+                 {'b', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.95f}; }}}));
+    const auto scene = test::sceneFromRows(test::lettered(layout, "ab", 'L'), side, side);
+
+    const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}));
+
+    const Diagnostics& d = outcome.diagnostics;
+    EXPECT_FALSE(outcome.pixels);
+    EXPECT_EQ(d.reason, noComponentAcceptedReason);
+    EXPECT_EQ(d.componentsFloored, 2);
+    EXPECT_EQ(d.componentsAccepted, 0);
+    EXPECT_EQ(d.componentsSilent, 1);
+    EXPECT_EQ(d.componentsRejectedGrowth, 1);
+    EXPECT_EQ(d.scores, (std::vector<float>{0.3f, 0.95f}));
+    EXPECT_GT(d.encoderSeconds, 0.0);
+    EXPECT_EQ(d.samUnionPixels, 0);
+    EXPECT_EQ(d.composedPixels, 0);
+    EXPECT_TRUE(outcome.acceptedComponents.empty());
+}
+
 // ---- The prompt loop ------------------------------------------------------------------------------
 
 // Eight land components, largest first a (12 cells) … h (2 cells, after g in scan order), each
