@@ -24,6 +24,7 @@
 #include "app/shell/QuesselAppDelegate.h"
 #include "app/shell/QuesselStyle.h"
 #include "app/shell/RootState.h"
+#include "app/shell/SettingsView.h"
 #include "app/shell/SingleCopyClaim.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/WorkspaceView.h"
@@ -144,6 +145,7 @@ int QuesselApp::run(int argc, char* argv[])
     window.setCentralWidget(view);
     window.resize(mainWindowWidth, mainWindowHeight);
     addHelpMenuItems(*window.menuBar());
+    addSettingsMenuItem(*window.menuBar(), settings);
     host->setWindow(&window);
     control.setMainWindow(&window);
     window.show();
@@ -155,6 +157,7 @@ int QuesselApp::run(int argc, char* argv[])
     // The windows the main window leaves behind end before the runtime their models run on.
     HelpWindowController::closeWindow();
     LicenseWindowController::closeWindow();
+    SettingsWindowController::closeWindow();
     return status;
 }
 

@@ -17,10 +17,12 @@
 #include "app/platform/TaskOwner.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/shell/AlertBox.h"
+#include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/ControlFonts.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
+#include "app/shell/StatusStrip.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -93,6 +95,9 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     layout->setSpacing(0);
     layout->addWidget(titlebarBrand_);
     layout->addWidget(splitter_, 1);
+    new BracketKeyMonitor(model, *this);  // the brush keys, and the model's main window
+    // Over the preview until the canvas places it.
+    statusStrip_ = new StatusStrip(model, settings, previewColumn_);
 
     narrowestScreenWidth_ = narrowestAvailableScreenWidth();
     applyTextSize();

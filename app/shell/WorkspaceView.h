@@ -17,6 +17,7 @@ namespace quessel {
 
 class AdaptiveInspectorView;
 class AppSettings;
+class StatusStrip;
 class TaskOwner;
 class TitlebarBrand;
 class WorkspaceModel;
@@ -27,7 +28,8 @@ enum class WorkspaceProperty : std::uint8_t;
 // the text size (font and metrics of every control, column limits) and the screens as they
 // change, hands files and folders dropped on the window to the queue, restores the export
 // folder's access and then the workspace when first shown, and shows the "Export Failed"
-// alert while the model holds an export error.
+// alert while the model holds an export error. Its bracket key monitor gives the window the
+// brush keys and tells the model which window is the main window.
 class WorkspaceView : public QWidget {
     Q_OBJECT
 
@@ -48,6 +50,7 @@ public:
     QWidget& previewColumn() const { return *previewColumn_; }
     AdaptiveInspectorView& inspectorColumn() const { return *inspectorColumn_; }
     TitlebarBrand& titlebarBrand() const { return *titlebarBrand_; }
+    StatusStrip& statusStrip() const { return *statusStrip_; }
     // The "Export Failed" alert while it is shown.
     QMessageBox* exportFailedAlert() const { return exportFailedAlert_; }
 
@@ -72,6 +75,7 @@ private:
     QWidget* queueColumn_;
     QWidget* previewColumn_;
     AdaptiveInspectorView* inspectorColumn_;
+    StatusStrip* statusStrip_;
     QPointer<QMessageBox> exportFailedAlert_;
     std::optional<double> narrowestScreenWidth_;
     WorkspaceColumnLimits limits_;

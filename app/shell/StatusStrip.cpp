@@ -1,0 +1,208 @@
+#include "app/shell/StatusStrip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include "app/shell/ControlFonts.h"
+#include "app/shell/ControlMetrics.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/persistence/AppSettings.h"
+
+namespace quessel {
+
+namespace {
+
+constexpr double cardBaseWidth = 360;
+constexpr double textBaseSize = 12;
+constexpr int cardSpacing = 10;
+constexpr int contentSpacing = 6;
+constexpr int sidePadding = 14;
+constexpr int verticalPadding = 11;
+constexpr int minimumGap = 12;
+constexpr int barHeight = 4;
+constexpr double cornerRadius = 8;
+constexpr int canvasInset = 16;
+// Room around the cards for their shadow (black 0.4, radius 6, 2 points down).
+constexpr int shadowMargin = 8;
+
+constexpr WorkspaceProperty readProperties[] = {
+    WorkspaceProperty::conversionProgress,       WorkspaceProperty::jobs,
+    WorkspaceProperty::filmBaseApplyProgress,    WorkspaceProperty::filmBaseApplyNotice,
+    WorkspaceProperty::filmBaseApplyNoticeDetail, WorkspaceProperty::queueAddNotice,
+    WorkspaceProperty::queueAddNoticeDetail,     WorkspaceProperty::clippedChannelNotice,
+    WorkspaceProperty::clippedChannelNoticeDetail, WorkspaceProperty::sceneAnalysisProgress,
+    WorkspaceProperty::brushRecompositionStatus, WorkspaceProperty::maskBrushNotice,
+    WorkspaceProperty::denoiseFullProgress,      WorkspaceProperty::denoiseLocalizedProgress,
+    WorkspaceProperty::sharpenFullProgress,
+};
+
+}  // namespace
+
+StatusStrip::StatusStrip(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , settings_(settings)
+{
+    setObjectName(QStringLiteral("status-strip"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (parent)
+        parent->installEventFilter(this);  // its size, and the tooltips over the cards
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &StatusStrip::modelPropertyChanged);
+    connect(&settings_, &AppSettings::exportDestinationBookmarkFailedChanged, this, &StatusStrip::refresh);
+    connect(&settings_, &AppSettings::textSizeChanged, this, &StatusStrip::refresh);
+    refresh();
+}
+
+StatusStrip::~StatusStrip() = default;
+
+int StatusStrip::cardWidth() const
+{
+    return static_cast<int>(std::lround(cardBaseWidth * textSizeScale(settings_.textSize())));
+}
+
+QFont StatusStrip::cardFont() const
+{
+    return fontOfLogicalSize(QGuiApplication::font(), textBaseSize * textSizeScale(settings_.textSize()), this);
+}
+
+int StatusStrip::cardHeight(const StatusStripItem& item) const
+{
+    const int line = QFontMetrics(cardFont()).height();
+    return verticalPadding + line + (item.progress ? contentSpacing + barHeight : 0) + verticalPadding;
+}
+
+int StatusStrip::stackHeight() const
+{
+    int height = 0;
+    for (const StatusStripItem& item : items_)
+        height += cardHeight(item);
+    return height + cardSpacing * std::max(0, static_cast<int>(items_.size()) - 1);
+}
+
+std::vector<QRect> StatusStrip::cardRects() const
+{
+    std::vector<QRect> rects;
+    int top = shadowMargin;
+    for (const StatusStripItem& item : items_) {
+        rects.emplace_back(shadowMargin, top, cardWidth(), cardHeight(item));
+        top += cardHeight(item) + cardSpacing;
+    }
+    return rects;
+}
+
+std::optional<QString> StatusStrip::helpAt(QPoint point) const
+{
+    const std::vector<QRect> rects = cardRects();
+    for (std::size_t index = 0; index < rects.size(); ++index)
+        if (rects[index].contains(point) && items_[index].help)
+            return QString::fromStdString(*items_[index].help);
+    return std::nullopt;
+}
+
+void StatusStrip::place(const QRect& area)
+{
+    placedArea_ = area;
+    const QRect inner = area.adjusted(canvasInset, canvasInset, -canvasInset, -canvasInset);
+    const int height = stackHeight();
+    // Bottom-leading: the stack's last card sits 16 points above the area's bottom.
+    setGeometry(inner.left() - shadowMargin, inner.bottom() + 1 - height - shadowMargin,
+                cardWidth() + 2 * shadowMargin, height + 2 * shadowMargin);
+    setVisible(!items_.empty());
+}
+
+void StatusStrip::refresh()
+{
+    std::vector<StatusStripItem> items = statusStripItems(model_, settings_.exportDestinationBookmarkFailed());
+    items_ = std::move(items);
+    if (placedArea_)
+        place(*placedArea_);
+    else if (parentWidget())
+        place(parentWidget()->rect());
+    update();
+}
+
+void StatusStrip::modelPropertyChanged(WorkspaceProperty property)
+{
+    if (std::find(std::begin(readProperties), std::end(readProperties), property) != std::end(readProperties))
+        refresh();
+}
+
+bool StatusStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != parentWidget())
+        return false;
+    if (event->type() == QEvent::Resize && !placedArea_) {
+        place(parentWidget()->rect());
+    } else if (event->type() == QEvent::ToolTip && isVisible()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<QString> text = helpAt(mapFromParent(help->pos()))) {
+            QToolTip::showText(help->globalPos(), *text, parentWidget());
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatusStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = cardFont();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int percentWidth = metrics.horizontalAdvance(QStringLiteral("100%"));
+    const std::vector<QRect> rects = cardRects();
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const StatusStripItem& item = items_[index];
+        const QRectF card = QRectF(rects[index]).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath outline;
+        outline.addRoundedRect(card, cornerRadius, cornerRadius);
+        // The shadow: black 0.4 spread over 6 points, 2 points down.
+        for (int ring = 3; ring >= 1; --ring) {
+            QPainterPath shadow;
+            const double spread = ring * 2.0;
+            shadow.addRoundedRect(card.translated(0, 2).adjusted(-spread, -spread, spread, spread),
+                                  cornerRadius + spread, cornerRadius + spread);
+            painter.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(255 * 0.4 / 3 / ring)));
+        }
+        painter.fillPath(outline, toQColor(PaintColor{Palette::raisedBackground, 0.97}));
+        painter.setPen(QPen(toQColor(PaintColor{Palette::outline, 0.5}), 1));
+        painter.drawPath(outline);
+
+        const QRect content = rects[index].adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
+        const QRect line(content.left(), content.top(), content.width(), metrics.height());
+        int messageWidth = line.width();
+        if (item.progress) {
+            messageWidth -= minimumGap + percentWidth;
+            painter.setPen(toQColor(Palette::textSecondary));
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(displayedPercent(*item.progress)) + QLatin1Char('%'));
+        }
+        painter.setPen(toQColor(Palette::textPrimary));
+        painter.drawText(QRect(line.left(), line.top(), messageWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(QString::fromStdString(item.message), Qt::ElideRight, messageWidth));
+        if (item.progress) {
+            const QRectF bar(content.left(), line.bottom() + 1 + contentSpacing, content.width(), barHeight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(toQColor(PaintColor{Palette::outline, 0.6}));
+            painter.drawRoundedRect(bar, barHeight / 2.0, barHeight / 2.0);
+            painter.setBrush(toQColor(item.tint));
+            painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * displayedProgress(*item.progress),
+                                           barHeight),
+                                    barHeight / 2.0, barHeight / 2.0);
+        }
+    }
+}
+
+}  // namespace quessel

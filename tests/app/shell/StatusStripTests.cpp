@@ -1,0 +1,241 @@
+// The status strip: its thirteen kinds of card in their order with their identifiers, texts,
+// progress, tints and help; what it leaves out; the percentage of odd progress values; the
+// painted cards' size, placement and tooltips, following the model.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "ShellTestBench.h"
+#include "app/shell/StatusStrip.h"
+#include "app/shell/StatusStripItems.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/rendering/PreviewValueTypes.h"
+
+namespace quessel {
+namespace {
+
+using brisane::ConversionExportState;
+using brisane::ExportStage;
+using brisane::NegativeConversionJob;
+using test::ShellTestBench;
+
+std::vector<std::string> idsOf(const std::vector<StatusStripItem>& items)
+{
+    std::vector<std::string> ids;
+    for (const StatusStripItem& item : items)
+        ids.push_back(item.id);
+    return ids;
+}
+
+NegativeConversionJob frame(const char* source, ConversionExportState state = ConversionExportState::notExported())
+{
+    NegativeConversionJob job{std::filesystem::path(source)};
+    job.exportState = std::move(state);
+    return job;
+}
+
+TEST(StatusStripItems, NothingToReportGivesNoCard)
+{
+    ShellTestBench bench;
+    bench.model().setJobs({frame("/scans/a.tif")});
+    EXPECT_TRUE(statusStripItems(bench.model(), false).empty());
+}
+
+TEST(StatusStripItems, EveryKindOfCardInItsOrderWithItsTextProgressTintAndHelp)
+{
+    ShellTestBench bench;
+    WorkspaceModel& model = bench.model();
+    NegativeConversionJob converting = frame("/scans/roll 1/frame-03.tif");
+    NegativeConversionJob unnamed = frame("/scans/", ConversionExportState::exporting(ExportStage::writing, 0.87));
+    unnamed.displayName = "Frame 7";
+    NegativeConversionJob raw = frame("/scans/b.jpg", ConversionExportState::exporting(ExportStage::sharpening, 0.5));
+    raw.rawURL = "/scans/b.NEF";
+    model.setJobs({converting, frame("/scans/idle.tif"), unnamed, raw});
+    model.setConversionProgress(WorkspaceModel::ConversionProgress{converting.id(), 0.25});
+    model.setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{3, 12});
+    model.setFilmBaseApplyNotice("Film base applied to 2 frames");
+    model.setFilmBaseApplyNoticeDetail("One frame was skipped.");
+    model.setQueueAddNotice("3 images added");
+    model.setClippedChannelNotice("Blue channel rebuilt");
+    model.setClippedChannelNoticeDetail("The scan clipped its blue channel.");
+    model.setSceneAnalysisProgress(0.4);
+    model.setBrushRecompositionStatus(EditorBrushRecompositionStatus{"Mask could not be recomposed", 0.5, true});
+    model.setMaskBrushNotice("Brush target cleared");
+    model.setDenoiseFullProgress(0.1);
+    model.setDenoiseLocalizedProgress(0.2);
+    model.setSharpenFullProgress(0.3);
+
+    const std::string convertID = converting.id().toString();
+    ASSERT_EQ(convertID, QString::fromStdString(convertID).toUpper().toStdString());  // upper-case form
+    const std::vector<StatusStripItem> expected = {
+        {"convert-" + convertID, "Converting frame-03.tif\u2026", 0.25, Palette::progress, std::nullopt},
+        {"film-base-apply", "Applying film base: 3 of 12", 0.25, Palette::progress,
+         "A saved film base is being applied. Stop it with Stop Applying in the CONVERSION section of the right "
+         "panel."},
+        {"film-base-apply-notice", "Film base applied to 2 frames", std::nullopt, Palette::textSecondary,
+         "One frame was skipped."},
+        {"queue-add-notice", "3 images added", std::nullopt, Palette::textSecondary, std::nullopt},
+        {"clipped-channel-notice", "Blue channel rebuilt", std::nullopt, Palette::textSecondary,
+         "The scan clipped its blue channel."},
+        {"scene-analysis", "Analyzing scene\u2026", 0.4, Palette::progress, std::nullopt},
+        {"brush-recomposition", "Mask could not be recomposed", 0.5, Palette::caution, std::nullopt},
+        {"mask-brush-notice", "Brush target cleared", std::nullopt, Palette::textSecondary, std::nullopt},
+        {"denoise", "Denoising the full image. This takes a moment\u2026", 0.1, Palette::progress, std::nullopt},
+        {"denoise-local", "Refreshing denoise after the healing repair\u2026", 0.2, Palette::progress, std::nullopt},
+        {"sharpen", "Sharpening the full image\u2026", 0.3, Palette::attention, std::nullopt},
+        {"export-" + unnamed.id().toString(), "Exporting Frame 7: Writing file", 0.87, Palette::accent, std::nullopt},
+        {"export-" + raw.id().toString(), "Exporting b.NEF: Sharpening", 0.5, Palette::attention, std::nullopt},
+        {"export-folder-bookmark-notice", "Export folder not remembered. It may ask next launch", std::nullopt,
+         Palette::textSecondary,
+         "The export folder you chose could not be saved for next time. It works for this session; the next time "
+         "Quessel opens, it may ask you to choose the folder again. Exporting to a folder again clears this message "
+         "once that folder is saved."},
+    };
+    const std::vector<StatusStripItem> items = statusStripItems(model, true);
+    ASSERT_EQ(idsOf(items), idsOf(expected));
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        SCOPED_TRACE(expected[index].id);
+        EXPECT_EQ(items[index], expected[index]);
+    }
+}
+
+struct StageCase {
+    ExportStage stage;
+    const char* text;
+    SRGBColor tint;
+};
+
+TEST(StatusStripItems, AnExportCardsTextAndTintFollowItsStage)
+{
+    const StageCase cases[] = {
+        {ExportStage::reading, "Reading original", Palette::accent},
+        {ExportStage::healing, "Healing", Palette::accent},
+        {ExportStage::denoising, "Denoising", Palette::progress},
+        {ExportStage::sharpening, "Sharpening", Palette::attention},
+        {ExportStage::rendering, "Rendering", Palette::accent},
+        {ExportStage::writing, "Writing file", Palette::accent},
+    };
+    ShellTestBench bench;
+    for (const StageCase& row : cases) {
+        SCOPED_TRACE(row.text);
+        bench.model().setJobs({frame("/scans/a.tif", ConversionExportState::exporting(row.stage, 0.5))});
+        const std::vector<StatusStripItem> items = statusStripItems(bench.model(), false);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].message, std::string("Exporting a.tif: ") + row.text);
+        EXPECT_EQ(items[0].tint, row.tint);
+    }
+}
+
+TEST(StatusStripItems, CardsThatDoNotApply)
+{
+    ShellTestBench bench;
+    WorkspaceModel& model = bench.model();
+    // A conversion of a frame no longer queued, finished and failed exports: no card.
+    model.setJobs({frame("/scans/a.tif", ConversionExportState::exported("/out/a.jpg", std::nullopt)),
+                   frame("/scans/b.tif", ConversionExportState::failed("Disk full"))});
+    model.setConversionProgress(WorkspaceModel::ConversionProgress{brisane::Uuid::random(), 0.5});
+    EXPECT_TRUE(statusStripItems(model, false).empty());
+    // A film-base apply with no frames shows 0.
+    model.setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 0});
+    const std::vector<StatusStripItem> items = statusStripItems(model, false);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].message, "Applying film base: 0 of 0");
+    EXPECT_EQ(items[0].progress, 0.0);
+    // A successful recomposition is tinted as progress.
+    model.setBrushRecompositionStatus(EditorBrushRecompositionStatus{"Recomposing mask\u2026", 0.5, false});
+    EXPECT_EQ(statusStripItems(model, false).back().tint, Palette::progress);
+}
+
+struct PercentCase {
+    const char* name;
+    double progress;
+    int percent;
+    double bar;
+};
+
+TEST(StatusStripItems, ThePercentageIsTheWholePartAndOddProgressIsClampedOrZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const PercentCase cases[] = {
+        {"zero", 0, 0, 0},
+        {"a quarter", 0.25, 25, 0.25},
+        {"rounded toward zero", 0.879, 87, 0.879},
+        {"just below one", 0.9999, 99, 0.9999},
+        {"one", 1, 100, 1},
+        {"past the end", 1.7, 100, 1},
+        {"negative", -0.3, 0, 0},
+        {"not a number", nan, 0, 0},
+        {"infinite", infinity, 0, 0},
+        {"minus infinity", -infinity, 0, 0},
+    };
+    for (const PercentCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(displayedPercent(row.progress), row.percent);
+        EXPECT_DOUBLE_EQ(displayedProgress(row.progress), row.bar);
+    }
+}
+
+TEST(StatusStrip, ShowsNothingWithoutCardsAndFollowsTheModel)
+{
+    ShellTestBench bench;
+    QWidget canvas;
+    canvas.resize(900, 700);
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    EXPECT_FALSE(strip.isVisible());
+    EXPECT_TRUE(strip.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    bench.model().setSceneAnalysisProgress(0.5);
+    bench.model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{3, 12});
+    EXPECT_TRUE(strip.isVisible());
+    ASSERT_EQ(strip.items().size(), 2u);
+    const std::vector<QRect> cards = strip.cardRects();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].top() - cards[0].bottom() - 1, 10);  // 10 points between cards
+    EXPECT_EQ(cards[0].width(), 414);                       // 360 × 1.15
+    // Lower left of the canvas, inset 16 points.
+    EXPECT_EQ(strip.mapToParent(cards[0].topLeft()).x(), 16);
+    EXPECT_EQ(strip.mapToParent(cards[1].bottomLeft()).y(), 700 - 16 - 1);
+
+    bench.model().setSceneAnalysisProgress(std::nullopt);
+    bench.model().setFilmBaseApplyProgress(std::nullopt);
+    EXPECT_FALSE(strip.isVisible());
+}
+
+TEST(StatusStrip, CardsAreAsWideAsTheTextSizeAndShowTheirHelp)
+{
+    ShellTestBench bench;
+    QWidget canvas;
+    canvas.resize(900, 700);
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    bench.model().setQueueAddNotice("3 images added");  // no help
+    bench.model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{3, 12});
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    const std::vector<QRect> cards = strip.cardRects();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].width(), 630);
+    EXPECT_TRUE(strip.helpAt(cards[0].center())->startsWith(QStringLiteral("A saved film base is being applied.")));
+    EXPECT_EQ(strip.helpAt(cards[1].center()), std::nullopt);
+    // The canvas under the strip asks for a tooltip: the card's help shows.
+    const QPoint inCanvas = strip.mapToParent(cards[0].center());
+    QHelpEvent hover(QEvent::ToolTip, inCanvas, canvas.mapToGlobal(inCanvas));
+    QApplication::sendEvent(&canvas, &hover);
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("A saved film base")));
+    QToolTip::hideText();
+    // Painting with every card kind does not fail.
+    strip.grab();
+}
+
+}  // namespace
+}  // namespace quessel
