@@ -20,7 +20,7 @@ public:
 
     struct AlertButton {
         std::string title;
-        std::string tooltip;  // every button has one
+        std::string tooltip;  // empty: the button has none
         friend bool operator==(const AlertButton&, const AlertButton&) = default;
     };
 

@@ -20,6 +20,7 @@
 #include "app/workspace/persistence/PersistedWorkspaceJob.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 #include "tests/support/TestPaths.h"
 
 namespace quessel {
@@ -177,9 +178,20 @@ TEST_F(ClearTest, ConfirmingForgetsEveryFrameItsHistoryAndPicturesAndEndsTheirFi
         [&](auto& reasons) { reasons[b] = WorkspaceModel::QueueThumbnailUnavailableReason::unreadable; });
     model().setLastRecipeEditDate(bench.scheduler.wallClock().now());
     bench.bookmarks->endedAccesses.clear();
+    test::PropertyChangeRecorder changes(model());
 
     answer(model().confirmClearWorkspace(), confirm);
     settle();
+
+    using P = WorkspaceProperty;
+    const std::vector<P> steps = {P::filmBaseApplyCancelled, P::undoStack, P::redoStack, P::lastRecipeEditDate,
+                                  P::jobs, P::thumbnailUnavailableReasons, P::persistTask};
+    std::vector<P> firstChanges;
+    for (P property : changes.changes())
+        if (std::ranges::count(steps, property) && !std::ranges::count(firstChanges, property))
+            firstChanges.push_back(property);
+    EXPECT_EQ(firstChanges, steps) << "the apply stopped, the history reset, the frames and their pictures forgotten, "
+                                      "the save they scheduled cancelled";
 
     EXPECT_TRUE(model().filmBaseApplyCancelled()) << "the running film-base apply is asked to stop";
     EXPECT_TRUE(model().jobs().empty());
