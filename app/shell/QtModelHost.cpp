@@ -18,6 +18,7 @@
 
 #include "Brisane/platform/Logging.h"
 #include "app/shell/AlertBox.h"
+#include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 
 namespace quessel {
@@ -49,11 +50,12 @@ QMessageBox::Icon iconOf(ModelHost::AlertStyle style)
     return QMessageBox::Warning;
 }
 
-// The button Escape and closing the alert choose: its "Cancel" button, or a lone button.
+// The button Escape and closing the alert choose: its "Cancel" or "Keep Working" button (the
+// quit's answers that keep the program open), or a lone button.
 std::optional<std::size_t> escapeButtonIndex(const std::vector<ModelHost::AlertButton>& buttons)
 {
     for (std::size_t index = 0; index < buttons.size(); ++index)
-        if (buttons[index].title == "Cancel")
+        if (buttons[index].title == "Cancel" || buttons[index].title == "Keep Working")
             return index;
     if (buttons.size() == 1)
         return 0;
@@ -108,6 +110,7 @@ Answer<std::size_t> QtModelHost::runAlert(Alert alert)
         answerer.answer(chosen);
     });
     box->open();
+    TestControl::say(QStringLiteral("alert ") + QString::fromStdString(alert.message));
     return std::move(answer);
 }
 

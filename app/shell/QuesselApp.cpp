@@ -9,9 +9,17 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
+#include <spdlog/spdlog.h>
+
+#include "Brisane/platform/Logging.h"
+
+#include "Brisane/model/NegativeConversionJob.h"
 #include "app/help/HelpMenu.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/LicenseAgreementWindow.h"
@@ -29,6 +37,8 @@
 #include "app/shell/TestControl.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/OpenFilesHandOver.h"
 #include "app/workspace/persistence/OpenFilesListener.h"
@@ -105,6 +115,29 @@ void reportFilesHandedToQueue(const std::vector<std::filesystem::path>& files, b
         TestControl::say(QStringLiteral("file ") + QString::fromStdString(file.string()));
 }
 
+// The model's work outlived the settle bound: the process ends now, with status 0, without
+// the normal exit (no destructors wait for that work). The loggers are flushed first.
+[[noreturn]] void endProcessAtOnce()
+{
+    brisane::logger(brisane::applicationLogSubsystem, "quit")
+        ->info("Quit ended the process with _exit: a model call outlived the settle bound");
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// For the start-up tests: "queue <count>" each time the queue changes.
+void reportQueueLength(WorkspaceModel& model, TestControl& control)
+{
+    if (!TestControl::isRequested())
+        return;
+    QObject::connect(&model.notifier(), &WorkspaceModelNotifier::propertyChanged, &control,
+                     [&model](WorkspaceProperty property) {
+                         if (property == WorkspaceProperty::jobs)
+                             TestControl::say(QStringLiteral("queue %1").arg(model.jobs().size()));
+                     });
+}
+
 }  // namespace
 
 int QuesselApp::run(int argc, char* argv[])
@@ -146,6 +179,13 @@ int QuesselApp::run(int argc, char* argv[])
     window.resize(mainWindowWidth, mainWindowHeight);
     addHelpMenuItems(*window.menuBar());
     addSettingsMenuItem(*window.menuBar(), settings);
+    QAction* quitItem = applicationMenuOf(*window.menuBar()).addAction(QStringLiteral("Quit"));
+    quitItem->setObjectName(QStringLiteral("quit"));
+    quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    QObject::connect(quitItem, &QAction::triggered, &delegate, [&delegate] { delegate.startShutdown(); });
+    // Quit and the close button run the ordered shutdown; once approved the event loop ends.
+    delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    reportQueueLength(*model, control);
     host->setWindow(&window);
     control.setMainWindow(&window);
     window.show();
@@ -154,6 +194,9 @@ int QuesselApp::run(int argc, char* argv[])
     saveScreenshotWhenShown(window);
 
     const int status = QApplication::exec();
+    if (delegate.modelWorkOutlivedSettle())
+        endProcessAtOnce();
+    delegate.releaseShutdown();
     // The windows the main window leaves behind end before the runtime their models run on.
     HelpWindowController::closeWindow();
     LicenseWindowController::closeWindow();

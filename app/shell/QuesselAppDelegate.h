@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ class QWidget;
 
 namespace quessel {
 
+class ModelHost;
+class OrderedShutdown;
+class TaskRuntime;
 class WorkspaceModel;
 
 // The one delegate of the application and of its main window: it learns the main window and
@@ -22,7 +26,9 @@ class WorkspaceModel;
 // from outside (the command line of this copy, files handed over by a later copy). Files that
 // arrive before a model is known wait here and are added in one call when the window is
 // attached; later ones raise the window and go to the queue at once; during a shutdown they
-// are dropped. It holds the window and the model weakly. Main thread.
+// are dropped. It holds the window and the model weakly. Quitting (Quit, or the main window's
+// close button) runs the ordered shutdown (OrderedShutdown.h): the window never just closes,
+// and the application ends once the shutdown approves it. Main thread.
 class QuesselAppDelegate : public QObject {
     Q_OBJECT
 
@@ -36,6 +42,18 @@ public:
     ShutdownState shutdownState() const { return shutdownState_; }
     void setShutdownState(ShutdownState state) { shutdownState_ = state; }
 
+    // The ordered shutdown's tasks run on `runtime`, its alerts through `alerts`; `terminate`
+    // ends the application once it is approved. Until then a quit terminates at once.
+    void prepareShutdown(TaskRuntime& runtime, ModelHost& alerts, std::function<void()> terminate);
+    // Quit and the main window's close button: starts the ordered shutdown, unless one runs
+    // or termination was approved already.
+    void startShutdown();
+    // The model's work outlived the settle bound: the process ends at once, without its
+    // normal exit.
+    bool modelWorkOutlivedSettle() const;
+    // Ends the shutdown's task before the runtime it runs on goes.
+    void releaseShutdown();
+
     // The main window and the model: remembered (again only when either changed), the window
     // named "quessel-main-window", and the files that waited added with focus.
     void attachMainWindow(QWidget* window, const std::shared_ptr<WorkspaceModel>& model);
@@ -46,6 +64,9 @@ Q_SIGNALS:
     // Files were handed to the queue (addToQueue) with this focus flag.
     void filesHandedToQueue(const std::vector<std::filesystem::path>& files, bool focus);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void handToQueue(WorkspaceModel& model, std::vector<std::filesystem::path> files);
 
@@ -53,6 +74,8 @@ private:
     std::weak_ptr<WorkspaceModel> model_;
     ShutdownState shutdownState_ = ShutdownState::running;
     std::vector<std::filesystem::path> pendingOpenURLs_;
+    std::function<void()> terminate_;
+    std::unique_ptr<OrderedShutdown> shutdown_;
 };
 
 }  // namespace quessel

@@ -100,6 +100,20 @@ TEST_F(QtModelHostTest, EscapeAnswersTheCancelButton)
     EXPECT_EQ(answerOf(answer), 2u);
 }
 
+TEST_F(QtModelHostTest, EscapeAnswersKeepWorkingInTheQuitsExportsAlert)
+{
+    Answer<std::size_t> answer = host.runAlert(
+        {ModelHost::AlertStyle::warning,
+         "An Export Is Still Running",
+         "Quessel can remain open and quit when the export finishes.",
+         {{"Keep Working", "Stay open; the export keeps running"},
+          {"Quit When Export Finishes", "Quit as soon as the export finishes"}}});
+    auto* box = shownDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answerOf(answer), 0u);
+}
+
 TEST_F(QtModelHostTest, AnOpenPanelForFilesAndFoldersChoosesBothTogether)
 {
     QTemporaryDir folder;

@@ -6,7 +6,11 @@
 #include <QWidget>
 
 #include "ShellTestBench.h"
+#include "app/inspector/ValueBoxEditEnding.h"
+#include "app/platform/Task.h"
+#include "app/platform/TaskOwner.h"
 #include "app/shell/QuesselAppDelegate.h"
+#include "app/workspace/WorkspaceModel.h"
 
 namespace quessel {
 namespace {
@@ -115,6 +119,62 @@ TEST(QuesselAppDelegate, OpensWorkAgainWhenAShutdownIsCancelled)
     delegate.setShutdownState(ShutdownState::running);  // "Keep Working"
     delegate.receiveOpenedURLs({file("/scans/b.tif")});
     EXPECT_EQ(handed.calls, (std::vector<std::pair<Paths, bool>>{{{"/scans/b.tif"}, true}}));
+}
+
+// The delegate with its shutdown over the bench's model and host; terminations are counted.
+struct QuittingDelegate {
+    explicit QuittingDelegate(ShellTestBench& bench)
+    {
+        delegate.prepareShutdown(bench.workspace.runtime, *bench.workspace.host, [this] { ++terminations; });
+        QObject::connect(&ValueBoxEditEnding::instance(), &ValueBoxEditEnding::endEditingForTermination, &delegate,
+                         [this] { statesWhenEditsEnded.push_back(delegate.shutdownState()); });
+    }
+
+    QuesselAppDelegate delegate;
+    int terminations = 0;
+    std::vector<ShutdownState> statesWhenEditsEnded;
+};
+
+TEST(QuesselAppDelegate, ClosingTheMainWindowRunsTheOrderedShutdownAndTheWindowNeverJustCloses)
+{
+    ShellTestBench bench;
+    Task<void> restore = bench.model().tasks().start(bench.model().restoreWorkspace());
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return restore.isDone(); }));
+    bench.workspace.addFrame("/scans/a.tif");
+    const std::size_t savesBefore = bench.workspace.workspaceStore->saves().size();
+    QuittingDelegate quitting(bench);
+    QWidget window;
+    window.show();
+    quitting.delegate.attachMainWindow(&window, bench.sharedModel());
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return quitting.terminations > 0; }));
+    EXPECT_EQ(quitting.delegate.shutdownState(), ShutdownState::approved);
+    // Typed values were committed before the settle and the last save, which wrote the frame.
+    EXPECT_EQ(quitting.statesWhenEditsEnded, std::vector<ShutdownState>{ShutdownState::running});
+    ASSERT_GT(bench.workspace.workspaceStore->saves().size(), savesBefore);
+    EXPECT_EQ(bench.workspace.workspaceStore->saves().back().jobs.size(), 1u);
+
+    quitting.delegate.startShutdown();  // a later Quit: nothing more
+    bench.workspace.scheduler.runUntilIdle();
+    EXPECT_EQ(quitting.terminations, 1);
+    EXPECT_TRUE(window.close());  // approved: the application ends, its window with it
+}
+
+TEST(QuesselAppDelegate, QuitBeforeAModelIsKnownTerminatesAtOnce)
+{
+    ShellTestBench bench;
+    QuittingDelegate quitting(bench);
+    quitting.delegate.startShutdown();
+    bench.workspace.scheduler.runUntilIdle();
+    EXPECT_EQ(quitting.terminations, 1);
+    EXPECT_EQ(quitting.delegate.shutdownState(), ShutdownState::approved);
+    EXPECT_TRUE(quitting.statesWhenEditsEnded.empty());
+
+    QuesselAppDelegate unprepared;  // before the runtime exists
+    unprepared.startShutdown();
+    EXPECT_EQ(unprepared.shutdownState(), ShutdownState::approved);
 }
 
 }  // namespace

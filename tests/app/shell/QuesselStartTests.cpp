@@ -237,7 +237,12 @@ TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
 
     Quessel quessel(environment, {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
-    EXPECT_EQ(quessel.quit(), 0);
+    // Without a data folder the workspace cannot be written: Quit says so and the program stays
+    // open rather than end with the changes unsaved.
+    quessel.process().write("quit\n");
+    EXPECT_EQ(quessel.waitForLine("alert"), "alert The Workspace Could Not Be Saved");
+    quessel.process().kill();
+    quessel.waitForExit();
     const std::string errors = quessel.errors();
     EXPECT_NE(errors.find("SingleInstance: workspace lock unavailable ("), std::string::npos) << errors;
     EXPECT_NE(errors.find("); continuing without single-copy protection\n"), std::string::npos) << errors;
@@ -285,4 +290,43 @@ TEST(QuesselStart, TheHelpMenuOpensTheLegalDocumentsAndAScreenshotOfThemIsSaved)
     const QImage picture(screenshot);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(700, 720));
+}
+
+TEST(QuesselStart, SettingsOpensItsWindowAndAScreenshotOfItIsSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/settings-window.png";
+    QFile::remove(screenshot);
+    Quessel quessel(throwawayEnvironment(home), {});
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+
+    quessel.process().write("trigger settings\n");
+    ASSERT_EQ(quessel.waitForLine("triggered"), "triggered settings") << quessel.errors();
+    quessel.process().write("grab settings-window " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+
+    const QImage picture(screenshot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 529);  // 460 × 1.15, the form at the small text size
+}
+
+TEST(QuesselStart, QuitFromTheMenuWritesThePendingWorkspaceBeforeItEndsWithStatusZero)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    const QString negative = home.filePath("scans/frame 1.tif");
+    quessel::test::writeSyntheticNegative(std::filesystem::path(negative.toStdString()));
+    const QString workspace = home.filePath(".local/share/Quessel/WorkspaceState.json");
+
+    Quessel quessel(throwawayEnvironment(home), {negative});
+    ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
+    // The addition's save waits for a quiet moment; Quit writes it at once.
+    quessel.process().write("trigger quit\n");
+    EXPECT_EQ(quessel.waitForExit(), 0) << quessel.errors();
+    QFile file(workspace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << workspace.toStdString();
+    EXPECT_TRUE(file.readAll().contains("frame 1.tif"));
 }
