@@ -113,6 +113,11 @@ std::optional<QString> StatusStrip::helpAt(QPoint point) const
 void StatusStrip::place(const QRect& area)
 {
     placedArea_ = area;
+    layOutIn(area);
+}
+
+void StatusStrip::layOutIn(const QRect& area)
+{
     const QRect inner = area.adjusted(canvasInset, canvasInset, -canvasInset, -canvasInset);
     const int height = stackHeight();
     // Bottom-leading: the stack's last card sits 16 points above the area's bottom.
@@ -126,9 +131,9 @@ void StatusStrip::refresh()
     std::vector<StatusStripItem> items = statusStripItems(model_, settings_.exportDestinationBookmarkFailed());
     items_ = std::move(items);
     if (placedArea_)
-        place(*placedArea_);
+        layOutIn(*placedArea_);
     else if (parentWidget())
-        place(parentWidget()->rect());
+        layOutIn(parentWidget()->rect());
     update();
 }
 
@@ -143,7 +148,7 @@ bool StatusStrip::eventFilter(QObject* watched, QEvent* event)
     if (watched != parentWidget())
         return false;
     if (event->type() == QEvent::Resize && !placedArea_) {
-        place(parentWidget()->rect());
+        layOutIn(parentWidget()->rect());
     } else if (event->type() == QEvent::ToolTip && isVisible()) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const std::optional<QString> text = helpAt(mapFromParent(help->pos()))) {

@@ -47,6 +47,7 @@ protected:
 
 private:
     void refresh();
+    void layOutIn(const QRect& area);
     void modelPropertyChanged(WorkspaceProperty property);
     QFont cardFont() const;
     int cardHeight(const StatusStripItem& item) const;

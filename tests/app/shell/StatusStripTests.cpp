@@ -207,6 +207,15 @@ TEST(StatusStrip, ShowsNothingWithoutCardsAndFollowsTheModel)
     EXPECT_EQ(strip.mapToParent(cards[0].topLeft()).x(), 16);
     EXPECT_EQ(strip.mapToParent(cards[1].bottomLeft()).y(), 700 - 16 - 1);
 
+    // The canvas grows: the stack stays at its lower left.
+    canvas.resize(900, 800);
+    EXPECT_EQ(strip.mapToParent(strip.cardRects()[1].bottomLeft()).y(), 800 - 16 - 1);
+    // The canvas places it in an area of its own.
+    strip.place(QRect(100, 50, 500, 400));
+    EXPECT_EQ(strip.mapToParent(strip.cardRects()[1].bottomLeft()), QPoint(116, 450 - 16 - 1));
+    canvas.resize(900, 700);
+    EXPECT_EQ(strip.mapToParent(strip.cardRects()[1].bottomLeft()), QPoint(116, 450 - 16 - 1));
+
     bench.model().setSceneAnalysisProgress(std::nullopt);
     bench.model().setFilmBaseApplyProgress(std::nullopt);
     EXPECT_FALSE(strip.isVisible());
