@@ -5,9 +5,22 @@
 
 namespace quessel::test {
 
-// Holds blocking calls on worker threads until the test opens it.
+// Holds blocking calls on worker threads until the test opens it. A gate that goes out of
+// scope opens itself and waits until every held call has left it, so a test may end while a
+// worker it released has not yet woken up.
 class Gate {
 public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate()
+    {
+        std::unique_lock lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+        left_.wait(lock, [this] { return inside_ == 0; });
+    }
+
     void open()
     {
         {
@@ -21,8 +34,11 @@ public:
     {
         std::unique_lock lock(mutex_);
         ++waiting_;
+        ++inside_;
         waiterArrived_.notify_all();
         opened_.wait(lock, [this] { return open_; });
+        --inside_;
+        left_.notify_all();
     }
 
     // Whether `count` calls have reached wait(); does not block.
@@ -43,8 +59,10 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     std::condition_variable waiterArrived_;
+    std::condition_variable left_;
     bool open_ = false;
     int waiting_ = 0;
+    int inside_ = 0;  // calls in wait() now
 };
 
 }  // namespace quessel::test

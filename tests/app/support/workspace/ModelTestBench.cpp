@@ -7,9 +7,15 @@ namespace quessel::test {
 
 ModelTestBench::ModelTestBench() = default;
 
+// Work the model handed to a fake service's own queue (a save, a removal of the workspace file)
+// may still be running; it posts to the scheduler when it ends. The queues are drained and the
+// posts run before the scheduler, a member of this bench, goes.
 ModelTestBench::~ModelTestBench()
 {
     model_.reset();
+    workspaceStore->queue().sync([] {});
+    bookmarks->queue().sync([] {});
+    scheduler.runUntilIdle();
 }
 
 ModelEnvironment ModelTestBench::environment()
