@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/canvas/PreviewView.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/AdaptiveInspectorView.h"
@@ -96,8 +97,12 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     layout->addWidget(titlebarBrand_);
     layout->addWidget(splitter_, 1);
     new BracketKeyMonitor(model, *this);  // the brush keys, and the model's main window
-    // Over the preview until the canvas places it.
-    statusStrip_ = new StatusStrip(model, settings, previewColumn_);
+    previewView_ = new PreviewView(model);
+    auto* previewLayout = new QVBoxLayout(previewColumn_);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(previewView_);
+    // At the lower left of the canvas, over the image.
+    statusStrip_ = new StatusStrip(model, settings, &previewView_->canvasArea());
 
     narrowestScreenWidth_ = narrowestAvailableScreenWidth();
     applyTextSize();
@@ -149,6 +154,7 @@ void WorkspaceView::applyTextSize()
         style->setTextSize(step);
     // The window's font: every control in it inherits it and lays out again.
     setFont(fontOfLogicalSize(QGuiApplication::font(), controlMetrics(step).labelFontSize, this));
+    previewView_->setTextScale(textSizeScale(step));
     applyColumnLimits();
 }
 

@@ -17,6 +17,7 @@ namespace quessel {
 
 class AdaptiveInspectorView;
 class AppSettings;
+class PreviewView;
 class StatusStrip;
 class TaskOwner;
 class TitlebarBrand;
@@ -51,6 +52,7 @@ public:
     AdaptiveInspectorView& inspectorColumn() const { return *inspectorColumn_; }
     TitlebarBrand& titlebarBrand() const { return *titlebarBrand_; }
     StatusStrip& statusStrip() const { return *statusStrip_; }
+    PreviewView& previewView() const { return *previewView_; }
     // The "Export Failed" alert while it is shown.
     QMessageBox* exportFailedAlert() const { return exportFailedAlert_; }
 
@@ -75,6 +77,7 @@ private:
     QWidget* queueColumn_;
     QWidget* previewColumn_;
     AdaptiveInspectorView* inspectorColumn_;
+    PreviewView* previewView_;
     StatusStrip* statusStrip_;
     QPointer<QMessageBox> exportFailedAlert_;
     std::optional<double> narrowestScreenWidth_;

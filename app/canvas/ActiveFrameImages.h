@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Brisane/platform/Image.h"
+#include "app/canvas/CanvasContent.h"
+
+namespace quessel {
+
+class WorkspaceModel;
+
+// The active frame's images by role: the source (its display version when the model has one)
+// and the positive (its published preview), with the conversion's failure message.
+struct ActiveFrameImages {
+    bool hasActiveFrame = false;
+    brisane::Image source;
+    brisane::Image positive;
+    std::optional<std::string> failure;
+
+    CanvasImagePresence presence() const;
+    // The image of a role; the null image for none.
+    const brisane::Image& image(CanvasImageRole role) const;
+};
+
+ActiveFrameImages activeFrameImages(const WorkspaceModel& model);
+
+}  // namespace quessel

@@ -1,0 +1,160 @@
+#include "app/canvas/PreviewView.h"
+
+#include <cmath>
+
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/canvas/ActiveFrameImages.h"
+#include "app/canvas/ActualSizeImage.h"
+#include "app/canvas/CanvasContent.h"
+#include "app/canvas/CanvasGeometry.h"
+#include "app/canvas/FittedCanvas.h"
+#include "app/canvas/PermanentScrollView.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/WorkspaceViewModes.h"
+
+namespace quessel {
+
+namespace {
+
+// The canvas area: the fitted view and the 1:1 view fill it; the floating pieces over them
+// (the status strip) place themselves.
+class CanvasArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QObject* child : children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget->property("fillsCanvas").toBool())
+                widget->setGeometry(rect());
+        }
+    }
+};
+
+bool showsOnCanvas(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::previewMode:
+    case WorkspaceProperty::zoomMode:
+    case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::splitPosition:
+    case WorkspaceProperty::sourcePreviews:
+    case WorkspaceProperty::displaySourcePreviews:
+    case WorkspaceProperty::renderedPreviews:
+    case WorkspaceProperty::showsAnalysisBoundary:
+    case WorkspaceProperty::densityInsetDragActive: return true;
+    default: return false;
+    }
+}
+
+QSize roundedSize(brisane::Size size)
+{
+    return {std::max(1, static_cast<int>(std::lround(size.width))), std::max(1, static_cast<int>(std::lround(size.height)))};
+}
+
+}  // namespace
+
+PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName("previewView");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    canvasArea_ = new CanvasArea;
+    canvasArea_->setObjectName("canvasArea");
+    canvasArea_->setFocusPolicy(Qt::ClickFocus);
+    layout->addWidget(canvasArea_, 1);
+    fitted_ = new FittedCanvas(model, canvasArea_);
+    fitted_->setProperty("fillsCanvas", true);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &PreviewView::modelPropertyChanged);
+    refresh();
+}
+
+PreviewView::~PreviewView() = default;
+
+void PreviewView::setTextScale(double scale)
+{
+    fitted_->setTextScale(scale);
+}
+
+void PreviewView::exitCommand()
+{
+    if (model_.activeTool() == WorkspaceModel::Tool::mask)
+        model_.exitMaskTool();
+    else
+        model_.setActiveTool(std::nullopt);  // runs the tool-change handling even without a tool
+}
+
+void PreviewView::modelPropertyChanged(WorkspaceProperty property)
+{
+    if (showsOnCanvas(property))
+        refresh();
+}
+
+void PreviewView::refresh()
+{
+    const ActiveFrameImages images = activeFrameImages(model_);
+    const CanvasView view = canvasView(images.hasActiveFrame, model_.activeTool(), model_.previewMode(), model_.zoomMode());
+    // The heal tool's own zoom is the heal tool's to fill; until then it shows the fitted view.
+    if (view == CanvasView::actualSize && scrollViewImages(model_.previewMode(), images.presence()).shown != CanvasImageRole::none)
+        showActualSizeView();
+    else
+        dropActualSizeView();
+    fitted_->modelChanged();
+}
+
+void PreviewView::showActualSizeView()
+{
+    const ActiveFrameImages images = activeFrameImages(model_);
+    const ScrollViewImages roles = scrollViewImages(model_.previewMode(), images.presence());
+    const brisane::Image& sizeImage = images.image(roles.size);
+    const double ratio = devicePixelRatioF();
+    const QSize document = roundedSize(actualSizeDocument(
+        {static_cast<double>(sizeImage.width()), static_cast<double>(sizeImage.height())}, ratio));
+    const brisane::Uuid frame = model_.activeJob()->id();
+    // Each frame gets a view of its own, and with it a fresh scroll position.
+    if (actualSize_ && actualSizeFrame_ != frame)
+        dropActualSizeView();
+    if (!actualSize_) {
+        actualSize_ = new PermanentScrollView(new ActualSizeImage, document, canvasArea_);
+        actualSize_->setObjectName("actualSizeView");
+        actualSize_->setProperty("fillsCanvas", true);
+        actualSize_->setGeometry(canvasArea_->rect());
+        actualSize_->lower();
+        actualSize_->show();
+        actualSizeFrame_ = frame;
+    }
+    actualSize_->setDocumentSize(document);
+    static_cast<ActualSizeImage*>(actualSize_->widget())->setImage(images.image(roles.shown));
+    fitted_->hide();
+}
+
+void PreviewView::dropActualSizeView()
+{
+    if (actualSize_) {
+        actualSize_->deleteLater();
+        actualSize_->hide();
+        actualSize_ = nullptr;
+        actualSizeFrame_.reset();
+    }
+    fitted_->show();
+    fitted_->lower();
+}
+
+}  // namespace quessel

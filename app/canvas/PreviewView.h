@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QWidget>
+
+#include "Brisane/platform/Uuid.h"
+
+namespace quessel {
+
+class FittedCanvas;
+class PermanentScrollView;
+class WorkspaceModel;
+enum class WorkspaceProperty : std::uint8_t;
+
+// The middle column of the main window: the canvas on which the active frame shows as a
+// negative, a positive or a Split comparison, fitted or at 1:1. The canvas area is what the
+// status strip floats over (the main window parents the strip to it). Escape leaves the active
+// tool (the mask tool through the model's own exit).
+class PreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewView(WorkspaceModel& model, QWidget* parent = nullptr);
+    ~PreviewView() override;
+
+    // The canvas area: the fitted view or the 1:1 view fill it; floating pieces sit over them.
+    QWidget& canvasArea() const { return *canvasArea_; }
+    FittedCanvas& fittedCanvas() const { return *fitted_; }
+    // The 1:1 view while it is shown, else null.
+    PermanentScrollView* actualSizeView() const { return actualSize_; }
+    // Sizes written N·s follow the text size's scale.
+    void setTextScale(double scale);
+    // Leaves the active tool, as Escape does.
+    void exitCommand();
+
+private:
+    void modelPropertyChanged(WorkspaceProperty property);
+    void refresh();
+    void showActualSizeView();
+    void dropActualSizeView();
+
+    WorkspaceModel& model_;
+    QWidget* canvasArea_;
+    FittedCanvas* fitted_;
+    PermanentScrollView* actualSize_ = nullptr;
+    std::optional<brisane::Uuid> actualSizeFrame_;
+};
+
+}  // namespace quessel

@@ -1,0 +1,158 @@
+// The canvas over the model: the fitted view and its texts, the 1:1 view, Split and its
+// divider, and Escape.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <opencv2/core.hpp>
+
+#include "Brisane/platform/ImageMat.h"
+#include "app/canvas/FittedCanvas.h"
+#include "app/canvas/PermanentScrollView.h"
+#include "app/canvas/PreviewView.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+using Mode = WorkspaceModel::PreviewMode;
+
+brisane::Image imageOfSize(int width, int height)
+{
+    return brisane::makeImage(cv::Mat(height, width, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
+}
+
+class PreviewViewTest : public ::testing::Test {
+protected:
+    PreviewViewTest()
+    {
+        view.resize(1000, 700);
+        view.show();
+    }
+
+    brisane::Uuid activeFrame()
+    {
+        const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+        model().setSelectedJobIDs({frame});
+        model().setActiveJobID(frame);
+        return frame;
+    }
+    WorkspaceModel& model() { return bench.model(); }
+
+    test::ShellTestBench bench;
+    PreviewView view{bench.model()};
+};
+
+TEST_F(PreviewViewTest, WithoutAnActiveFrameSaysNoImageSelected)
+{
+    EXPECT_EQ(view.fittedCanvas().placeholderShown(), "No image selected");
+    EXPECT_TRUE(view.fittedCanvas().imageRect().isEmpty());
+}
+
+TEST_F(PreviewViewTest, FittedViewWaitsThenShowsTheNegativeThenThePositive)
+{
+    const brisane::Uuid frame = activeFrame();
+    model().setPreviewMode(Mode::negative);
+    EXPECT_EQ(view.fittedCanvas().placeholderShown(), "Loading…");
+    model().setPreviewMode(Mode::positive);
+    EXPECT_EQ(view.fittedCanvas().placeholderShown(), "Rendering…");
+
+    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    EXPECT_EQ(view.fittedCanvas().placeholderShown(), "");
+    const QSize canvas = view.fittedCanvas().size();
+    const QRectF expected = [&] {
+        const double scale = std::min((canvas.width() - 48) / 400.0, (canvas.height() - 48) / 300.0);
+        return QRectF((canvas.width() - 400 * scale) / 2, (canvas.height() - 300 * scale) / 2, 400 * scale, 300 * scale);
+    }();
+    EXPECT_EQ(view.fittedCanvas().imageRect(), expected);
+    QTest::qWait(1);
+    EXPECT_FALSE(view.fittedCanvas().grab().isNull());
+}
+
+TEST_F(PreviewViewTest, ActualSizeViewIsMadeAfreshForEachFrameAndKeepsItsScrollPosition)
+{
+    const brisane::Uuid first = activeFrame();
+    model().modifySourcePreviews([&](auto& images) { images[first] = imageOfSize(3000, 2000); });
+    model().setZoomMode(WorkspaceModel::ZoomMode::actual);
+    PermanentScrollView* scroll = view.actualSizeView();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(view.fittedCanvas().isVisible());
+    const double ratio = view.devicePixelRatioF();
+    EXPECT_EQ(scroll->documentSize(), QSize(qRound(3000 / ratio), qRound(2000 / ratio)));
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QTest::qWait(1);  // centred once laid out
+    QScrollBar* horizontal = scroll->horizontalScrollBar();
+    EXPECT_NEAR(horizontal->value(), horizontal->maximum() / 2, 1);
+    horizontal->setValue(10);
+    model().modifyRenderedPreviews([&](auto& images) { images[first] = imageOfSize(1500, 1000); });
+    QTest::qWait(1);
+    EXPECT_EQ(view.actualSizeView(), scroll);
+    EXPECT_EQ(horizontal->value(), 10) << "same document size keeps the position";
+
+    const brisane::Uuid second = bench.workspace.addFrame("/scans/b.tif");
+    model().modifySourcePreviews([&](auto& images) { images[second] = imageOfSize(3000, 2000); });
+    model().setSelectedJobIDs({second});
+    model().setActiveJobID(second);
+    EXPECT_NE(view.actualSizeView(), nullptr);
+    EXPECT_NE(view.actualSizeView(), scroll);
+
+    model().setPreviewMode(Mode::split);
+    EXPECT_EQ(view.actualSizeView(), nullptr) << "Split is always fitted";
+    EXPECT_TRUE(view.fittedCanvas().isVisible());
+}
+
+TEST_F(PreviewViewTest, SplitDragMovesTheDividerWithinItsBoundsAfterTwoPoints)
+{
+    const brisane::Uuid frame = activeFrame();
+    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().setPreviewMode(Mode::split);
+    FittedCanvas& canvas = view.fittedCanvas();
+    ASSERT_TRUE(canvas.showsSplitComparison());
+    const int width = canvas.width();
+
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&canvas, QPoint(101, 100));
+    EXPECT_DOUBLE_EQ(model().splitPosition(), 0.5) << "under two points nothing moves";
+    QTest::mouseMove(&canvas, QPoint(width / 4, 120));
+    EXPECT_NEAR(model().splitPosition(), (width / 4) / static_cast<double>(width), 1e-9);
+    QTest::mouseMove(&canvas, QPoint(1, 120));
+    EXPECT_DOUBLE_EQ(model().splitPosition(), 0.05);
+    QTest::mouseMove(&canvas, QPoint(width - 1, 120));
+    EXPECT_DOUBLE_EQ(model().splitPosition(), 0.95);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(width - 1, 120));
+}
+
+TEST_F(PreviewViewTest, SplitCursorIsPushedOnceAndPoppedWhenSplitIsLeft)
+{
+    const brisane::Uuid frame = activeFrame();
+    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().setPreviewMode(Mode::split);
+    FittedCanvas& canvas = view.fittedCanvas();
+    const QPoint onHandle(canvas.width() / 2, 200);
+    QTest::mouseMove(&canvas, onHandle);
+    QTest::mouseMove(&canvas, onHandle + QPoint(1, 0));
+    EXPECT_TRUE(canvas.splitCursorPushed());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeHorCursor);
+
+    model().setPreviewMode(Mode::positive);
+    EXPECT_FALSE(canvas.splitCursorPushed());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "exactly one pop for the one push";
+}
+
+TEST_F(PreviewViewTest, EscapeLeavesTheActiveTool)
+{
+    activeFrame();
+    model().setActiveTool(WorkspaceModel::Tool::filmBase);
+    view.exitCommand();
+    EXPECT_EQ(model().activeTool(), std::nullopt);
+    view.exitCommand();  // without a tool it still runs the tool-change handling
+    EXPECT_EQ(model().activeTool(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quessel
