@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Gate.h"
+
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/model/DehazeSemantics.h"
 #include "Brisane/model/PresenceSemantics.h"
@@ -61,10 +63,15 @@ protected:
 
     void start()
     {
+        // Renders the edits start run on a worker and read the frames' files: they can be read.
+        for (const char* file : {"/scans/a.tif", "/scans/a.dng", "/scans/b.tif"})
+            bench.imageLoader->setImage(file, greyImage());
         bench.makeModel();
         a = bench.addFrame("/scans/a.tif", fs::path("/scans/a.dng"));
         b = bench.addFrame("/scans/b.tif");
         model().selectFrames({a});
+        // The render the selection starts ends (and stamps its analysis) before the test's own.
+        bench.scheduler.runUntil([&] { return bench.unfinishedTasksBesidesSaving() == 0; });
         model().clearNotYetBuiltCalls();
         changes = std::make_unique<test::PropertyChangeRecorder>(model());
     }
@@ -93,6 +100,8 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
     model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
     test::RenderRequestCounter renders(model());
     test::PropertyChangeRecorder overlay(model());
+    test::Gate render;  // the passes the drag starts wait in the engine until the checks are done
+    bench.engine->renderGate = &render;
 
     for (int step = 1; step <= 5; ++step) {
         ASSERT_TRUE(edit([&](Recipe& r) { r.exposure = 0.1 * step; }));
@@ -111,6 +120,9 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
     EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 5);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 5) << "the overlay refreshed (no layer: cleared)";
     EXPECT_EQ(savesScheduled(), 5);
+    render.open();
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return !model().renderInFlight() && !model().isRendering(); }));
+    bench.engine->renderGate = nullptr;
 }
 
 TEST_F(ActiveRecipeTest, StartingPointsBecomeCustomOnlyForHandMadeChangesOfTheirSection)

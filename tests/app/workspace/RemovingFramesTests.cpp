@@ -207,7 +207,7 @@ TEST_F(RemovalTest, UndoPutsTheRowsBackInPlaceWithWhatTheyShowedAndTheSelection)
     model().modifyJobs([&](M::FrameList& jobs) { jobs[at].previewState = brisane::ConversionPreviewState::converting(); });
     model().removeFromQueue({a, b, c});
     ASSERT_EQ(queueOrder(model()), std::vector<Uuid>{d});
-    const int decodes = bench.imageLoader->decodeCount();
+    const int decodes = bench.imageLoader->downsampledDecodeCount();  // the active frame's render may decode
     model().clearNotYetBuiltCalls();
 
     model().undoOrRedo(false);
@@ -223,7 +223,7 @@ TEST_F(RemovalTest, UndoPutsTheRowsBackInPlaceWithWhatTheyShowedAndTheSelection)
     EXPECT_EQ(model().selectedJobIDs(), (FrameIDSet{a, b, c}));
     EXPECT_EQ(model().activeJobID(), a);
     bench.scheduler.runUntilIdle();
-    EXPECT_EQ(bench.imageLoader->decodeCount(), decodes) << "the rows come back without decoding";
+    EXPECT_EQ(bench.imageLoader->downsampledDecodeCount(), decodes) << "the rows come back without decoding";
     EXPECT_FALSE(model().positiveThumbnailTasks().contains(b)) << "its positive came back current: nothing renders";
     EXPECT_EQ(model().healSpotGenerationByJobID().at(b), 1) << "undoing the removal does not lower it";
     ASSERT_EQ(model().redoStack().size(), 1u);

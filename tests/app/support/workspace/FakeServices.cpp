@@ -63,7 +63,16 @@ brisane::Image FakeImageLoader::loadFullResolution(const std::filesystem::path& 
 brisane::Image FakeImageLoader::loadDownsampled(const std::filesystem::path& url, int,
                                                 const brisane::CancellationToken& cancellation)
 {
-    return imageFor(url, cancellation);
+    brisane::Image image = imageFor(url, cancellation);
+    std::lock_guard lock(mutex_);
+    ++downsampledDecodes_;
+    return image;
+}
+
+int FakeImageLoader::downsampledDecodeCount() const
+{
+    std::lock_guard lock(mutex_);
+    return downsampledDecodes_;
 }
 
 // --- FakeEngine ---

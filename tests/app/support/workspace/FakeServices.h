@@ -38,6 +38,8 @@ public:
     // Decodes of `url` throw this error (instead of the image or the unreadable default).
     void setError(const std::filesystem::path& url, brisane::LoaderError error);
     int decodeCount() const;
+    // Decodes of queue-thumbnail size only (full-resolution ones, which renders make, left out).
+    int downsampledDecodeCount() const;
     // When set, a full-resolution decode waits for it (after its cancellation check).
     Gate* fullResolutionGate = nullptr;
 
@@ -54,6 +56,7 @@ private:
     std::map<std::filesystem::path, brisane::Image> images_;
     std::map<std::filesystem::path, brisane::LoaderError> errors_;
     int decodes_ = 0;
+    int downsampledDecodes_ = 0;
 };
 
 // Analyses to the analysis set with `setAnalysis` (a default one otherwise) and renders the
