@@ -11,6 +11,7 @@
 #include "app/canvas/ActualSizeImage.h"
 #include "app/canvas/CanvasContent.h"
 #include "app/canvas/CanvasGeometry.h"
+#include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -32,10 +33,28 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
+        placeChildren();
+    }
+
+public:
+    // Fills the area with the views marked "fillsCanvas"; puts those marked "canvasCorner" at
+    // the lower left ("bottomLeading") or lower right ("bottomTrailing"), inset 16 points.
+    void placeChildren()
+    {
+        constexpr int inset = 16;
         for (QObject* child : children()) {
             auto* widget = qobject_cast<QWidget*>(child);
-            if (widget && widget->property("fillsCanvas").toBool())
+            if (!widget)
+                continue;
+            if (widget->property("fillsCanvas").toBool())
                 widget->setGeometry(rect());
+            const QString corner = widget->property("canvasCorner").toString();
+            const QSize size = widget->sizeHint();
+            const int y = height() - inset - size.height();
+            if (corner == "bottomLeading")
+                widget->setGeometry(QRect(QPoint(inset, y), size));
+            else if (corner == "bottomTrailing")
+                widget->setGeometry(QRect(QPoint(width() - inset - size.width(), y), size));
         }
     }
 };
@@ -73,6 +92,8 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    toolbar_ = new CanvasToolbar(model);
+    layout->addWidget(toolbar_);
     canvasArea_ = new CanvasArea;
     canvasArea_->setObjectName("canvasArea");
     canvasArea_->setFocusPolicy(Qt::ClickFocus);
@@ -91,6 +112,7 @@ PreviewView::~PreviewView() = default;
 void PreviewView::setTextScale(double scale)
 {
     fitted_->setTextScale(scale);
+    toolbar_->setTextScale(scale);
 }
 
 void PreviewView::exitCommand()

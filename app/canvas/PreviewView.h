@@ -9,6 +9,7 @@
 
 namespace quessel {
 
+class CanvasToolbar;
 class FittedCanvas;
 class PermanentScrollView;
 class WorkspaceModel;
@@ -28,6 +29,7 @@ public:
     // The canvas area: the fitted view or the 1:1 view fill it; floating pieces sit over them.
     QWidget& canvasArea() const { return *canvasArea_; }
     FittedCanvas& fittedCanvas() const { return *fitted_; }
+    CanvasToolbar& toolbar() const { return *toolbar_; }
     // The 1:1 view while it is shown, else null.
     PermanentScrollView* actualSizeView() const { return actualSize_; }
     // Sizes written N·s follow the text size's scale.
@@ -42,6 +44,7 @@ private:
     void dropActualSizeView();
 
     WorkspaceModel& model_;
+    CanvasToolbar* toolbar_;
     QWidget* canvasArea_;
     FittedCanvas* fitted_;
     PermanentScrollView* actualSize_ = nullptr;

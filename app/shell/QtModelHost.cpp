@@ -17,6 +17,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Brisane/platform/Logging.h"
+#include "app/canvas/OpenWithApplications.h"
 #include "app/shell/AlertBox.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
@@ -239,9 +240,17 @@ void QtModelHost::revealInFileManager(std::vector<std::filesystem::path> files)
 bool QtModelHost::openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application)
 {
     if (application) {
-        hostLog()->info("Opening {} file(s) with {} refused: no launcher of other applications yet", files.size(),
-                        application->string());
-        return false;
+        // The application is a desktop entry, launched with an argument list per file.
+        const std::optional<DesktopApplication> entry = readDesktopEntry(qtPath(*application));
+        if (!entry) {
+            hostLog()->info("Opening {} file(s) with {} refused: not an application's desktop entry", files.size(),
+                            application->string());
+            return false;
+        }
+        bool allLaunched = true;
+        for (const std::filesystem::path& file : files)
+            allLaunched = launchApplication(*entry, qtPath(file)) && allLaunched;
+        return allLaunched;
     }
     bool allOpened = true;
     for (const std::filesystem::path& file : files)
