@@ -10,6 +10,7 @@
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
 #include "app/shell/PaletteQt.h"
+#include "app/shell/QuesselStyle.h"
 #include "app/shell/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -41,10 +42,18 @@ QWidget* segmentedControl(QButtonGroup*& group, std::initializer_list<std::strin
     for (const std::string_view label : labels) {
         auto* button = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
         button->setCheckable(true);
+        setButtonLook(*button, ButtonLookKind::row);
         row->addWidget(button, 1);
         group->addButton(button, index++);
     }
     return control;
+}
+
+// A segment shows as the current choice.
+void showChoice(QAbstractButton& button, bool chosen)
+{
+    button.setChecked(chosen);
+    setRowSelected(button, chosen);
 }
 
 }  // namespace
@@ -124,7 +133,7 @@ void CanvasToolbar::modelPropertyChanged(WorkspaceProperty property)
 void CanvasToolbar::refresh()
 {
     for (int index = 0; index < 3; ++index)
-        modes_->button(index)->setChecked(modeOrder[index] == model_.previewMode());
+        showChoice(*modes_->button(index), modeOrder[index] == model_.previewMode());
     const ZoomControlState zoom = zoomControlState(model_.activeTool(), model_.previewMode());
     zoomControl_->parentWidget()->setVisible(zoom.present);
     zoomControl_->parentWidget()->setToolTip(zoom.help);
@@ -132,7 +141,7 @@ void CanvasToolbar::refresh()
     zoomControl_->setVisible(!zoom.fixedFit);
     fixedFit_->setVisible(zoom.fixedFit);
     for (int index = 0; index < 2; ++index)
-        zooms_->button(index)->setChecked(zoomOrder[index] == model_.zoomMode());
+        showChoice(*zooms_->button(index), zoomOrder[index] == model_.zoomMode());
 
     const bool meter = showsRenderMeter(model_.isRendering(), model_.conversionProgress().has_value(),
                                         model_.renderMeter().has_value());

@@ -2,6 +2,7 @@
 // divider, and Escape.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QScrollBar>
 #include <QTest>
 #include <opencv2/core.hpp>
@@ -123,6 +124,27 @@ TEST_F(PreviewViewTest, SplitDragMovesTheDividerWithinItsBoundsAfterTwoPoints)
     QTest::mouseMove(&canvas, QPoint(width - 1, 120));
     EXPECT_DOUBLE_EQ(model().splitPosition(), 0.95);
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(width - 1, 120));
+}
+
+// A picture of the canvas in Split for people to look at (not compared).
+TEST_F(PreviewViewTest, SavesAPictureOfSplit)
+{
+    const brisane::Uuid frame = activeFrame();
+    model().modifySourcePreviews([&](auto& images) {
+        images[frame] = brisane::makeImage(cv::Mat(300, 450, CV_8UC4, cv::Scalar(200, 140, 90, 255)),
+                                           brisane::ColorSpace::sRGB());
+    });
+    model().modifyRenderedPreviews([&](auto& images) {
+        images[frame] = brisane::makeImage(cv::Mat(300, 450, CV_8UC4, cv::Scalar(70, 110, 150, 255)),
+                                           brisane::ColorSpace::sRGB());
+    });
+    model().setPreviewMode(Mode::split);
+    model().setSplitPosition(0.4);
+    model().setShowsAnalysisBoundary(true);
+    QTest::qWait(1);
+    const QString path = QString(QUESSEL_SCREENSHOTS_FOLDER) + "/canvas-split.png";
+    QDir().mkpath(QUESSEL_SCREENSHOTS_FOLDER);
+    EXPECT_TRUE(view.grab().save(path, "PNG"));
 }
 
 TEST_F(PreviewViewTest, SplitCursorIsPushedOnceAndPoppedWhenSplitIsLeft)
