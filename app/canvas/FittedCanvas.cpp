@@ -15,6 +15,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasGeometry.h"
+#include "app/canvas/FailureNotice.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -157,7 +158,7 @@ void FittedCanvas::paintEvent(QPaintEvent*)
             paintCentredText(painter, placeholderText(placeholder), toQColor(Palette::textPrimary));
     }
     if (images.failure)
-        paintFailureNotice(painter, QString::fromStdString(*images.failure));
+        paintFailureNotice(painter, size(), QString::fromStdString(*images.failure), textScale_);
     painter.restore();
 
     if (model_.showsAnalysisBoundary() || model_.densityInsetDragActive())
@@ -210,25 +211,6 @@ void FittedCanvas::paintCentredText(QPainter& painter, const QString& text, cons
     painter.setFont(systemFont(12 * textScale_));
     painter.setPen(color);
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text);
-}
-
-void FittedCanvas::paintFailureNotice(QPainter& painter, const QString& message)
-{
-    const QFont font = systemFont(10 * textScale_);
-    const QFontMetricsF metrics(font);
-    const double sideMargin = 24 + 38 * textScale_;
-    const double textWidth = std::max(width() - 2 * sideMargin - 16, 1.0);
-    const QRectF text = metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, message);
-    const QSizeF box(text.width() + 16, text.height() + 16);
-    const QRectF notice((width() - box.width()) / 2, height() - 16 - box.height(), box.width(), box.height());
-    QColor backing = toQColor(Palette::raisedBackground);
-    backing.setAlphaF(0.9f);
-    QPainterPath path;
-    path.addRoundedRect(notice, 6, 6);
-    painter.fillPath(path, backing);
-    painter.setFont(font);
-    painter.setPen(toQColor(Palette::caution));
-    painter.drawText(notice.adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::TextWordWrap, message);
 }
 
 void FittedCanvas::paintAnalysisOutline(QPainter& painter)

@@ -49,7 +49,6 @@ private:
     void paintSplit(QPainter& painter, const brisane::Image& negative, const brisane::Image& positive);
     void paintBadge(QPainter& painter, const QString& text, bool trailing);
     void paintCentredText(QPainter& painter, const QString& text, const QColor& color);
-    void paintFailureNotice(QPainter& painter, const QString& message);
     void paintAnalysisOutline(QPainter& painter);
     void followSplitHover(QPointF position);
     QFont systemFont(double points, bool semibold = false) const;

@@ -12,6 +12,7 @@
 #include "app/canvas/CanvasContent.h"
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/CanvasToolbar.h"
+#include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -100,6 +101,10 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     layout->addWidget(canvasArea_, 1);
     fitted_ = new FittedCanvas(model, canvasArea_);
     fitted_->setProperty("fillsCanvas", true);
+    // Over the 1:1 view; the fitted view paints its own notice.
+    failureNotice_ = new FailureNoticeLayer(canvasArea_);
+    failureNotice_->setProperty("fillsCanvas", true);
+    failureNotice_->hide();
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -111,8 +116,10 @@ PreviewView::~PreviewView() = default;
 
 void PreviewView::setTextScale(double scale)
 {
+    textScale_ = scale;
     fitted_->setTextScale(scale);
     toolbar_->setTextScale(scale);
+    refresh();
 }
 
 void PreviewView::exitCommand()
@@ -165,6 +172,9 @@ void PreviewView::showActualSizeView()
     actualSize_->setDocumentSize(document);
     static_cast<ActualSizeImage*>(actualSize_->widget())->setImage(images.image(roles.shown));
     fitted_->hide();
+    failureNotice_->setNotice(images.failure ? QString::fromStdString(*images.failure) : QString(), textScale_);
+    failureNotice_->setGeometry(canvasArea_->rect());
+    failureNotice_->setVisible(images.failure.has_value());
 }
 
 void PreviewView::dropActualSizeView()
@@ -175,6 +185,7 @@ void PreviewView::dropActualSizeView()
         actualSize_ = nullptr;
         actualSizeFrame_.reset();
     }
+    failureNotice_->hide();
     fitted_->show();
     fitted_->lower();
 }

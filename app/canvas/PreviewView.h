@@ -10,6 +10,7 @@
 namespace quessel {
 
 class CanvasToolbar;
+class FailureNoticeLayer;
 class FittedCanvas;
 class PermanentScrollView;
 class WorkspaceModel;
@@ -30,6 +31,8 @@ public:
     QWidget& canvasArea() const { return *canvasArea_; }
     FittedCanvas& fittedCanvas() const { return *fitted_; }
     CanvasToolbar& toolbar() const { return *toolbar_; }
+    // The failure notice over the 1:1 view.
+    FailureNoticeLayer& failureNotice() const { return *failureNotice_; }
     // The 1:1 view while it is shown, else null.
     PermanentScrollView* actualSizeView() const { return actualSize_; }
     // Sizes written N·s follow the text size's scale.
@@ -47,7 +50,9 @@ private:
     CanvasToolbar* toolbar_;
     QWidget* canvasArea_;
     FittedCanvas* fitted_;
+    FailureNoticeLayer* failureNotice_;
     PermanentScrollView* actualSize_ = nullptr;
+    double textScale_ = 1.15;
     std::optional<brisane::Uuid> actualSizeFrame_;
 };
 

@@ -7,7 +7,9 @@
 #include <QTest>
 #include <opencv2/core.hpp>
 
+#include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/canvas/PreviewView.h"
@@ -102,6 +104,23 @@ TEST_F(PreviewViewTest, ActualSizeViewIsMadeAfreshForEachFrameAndKeepsItsScrollP
     model().setPreviewMode(Mode::split);
     EXPECT_EQ(view.actualSizeView(), nullptr) << "Split is always fitted";
     EXPECT_TRUE(view.fittedCanvas().isVisible());
+}
+
+TEST_F(PreviewViewTest, FailureNoticeShowsOverTheActualSizeView)
+{
+    const brisane::Uuid frame = activeFrame();
+    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(600, 400); });
+    model().modifyJobs([&](auto& jobs) {
+        for (auto& job : jobs)
+            job.previewState = brisane::ConversionPreviewState::failed("The scan could not be converted.");
+    });
+    model().setZoomMode(WorkspaceModel::ZoomMode::actual);
+    ASSERT_NE(view.actualSizeView(), nullptr);
+    EXPECT_TRUE(view.failureNotice().isVisible());
+    EXPECT_EQ(view.failureNotice().message(), "The scan could not be converted.");
+    EXPECT_TRUE(view.failureNotice().testAttribute(Qt::WA_TransparentForMouseEvents));
+    model().setZoomMode(WorkspaceModel::ZoomMode::fit);
+    EXPECT_FALSE(view.failureNotice().isVisible()) << "the fitted view paints its own";
 }
 
 TEST_F(PreviewViewTest, SplitDragMovesTheDividerWithinItsBoundsAfterTwoPoints)
