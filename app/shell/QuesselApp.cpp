@@ -17,9 +17,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "Brisane/platform/Logging.h"
-
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/platform/Logging.h"
 #include "app/help/HelpMenu.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/LicenseAgreementWindow.h"
@@ -27,6 +26,7 @@
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
 #include "app/shell/AlertBox.h"
+#include "app/shell/MainMenus.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/QtModelHost.h"
 #include "app/shell/QuesselAppDelegate.h"
@@ -178,11 +178,8 @@ int QuesselApp::run(int argc, char* argv[])
     window.setCentralWidget(view);
     window.resize(mainWindowWidth, mainWindowHeight);
     addHelpMenuItems(*window.menuBar());
-    addSettingsMenuItem(*window.menuBar(), settings);
-    QAction* quitItem = applicationMenuOf(*window.menuBar()).addAction(QStringLiteral("Quit"));
-    quitItem->setObjectName(QStringLiteral("quit"));
-    quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    QObject::connect(quitItem, &QAction::triggered, &delegate, [&delegate] { delegate.startShutdown(); });
+    auto* menus = new MainMenus(window, settings, [&delegate] { delegate.startShutdown(); });
+    menus->setModel(model);
     // Quit and the close button run the ordered shutdown; once approved the event loop ends.
     delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
     reportQueueLength(*model, control);

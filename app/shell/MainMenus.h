@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace quessel {
+
+class AppSettings;
+class WorkspaceModel;
+
+// The program's menus in the main window's menu bar: "Quessel" (Licenses and other
+// information…, Settings…, Quit), "File" (Open…, Clear Workspace…), "Edit" (Undo, Redo; the
+// text items Cut, Copy, Paste, Delete, Select All) and "Help". Enabled states follow
+// menuState() of the model as it changes; a disabled item's tooltip says why. The text items
+// act on the focused text outside the workspace context only; a focused text field keeps its
+// own Ctrl+C and Ctrl+V. The model may be absent (before it is made): its items are then
+// disabled. Copy Settings, Paste Settings and the Image menu join when the model's frame
+// commands do.
+class MainMenus : public QObject {
+    Q_OBJECT
+
+public:
+    // `quit` is the ordered shutdown's start.
+    MainMenus(QMainWindow& window, AppSettings& settings, std::function<void()> quit);
+    ~MainMenus() override;
+
+    void setModel(const std::shared_ptr<WorkspaceModel>& model);
+    // Reads the enabled states again.
+    void refresh();
+
+private:
+    void buildApplicationMenu(QMainWindow& window, AppSettings& settings);
+    void buildFileMenu(QMenu& menu);
+    void buildEditMenu(QMenu& menu);
+    std::shared_ptr<WorkspaceModel> model() const { return model_.lock(); }
+    void undoOrRedo(bool redo);
+
+    std::weak_ptr<WorkspaceModel> model_;
+    QMetaObject::Connection modelConnection_;
+    std::function<void()> quit_;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* clearWorkspace_ = nullptr;
+};
+
+}  // namespace quessel
