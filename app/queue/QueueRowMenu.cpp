@@ -1,0 +1,110 @@
+#include "app/queue/QueueRowMenu.h"
+
+#include <algorithm>
+
+#include "Brisane/model/NegativeConversionJob.h"
+
+namespace quessel {
+
+namespace {
+
+using FrameIDSet = WorkspaceModel::FrameIDSet;
+
+std::optional<std::string> waitingTooltip(const FrameIDSet& pending, const FrameIDSet& targets)
+{
+    const bool waiting = std::any_of(targets.begin(), targets.end(), [&](const brisane::Uuid& id) {
+        return pending.contains(id);
+    });
+    if (!waiting)
+        return std::nullopt;
+    if (targets.size() == 1)
+        return "Edits to this frame resume when the film base reaches it.";
+    return "Some of these frames are waiting for the film base";
+}
+
+QueueMenuItem divider()
+{
+    QueueMenuItem item;
+    item.divider = true;
+    return item;
+}
+
+QueueMenuItem action(std::string title, QueueMenuCommand command, FrameIDSet targets)
+{
+    QueueMenuItem item;
+    item.title = std::move(title);
+    item.command = command;
+    item.targets = std::move(targets);
+    return item;
+}
+
+}  // namespace
+
+FrameIDSet queueMenuTargets(const FrameIDSet& selection, const brisane::Uuid& clicked)
+{
+    if (selection.contains(clicked))
+        return selection;
+    return {clicked};
+}
+
+std::string queueMenuCountSuffix(std::size_t targetCount)
+{
+    if (targetCount < 2)
+        return {};
+    return " (" + std::to_string(targetCount) + ")";
+}
+
+std::vector<QueueMenuItem> queueRowMenu(const QueueMenuValues& values, const brisane::Uuid& clickedID)
+{
+    const FrameIDSet targets = queueMenuTargets(values.selection, clickedID);
+    const std::string suffix = queueMenuCountSuffix(targets.size());
+    const std::optional<std::string> waiting = waitingTooltip(values.pending, targets);
+    std::vector<QueueMenuItem> items;
+
+    QueueMenuItem open = action("Open Positive" + suffix, QueueMenuCommand::openPositive, targets);
+    open.enabled = !values.busy;
+    items.push_back(open);
+    QueueMenuItem openWith = action("Open Positive With", QueueMenuCommand::openPositiveWith, targets);
+    openWith.enabled = !values.busy;
+    openWith.submenu = true;
+    items.push_back(openWith);
+    items.push_back(divider());
+
+    for (auto [title, command] : {std::pair{"Rotate Left", QueueMenuCommand::rotateLeft},
+                                  std::pair{"Rotate Right", QueueMenuCommand::rotateRight}}) {
+        QueueMenuItem rotate = action(title + suffix, command, targets);
+        rotate.enabled = !waiting;
+        rotate.tooltip = waiting;
+        items.push_back(rotate);
+    }
+    items.push_back(divider());
+
+    QueueMenuItem copy = action("Copy Settings", QueueMenuCommand::copySettings, {clickedID});
+    copy.tooltip = "Copy this image's adjustments (tone, color, grading, presence, dehaze, film type, profile, "
+                   "denoise) to paste onto other images. Masks, healing, crop, straighten, and the film-base "
+                   "sample stay with each image.";
+    items.push_back(copy);
+    QueueMenuItem paste = action("Paste Settings" + suffix, QueueMenuCommand::pasteSettings, targets);
+    paste.enabled = !values.applyRunning;
+    paste.tooltip = values.applyRunning
+                        ? values.busyReason.value_or("A film base is already being applied")
+                        : "Apply the copied settings to the selected images. One Ctrl+Z reverses the whole paste.";
+    items.push_back(paste);
+    items.push_back(divider());
+
+    QueueMenuItem reconvert =
+        action("Reconvert and Start Fresh…" + suffix, QueueMenuCommand::reconvertAndStartFresh, targets);
+    reconvert.enabled = !waiting;
+    reconvert.tooltip = waiting;
+    items.push_back(reconvert);
+    items.push_back(action("Reveal Original in File Manager" + suffix, QueueMenuCommand::revealOriginals, targets));
+    items.push_back(divider());
+
+    QueueMenuItem remove = action("Remove from Queue" + suffix, QueueMenuCommand::removeFromQueue, targets);
+    remove.tooltip = removeFromQueueTooltip;
+    remove.destructive = true;
+    items.push_back(remove);
+    return items;
+}
+
+}  // namespace quessel
