@@ -16,6 +16,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
+#include "app/queue/QueueView.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/shell/AlertBox.h"
 #include "app/shell/BracketKeyMonitor.h"
@@ -81,6 +82,9 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     splitter_->setHandleWidth(dividerWidth);
     splitter_->setChildrenCollapsible(false);
     queueColumn_ = makeColumn("queueColumn", Palette::panelBackground);
+    auto* queueLayout = new QVBoxLayout(queueColumn_);
+    queueLayout->setContentsMargins(0, 0, 0, 0);
+    queueLayout->addWidget(new QueueView(model, settings));
     previewColumn_ = makeColumn("previewColumn", Palette::imageBackdrop);
     inspectorColumn_ = new AdaptiveInspectorView(model, settings);
     splitter_->addWidget(queueColumn_);

@@ -1,0 +1,250 @@
+#include "app/queue/QueueView.h"
+
+#include <QHBoxLayout>
+#include <QItemSelection>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/platform/Task.h"
+#include "app/platform/TaskOwner.h"
+#include "app/queue/QueueListModel.h"
+#include "app/queue/QueueListView.h"
+#include "app/queue/QueueRowDelegate.h"
+#include "app/queue/QueueRowMenu.h"
+#include "app/shell/ControlFonts.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/QueueValueTypes.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/persistence/AppSettings.h"
+
+namespace quessel {
+
+namespace {
+
+QString qText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void setTextColour(QWidget& widget, SRGBColor colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, toQColor(colour));
+    palette.setColor(QPalette::Text, toQColor(colour));
+    widget.setPalette(palette);
+}
+
+QueueMenuValues menuValues(const WorkspaceModel& model)
+{
+    QueueMenuValues values;
+    values.selection = model.selectedJobIDs();
+    values.applyRunning = model.filmBaseApplyProgress().has_value();
+    if (values.applyRunning)
+        values.busyReason = "A film base is already being applied";
+    else if (model.isExportInProgress())
+        values.busyReason = "Export work is in progress";
+    values.busy = model.isExportInProgress() || model.deferredTerminationRequested() || values.applyRunning;
+    values.pending = model.filmBaseApplyPendingIDs();
+    return values;
+}
+
+}  // namespace
+
+QueueView::QueueView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , settings_(settings)
+{
+    setObjectName("queueView");
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, toQColor(Palette::raisedBackground));
+    palette.setColor(QPalette::Base, toQColor(Palette::raisedBackground));
+    setPalette(palette);
+
+    title_ = new QLabel("QUEUE");
+    title_->setObjectName("queueTitle");
+    setTextColour(*title_, Palette::textSecondary);
+    clearQueueButton_ = new QPushButton("Clear Queue");
+    clearQueueButton_->setObjectName("clearQueueButton");
+    connect(clearQueueButton_, &QPushButton::clicked, this, [this] {
+        // The confirming clear is the model's (it asks first); it is wired once the model has it.
+    });
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 12, 8);
+    header->setSpacing(8);
+    header->addWidget(title_);
+    header->addStretch(1);
+    header->addWidget(clearQueueButton_);
+
+    emptyHint_ = new QWidget;
+    emptyHint_->setObjectName("queueEmptyHint");
+    emptyText_ = new QLabel("Open or drop negative scans");
+    emptyText_->setAlignment(Qt::AlignCenter);
+    setTextColour(*emptyText_, Palette::textTertiary);
+    auto* hintLayout = new QVBoxLayout(emptyHint_);
+    hintLayout->addStretch(1);
+    hintLayout->addWidget(emptyText_);
+    hintLayout->addStretch(1);
+
+    list_ = new QueueListView;
+    listModel_ = new QueueListModel(model_, this);
+    delegate_ = new QueueRowDelegate(model_, settings_, this);
+    list_->setModel(listModel_);
+    list_->setItemDelegate(delegate_);
+    content_ = new QStackedWidget;
+    content_->addWidget(emptyHint_);
+    content_->addWidget(list_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(content_, 1);
+
+    // A reset keeps the scroll position.
+    connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { list_->setProperty("keptScroll", list_->verticalScrollBar()->value()); });
+    connect(listModel_, &QueueListModel::framesReplaced, this, [this] {
+        showModelSelection();
+        list_->verticalScrollBar()->setValue(list_->property("keptScroll").toInt());
+        showQueueOrHint();
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { sendListSelection(); });
+    connect(list_, &QueueListView::rowMenuRequested, this, &QueueView::openRowMenu);
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &QueueView::modelPropertyChanged);
+    connect(&settings_, &AppSettings::textSizeChanged, this, &QueueView::applyTextSize);
+
+    applyTextSize();
+    showQueueOrHint();
+    showModelSelection();
+    updateClearQueueTooltip();
+}
+
+QueueView::~QueueView() = default;
+
+bool QueueView::showsList() const
+{
+    return content_->currentWidget() == list_;
+}
+
+void QueueView::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::jobs: showQueueOrHint(); break;
+    case WorkspaceProperty::selectedJobIDs: showModelSelection(); break;
+    case WorkspaceProperty::workspaceSavedByNewerVersion: updateClearQueueTooltip(); break;
+    default: break;
+    }
+}
+
+void QueueView::showQueueOrHint()
+{
+    const bool hasFrames = !model_.jobs().empty();
+    clearQueueButton_->setVisible(hasFrames);
+    content_->setCurrentWidget(hasFrames ? static_cast<QWidget*>(list_) : emptyHint_);
+}
+
+void QueueView::showModelSelection()
+{
+    QItemSelection selection;
+    for (const brisane::Uuid& id : model_.selectedJobIDs()) {
+        const int row = listModel_->rowOf(id);
+        if (row >= 0)
+            selection.select(listModel_->index(row), listModel_->index(row));
+    }
+    if (selection == list_->selectionModel()->selection())
+        return;
+    showingModelSelection_ = true;
+    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    showingModelSelection_ = false;
+}
+
+void QueueView::sendListSelection()
+{
+    if (showingModelSelection_)
+        return;
+    WorkspaceModel::FrameIDSet ids;
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
+        ids.insert(listModel_->frameID(index.row()));
+    if (ids != model_.selectedJobIDs())
+        model_.selectFrames(ids);
+}
+
+void QueueView::updateClearQueueTooltip()
+{
+    clearQueueButton_->setToolTip(model_.workspaceSavedByNewerVersion()
+                                      ? "Remove every image from the queue and the workspace saved by the newer version"
+                                      : "Remove every image from the queue");
+}
+
+void QueueView::applyTextSize()
+{
+    const double small = 12.5 * queueSizeScale(settings_.textSize());
+    QFont titleFont = fontOfLogicalSize(font(), small, this);
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    title_->setFont(titleFont);
+    QFont buttonFont = fontOfLogicalSize(font(), small, this);
+    buttonFont.setWeight(QFont::DemiBold);
+    clearQueueButton_->setFont(buttonFont);
+    emptyText_->setFont(fontOfLogicalSize(font(), small, this));
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+
+std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    for (const QueueMenuItem& item : queueRowMenu(menuValues(model_), clicked)) {
+        if (item.divider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (item.submenu) {
+            QMenu* submenu = menu->addMenu(qText(item.title));
+            // The applications that open a TIFF are listed here once the shared chooser exists.
+            QAction* none = submenu->addAction("No applications found");
+            none->setEnabled(false);
+            action = submenu->menuAction();
+        } else {
+            action = menu->addAction(qText(item.title));
+        }
+        action->setEnabled(item.enabled);
+        if (item.tooltip)
+            action->setToolTip(qText(*item.tooltip));
+        action->setProperty("queueCommand", static_cast<int>(item.command));
+        if (item.submenu)
+            continue;
+        const QueueMenuItem kept = item;  // the targets as the menu was built
+        connect(action, &QAction::triggered, this, [this, kept] {
+            switch (kept.command) {
+            case QueueMenuCommand::removeFromQueue: model_.removeFromQueue(kept.targets); break;
+            case QueueMenuCommand::reconvertAndStartFresh:
+                (void)model_.tasks().start(model_.confirmReconvertAndStartFresh(kept.targets));
+                break;
+            default:
+                // Open Positive, Rotate, Copy and Paste Settings and Reveal reach the model's
+                // frame commands as those land.
+                break;
+            }
+        });
+    }
+    return menu;
+}
+
+void QueueView::openRowMenu(int row, QPoint globalPosition)
+{
+    std::unique_ptr<QMenu> menu = makeRowMenu(listModel_->frameID(row));
+    menu->exec(globalPosition);
+}
+
+}  // namespace quessel
