@@ -33,7 +33,4 @@ private:
     std::int64_t scaleCount_ = 0;
 };
 
-// The image as a QImage (8-bit RGBA for layouts Qt cannot wrap).
-QImage queueImageOf(const brisane::Image& image);
-
 }  // namespace quessel
