@@ -92,8 +92,7 @@ TEST(WorkspaceView, ATextSizeChangeResizesFontsControlsAndColumnsWithoutReopenin
     WorkspaceView view(bench.model(), bench.settings);
     view.setNarrowestScreenWidth(1920);
     auto* button = new QPushButton(QStringLiteral("Reset"));
-    auto* layout = new QVBoxLayout(&view.queueColumn());
-    layout->addWidget(button);
+    view.queueColumn().layout()->addWidget(button);  // beside the queue panel
 
     struct Step {
         TextSizeStep size;
@@ -235,8 +234,7 @@ TEST(WorkspaceView, AnActionButtonAtRestIsDrawnWithTheRestingFill)
     ShellTestBench bench;
     WorkspaceView view(bench.model(), bench.settings);
     auto* button = new QPushButton(QStringLiteral("Export"));
-    auto* layout = new QVBoxLayout(&view.queueColumn());
-    layout->addWidget(button);
+    view.queueColumn().layout()->addWidget(button);  // beside the queue panel
     view.resize(1480, 900);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
