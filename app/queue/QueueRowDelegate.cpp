@@ -23,11 +23,10 @@ int px(double points)
     return static_cast<int>(std::lround(points));
 }
 
+// Sizes are logical pixels, as every view's.
 QFont fontOf(double points)
 {
-    QFont font;
-    font.setPointSizeF(points);
-    return font;
+    return fontOfLogicalSize(QFont(), points);
 }
 
 // A name or message shown as written: escaped, so it never becomes markup.
@@ -117,9 +116,10 @@ QueueRowParts QueueRowDelegate::partsOf(const QueueRowSpec& spec, const QRect& r
     const int top = rect.center().y() - (nameMetrics.height() + 2 + statusHeight) / 2;
     parts.name = QRect(textLeft, top, textWidth, nameMetrics.height());
     const int statusTop = parts.name.bottom() + 1 + 2;
-    const int statusNatural = smallMetrics.horizontalAdvance(QString::fromStdString(spec.statusText));
+    // A pixel of slack: the painter's metrics may round a hair wider than these.
+    const int statusNatural = smallMetrics.horizontalAdvance(QString::fromStdString(spec.statusText)) + 2;
     if (!spec.badge) {
-        parts.status = QRect(textLeft, statusTop, std::min(statusNatural, textWidth), statusHeight);
+        parts.status = QRect(textLeft, statusTop, textWidth, statusHeight);
         return parts;
     }
     const int badgeNatural = std::min(px(m.badgeMaximumWidth),
