@@ -474,6 +474,34 @@ public:
     Task<void> mintFrameBookmarks(brisane::SourcePair pair, brisane::Uuid frame, bool startThumbnail);
     Task<void> mintRawBookmark(std::filesystem::path url, brisane::Uuid frame);
 
+    // --- Frame commands: copy and paste of settings (RecipeSettingsClipboard.cpp), rotation
+    //     (FrameRotation.cpp), commands of queue rows and the menu (FrameCommands.cpp), tool
+    //     buttons (ToolButtons.cpp) ---
+
+    // The clipboard type of a copied recipe; its text goes under "text/plain" too.
+    static constexpr const char* recipeSettingsMimeType = "com.kestrale.quessel.recipe-settings";
+    // Puts the frame's whole recipe on the clipboard as sorted, pretty JSON; nothing for a frame
+    // not queued or a recipe that cannot be written.
+    void copySettings(const brisane::Uuid& frame);
+    // Pastes the clipboard's recipe settings onto the frames as one undo step. Only the recipe
+    // type is read, through the strict recipe reader: anything it refuses changes nothing.
+    // Refused with a notice while a film base is being applied.
+    void pasteSettings(const FrameIDSet& frames);
+    // Turns the frames a quarter left (90) or right (270) as one undo step; refused while one of
+    // them waits for a film base. Nothing derived is dropped: rotation is applied when rendering.
+    void rotateFrames(const FrameIDSet& frames, bool right);
+    void rotateTargetFrames(bool right);
+    // Whether a frame of targetFrameIDs waits for the running film-base apply (the menu then
+    // disables the rotations and Mirror).
+    bool targetFramesAwaitFilmBase() const;
+    // "Reveal Original in File Manager": the frames' own source files, in queue order.
+    void revealOriginalsInFileManager(const FrameIDSet& frames);
+    // The queue's Apply Film Base: the base applied to the frames, in the order given.
+    void applySavedFilmBaseToQueuedFrames(const SavedFilmBase& base, const FrameIDList& frames);
+    // A tool button: turns its tool off when it is the active one, else on (refused while the
+    // active frame waits for a film base).
+    void toggleTool(Tool tool);
+
     // --- Notices and status (WorkspaceNotices.cpp) ---
 
     // Brings the clipped-channel notice in line with the active frame's analysis: announced
@@ -715,7 +743,10 @@ public:
     void clearFilmBaseIfInputSourceChanged(const brisane::Uuid& frame, brisane::NegativeConversionRecipe& recipe);
     void replaceJobRecipe(std::size_t index);
     // --- Applying a saved film base (adjustments/FilmBaseApply.cpp; not built yet) ---
-    void applySavedFilmBase(const SavedFilmBase& base, const FrameIDSet& frames, bool singleFrame);
+    // Applies the saved base with this id to the frames, in the order given (repeats and frames
+    // no longer queued are passed on); `summarizeInNotice` tells the outcome in a notice instead
+    // of the report.
+    void applySavedFilmBase(const brisane::Uuid& baseID, const FrameIDList& frames, bool summarizeInNotice);
     // Stops the running batch after the frame in progress (the banner's Stop Applying).
     void cancelFilmBaseApply();
     // --- Crop, straighten and mirror actions (adjustments/CropStraightenMirror.cpp; not built yet) ---

@@ -4,14 +4,16 @@
 #include "app/workspace/CallDescription.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
-#include "app/workspace/persistence/SavedFilmBase.h"
 
 namespace quessel {
 
-void WorkspaceModel::applySavedFilmBase(const SavedFilmBase& base, const FrameIDSet& frames, bool singleFrame)
+void WorkspaceModel::applySavedFilmBase(const brisane::Uuid& baseID, const FrameIDList& frames, bool summarizeInNotice)
 {
-    noteNotYetBuilt("applySavedFilmBase(base: " + base.name + ", frames: " + callDescription::of(frames.size())
-                    + ", singleFrame: " + callDescription::of(singleFrame) + ")");
+    std::string ids;
+    for (const brisane::Uuid& frame : frames)
+        ids += (ids.empty() ? "" : ", ") + frame.toString();
+    noteNotYetBuilt("applySavedFilmBase(base: " + baseID.toString() + ", frames: [" + ids
+                    + "], summarizeInNotice: " + callDescription::of(summarizeInNotice) + ")");
 }
 
 void WorkspaceModel::cancelFilmBaseApply()

@@ -1,0 +1,144 @@
+// Frame commands that edit no recipe: the menu's film-base guard, Reveal Original in File
+// Manager, the queue's Apply Film Base and the tool buttons.
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/persistence/SavedFilmBase.h"
+#include "support/workspace/ModelTestBench.h"
+
+namespace quessel {
+namespace {
+
+using brisane::Uuid;
+using M = WorkspaceModel;
+using Tool = M::Tool;
+namespace fs = std::filesystem;
+
+class FrameCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.makeModel();
+        a = bench.addFrame("/scans/a.tif", fs::path("/scans/a.dng"));
+        b = bench.addFrame("/scans/b.tif");
+        c = bench.addFrame("/scans/c.tif");
+        model().selectFrames({a});
+        bench.scheduler.runUntilIdle();
+        model().clearNotYetBuiltCalls();
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+
+    test::ModelTestBench bench;
+    Uuid a;
+    Uuid b;
+    Uuid c;
+};
+
+TEST_F(FrameCommandsTest, TheTargetFramesAwaitAFilmBaseOnlyWhenOneOfThemIsPending)
+{
+    struct Case {
+        const char* what;
+        M::FrameIDSet selection;
+        M::FrameIDSet pending;
+        bool awaits;
+    };
+    const Case cases[] = {
+        {"nothing pending", {a, b}, {}, false},
+        {"another frame pending", {a, b}, {c}, false},
+        {"a selected frame pending", {a, b}, {b}, true},
+        {"nothing selected", {}, {a}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        model().selectFrames(test.selection);
+        model().setFilmBaseApplyPendingIDs(test.pending);
+        EXPECT_EQ(model().targetFramesAwaitFilmBase(), test.awaits);
+    }
+}
+
+TEST_F(FrameCommandsTest, RevealShowsTheFilesTheFramesWereAddedFromInQueueOrder)
+{
+    model().revealOriginalsInFileManager({c, a, Uuid::random()});
+    model().revealOriginalsInFileManager({Uuid::random()});
+
+    ASSERT_EQ(bench.host->revealed.size(), 1u) << "nothing to show, nothing asked";
+    EXPECT_EQ(bench.host->revealed[0], (std::vector<fs::path>{"/scans/a.tif", "/scans/c.tif"})) << "never the RAW sibling";
+}
+
+TEST_F(FrameCommandsTest, ApplyFilmBasePassesTheIdsAsGivenAndSummarisesForOneQueuedFrame)
+{
+    SavedFilmBase base;
+    base.id = Uuid::random();
+    base.name = "Portra 400";
+    const Uuid gone = Uuid::random();
+    struct Case {
+        const char* what;
+        M::FrameIDList frames;
+        bool summarize;
+    };
+    const Case cases[] = {
+        {"one frame", {b}, true},
+        {"one frame twice and one gone", {b, gone, b}, true},
+        {"two frames in the order chosen", {c, a}, false},
+        {"no frame still queued", {gone}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        model().clearNotYetBuiltCalls();
+        model().applySavedFilmBaseToQueuedFrames(base, test.frames);
+        std::string ids;
+        for (const Uuid& frame : test.frames)
+            ids += (ids.empty() ? "" : ", ") + frame.toString();
+        EXPECT_EQ(model().notYetBuiltCalls(),
+                  std::vector<std::string>{"applySavedFilmBase(base: " + base.id.toString() + ", frames: [" + ids
+                                           + "], summarizeInNotice: " + (test.summarize ? "true" : "false") + ")"});
+    }
+}
+
+TEST_F(FrameCommandsTest, AToolButtonTurnsItsToolOnOrOffAndOnlyTurningOnWaitsForTheFilmBase)
+{
+    struct Case {
+        const char* what;
+        std::optional<Tool> active;
+        bool pending;
+        Tool pressed;
+        std::optional<Tool> expected;
+    };
+    const Case cases[] = {
+        {"on", std::nullopt, false, Tool::crop, Tool::crop},
+        {"off", Tool::crop, false, Tool::crop, std::nullopt},
+        {"another", Tool::crop, false, Tool::detail, Tool::detail},
+        {"off while waiting", Tool::crop, true, Tool::crop, std::nullopt},
+        {"on while waiting", std::nullopt, true, Tool::crop, std::nullopt},
+        {"another while waiting", Tool::crop, true, Tool::detail, Tool::crop},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        model().setFilmBaseApplyPendingIDs({});
+        model().setActiveTool(test.active);
+        model().setFilmBaseApplyPendingIDs(test.pending ? M::FrameIDSet{a} : M::FrameIDSet{});
+        model().resetFilmBaseApplyNotice();
+
+        model().toggleTool(test.pressed);
+
+        EXPECT_EQ(model().activeTool(), test.expected);
+        const bool refused = test.pending && test.active != test.pressed;
+        EXPECT_EQ(model().filmBaseApplyNotice().has_value(), refused);
+    }
+}
+
+TEST_F(FrameCommandsTest, WithoutAnActiveFrameAToolTurnsOnWhateverWaits)
+{
+    model().selectFrames({});
+    model().setFilmBaseApplyPendingIDs({b});
+
+    model().toggleTool(Tool::crop);
+
+    EXPECT_EQ(model().activeTool(), Tool::crop);
+}
+
+}  // namespace
+}  // namespace quessel
