@@ -44,4 +44,16 @@ void WorkspaceModel::applySavedFilmBaseToQueuedFrames(const SavedFilmBase& base,
     applySavedFilmBase(base.id, frames, queued.size() == 1);
 }
 
+void WorkspaceModel::showExportItemsSheet(const FrameIDList& frames)
+{
+    if (state_->deferredTerminationRequested || isExportInProgress() || state_->filmBaseApplyProgress)
+        return;
+    const FrameIDSet wanted = frames.empty() ? targetFrameIDs() : FrameIDSet(frames.begin(), frames.end());
+    FrameIDList seed;  // in queue order; the sheet opens even when it is empty
+    for (const brisane::NegativeConversionJob& queued : state_->jobs)
+        if (wanted.contains(queued.id()))
+            seed.push_back(queued.id());
+    setExportItemsSheetSeed(std::move(seed));
+}
+
 }  // namespace quessel

@@ -475,8 +475,8 @@ public:
     Task<void> mintRawBookmark(std::filesystem::path url, brisane::Uuid frame);
 
     // --- Frame commands: copy and paste of settings (RecipeSettingsClipboard.cpp), rotation
-    //     (FrameRotation.cpp), commands of queue rows and the menu (FrameCommands.cpp), tool
-    //     buttons (ToolButtons.cpp) ---
+    //     (FrameRotation.cpp), commands of queue rows and the menu (FrameCommands.cpp), Clear
+    //     Queue (ClearQueueCommand.cpp), tool buttons (ToolButtons.cpp) ---
 
     // The clipboard type of a copied recipe; its text goes under "text/plain" too.
     static constexpr const char* recipeSettingsMimeType = "com.kestrale.quessel.recipe-settings";
@@ -498,6 +498,13 @@ public:
     void revealOriginalsInFileManager(const FrameIDSet& frames);
     // The queue's Apply Film Base: the base applied to the frames, in the order given.
     void applySavedFilmBaseToQueuedFrames(const SavedFilmBase& base, const FrameIDList& frames);
+    // Opens the Export Items sheet (exportItemsSheetSeed) for the queued frames among `frames`,
+    // or among targetFrameIDs when `frames` is empty; nothing while exporting, quitting after
+    // exports or applying a film base.
+    void showExportItemsSheet(const FrameIDList& frames);
+    // Clear Queue: asks through the host (or hands over to the newer-version confirmation), then
+    // clears the queue, keeping the saved entries that could not be read. The caller starts it.
+    Task<void> confirmClearQueue();
     // A tool button: turns its tool off when it is the active one, else on (refused while the
     // active frame waits for a film base).
     void toggleTool(Tool tool);

@@ -1,10 +1,14 @@
 // Frame commands that edit no recipe: the menu's film-base guard, Reveal Original in File
-// Manager, the queue's Apply Film Base and the tool buttons.
+// Manager, the queue's Apply Film Base, the seed of the Export Items sheet, Clear Queue and the
+// tool buttons.
 
 #include <gtest/gtest.h>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/Tasks.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/persistence/PersistedUnreadableJob.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 #include "support/workspace/ModelTestBench.h"
 
@@ -138,6 +142,103 @@ TEST_F(FrameCommandsTest, WithoutAnActiveFrameAToolTurnsOnWhateverWaits)
     model().toggleTool(Tool::crop);
 
     EXPECT_EQ(model().activeTool(), Tool::crop);
+}
+
+TEST_F(FrameCommandsTest, ExportItemsSeedsTheSheetWithTheQueuedFramesInQueueOrder)
+{
+    const Uuid gone = Uuid::random();
+    struct Case {
+        const char* what;
+        M::FrameIDSet selection;
+        M::FrameIDList given;
+        M::FrameIDList seed;
+    };
+    const Case cases[] = {
+        {"the given frames", {a}, {c, gone, b}, {b, c}},
+        {"the menu: the selection", {c, a}, {}, {a, c}},
+        {"the menu with nothing selected and no active frame", {}, {}, {}},
+        {"only frames gone", {a}, {gone}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        model().selectFrames(test.selection);
+        model().setExportItemsSheetSeed(std::nullopt);
+
+        model().showExportItemsSheet(test.given);
+
+        EXPECT_EQ(model().exportItemsSheetSeed(), test.seed) << "set, even when empty";
+    }
+}
+
+TEST_F(FrameCommandsTest, ExportItemsIsRefusedWhileExportingQuittingAfterExportsOrApplyingAFilmBase)
+{
+    const std::function<void()> refusals[] = {
+        [&] { model().setActiveExportOperationCount(1); },
+        [&] { model().setDeferredTerminationRequested(true); },
+        [&] { model().setFilmBaseApplyProgress(M::FilmBaseApplyProgress{1, 4}); },
+    };
+    for (const auto& refuse : refusals) {
+        model().setActiveExportOperationCount(0);
+        model().setDeferredTerminationRequested(false);
+        model().setFilmBaseApplyProgress(std::nullopt);
+        refuse();
+
+        model().showExportItemsSheet({a});
+
+        EXPECT_FALSE(model().exportItemsSheetSeed());
+    }
+}
+
+class ClearQueueTest : public FrameCommandsTest {
+protected:
+    void SetUp() override
+    {
+        FrameCommandsTest::SetUp();
+        model().setWorkspaceRestorePhase(M::WorkspaceRestorePhase::completed);
+    }
+
+    // Runs Clear Queue with the host answering `button`; true when it ended.
+    bool clearQueue(std::optional<std::size_t> button)
+    {
+        bench.host->alertAnswer = button;
+        const Task<void> running = model().tasks().start(model().confirmClearQueue());
+        return bench.scheduler.runUntil([&] { return running.isDone(); });
+    }
+};
+
+TEST_F(ClearQueueTest, AsksAndOnlyTheFirstButtonClearsKeepingTheUnreadableSavedFrames)
+{
+    model().setUnreadablePersistedJobs({PersistedUnreadableJob{0, brisane::RecipeUnknownValue::string("newer")}});
+
+    ASSERT_TRUE(clearQueue(1));
+    ASSERT_EQ(bench.host->alerts.size(), 1u);
+    const ModelHost::Alert& alert = bench.host->alerts[0];
+    EXPECT_EQ(alert.style, ModelHost::AlertStyle::warning);
+    EXPECT_EQ(alert.message, "Are you sure you want to do this?");
+    EXPECT_EQ(alert.informativeText, "This clears the entire queue and forgets every conversion setting. Your "
+                                     "original scans and exported files are not touched.");
+    ASSERT_EQ(alert.buttons.size(), 2u);
+    EXPECT_EQ(alert.buttons[0].title, "Clear Queue");
+    EXPECT_EQ(alert.buttons[1].title, "Cancel");
+    EXPECT_EQ(model().jobs().size(), 3u) << "Cancel changes nothing";
+
+    ASSERT_TRUE(clearQueue(0));
+    EXPECT_TRUE(model().jobs().empty());
+    EXPECT_EQ(model().unreadablePersistedJobs().size(), 1u) << "Clear Queue keeps them";
+}
+
+TEST_F(ClearQueueTest, AnEmptyQueueAsksNothingAndANewerWorkspaceAsksItsOwnQuestion)
+{
+    model().setWorkspaceSavedByNewerVersion(3);
+    ASSERT_TRUE(clearQueue(1));
+    ASSERT_EQ(bench.host->alerts.size(), 1u);
+    EXPECT_EQ(bench.host->alerts[0].message, "Clear the queue and remove the saved workspace?");
+    EXPECT_EQ(model().jobs().size(), 3u);
+
+    model().setWorkspaceSavedByNewerVersion(std::nullopt);
+    model().forgetRemovedFrames({a, b, c}, true);
+    ASSERT_TRUE(clearQueue(0));
+    EXPECT_EQ(bench.host->alerts.size(), 1u) << "no alert for an empty queue";
 }
 
 }  // namespace
