@@ -13,9 +13,8 @@ namespace {
 // whole job, whose recipe changes on every edit.
 std::string shownValues(const brisane::NegativeConversionJob& job)
 {
-    const SRGBColor dot = queueRowSpec({.job = &job}).dotColor;
-    return job.displayName + '\n' + queueRowStatusText(job) + '\n' + std::to_string(dot.red) + ',' +
-           std::to_string(dot.green) + ',' + std::to_string(dot.blue);
+    // The dot follows the preview state's case alone.
+    return job.displayName + '\n' + queueRowStatusText(job) + '\n' + char('0' + job.previewState.value.index());
 }
 
 }  // namespace
