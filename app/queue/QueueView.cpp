@@ -73,9 +73,8 @@ QueueView::QueueView(WorkspaceModel& model, AppSettings& settings, QWidget* pare
     setTextColour(*title_, Palette::textSecondary);
     clearQueueButton_ = new QPushButton("Clear Queue");
     clearQueueButton_->setObjectName("clearQueueButton");
-    connect(clearQueueButton_, &QPushButton::clicked, this, [this] {
-        // The confirming clear is the model's (it asks first); it is wired once the model has it.
-    });
+    connect(clearQueueButton_, &QPushButton::clicked, this,
+            [this] { (void)model_.tasks().start(model_.confirmClearQueue()); });  // it asks first
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 12, 8);
     header->setSpacing(8);
@@ -231,9 +230,13 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
             case QueueMenuCommand::reconvertAndStartFresh:
                 (void)model_.tasks().start(model_.confirmReconvertAndStartFresh(kept.targets));
                 break;
+            case QueueMenuCommand::rotateLeft: model_.rotateFrames(kept.targets, false); break;
+            case QueueMenuCommand::rotateRight: model_.rotateFrames(kept.targets, true); break;
+            case QueueMenuCommand::copySettings: model_.copySettings(*kept.targets.begin()); break;
+            case QueueMenuCommand::pasteSettings: model_.pasteSettings(kept.targets); break;
+            case QueueMenuCommand::revealOriginals: model_.revealOriginalsInFileManager(kept.targets); break;
             default:
-                // Open Positive, Rotate, Copy and Paste Settings and Reveal reach the model's
-                // frame commands as those land.
+                // Open Positive and Open Positive With reach openPositives once it lands.
                 break;
             }
         });

@@ -150,6 +150,18 @@ TEST_F(QueueViewTest, RemovalIsOneUndoStepAndUndoPutsTheRowsBackWithTheirPicture
     EXPECT_TRUE(view.list().selectionModel()->isSelected(view.listModel().index(1)));
 }
 
+TEST_F(QueueViewTest, RotateRightReachesTheModelForEveryTarget)
+{
+    const auto ids = addFrames(3);
+    bench.model().selectFrames({ids[0], ids[2]});
+    auto menu = view.makeRowMenu(ids[2]);
+    actionTitled(*menu, "Rotate Right (2)")->trigger();
+    QCoreApplication::processEvents();
+    const auto& jobs = bench.model().jobs();
+    EXPECT_NE(jobs[0].recipe, jobs[1].recipe) << "the first target turned";
+    EXPECT_EQ(jobs[0].recipe, jobs[2].recipe) << "both targets turned alike";
+}
+
 TEST_F(QueueViewTest, RemovingTheLastFrameShowsTheHint)
 {
     const auto ids = addFrames(1);
