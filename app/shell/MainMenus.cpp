@@ -73,6 +73,7 @@ MainMenus::MainMenus(QMainWindow& window, AppSettings& settings, std::function<v
     buildApplicationMenu(window, settings);
     buildFileMenu(addMenuBeforeHelp(menuBar, tr("&File"), "file-menu"));
     buildEditMenu(addMenuBeforeHelp(menuBar, tr("&Edit"), "edit-menu"));
+    buildImageMenu(addMenuBeforeHelp(menuBar, tr("&Image"), "image-menu"));
     refresh();
 }
 
@@ -139,6 +140,25 @@ void MainMenus::buildEditMenu(QMenu& menu)
                 sendStandardAction(slot);
         });
     }
+    menu.addSeparator();
+    QAction* copySettings = addItem(menu, tr("Copy Settings"), "copy-settings", "Ctrl+C");
+    connect(copySettings, &QAction::triggered, this, &MainMenus::copySettings);
+    QAction* pasteSettings = addItem(menu, tr("Paste Settings"), "paste-settings", "Ctrl+V");
+    connect(pasteSettings, &QAction::triggered, this, &MainMenus::pasteSettings);
+}
+
+void MainMenus::buildImageMenu(QMenu& menu)
+{
+    rotateLeft_ = addItem(menu, tr("Rotate Left"), "rotate-left", "Ctrl+[");
+    connect(rotateLeft_, &QAction::triggered, this, [this] {
+        if (const std::shared_ptr<WorkspaceModel> model = this->model())
+            model->rotateTargetFrames(false);
+    });
+    rotateRight_ = addItem(menu, tr("Rotate Right"), "rotate-right", "Ctrl+]");
+    connect(rotateRight_, &QAction::triggered, this, [this] {
+        if (const std::shared_ptr<WorkspaceModel> model = this->model())
+            model->rotateTargetFrames(true);
+    });
 }
 
 void MainMenus::setModel(const std::shared_ptr<WorkspaceModel>& model)
@@ -159,6 +179,8 @@ void MainMenus::refresh()
     applyState(redo_, state.redo);
     applyState(open_, state.open);
     applyState(clearWorkspace_, state.clearWorkspace);
+    applyState(rotateLeft_, state.rotate);
+    applyState(rotateRight_, state.rotate);
 }
 
 void MainMenus::undoOrRedo(bool redo)
@@ -167,6 +189,27 @@ void MainMenus::undoOrRedo(bool redo)
     const std::shared_ptr<WorkspaceModel> model = this->model();
     if (model && !model->filmBaseApplyProgress())
         model->undoOrRedo(redo);
+}
+
+void MainMenus::copySettings()
+{
+    const std::shared_ptr<WorkspaceModel> model = this->model();
+    if (!isWorkspaceContext(model.get(), QApplication::activeWindow())) {
+        sendStandardAction("copy");
+        return;
+    }
+    if (const std::optional<brisane::Uuid>& active = model->activeJobID())
+        model->copySettings(*active);
+}
+
+void MainMenus::pasteSettings()
+{
+    const std::shared_ptr<WorkspaceModel> model = this->model();
+    if (!isWorkspaceContext(model.get(), QApplication::activeWindow())) {
+        sendStandardAction("paste");
+        return;
+    }
+    model->pasteSettings(model->targetFrameIDs());
 }
 
 }  // namespace quessel

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* startingReason = "Available once Quessel has started";
 constexpr const char* filmBaseApplyReason = "Not available while a saved film base is being applied";
+constexpr const char* awaitingFilmBaseReason = "Edits to this frame resume when the film base reaches it.";
 
 MenuItemState enabled()
 {
@@ -37,13 +38,19 @@ MenuState menuState(const WorkspaceModel* model)
 {
     if (!model)
         return {disabled(startingReason), disabled(startingReason), disabled(startingReason),
-                disabled(startingReason)};
+                disabled(startingReason), disabled(startingReason)};
     MenuState state;
     state.undo = historyItem(*model, model->undoStack().empty(), "Nothing to undo");
     state.redo = historyItem(*model, model->redoStack().empty(), "Nothing to redo");
     state.open = enabled();
     state.clearWorkspace =
         model->isClearWorkspaceEnabled() ? enabled() : disabled("The workspace has nothing to clear");
+    if (!model->activeJob())
+        state.rotate = disabled("Select an image to rotate");
+    else if (model->targetFramesAwaitFilmBase())
+        state.rotate = disabled(awaitingFilmBaseReason);
+    else
+        state.rotate = enabled();
     return state;
 }
 

@@ -23,15 +23,16 @@ struct MenuState {
     MenuItemState redo;
     MenuItemState open;
     MenuItemState clearWorkspace;
+    MenuItemState rotate;  // Rotate Left and Rotate Right
 
     friend bool operator==(const MenuState&, const MenuState&) = default;
 };
 
 MenuState menuState(const WorkspaceModel* model);
 
-// Whether the edit items act on the workspace rather than on text: a model exists, its main
-// window is the active window, and the film-base name field is not being edited. Outside it
-// the text items act on the focused text; inside it they never act on frames.
+// Whether Copy Settings and Paste Settings (Ctrl+C, Ctrl+V) act on frames: a model exists, its
+// main window is the active window, and the film-base name field is not being edited.
+// Otherwise the edit items act on the focused text.
 bool isWorkspaceContext(const WorkspaceModel* model, const QObject* activeWindow);
 
 }  // namespace quessel

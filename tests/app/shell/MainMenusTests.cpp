@@ -1,6 +1,6 @@
 // The menus: the Qt-free enabled states over a table of model states, the menus' order, items
-// and shortcuts, and the commands driven by their shortcuts in a shown main window (Undo and
-// Redo, Quit, the text items in and outside the workspace context).
+// and shortcuts, and the commands driven by their shortcuts in a shown main window (Undo,
+// rotation, Copy and Paste Settings in and outside the workspace context).
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ using test::ShellTestBench;
 struct StateCase {
     const char* name;
     std::function<void(ShellTestBench&)> setUp;  // none: no model
-    bool undo, redo, open, clearWorkspace;
+    bool undo, redo, open, clearWorkspace, rotate;
 };
 
 TEST(MenuState, EnabledStatesFollowTheModel)
@@ -45,21 +45,30 @@ TEST(MenuState, EnabledStatesFollowTheModel)
         bench.model().commitEdit({frame});
     };
     const StateCase cases[] = {
-        {"no model", nullptr, false, false, false, false},
-        {"an empty workspace", [](ShellTestBench&) {}, false, false, true, false},
-        {"a frame with an edit", frameWithHistory, true, false, true, true},
+        {"no model", nullptr, false, false, false, false, false},
+        {"an empty workspace", [](ShellTestBench&) {}, false, false, true, false, false},
+        {"a frame with an edit", frameWithHistory, true, false, true, true, true},
         {"an undone edit",
          [&](ShellTestBench& bench) {
              frameWithHistory(bench);
              bench.model().undoOrRedo(false);
          },
-         false, true, true, true},
+         false, true, true, true, true},
         {"a film-base apply runs",
          [&](ShellTestBench& bench) {
              frameWithHistory(bench);
              bench.model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 2});
          },
-         false, false, true, true},
+         false, false, true, true, true},
+        {"the target frame awaits the film base",
+         [&](ShellTestBench& bench) {
+             frameWithHistory(bench);
+             bench.model().setFilmBaseApplyPendingIDs({*bench.model().activeJobID()});
+         },
+         true, false, true, true, false},
+        {"frames but none active",
+         [](ShellTestBench& bench) { bench.workspace.addFrame("/scans/a.tif"); bench.model().selectFrames({}); },
+         false, false, true, true, false},
     };
     for (const StateCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -71,7 +80,8 @@ TEST(MenuState, EnabledStatesFollowTheModel)
         EXPECT_EQ(state.redo.enabled, row.redo);
         EXPECT_EQ(state.open.enabled, row.open);
         EXPECT_EQ(state.clearWorkspace.enabled, row.clearWorkspace);
-        for (const MenuItemState* item : {&state.undo, &state.redo, &state.open, &state.clearWorkspace})
+        EXPECT_EQ(state.rotate.enabled, row.rotate);
+        for (const MenuItemState* item : {&state.undo, &state.redo, &state.open, &state.clearWorkspace, &state.rotate})
             EXPECT_EQ(item->enabled, item->disabledReason.empty());  // a disabled item says why
     }
 }
@@ -137,7 +147,7 @@ TEST(MainMenus, MenusAndItemsStandInTheirOrderWithTheirShortcuts)
     std::vector<std::string> titles;
     for (const QAction* menu : main.window.menuBar()->actions())
         titles.push_back(menu->text().remove(QLatin1Char('&')).toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Quessel", "File", "Edit", "Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Quessel", "File", "Edit", "Image", "Help"}));
     const auto menu = [&](const char* name) { return main.window.menuBar()->findChild<QMenu*>(name); };
     EXPECT_EQ(itemsOf(*menu("application-menu")),
               (std::vector<std::string>{"Licenses and other information\u2026", "—", "Settings\u2026 Ctrl+,", "—",
@@ -145,9 +155,11 @@ TEST(MainMenus, MenusAndItemsStandInTheirOrderWithTheirShortcuts)
     EXPECT_EQ(itemsOf(*menu("file-menu")), (std::vector<std::string>{"Open\u2026 Ctrl+O", "—", "Clear Workspace\u2026"}));
     EXPECT_EQ(itemsOf(*menu("edit-menu")),
               (std::vector<std::string>{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "—", "Cut Ctrl+X", "Copy", "Paste",
-                                        "Delete", "Select All Ctrl+A"}));
+                                        "Delete", "Select All Ctrl+A", "—", "Copy Settings Ctrl+C",
+                                        "Paste Settings Ctrl+V"}));
+    EXPECT_EQ(itemsOf(*menu("image-menu")), (std::vector<std::string>{"Rotate Left Ctrl+[", "Rotate Right Ctrl+]"}));
     EXPECT_EQ(itemsOf(*menu("help-menu")).front(), "Quessel Help Ctrl+?");
-    for (const char* name : {"application-menu", "file-menu", "edit-menu", "help-menu"})
+    for (const char* name : {"application-menu", "file-menu", "edit-menu", "image-menu", "help-menu"})
         EXPECT_TRUE(menu(name)->toolTipsVisible()) << name;
 }
 
@@ -155,42 +167,38 @@ TEST(MainMenus, ItemsFollowTheModelAndDisabledOnesSayWhy)
 {
     ShellTestBench bench;
     MenuWindow main(bench, false);
-    for (const char* name : {"undo", "redo", "open", "clear-workspace"}) {
+    for (const char* name : {"undo", "redo", "open", "clear-workspace", "rotate-left", "rotate-right"}) {
         EXPECT_FALSE(main.item(name)->isEnabled()) << name;
         EXPECT_FALSE(main.item(name)->toolTip().isEmpty()) << name;
     }
-    for (const char* name : {"cut", "copy", "paste", "delete", "select-all", "settings", "quit", "quessel-help",
-                             "license-agreement"})
+    for (const char* name : {"cut", "copy", "paste", "delete", "select-all", "copy-settings", "paste-settings",
+                             "settings", "quit", "quessel-help", "license-agreement"})
         EXPECT_TRUE(main.item(name)->isEnabled()) << name;
     main.menus->setModel(bench.sharedModel());
     EXPECT_TRUE(main.item("open")->isEnabled());
     const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
     bench.model().selectFrames({frame});
-    EXPECT_TRUE(main.item("clear-workspace")->isEnabled());
+    EXPECT_TRUE(main.item("rotate-right")->isEnabled());
     EXPECT_FALSE(main.item("undo")->isEnabled());
     EXPECT_EQ(main.item("undo")->toolTip(), QStringLiteral("Nothing to undo"));
 }
 
-// An edit of the frame's exposure recorded as one undo step.
-void editExposure(ShellTestBench& bench, const brisane::Uuid& frame, double exposure)
-{
-    bench.model().commitEdit({frame});
-    bench.model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.exposure = exposure; });
-}
-
-TEST(MainMenus, ShortcutsUndoRedoAndQuit)
+TEST(MainMenus, ShortcutsRotateUndoRedoAndQuit)
 {
     ShellTestBench bench;
     MenuWindow main(bench);
     const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
     bench.model().selectFrames({frame});
-    editExposure(bench, frame, 1.5);
-    const auto exposure = [&] { return bench.model().job(frame)->recipe.exposure; };
+    const auto rotation = [&] { return bench.model().job(frame)->recipe.rotationDegrees; };
     main.window.setFocus();
+    QTest::keyClick(&main.window, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(rotation(), 270);
+    QTest::keyClick(&main.window, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(rotation(), 0);
     QTest::keyClick(&main.window, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(exposure(), 0);
+    EXPECT_EQ(rotation(), 270);
     QTest::keyClick(&main.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(exposure(), 1.5);
+    EXPECT_EQ(rotation(), 0);
     QTest::keyClick(&main.window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(main.quits, 1);
 }
@@ -201,36 +209,49 @@ TEST(MainMenus, UndoChecksTheFilmBaseApplyAgainWhenRun)
     MenuWindow main(bench);
     const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
     bench.model().selectFrames({frame});
-    editExposure(bench, frame, 1.5);
+    bench.model().rotateTargetFrames(true);
     ASSERT_TRUE(main.item("undo")->isEnabled());
     main.menus->blockSignals(true);  // the item keeps its enabled state of a moment ago
     bench.model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 1});
     main.item("undo")->trigger();
-    EXPECT_EQ(bench.model().job(frame)->recipe.exposure, 1.5);
+    EXPECT_EQ(bench.model().job(frame)->recipe.rotationDegrees, 270);
 }
 
-TEST(MainMenus, TheTextItemsActOnTheFocusedTextOutsideTheWorkspaceContext)
+TEST(MainMenus, CopyAndPasteSettingsActOnFramesOnlyInTheWorkspaceContext)
 {
     ShellTestBench bench;
     MenuWindow main(bench);
-    // A focused text field keeps Ctrl+C for its text.
+    const brisane::Uuid first = bench.workspace.addFrame("/scans/a.tif");
+    const brisane::Uuid second = bench.workspace.addFrame("/scans/b.tif");
+    bench.model().selectFrames({first});
+    bench.model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.exposure = 1.5; });
+    main.window.setFocus();
+
+    // The main window has the keyboard, nothing focused: frame settings.
+    QTest::keyClick(&main.window, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(bench.workspace.host->clipboard.empty());
+    bench.model().selectFrames({second});
+    QTest::keyClick(&main.window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bench.model().job(second)->recipe.exposure, 1.5);
+
+    // A focused text field keeps Ctrl+C and Ctrl+V for its text.
+    bench.workspace.host->clipboard.clear();
     main.field->setText(QStringLiteral("Portra 400"));
     main.field->setFocus();
     main.field->selectAll();
     QTest::keyClick(main.field, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Portra 400"));
+    EXPECT_TRUE(bench.workspace.host->clipboard.empty());
 
     // The film-base name field: the menu items send the standard actions to it.
     bench.model().setFilmBaseNameFieldFocused(true);
     QApplication::clipboard()->setText(QStringLiteral("Ektar"));
     main.field->clear();
-    main.item("paste")->trigger();
+    main.item("paste-settings")->trigger();
     EXPECT_EQ(main.field->text(), QStringLiteral("Ektar"));
     main.item("select-all")->trigger();
     EXPECT_EQ(main.field->selectedText(), QStringLiteral("Ektar"));
-    main.item("cut")->trigger();
-    EXPECT_EQ(main.field->text(), QString());
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Ektar"));
+    EXPECT_TRUE(bench.workspace.host->clipboard.empty());
 }
 
 TEST(MainMenus, InTheWorkspaceContextTheTextItemsDoNothing)
