@@ -15,6 +15,7 @@
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PermanentScrollView.h"
+#include "app/canvas/RotationHandle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -73,7 +74,9 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::displaySourcePreviews:
     case WorkspaceProperty::renderedPreviews:
     case WorkspaceProperty::showsAnalysisBoundary:
-    case WorkspaceProperty::densityInsetDragActive: return true;
+    case WorkspaceProperty::densityInsetDragActive:
+    case WorkspaceProperty::selectedJobIDs:
+    case WorkspaceProperty::filmBaseApplyPendingIDs: return true;
     default: return false;
     }
 }
@@ -105,6 +108,15 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     failureNotice_ = new FailureNoticeLayer(canvasArea_);
     failureNotice_->setProperty("fillsCanvas", true);
     failureNotice_->hide();
+    // The rotate bar: its buttons carry no shortcut; the menu's Rotate commands have them.
+    rotateRight_ = new RotationHandle(QStringLiteral(":/icons/rotate-right.svg"), canvasArea_);
+    rotateRight_->setObjectName("rotateRightButton");
+    rotateRight_->setProperty("canvasCorner", QStringLiteral("bottomLeading"));
+    connect(rotateRight_, &QAbstractButton::clicked, this, [this] { model_.rotateTargetFrames(true); });
+    rotateLeft_ = new RotationHandle(QStringLiteral(":/icons/rotate-left.svg"), canvasArea_);
+    rotateLeft_->setObjectName("rotateLeftButton");
+    rotateLeft_->setProperty("canvasCorner", QStringLiteral("bottomTrailing"));
+    connect(rotateLeft_, &QAbstractButton::clicked, this, [this] { model_.rotateTargetFrames(false); });
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -119,6 +131,9 @@ void PreviewView::setTextScale(double scale)
     textScale_ = scale;
     fitted_->setTextScale(scale);
     toolbar_->setTextScale(scale);
+    rotateRight_->setTextScale(scale);
+    rotateLeft_->setTextScale(scale);
+    static_cast<CanvasArea*>(canvasArea_)->placeChildren();
     refresh();
 }
 
@@ -146,6 +161,26 @@ void PreviewView::refresh()
     else
         dropActualSizeView();
     fitted_->modelChanged();
+    refreshRotateBar();
+}
+
+// Shown while a frame is active and no tool is; disabled, with the waiting message as its
+// tooltip, while a frame it would turn awaits its film base.
+void PreviewView::refreshRotateBar()
+{
+    const bool shown = model_.activeJob() != nullptr && !model_.activeTool();
+    const bool waits = shown && model_.targetFramesAwaitFilmBase();
+    const QString waiting = model_.selectedJobIDs().size() >= 2
+        ? tr("Some of these frames are waiting for the film base")
+        : tr("Edits to this frame resume when the film base reaches it.");
+    const std::pair<RotationHandle*, QString> buttons[] = {{rotateRight_, tr("Rotate Right (Ctrl+])")},
+                                                           {rotateLeft_, tr("Rotate Left (Ctrl+[)")}};
+    for (const auto& [button, help] : buttons) {
+        button->setEnabled(!waits);
+        button->setToolTip(waits ? waiting : help);
+        button->setVisible(shown);
+    }
+    static_cast<CanvasArea*>(canvasArea_)->placeChildren();
 }
 
 void PreviewView::showActualSizeView()

@@ -13,6 +13,7 @@ class CanvasToolbar;
 class FailureNoticeLayer;
 class FittedCanvas;
 class PermanentScrollView;
+class RotationHandle;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
@@ -35,6 +36,9 @@ public:
     FailureNoticeLayer& failureNotice() const { return *failureNotice_; }
     // The 1:1 view while it is shown, else null.
     PermanentScrollView* actualSizeView() const { return actualSize_; }
+    // The rotate bar's buttons: rotate right at the lower left, rotate left at the lower right.
+    RotationHandle& rotateRightButton() const { return *rotateRight_; }
+    RotationHandle& rotateLeftButton() const { return *rotateLeft_; }
     // Sizes written N·s follow the text size's scale.
     void setTextScale(double scale);
     // Leaves the active tool, as Escape does.
@@ -45,6 +49,7 @@ private:
     void refresh();
     void showActualSizeView();
     void dropActualSizeView();
+    void refreshRotateBar();
 
     WorkspaceModel& model_;
     CanvasToolbar* toolbar_;
@@ -52,6 +57,8 @@ private:
     FittedCanvas* fitted_;
     FailureNoticeLayer* failureNotice_;
     PermanentScrollView* actualSize_ = nullptr;
+    RotationHandle* rotateRight_;
+    RotationHandle* rotateLeft_;
     double textScale_ = 1.15;
     std::optional<brisane::Uuid> actualSizeFrame_;
 };

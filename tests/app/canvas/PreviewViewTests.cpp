@@ -13,6 +13,7 @@
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/canvas/PreviewView.h"
+#include "app/canvas/RotationHandle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "shell/ShellTestBench.h"
@@ -193,6 +194,42 @@ TEST_F(PreviewViewTest, EscapeLeavesTheActiveTool)
     EXPECT_EQ(model().activeTool(), std::nullopt);
     view.exitCommand();  // without a tool it still runs the tool-change handling
     EXPECT_EQ(model().activeTool(), std::nullopt);
+}
+
+// The rotate bar: shown only for an active frame without a tool; each button turns the frames
+// the commands target a quarter turn its way; waiting frames disable both with the message.
+TEST_F(PreviewViewTest, RotateBarTurnsTheTargetFramesAndWaitsWithTheFilmBase)
+{
+    RotationHandle& right = view.rotateRightButton();
+    RotationHandle& left = view.rotateLeftButton();
+    EXPECT_FALSE(right.isVisible()) << "no active frame";
+
+    const brisane::Uuid frame = activeFrame();
+    ASSERT_TRUE(right.isVisible());
+    ASSERT_TRUE(left.isVisible());
+    EXPECT_EQ(right.toolTip(), "Rotate Right (Ctrl+])");
+    EXPECT_EQ(left.toolTip(), "Rotate Left (Ctrl+[)");
+    EXPECT_LT(right.geometry().center().x(), left.geometry().center().x()) << "rotate right at the lower left";
+    EXPECT_EQ(right.geometry().bottom(), view.canvasArea().height() - 16 - 1);
+
+    QTest::mouseClick(&right, Qt::LeftButton);  // clockwise: the stored angle turns the other way
+    EXPECT_EQ(model().job(frame)->recipe.rotationDegrees, 270);
+    QTest::mouseClick(&left, Qt::LeftButton);
+    QTest::mouseClick(&left, Qt::LeftButton);
+    EXPECT_EQ(model().job(frame)->recipe.rotationDegrees, 90);
+
+    model().setFilmBaseApplyPendingIDs({frame});
+    EXPECT_FALSE(right.isEnabled());
+    EXPECT_FALSE(left.isEnabled());
+    EXPECT_EQ(right.toolTip(), "Edits to this frame resume when the film base reaches it.");
+    const brisane::Uuid second = bench.workspace.addFrame("/scans/b.tif");
+    model().setSelectedJobIDs({frame, second});
+    EXPECT_EQ(left.toolTip(), "Some of these frames are waiting for the film base");
+    model().setFilmBaseApplyPendingIDs({});
+    EXPECT_TRUE(right.isEnabled());
+
+    model().setActiveTool(WorkspaceModel::Tool::crop);
+    EXPECT_FALSE(right.isVisible()) << "a tool hides the bar";
 }
 
 }  // namespace
