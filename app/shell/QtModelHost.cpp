@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "app/shell/AlertBox.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
+#include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {
 
@@ -261,6 +263,33 @@ bool QtModelHost::openFiles(std::vector<std::filesystem::path> files, std::optio
 bool QtModelHost::mouseButtonIsHeld() const
 {
     return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void QtModelHost::setSettings(AppSettings* settings)
+{
+    settings_ = settings;
+}
+
+std::optional<std::filesystem::path> QtModelHost::exportLastDestination() const
+{
+    return settings_ ? settings_->exportLastDestination() : std::nullopt;
+}
+
+void QtModelHost::setExportLastDestination(std::filesystem::path folder)
+{
+    if (settings_)
+        settings_->setExportLastDestination(std::move(folder));
+}
+
+std::optional<std::filesystem::path> QtModelHost::writableExportDestination() const
+{
+    return settings_ ? settings_->writableExportDestination() : std::nullopt;
+}
+
+void QtModelHost::rememberExportDestination(std::filesystem::path folder)
+{
+    if (settings_)
+        settings_->rememberExportDestination(folder);
 }
 
 }  // namespace quessel

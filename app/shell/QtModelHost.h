@@ -7,6 +7,8 @@
 
 namespace quessel {
 
+class AppSettings;
+
 // The model's host in the running program: alerts are modal message boxes over the main
 // window, opened without a nested event loop and answered when closed (a tooltip on every
 // button that has one); the open panel is Qt's own file dialog, so that files and folders can
@@ -19,6 +21,8 @@ public:
     // The window alerts and panels are modal to; none: the whole application.
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
+    // The settings that remember the export folders; none: nothing is remembered.
+    void setSettings(AppSettings* settings);
 
     Answer<std::size_t> runAlert(Alert alert) override;
     Answer<std::vector<std::filesystem::path>> runOpenPanel(OpenPanel panel) override;
@@ -28,9 +32,14 @@ public:
     void revealInFileManager(std::vector<std::filesystem::path> files) override;
     bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
     bool mouseButtonIsHeld() const override;
+    std::optional<std::filesystem::path> exportLastDestination() const override;
+    void setExportLastDestination(std::filesystem::path folder) override;
+    std::optional<std::filesystem::path> writableExportDestination() const override;
+    void rememberExportDestination(std::filesystem::path folder) override;
 
 private:
     QPointer<QWidget> window_;
+    QPointer<AppSettings> settings_;
 };
 
 }  // namespace quessel

@@ -168,6 +168,7 @@ int QuesselApp::run(int argc, char* argv[])
     RootState root(true, [&runtime, &services, host] { return makeApplicationModel(runtime, services, host); });
     const std::shared_ptr<WorkspaceModel> model = root.model();
     AppSettings settings(*services.preferences, *services.bookmarks, runtime);
+    host->setSettings(&settings);
     HelpWindowController::setEnvironment(
         {&runtime, HelpWindowController::applicationContent(), services.preferences.get(), &settings});
 

@@ -84,6 +84,8 @@ class Image;
 class MLTileRuntime;
 class NegativeConversionJob;
 class SerialQueue;
+enum class ExportStage;
+struct ConversionExportState;
 struct HealSpot;
 struct HistogramData;
 struct NegativeAutoAnalysis;
@@ -105,6 +107,11 @@ class WeakWindowReference;
 struct ModelEnvironment;
 struct SavedFilmBase;
 struct ExportFileWrite;
+struct ChosenExportDestination;
+struct CustomExportOptions;
+struct ExportNamingTemplate;
+struct ExportFrameRequest;
+struct ExportFrameOutcome;
 
 // `Type`, named through a template parameter of the template that uses it: a value of a type
 // only declared here is then copied where that template is used (and the type is whole there),
@@ -777,11 +784,59 @@ public:
     // --- Mask canvas tools and linear-gradient placement (masks/MaskCanvasTools.cpp; not built yet) ---
     std::optional<LinearPlacement> validPendingLinearPlacement();
 
-    // --- Export entry points and runs (export/ExportEntryPoints.cpp, export/ExportRuns.cpp; not built yet) ---
+    // === Exporting frames: entry points, runs, the per-frame export and its state ===
 
+    // --- Entry points (export/ExportEntryPoints.cpp). Each refuses silently under its guards;
+    //     the panels come from the host and are awaited, then the guards are checked again. ---
+    // The folder panel ("Export Here"), opened in the last export folder; none when cancelled.
     Task<std::optional<std::filesystem::path>> chooseExportFolder();
+    // Exports the queued frames among `frames` (caller's order, each once) into `folder` under
+    // the template; remembers the folder and starts the batch run. Returns at once.
+    void startBatchExport(const FrameIDList& frames, const CustomExportOptions& options,
+                          const ExportNamingTemplate& naming, const std::filesystem::path& folder);
+    // Asks for a file in the save panel and exports the frame to it.
+    Task<void> exportActiveFrameWithSavePanel(brisane::Uuid frame, CustomExportOptions options);
+    // Counts the run and starts the single-frame run for the file chosen in the save panel.
+    void beginSingleFrameExport(const brisane::NegativeConversionJob& frame, const ChosenExportDestination& destination,
+                                const CustomExportOptions& options);
+
+    // --- Runs (export/ExportRuns.cpp). Each starts with activeExportOperationCount raised and
+    //     lowers it once on every way out; failures are joined into exportErrorMessage. ---
+    Task<void> runBatchExport(FrameList frames, std::filesystem::path folder, CustomExportOptions options,
+                              ExportNamingTemplate naming, std::string fileExtension, Date date);
+    Task<void> runSingleFrameExport(brisane::NegativeConversionJob frame, ChosenExportDestination destination,
+                                    CustomExportOptions options);
+    // Writes full-size 16-bit TIFF masters of the queued frames among `frames` (in that order)
+    // and hands them to `application` (a desktop entry) together, or each to its default one.
     Task<void> exportAndOpenPositives(FrameIDList frames, std::filesystem::path folder,
                                       std::optional<std::filesystem::path> application);
+
+    // --- The per-frame export (export/ExportFrame.cpp, ExportPreparation.cpp,
+    //     ExportRenderHandOff.cpp). Never throws: a failure ends in the frame's failed state and
+    //     its failure line, a cancellation in the state the frame had before. ---
+    Task<ExportFrameOutcome> exportFrame(brisane::NegativeConversionJob frame, ExportFrameRequest request);
+    // Whether the export's copy still matches the queued frame: same decode file and analysis
+    // options (the gate of the analysis caches and the live recipe).
+    bool exportSourceStillCurrent(const brisane::NegativeConversionJob& copy, const std::filesystem::path& decodeURL,
+                                  const brisane::QSAnalysisOptions& options) const;
+    // The same, and the copy is the active frame with the same heal spots (the gate of the
+    // preview's full-resolution retouching caches).
+    bool exportSharesActivePreview(const brisane::NegativeConversionJob& copy, const std::filesystem::path& decodeURL,
+                                   const brisane::QSAnalysisOptions& options) const;
+    // Wait for the model loads started at construction; at once when none runs. Never throw.
+    Task<void> awaitDenoiseModelLoad();
+    Task<void> awaitSharpenModelLoad();
+
+    // --- Export state of a frame (export/ExportState.cpp) ---
+    // The one way a frame's export state changes: the queued frame's, else the removed frame's
+    // inside the newest undo step that can restore it, else nothing. A failure while a quit
+    // waits joins deferredTerminationFailures once; `exported` schedules a save.
+    void setExportState(const brisane::Uuid& frame, brisane::ConversionExportState state);
+    // An export run counts, or a frame is exporting.
+    bool isExportInProgress() const;
+    // A progress report of the frame's export: `exporting` at this stage and fraction.
+    void publishExportProgress(brisane::ExportStage stage, double progress, const brisane::Uuid& frame);
+    // === end of exporting frames ===
 
     // --- Export names and destination safety (export/ExportDestinationSafety.cpp) ---
     // The probes run one at a time on the export listing queue (export/ExportQueues.h); the
@@ -871,6 +926,12 @@ private:
     Task<void> publishDisplaySource(std::shared_ptr<RenderPassRun> run);
     Task<void> computeHistogram(brisane::Image preview, brisane::Uuid frame);
     void clearDenoiseFailureKeys();
+    // Exporting frames: one frame's export carried from stage to stage (export/ExportFrameRun.h),
+    // its first stages, its render and write, and the one failure path.
+    struct ExportFrameRun;
+    Task<void> prepareExportFrame(std::shared_ptr<ExportFrameRun> run);
+    Task<std::filesystem::path> renderAndWriteExport(std::shared_ptr<ExportFrameRun> run);
+    ExportFrameOutcome endExportFrameWithError(ExportFrameRun& run, std::exception_ptr error);
     // Saving and restoring: the debounced save's task, and the saved frames read one by one.
     Task<void> saveAfterQuietPeriod();
     Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);

@@ -4,6 +4,7 @@
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/masks/RecipeAnalysisStamp.h"
 
 namespace quessel {
 
@@ -45,6 +46,12 @@ struct AnalysisStamp {
 };
 
 }  // namespace
+
+void stampRecipeCopyWithAnalysis(brisane::NegativeConversionRecipe& recipe, const brisane::QSAnalysisOptions& options,
+                                 const brisane::NegativeAutoAnalysis& analysis)
+{
+    AnalysisStamp::of(recipe, options, analysis).writeInto(recipe);
+}
 
 void WorkspaceModel::stampRecipeWithAnalysis(const brisane::Uuid& frame, const brisane::QSAnalysisOptions& options,
                                              const brisane::NegativeAutoAnalysis& analysis)

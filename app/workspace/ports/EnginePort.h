@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/io/CancellationToken.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSAnalysisOptions.h"
@@ -26,6 +27,13 @@ public:
     virtual brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                          const brisane::CancellationToken& cancellation) = 0;
+    // The finished 16-bit sRGB positive of an export, with the bitmaps of the recipe's
+    // detected mask components, scaled down to `maxLongEdge` on its long side when longer
+    // (none: full size). A request cancelled before its render starts is not rendered.
+    virtual brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                        const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                        std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
+                                        const brisane::CancellationToken& cancellation) = 0;
 };
 
 }  // namespace quessel

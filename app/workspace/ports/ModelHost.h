@@ -86,6 +86,18 @@ public:
 
     // Whether a mouse button is held down at this moment (the render meter waits while one is).
     virtual bool mouseButtonIsHeld() const { return false; }
+
+    // The export folders the application remembers (its settings). Without settings there is
+    // no remembered folder and nothing is remembered.
+    // The folder the export panels open in: the one exported to last.
+    virtual std::optional<std::filesystem::path> exportLastDestination() const { return std::nullopt; }
+    // A save-panel export: its file's folder becomes the one the panels open in; nothing more.
+    virtual void setExportLastDestination(std::filesystem::path) {}
+    // The folder this run may export into without asking again.
+    virtual std::optional<std::filesystem::path> writableExportDestination() const { return std::nullopt; }
+    // The user chose `folder` for an export: it becomes the writable export folder and the
+    // last destination, and its access is remembered for the next launch.
+    virtual void rememberExportDestination(std::filesystem::path) {}
 };
 
 }  // namespace quessel

@@ -33,6 +33,14 @@ public:
         return engine_.renderPreview(source, recipe, analysis, cancellation);
     }
 
+    brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
+                                const brisane::CancellationToken& cancellation) override
+    {
+        return engine_.renderExport(source, recipe, analysis, maxLongEdge, componentMasks, cancellation);
+    }
+
 private:
     brisane::CoreImageConversionEngine engine_;
 };

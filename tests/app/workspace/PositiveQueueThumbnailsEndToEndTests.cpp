@@ -56,6 +56,13 @@ public:
         ++renders;
         return engine_->renderPreview(source, recipe, analysis, cancellation);
     }
+    brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
+                                const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->renderExport(source, recipe, analysis, maxLongEdge, componentMasks, cancellation);
+    }
 
 private:
     std::shared_ptr<EnginePort> engine_;

@@ -1,5 +1,7 @@
 #include "support/workspace/FakeModelHost.h"
 
+#include <stdexcept>
+
 namespace quessel::test {
 
 bool FakeModelHost::answerAlert(std::size_t button)
@@ -31,7 +33,21 @@ Answer<std::vector<std::filesystem::path>> FakeModelHost::runOpenPanel(OpenPanel
 Answer<std::optional<std::filesystem::path>> FakeModelHost::runSavePanel(SavePanel panel)
 {
     savePanels.push_back(std::move(panel));
-    return Answer<std::optional<std::filesystem::path>>::ready(savePanelAnswer);
+    if (!holdSavePanel)
+        return Answer<std::optional<std::filesystem::path>>::ready(savePanelAnswer);
+    auto [answer, answerer] = makeAnswer<std::optional<std::filesystem::path>>();
+    waitingSavePanel_ = answerer;
+    return std::move(answer);
+}
+
+bool FakeModelHost::answerSavePanel(std::optional<std::filesystem::path> file)
+{
+    if (!waitingSavePanel_)
+        return false;
+    Answerer<std::optional<std::filesystem::path>> answerer = *waitingSavePanel_;
+    waitingSavePanel_.reset();
+    answerer.answer(std::move(file));
+    return true;
 }
 
 void FakeModelHost::writeClipboard(std::vector<ClipboardItem> items)
@@ -52,10 +68,26 @@ void FakeModelHost::revealInFileManager(std::vector<std::filesystem::path> files
     revealed.push_back(std::move(files));
 }
 
-bool FakeModelHost::openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path>)
+bool FakeModelHost::openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application)
 {
+    if (openFilesThrows)
+        throw std::runtime_error("the launcher failed");
     opened.push_back(std::move(files));
+    openedWith.push_back(std::move(application));
     return true;
+}
+
+void FakeModelHost::setExportLastDestination(std::filesystem::path folder)
+{
+    lastDestination = folder;
+    lastDestinationsSet.push_back(std::move(folder));
+}
+
+void FakeModelHost::rememberExportDestination(std::filesystem::path folder)
+{
+    lastDestination = folder;
+    writableDestination = folder;
+    rememberedDestinations.push_back(std::move(folder));
 }
 
 }  // namespace quessel::test

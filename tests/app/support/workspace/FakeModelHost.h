@@ -23,6 +23,11 @@ public:
     std::vector<std::vector<std::filesystem::path>> revealed;
     std::vector<std::vector<std::filesystem::path>> opened;
 
+    // When set, a save panel waits until the test calls answerSavePanel.
+    bool holdSavePanel = false;
+    bool answerSavePanel(std::optional<std::filesystem::path> file);
+    // When set, opening files throws (as a launcher that fails in an unexpected way).
+    bool openFilesThrows = false;
     // Answers the oldest alert still waiting; false when none waits.
     bool answerAlert(std::size_t button);
     std::size_t waitingAlertCount() const { return waitingAlerts_.size(); }
@@ -34,12 +39,24 @@ public:
     std::optional<std::string> readClipboard(const std::string& mimeType) override;
     void revealInFileManager(std::vector<std::filesystem::path> files) override;
     bool openFiles(std::vector<std::filesystem::path> files, std::optional<std::filesystem::path> application) override;
+    // The export folders: what the host answers and what the model remembered, in order.
+    std::optional<std::filesystem::path> lastDestination;
+    std::optional<std::filesystem::path> writableDestination;
+    std::vector<std::filesystem::path> lastDestinationsSet;
+    std::vector<std::filesystem::path> rememberedDestinations;
+    std::optional<std::filesystem::path> exportLastDestination() const override { return lastDestination; }
+    void setExportLastDestination(std::filesystem::path folder) override;
+    std::optional<std::filesystem::path> writableExportDestination() const override { return writableDestination; }
+    void rememberExportDestination(std::filesystem::path folder) override;
+    // The applications files were opened with, beside `opened`.
+    std::vector<std::optional<std::filesystem::path>> openedWith;
     // Answers `mouseHeld`.
     bool mouseHeld = false;
     bool mouseButtonIsHeld() const override { return mouseHeld; }
 
 private:
     std::vector<Answerer<std::size_t>> waitingAlerts_;
+    std::optional<Answerer<std::optional<std::filesystem::path>>> waitingSavePanel_;
 };
 
 }  // namespace quessel::test

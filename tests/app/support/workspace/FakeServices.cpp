@@ -153,6 +153,40 @@ brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const bri
     return source;
 }
 
+std::vector<FakeEngine::ExportRenderCall> FakeEngine::exportCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return exportCalls_;
+}
+
+void FakeEngine::setExportError(std::optional<std::string> message)
+{
+    std::lock_guard lock(mutex_);
+    exportError_ = std::move(message);
+}
+
+brisane::Image FakeEngine::renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                        const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                        std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps&,
+                                        const brisane::CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    {
+        std::lock_guard lock(mutex_);
+        exportCalls_.push_back({source, recipe, analysis, maxLongEdge});
+    }
+    if (Gate* gate = exportGate) {
+        gate->wait();
+        if (cancellation.isCancelled())
+            throw brisane::CancellationError();
+    }
+    std::lock_guard lock(mutex_);
+    if (exportError_)
+        throw std::runtime_error(*exportError_);
+    return source;
+}
+
 // --- FakeExporter ---
 
 std::vector<FakeExporter::Call> FakeExporter::calls() const

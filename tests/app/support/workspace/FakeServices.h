@@ -91,8 +91,30 @@ public:
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                  const brisane::CancellationToken& cancellation) override;
 
+    // One export render as the engine got it.
+    struct ExportRenderCall {
+        brisane::Image source;
+        brisane::NegativeConversionRecipe recipe;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+        std::optional<int> maxLongEdge;
+    };
+    // Every export render, recorded as it starts (before exportGate holds it).
+    std::vector<ExportRenderCall> exportCalls() const;
+    // When set, an export render throws this message (after the gate).
+    void setExportError(std::optional<std::string> message);
+    // When set, an export render waits for it; one cancelled meanwhile then throws the
+    // cancellation error, as a render that notices it does.
+    Gate* exportGate = nullptr;
+    // Answers the source itself.
+    brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
+                                const brisane::CancellationToken& cancellation) override;
+
 private:
     mutable std::mutex mutex_;
+    std::vector<ExportRenderCall> exportCalls_;
+    std::optional<std::string> exportError_;
     brisane::NegativeAutoAnalysis analysis_;
     int analyses_ = 0;
     int renders_ = 0;

@@ -1,0 +1,58 @@
+#include "app/workspace/export/ExportModelRefusal.h"
+
+namespace quessel {
+
+ExportModelRefusal::ExportModelRefusal(Kind kind, const std::string& message)
+    : std::runtime_error(message)
+    , kind_(kind)
+{
+}
+
+ExportModelRefusal ExportModelRefusal::denoiseModelUnavailable(bool installed)
+{
+    if (installed)
+        return {Kind::denoiseModelUnavailable, "This frame uses Denoise, and the denoise model did not load, so nothing "
+                                               "was written. Quit and reopen Quessel to try again."};
+    return {Kind::denoiseModelUnavailable, "This frame uses Denoise, and the denoise model is not installed in this "
+                                           "copy of Quessel, so nothing was written."};
+}
+
+ExportModelRefusal ExportModelRefusal::sharpenModelUnavailable(bool installed)
+{
+    if (installed)
+        return {Kind::sharpenModelUnavailable,
+                "This frame uses sharpening from an earlier version, and the sharpen model did not load, so nothing "
+                "was written. Quit and reopen Quessel to try again."};
+    return {Kind::sharpenModelUnavailable,
+            "This frame uses sharpening from an earlier version, and the sharpen model is not installed in this copy "
+            "of Quessel, so nothing was written."};
+}
+
+ExportModelRefusal ExportModelRefusal::denoiseStageUnavailable()
+{
+    return {Kind::denoiseStageUnavailable,
+            "This frame uses Denoise, which this copy of Quessel cannot apply to exports yet, so nothing was written."};
+}
+
+ExportModelRefusal ExportModelRefusal::sharpenStageUnavailable()
+{
+    return {Kind::sharpenStageUnavailable,
+            "This frame uses sharpening from an earlier version, which this copy of Quessel cannot apply to exports "
+            "yet, so nothing was written."};
+}
+
+ExportModelRefusal ExportModelRefusal::healEngineUnavailable()
+{
+    return {Kind::healEngineUnavailable,
+            "This frame has heal spots made by the heal model or a donor copy, which this copy of Quessel cannot "
+            "redraw for exports yet, so nothing was written."};
+}
+
+ExportModelRefusal ExportModelRefusal::maskUnavailable(const std::string& layerName)
+{
+    return {Kind::maskUnavailable, "This frame uses the mask \"" + layerName
+                                       + "\", which this copy of Quessel cannot make for exports yet, so nothing was "
+                                         "written."};
+}
+
+}  // namespace quessel

@@ -1,0 +1,162 @@
+// Batches through the real loader, engine and writers: three negatives the test writes (16-bit
+// TIFF and JPEG) exported as JPEG, as 16-bit TIFF at a long edge and as DNG, each with its
+// settings sidecar and its frame's exported state; a frame whose file went away fails alone.
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+
+#include "Brisane/io/LoaderError.h"
+#include "Brisane/io/RecipeSidecar.h"
+#include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/Tasks.h"
+#include "app/workspace/CustomExportOptions.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/export/ExportNamingTemplate.h"
+#include "app/workspace/services/ApplicationModel.h"
+#include "support/ManualScheduler.h"
+#include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ThrowawayHome.h"
+#include "tests/app/workspace/export/ExportTestSupport.h"
+#include "tests/support/SyntheticNegativeFile.h"
+#include "tests/support/TestPaths.h"
+
+namespace quessel {
+namespace {
+
+namespace fs = std::filesystem;
+using ExportState = brisane::ConversionExportState;
+using Format = CustomExportOptions::Format;
+
+// The synthetic negative again as an 8-bit JPEG, as a camera scan of film is often kept.
+void writeJPEGNegative(const fs::path& tiff, const fs::path& jpeg)
+{
+    cv::Mat pixels = cv::imread(tiff.string(), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(pixels.empty());
+    cv::Mat eightBit;
+    pixels.convertTo(eightBit, CV_8U, 1.0 / 257);
+    ASSERT_TRUE(cv::imwrite(jpeg.string(), eightBit));
+}
+
+class ExportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::writeSyntheticNegative(scans / "a.tif");
+        writeJPEGNegative(scans / "a.tif", scans / "b.jpg");
+        test::writeSyntheticNegative(scans / "c.tif");
+        model_ = makeApplicationModel(runtime, SharedServices::open(ApplicationLocations::standard()), host);
+        ASSERT_TRUE(scheduler.runUntil([&] {
+            return model().healModelLoadFinished() && model().denoiseModelLoadFinished()
+                && model().sharpenModelLoadFinished();
+        }));
+        for (const char* name : {"a.tif", "b.jpg", "c.tif"}) {
+            brisane::NegativeConversionJob job(scans / name);
+            frames.push_back(job.id());
+            model().modifyJobs([&](auto& jobs) { jobs.push_back(job); });
+        }
+        QObject::connect(&model().notifier(), &WorkspaceModelNotifier::propertyChanged, [this](WorkspaceProperty p) {
+            if (p == WorkspaceProperty::persistTask)
+                ++savesScheduled;
+        });
+    }
+    void TearDown() override { model_.reset(); }
+
+    WorkspaceModel& model() { return *model_; }
+
+    // A batch from the entry point, run to its end.
+    void exportBatch(Format format, std::optional<std::int64_t> longEdge, const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        CustomExportOptions options;
+        options.format = format;
+        options.maxLongEdge = longEdge;
+        savesScheduled = 0;
+        model().startBatchExport(frames, options, ExportNamingTemplate(), folder);
+        ASSERT_TRUE(model().isExportInProgress());
+        ASSERT_TRUE(scheduler.runUntil([&] { return !model().isExportInProgress(); }));
+    }
+
+    const ExportState& stateOf(std::size_t index) { return model().job(frames[index])->exportState; }
+
+    test::TemporaryDirectory home;
+    test::ThrowawayHome throwaway{home.path()};
+    test::TemporaryDirectory scans;
+    test::TemporaryDirectory out;
+    test::ManualScheduler scheduler;
+    TaskRuntime runtime{scheduler, WorkerPoolSizes{2, 2}};
+    std::shared_ptr<test::FakeModelHost> host = std::make_shared<test::FakeModelHost>();
+    std::unique_ptr<WorkspaceModel> model_;
+    std::vector<brisane::Uuid> frames;
+    int savesScheduled = 0;
+};
+
+TEST_F(ExportEndToEnd, ABatchIsWrittenAsJPEGAsTIFFAtALongEdgeAndAsDNG)
+{
+    test::ExportLogCapture log;
+    const std::string stems[] = {"a", "b", "c"};
+
+    exportBatch(Format::jpeg, std::nullopt, out / "jpeg");
+    EXPECT_EQ(model().exportErrorMessage(), std::nullopt);
+    for (std::size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(stems[index]);
+        const fs::path file = out / "jpeg" / (stems[index] + "_positive.jpg");
+        EXPECT_EQ(stateOf(index), ExportState::exported(std::nullopt, file));
+        const cv::Mat written = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(written.cols, test::syntheticNegativeWidth);
+        EXPECT_EQ(written.rows, test::syntheticNegativeHeight);
+        EXPECT_TRUE(fs::exists(brisane::recipeSidecarPath(file)));
+    }
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with("export a.tif: total ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("export b.jpg: total ")) << lines[1];
+    EXPECT_NE(lines[2].find(" [decode "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(", render "), std::string::npos) << lines[2];
+
+    // The frames' analyses and stamps are kept now: only the written files save the workspace.
+    exportBatch(Format::tiff16, 100, out / "tiff");
+    EXPECT_EQ(savesScheduled, 3);
+    for (std::size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(stems[index]);
+        const fs::path file = out / "tiff" / (stems[index] + "_positive.tif");
+        EXPECT_EQ(stateOf(index), ExportState::exported(file, std::nullopt));
+        const cv::Mat written = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(written.depth(), CV_16U);
+        EXPECT_EQ(std::max(written.cols, written.rows), 100);
+        EXPECT_TRUE(fs::exists(brisane::recipeSidecarPath(file)));
+    }
+
+    exportBatch(Format::dng, std::nullopt, out / "dng");
+    EXPECT_EQ(model().exportErrorMessage(), std::nullopt);
+    for (std::size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(stems[index]);
+        const fs::path file = out / "dng" / (stems[index] + "_positive.dng");
+        EXPECT_EQ(stateOf(index), ExportState::exported(file, std::nullopt));
+        EXPECT_GT(fs::file_size(file), 0u);
+        EXPECT_TRUE(fs::exists(brisane::recipeSidecarPath(file)));
+    }
+    EXPECT_EQ(model().activeExportOperationCount(), 0);
+}
+
+TEST_F(ExportEndToEnd, AFrameWhoseFileWentAwayFailsWithTheLoadersTextWhileTheOthersAreWritten)
+{
+    fs::remove(scans / "b.jpg");
+    exportBatch(Format::jpeg, 120, out / "jpeg");
+    ASSERT_TRUE(model().exportErrorMessage());
+    const auto* failed = stateOf(1).get<ExportState::Failed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(*model().exportErrorMessage(), "b.jpg: " + failed->message);
+    EXPECT_FALSE(failed->message.empty());
+    EXPECT_TRUE(fs::exists(out / "jpeg" / "a_positive.jpg"));
+    EXPECT_FALSE(fs::exists(out / "jpeg" / "b_positive.jpg"));
+    EXPECT_TRUE(fs::exists(out / "jpeg" / "c_positive.jpg"));
+    EXPECT_EQ(model().activeExportOperationCount(), 0);
+}
+
+}  // namespace
+}  // namespace quessel

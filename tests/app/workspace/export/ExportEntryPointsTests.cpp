@@ -1,0 +1,210 @@
+// The export entry points over a fake host: silent refusals under their guards, the batch's
+// frames in the caller's order, the folders the panels open in and remember, the save panel's
+// proposal, and the file it chose recorded as it stood when the panel closed.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Brisane/io/AtomicExportFileWriter.h"
+#include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/Tasks.h"
+#include "app/workspace/CustomExportOptions.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/workspace/export/ExportNamingTemplate.h"
+#include "support/TestPaths.h"
+#include "tests/app/workspace/export/ExportTestSupport.h"
+#include "tests/app/workspace/export/TaskOutcome.h"
+
+namespace quessel {
+namespace {
+
+namespace fs = std::filesystem;
+using Format = CustomExportOptions::Format;
+
+class ExportEntryPointsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.makeModel();
+        for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
+            bench.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
+            frames.push_back(bench.addFrame(fs::path("/scans") / name));
+        }
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+    void settle()
+    {
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return !model().isExportInProgress(); }));
+        bench.scheduler.runUntilIdle();
+    }
+    std::vector<fs::path> writtenSources() const
+    {
+        std::vector<fs::path> sources;
+        for (const auto& call : bench.exporter->calls())
+            sources.push_back(call.sourceURL);
+        return sources;
+    }
+
+    test::ModelTestBench bench;
+    test::TemporaryDirectory out;
+    std::vector<brisane::Uuid> frames;
+};
+
+TEST_F(ExportEntryPointsTest, ABatchWalksTheCallersOrderOnceAndRemembersTheFolder)
+{
+    const brisane::Uuid gone = brisane::Uuid::random();
+    model().startBatchExport({frames[2], frames[0], gone, frames[2], frames[1]}, {}, {}, out.path());
+    EXPECT_EQ(model().activeExportOperationCount(), 1);  // counted before the task starts
+    EXPECT_TRUE(model().isExportInProgress());
+    EXPECT_EQ(bench.host->rememberedDestinations, std::vector<fs::path>{out.path()});
+    settle();
+    EXPECT_EQ(writtenSources(), (std::vector<fs::path>{"/scans/c.tif", "/scans/a.tif", "/scans/b.tif"}));
+    EXPECT_EQ(model().activeExportOperationCount(), 0);
+}
+
+TEST_F(ExportEntryPointsTest, ABatchOfFramesNoLongerQueuedDoesNothing)
+{
+    model().startBatchExport({brisane::Uuid::random()}, {}, {}, out.path());
+    EXPECT_EQ(model().activeExportOperationCount(), 0);
+    EXPECT_TRUE(bench.host->rememberedDestinations.empty());
+}
+
+TEST_F(ExportEntryPointsTest, EntryPointsRefuseSilentlyUnderTheirGuards)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WorkspaceModel&, const brisane::Uuid& frame)> arrange;
+        bool batchRuns;
+        bool savePanelRuns;
+    };
+    const Case cases[] = {
+        {"a quit waits for exports", [](WorkspaceModel& m, auto&) { m.setDeferredTerminationRequested(true); }, false,
+         false},
+        {"a film base is being applied",
+         [](WorkspaceModel& m, auto&) { m.setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{}); }, false,
+         true},
+        {"another export runs", [](WorkspaceModel& m, auto&) { m.setActiveExportOperationCount(1); }, false, false},
+        {"a frame exports",
+         [](WorkspaceModel& m, const brisane::Uuid& frame) {
+             m.setExportState(frame, brisane::ConversionExportState::exporting(brisane::ExportStage::writing, 0.5));
+         },
+         false, false},
+        {"nothing in the way", [](WorkspaceModel&, auto&) {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ModelTestBench b;
+        b.makeModel();
+        const brisane::Uuid frame = b.addFrame("/scans/a.tif");
+        c.arrange(b.model(), frame);
+        const int countBefore = b.model().activeExportOperationCount();
+        b.model().startBatchExport({frame}, {}, {}, out.path());
+        EXPECT_EQ(b.model().activeExportOperationCount(), countBefore + (c.batchRuns ? 1 : 0));
+        EXPECT_EQ(b.host->rememberedDestinations.size(), c.batchRuns ? 1u : 0u);
+        b.model().setActiveExportOperationCount(countBefore);
+        ASSERT_TRUE(test::runToEnd(b, b.model().exportActiveFrameWithSavePanel(frame, {})).value);
+        EXPECT_EQ(b.host->savePanels.size(), c.savePanelRuns ? 1u : 0u);
+    }
+}
+
+TEST_F(ExportEntryPointsTest, TheFolderPanelOpensInTheLastFolderAndRemembersNothing)
+{
+    bench.host->openPanelAnswer = {out.path()};
+    auto chosen = test::runToEnd(bench, model().chooseExportFolder());
+    ASSERT_TRUE(chosen.value);
+    EXPECT_EQ(*chosen.value, std::optional<fs::path>(out.path()));
+    ASSERT_EQ(bench.host->openPanels.size(), 1u);
+    const ModelHost::OpenPanel& panel = bench.host->openPanels[0];
+    EXPECT_EQ(panel.prompt, "Export Here");
+    EXPECT_EQ(panel.message, "Choose a folder for exported positives");
+    EXPECT_FALSE(panel.canChooseFiles);
+    EXPECT_TRUE(panel.canChooseDirectories);
+    EXPECT_FALSE(panel.allowsMultipleSelection);
+    EXPECT_TRUE(panel.canCreateDirectories);
+    EXPECT_EQ(panel.directory, std::nullopt);  // the system's default place
+    EXPECT_TRUE(bench.host->rememberedDestinations.empty());
+
+    bench.host->lastDestination = "/photos/exports";
+    bench.host->openPanelAnswer.clear();
+    chosen = test::runToEnd(bench, model().chooseExportFolder());
+    EXPECT_EQ(*chosen.value, std::nullopt);
+    EXPECT_EQ(bench.host->openPanels[1].directory, std::optional<fs::path>("/photos/exports"));
+}
+
+TEST_F(ExportEntryPointsTest, TheSavePanelProposesTheDecodedFilesNameAndExportsToTheChosenFile)
+{
+    test::ModelTestBench b;
+    b.makeModel();
+    b.host->lastDestination = "/photos/exports";
+    const brisane::Uuid frame = b.addFrame("/scans/roll.tif", fs::path("/scans/roll_raw.NEF"));
+    b.model().modifyJobs([&](WorkspaceModel::FrameList& jobs) {
+        jobs[0].recipe.qsInputSource = brisane::QSInputSource::cameraRaw;
+    });
+    b.imageLoader->setImage("/scans/roll_raw.NEF", test::colourImage(12, 8));
+    b.host->savePanelAnswer = out / "chosen.tif";
+    CustomExportOptions options;
+    options.format = Format::tiff16;
+    ASSERT_TRUE(test::runToEnd(b, b.model().exportActiveFrameWithSavePanel(frame, options)).value);
+    ASSERT_EQ(b.host->savePanels.size(), 1u);
+    const ModelHost::SavePanel& panel = b.host->savePanels[0];
+    EXPECT_EQ(panel.suggestedName, "roll_raw_positive.tif");
+    EXPECT_EQ(panel.allowedExtensions, (std::vector<std::string>{"tif", "tiff"}));
+    EXPECT_EQ(panel.prompt, "Export");
+    EXPECT_EQ(panel.message, "Choose a name and location for the exported positive");
+    EXPECT_EQ(panel.directory, std::optional<fs::path>("/photos/exports"));
+    EXPECT_EQ(b.host->lastDestinationsSet, std::vector<fs::path>{out.path()});
+    EXPECT_TRUE(b.host->rememberedDestinations.empty());  // no writable folder from a save panel
+    ASSERT_TRUE(b.scheduler.runUntil([&] { return !b.model().isExportInProgress(); }));
+    ASSERT_EQ(b.exporter->calls().size(), 1u);
+    EXPECT_EQ(b.exporter->calls()[0].destination, out / "chosen.tif");
+    EXPECT_EQ(b.exporter->calls()[0].destinationExistedWhenChosen, std::optional<bool>(false));
+    EXPECT_EQ(b.exporter->calls()[0].sourceURL, "/scans/roll_raw.NEF");
+}
+
+TEST_F(ExportEntryPointsTest, AChosenFileThatExistsIsRecordedAsItStoodWhenThePanelClosed)
+{
+    const fs::path existing = out / "old.jpg";
+    std::ofstream(existing) << "an earlier export";
+    bench.host->savePanelAnswer = existing;
+    ASSERT_TRUE(test::runToEnd(bench, model().exportActiveFrameWithSavePanel(frames[0], {})).value);
+    settle();
+    ASSERT_EQ(bench.exporter->calls().size(), 1u);
+    EXPECT_EQ(bench.exporter->calls()[0].destinationExistedWhenChosen, std::optional<bool>(true));
+    EXPECT_EQ(bench.exporter->calls()[0].destinationIdentityWhenChosen,
+              brisane::AtomicExportFileWriter::existingFileIdentity(existing));
+}
+
+TEST_F(ExportEntryPointsTest, TheGuardsAndTheFrameAreCheckedAgainOnceThePanelCloses)
+{
+    bench.host->holdSavePanel = true;
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"a batch started", [&] { model().startBatchExport({frames[1]}, {}, {}, out.path()); }},
+        {"the frame left the queue", [&] { model().removeFromQueue({frames[0]}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = std::make_shared<test::TaskOutcome<test::Nothing>>();
+        (void)model().tasks().start(
+            test::detail::keepVoidOutcome(model().exportActiveFrameWithSavePanel(frames[0], {}), outcome));
+        bench.scheduler.runUntilIdle();
+        c.meanwhile();
+        const std::size_t writes = bench.exporter->calls().size();
+        ASSERT_TRUE(bench.host->answerSavePanel(out / "late.jpg"));
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return outcome->ended; }));
+        settle();
+        for (const auto& call : bench.exporter->calls())
+            EXPECT_NE(call.destination, std::optional<fs::path>(out / "late.jpg"));
+        EXPECT_LE(bench.exporter->calls().size(), writes + 1);
+        EXPECT_TRUE(bench.host->lastDestinationsSet.empty());
+    }
+}
+
+}  // namespace
+}  // namespace quessel
