@@ -27,6 +27,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
+#include "app/workspace/CustomExportOptions.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
