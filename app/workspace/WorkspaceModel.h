@@ -832,8 +832,7 @@ public:
     // inside the newest undo step that can restore it, else nothing. A failure while a quit
     // waits joins deferredTerminationFailures once; `exported` schedules a save.
     void setExportState(const brisane::Uuid& frame, brisane::ConversionExportState state);
-    // An export run counts, or a frame is exporting.
-    bool isExportInProgress() const;
+    // (isExportInProgress is quit support's.)
     // A progress report of the frame's export: `exporting` at this stage and fraction.
     void publishExportProgress(brisane::ExportStage stage, double progress, const brisane::Uuid& frame);
     // === end of exporting frames ===

@@ -48,14 +48,6 @@ void WorkspaceModel::setExportState(const brisane::Uuid& frame, brisane::Convers
     }
 }
 
-bool WorkspaceModel::isExportInProgress() const
-{
-    return state_->activeExportOperationCount > 0
-        || std::ranges::any_of(state_->jobs, [](const brisane::NegativeConversionJob& frame) {
-               return frame.exportState.is<brisane::ConversionExportState::Exporting>();
-           });
-}
-
 void WorkspaceModel::publishExportProgress(brisane::ExportStage stage, double progress, const brisane::Uuid& frame)
 {
     setExportState(frame, brisane::ConversionExportState::exporting(stage, progress));
