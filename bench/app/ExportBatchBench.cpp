@@ -6,7 +6,8 @@
 //
 // Goals: 8 frames of 6000 × 4000 to 16-bit TIFF and to JPEG at a 3000-pixel long edge, each
 // within 15 % of quessel_convert's time per file; flat peak memory over a 20-frame batch.
-// On a shared machine set QUESSEL_EXPORT_BENCH_FRAMES (and _WIDTH, _HEIGHT) to something small.
+// On a shared machine set QUESSEL_EXPORT_BENCH_FRAMES (and _WIDTH, _HEIGHT) to something small;
+// QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,9 @@ public:
     {
         const std::filesystem::path first = scans_ / "negative-0.tif";
         writeNegative(first, width, height);
+        // A copy to time quessel_convert on the same file.
+        if (const char* keep = std::getenv("QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE"))
+            std::filesystem::copy_file(first, keep, std::filesystem::copy_options::overwrite_existing);
         for (int frame = 0; frame < count; ++frame) {
             const std::filesystem::path file = scans_ / ("negative-" + std::to_string(frame) + ".tif");
             if (frame > 0)
