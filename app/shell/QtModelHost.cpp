@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QUrl>
