@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/canvas/OpenWithMenu.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
 #include "app/queue/QueueListModel.h"
@@ -209,10 +210,14 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
         }
         QAction* action = nullptr;
         if (item.submenu) {
-            QMenu* submenu = menu->addMenu(qText(item.title));
-            // The applications that open a TIFF are listed here once the shared chooser exists.
-            QAction* none = submenu->addAction("No applications found");
-            none->setEnabled(false);
+            // The positives open as 16-bit TIFF masters: the applications that open a TIFF.
+            const WorkspaceModel::FrameIDSet targets = item.targets;
+            auto* submenu = new OpenWithMenu(QStringLiteral("tif"), qText(item.title),
+                                             [this, targets](std::filesystem::path application) {
+                                                 (void)model_.tasks().start(model_.openPositives(targets, std::move(application)));
+                                             },
+                                             menu.get());
+            menu->addMenu(submenu);
             action = submenu->menuAction();
         } else {
             action = menu->addAction(qText(item.title));
@@ -235,9 +240,10 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
             case QueueMenuCommand::copySettings: model_.copySettings(*kept.targets.begin()); break;
             case QueueMenuCommand::pasteSettings: model_.pasteSettings(kept.targets); break;
             case QueueMenuCommand::revealOriginals: model_.revealOriginalsInFileManager(kept.targets); break;
-            default:
-                // Open Positive and Open Positive With reach openPositives once it lands.
+            case QueueMenuCommand::openPositive:
+                (void)model_.tasks().start(model_.openPositives(kept.targets, std::nullopt));
                 break;
+            default: break;
             }
         });
     }

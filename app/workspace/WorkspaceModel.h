@@ -509,6 +509,11 @@ public:
     // or among targetFrameIDs when `frames` is empty; nothing while exporting, quitting after
     // exports or applying a film base.
     void showExportItemsSheet(const FrameIDList& frames);
+    // Open Positive (no application: each opens in its default one) and Open Positive With: the
+    // queued frames among `frames`, in queue order, written as full-size masters into the
+    // remembered writable export folder, or one asked for, then opened. Nothing while quitting
+    // after exports, exporting or applying a film base. The caller starts it.
+    Task<void> openPositives(FrameIDSet frames, std::optional<std::filesystem::path> application);
     // Clear Queue: asks through the host (or hands over to the newer-version confirmation), then
     // clears the queue, keeping the saved entries that could not be read. The caller starts it.
     Task<void> confirmClearQueue();

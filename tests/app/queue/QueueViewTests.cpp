@@ -162,6 +162,18 @@ TEST_F(QueueViewTest, RotateRightReachesTheModelForEveryTarget)
     EXPECT_EQ(jobs[0].recipe, jobs[2].recipe) << "both targets turned alike";
 }
 
+TEST_F(QueueViewTest, OpenPositiveAsksForAFolderWhenNoneIsWritable)
+{
+    const auto ids = addFrames(2);
+    bench.model().selectFrames({ids[1]});
+    auto menu = view.makeRowMenu(ids[1]);
+    actionTitled(*menu, "Open Positive")->trigger();
+    ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return !bench.workspace.host->openPanels.empty(); }));
+    EXPECT_EQ(bench.workspace.host->openPanels[0].prompt, "Export Here");
+    bench.workspace.scheduler.runUntilIdle();
+    EXPECT_EQ(bench.model().activeExportOperationCount(), 0) << "cancelled: nothing exports";
+}
+
 TEST_F(QueueViewTest, RemovingTheLastFrameShowsTheHint)
 {
     const auto ids = addFrames(1);
