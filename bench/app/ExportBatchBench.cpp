@@ -34,6 +34,7 @@
 #include "app/workspace/export/ExportNamingTemplate.h"
 #include "app/workspace/services/ApplicationModel.h"
 #include "app/workspace/services/LoggingModelHost.h"
+#include "bench/app/SyntheticNegativeFile.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/TestPaths.h"
 
@@ -48,28 +49,6 @@ int setting(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
     return text ? std::max(1, std::atoi(text)) : fallback;
-}
-
-// A colour negative of a grey wedge on orange film, 16-bit, as a scanner writes one.
-void writeNegative(const std::filesystem::path& path, int width, int height)
-{
-    const double base[3] = {0.82, 0.48, 0.24};
-    const double gamma[3] = {0.58, 0.64, 0.72};
-    cv::Mat mat(height, width, CV_16UC3);
-    for (int y = 0; y < height; ++y) {
-        auto* row = mat.ptr<cv::Vec3w>(y);
-        for (int x = 0; x < width; ++x) {
-            const double scene = 0.03 + 0.8 * (double(x) / width) * (0.5 + 0.5 * double(y) / height);
-            for (int c = 0; c < 3; ++c) {
-                const double t = base[c] * std::pow(scene / 0.03, -gamma[c]);
-                row[x][c] = std::uint16_t(std::lround(brisane::colorspace::srgbEncode(t) * 65535.0));
-            }
-        }
-    }
-    brisane::PositiveExportOptions options;
-    options.destination = path;
-    brisane::PositiveExportService::writeTIFF16(brisane::makeImage(mat, brisane::ColorSpace::sRGB()),
-                                                path.parent_path() / "scan.tif", path.parent_path(), options);
 }
 
 long residentKiB(const char* field)
@@ -101,7 +80,7 @@ public:
         : throwaway_(home_.path())
     {
         const std::filesystem::path first = scans_ / "negative-0.tif";
-        writeNegative(first, width, height);
+        quessel::bench::writeSyntheticNegative(first, width, height);
         // A copy to time quessel_convert on the same file.
         if (const char* keep = std::getenv("QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE"))
             std::filesystem::copy_file(first, keep, std::filesystem::copy_options::overwrite_existing);

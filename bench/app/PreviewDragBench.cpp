@@ -28,6 +28,7 @@
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/services/ApplicationModel.h"
 #include "app/workspace/services/LoggingModelHost.h"
+#include "bench/app/SyntheticNegativeFile.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/TestPaths.h"
 
@@ -36,28 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using quessel::WorkspaceModel;
-
-// A colour negative of a grey wedge on orange film, 16-bit, as a scanner writes one.
-void writeNegative(const std::filesystem::path& path, int width, int height)
-{
-    const double base[3] = {0.82, 0.48, 0.24};
-    const double gamma[3] = {0.58, 0.64, 0.72};
-    cv::Mat mat(height, width, CV_16UC3);
-    for (int y = 0; y < height; ++y) {
-        auto* row = mat.ptr<cv::Vec3w>(y);
-        for (int x = 0; x < width; ++x) {
-            const double scene = 0.03 + 0.8 * (double(x) / width) * (0.5 + 0.5 * double(y) / height);
-            for (int c = 0; c < 3; ++c) {
-                const double t = base[c] * std::pow(scene / 0.03, -gamma[c]);
-                row[x][c] = std::uint16_t(std::lround(brisane::colorspace::srgbEncode(t) * 65535.0));
-            }
-        }
-    }
-    brisane::PositiveExportOptions options;
-    options.destination = path;
-    brisane::PositiveExportService::writeTIFF16(brisane::makeImage(mat, brisane::ColorSpace::sRGB()),
-                                                path.parent_path() / "scan.tif", path.parent_path(), options);
-}
 
 template <typename Condition>
 bool pumpUntil(Condition condition, std::chrono::milliseconds limit = 120s)
@@ -95,7 +74,7 @@ public:
     {
         for (int frame = 0; frame < frameCount; ++frame) {
             const std::filesystem::path file = scans_ / ("negative-" + std::to_string(frame) + ".tif");
-            writeNegative(file, width, height);
+            quessel::bench::writeSyntheticNegative(file, width, height);
             files_.push_back(file);
         }
         services_ = quessel::SharedServices::open(quessel::ApplicationLocations::standard());
