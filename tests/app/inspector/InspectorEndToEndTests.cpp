@@ -1,7 +1,8 @@
 // The inspector's sections in the real main window over the real model, loader and engine: a
 // small synthetic negative the test writes is converted; an Exposure drag in the inspector
 // renders the preview again as one undo step; a film type chosen in the Conversion section
-// makes the frame analysed again and shows or hides the colour-only rows. A picture of the
+// makes the frame analysed again and shows or hides the colour-only rows; Open Positive writes
+// the frame's master and the Export section shows it as the last export. A picture of the
 // window with every section open is saved as screenshots/inspector-sections.png, the whole
 // section column as inspector-section-column.png.
 
@@ -16,9 +17,11 @@
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
+#include "app/inspector/ExportSection.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
 #include "app/inspector/TrackSlider.h"
+#include "app/platform/TaskOwner.h"
 #include "app/platform/TaskRuntime.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -60,7 +63,10 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
     test::ManualScheduler scheduler;
     TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
     const SharedServices services = SharedServices::open(ApplicationLocations::standard());
-    std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    auto host = std::make_shared<test::FakeModelHost>();
+    test::TemporaryDirectory exports;
+    host->writableDestination = exports.path();
+    std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, host);
     WorkspaceModel& model = *made;
     ASSERT_TRUE(scheduler.runUntil([&] {
         return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
@@ -121,6 +127,23 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
             EXPECT_EQ(!presence.row("Vibrance")->isHidden(), choice.colour) << choice.title;
             EXPECT_EQ(conversion.profileRow().isVisible(), choice.colour) << choice.title;
         }
+
+        // Open Positive writes the frame's master; the Export section shows it as its last export.
+        (void)model.tasks().start(model.openPositives({frame}, std::nullopt));
+        using Exported = brisane::ConversionExportState::Exported;
+        ASSERT_TRUE(scheduler.runUntil([&] {
+            return model.activeExportOperationCount() == 0 && model.job(frame)->exportState.is<Exported>();
+        }));
+        QCoreApplication::processEvents();
+        if (!inspector->exportFrame()->isExpanded())
+            inspector->exportFrame()->toggle();
+        ExportedFileButton& exported = inspector->exportSection()->exportedFileButton();
+        EXPECT_TRUE(exported.isVisible());
+        ASSERT_TRUE(model.job(frame)->exportState.get<Exported>()->masterURL);
+        const std::filesystem::path written = *model.job(frame)->exportState.get<Exported>()->masterURL;
+        EXPECT_TRUE(std::filesystem::exists(written));
+        EXPECT_EQ(exported.fullText(), "Exported: " + QString::fromStdString(written.filename().string()));
+        EXPECT_EQ(host->opened.size(), 1u) << "the master opened in its default application";
 
         // A picture of the window with every section open beside the converted frame.
         for (CollapsibleSection* section : {static_cast<CollapsibleSection*>(inspector->colorSection()),
