@@ -104,7 +104,8 @@ TEST_F(ExportEntryPointsTest, EntryPointsRefuseSilentlyUnderTheirGuards)
         b.model().startBatchExport({frame}, {}, {}, out.path());
         EXPECT_EQ(b.model().activeExportOperationCount(), countBefore + (c.batchRuns ? 1 : 0));
         EXPECT_EQ(b.host->rememberedDestinations.size(), c.batchRuns ? 1u : 0u);
-        b.model().setActiveExportOperationCount(countBefore);
+        // A batch that started runs to its end before the next entry point (and before its bench goes).
+        ASSERT_TRUE(b.scheduler.runUntil([&] { return b.model().activeExportOperationCount() == countBefore; }));
         ASSERT_TRUE(test::runToEnd(b, b.model().exportActiveFrameWithSavePanel(frame, {})).value);
         EXPECT_EQ(b.host->savePanels.size(), c.savePanelRuns ? 1u : 0u);
     }
