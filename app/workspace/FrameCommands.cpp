@@ -44,16 +44,26 @@ void WorkspaceModel::applySavedFilmBaseToQueuedFrames(const SavedFilmBase& base,
     applySavedFilmBase(base.id, frames, queued.size() == 1);
 }
 
+bool WorkspaceModel::exportCommandsRefused() const
+{
+    return state_->deferredTerminationRequested || isExportInProgress() || state_->filmBaseApplyProgress.has_value();
+}
+
+WorkspaceModel::FrameIDList WorkspaceModel::queuedFrameIDsAmong(const FrameIDSet& frames) const
+{
+    FrameIDList queued;
+    for (const brisane::NegativeConversionJob& job : state_->jobs)
+        if (frames.contains(job.id()))
+            queued.push_back(job.id());
+    return queued;
+}
+
 void WorkspaceModel::showExportItemsSheet(const FrameIDList& frames)
 {
-    if (state_->deferredTerminationRequested || isExportInProgress() || state_->filmBaseApplyProgress)
+    if (exportCommandsRefused())
         return;
     const FrameIDSet wanted = frames.empty() ? targetFrameIDs() : FrameIDSet(frames.begin(), frames.end());
-    FrameIDList seed;  // in queue order; the sheet opens even when it is empty
-    for (const brisane::NegativeConversionJob& queued : state_->jobs)
-        if (wanted.contains(queued.id()))
-            seed.push_back(queued.id());
-    setExportItemsSheetSeed(std::move(seed));
+    setExportItemsSheetSeed(queuedFrameIDsAmong(wanted));  // the sheet opens even when it is empty
 }
 
 }  // namespace quessel

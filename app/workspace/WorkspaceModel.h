@@ -893,6 +893,12 @@ private:
     void notifyChanged(WorkspaceProperty property);
     void noteNotYetBuilt(std::string call) const;
 
+    // Commands that start exports wait while a quit waits for exports, an export runs or a film
+    // base is being applied (FrameCommands.cpp).
+    bool exportCommandsRefused() const;
+    // The queued frames among `frames`, in queue order.
+    FrameIDList queuedFrameIDsAmong(const FrameIDSet& frames) const;
+
     // Construction steps 4 to 10.
     void loadSavedFilmBaseLibrary();
     void startModelLoads();

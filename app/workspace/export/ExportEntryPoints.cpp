@@ -64,7 +64,7 @@ Task<std::optional<std::filesystem::path>> WorkspaceModel::chooseExportFolder()
 void WorkspaceModel::startBatchExport(const FrameIDList& frames, const CustomExportOptions& options,
                                       const ExportNamingTemplate& naming, const std::filesystem::path& folder)
 {
-    if (state_->deferredTerminationRequested || state_->filmBaseApplyProgress || isExportInProgress())
+    if (exportCommandsRefused())
         return;
     // The caller's order, each frame once at its first mention; frames no longer queued are
     // passed over. The first queued frame of an id is the one exported.
