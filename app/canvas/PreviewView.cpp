@@ -133,8 +133,7 @@ void PreviewView::setTextScale(double scale)
     toolbar_->setTextScale(scale);
     rotateRight_->setTextScale(scale);
     rotateLeft_->setTextScale(scale);
-    static_cast<CanvasArea*>(canvasArea_)->placeChildren();
-    refresh();
+    refresh();  // places the rotate bar again at its new size
 }
 
 void PreviewView::exitCommand()
