@@ -17,6 +17,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Brisane/platform/Image.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/Logging.h"
 #include "app/help/HelpMenu.h"
@@ -126,15 +127,35 @@ void reportFilesHandedToQueue(const std::vector<std::filesystem::path>& files, b
     _exit(0);
 }
 
-// For the start-up tests: "queue <count>" each time the queue changes.
+// How many frames of the queue show a picture or the reason they have none.
+std::size_t framesWithPictureOrReason(const WorkspaceModel& model)
+{
+    std::size_t settled = 0;
+    for (const brisane::NegativeConversionJob& job : model.jobs())
+        if (model.thumbnails().contains(job.id()) || model.thumbnailUnavailableReasons().contains(job.id()))
+            ++settled;
+    return settled;
+}
+
+// For the start-up tests: "queue <count>" each time the queue changes, and "queue-pictures
+// <settled> <count>" each time the number of rows showing a picture or a reason changes.
 void reportQueueLength(WorkspaceModel& model, TestControl& control)
 {
     if (!TestControl::isRequested())
         return;
+    auto lastSettled = std::make_shared<std::size_t>(0);
     QObject::connect(&model.notifier(), &WorkspaceModelNotifier::propertyChanged, &control,
-                     [&model](WorkspaceProperty property) {
+                     [&model, lastSettled](WorkspaceProperty property) {
                          if (property == WorkspaceProperty::jobs)
                              TestControl::say(QStringLiteral("queue %1").arg(model.jobs().size()));
+                         if (property != WorkspaceProperty::jobs && property != WorkspaceProperty::thumbnails &&
+                             property != WorkspaceProperty::thumbnailUnavailableReasons)
+                             return;
+                         const std::size_t settled = framesWithPictureOrReason(model);
+                         if (settled == *lastSettled)
+                             return;
+                         *lastSettled = settled;
+                         TestControl::say(QStringLiteral("queue-pictures %1 %2").arg(settled).arg(model.jobs().size()));
                      });
 }
 

@@ -10,7 +10,8 @@ namespace quessel {
 
 // Test hook of the program, on only when QUESSEL_TEST_CONTROL is set: it writes "running" on
 // the standard output once the event loop runs and a line for each event a test waits for
-// ("alert <message>", "added-to-queue …", "queue <count>", "screenshot <path>"), and on a
+// ("alert <message>", "added-to-queue …", "queue <count>", "queue-pictures <settled> <count>",
+// "screenshot <path>"), and on a
 // line "quit" on the standard input, or when that input ends, it closes the alert that is up,
 // else the main window. "trigger <name>" runs the main window's action of that object name (a menu item),
 // and "grab <name> <path>" saves a PNG of the shown window of that object name. The start-up

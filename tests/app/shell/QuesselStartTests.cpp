@@ -165,6 +165,30 @@ TEST(QuesselStart, ShowsTheMainWindowWithTheNegativeItWasGivenAndSavesAScreensho
     EXPECT_EQ(picture.size(), QSize(1480, 900));
 }
 
+TEST(QuesselStart, ShowsQueueRowsWithTheirPicturesOrWhyTheyHaveNoneAndSavesAScreenshot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath("scans/frame 1.tif").toStdString()));
+    quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath("scans/frame 2.tif").toStdString()));
+    QFile notes(home.filePath("scans/notes.jpg"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("Roll 12, shot at box speed.\n");
+    notes.close();
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/queue-rows.png";
+    QFile::remove(screenshot);
+
+    Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/notes.jpg", "scans/frame 2.tif"},
+                    home.path());
+    EXPECT_EQ(quessel.waitForLine("queue 3"), "queue 3") << quessel.errors();
+    EXPECT_EQ(quessel.waitForLine("queue-pictures 3"), "queue-pictures 3 3") << quessel.errors();
+    quessel.process().write("grab quessel-main-window " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+    EXPECT_FALSE(QImage(screenshot).isNull());
+}
+
 TEST(QuesselStart, ASecondCopyHandsItsFilesToTheFirstAndQuitsWithoutAnAlert)
 {
     QTemporaryDir home;
