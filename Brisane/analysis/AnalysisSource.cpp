@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/LittleCms.h"
 #include "Brisane/platform/Logging.h"
 
@@ -52,56 +56,112 @@ NamedColorSpace linearPrimaries(NamedColorSpace name)
     }
 }
 
-// Colour matching of straight (not premultiplied) colour, in place: `pixels` holds `count`
-// values of `channels` (1 gray, 3 RGB) components; `out` receives RGB encoded in `target`.
-// False when the source's profile cannot be used.
-bool colorMatch(const ColorSpace& source, const std::vector<float>& pixels, int channels, std::size_t count,
-                NamedColorSpace target, std::vector<double>& out)
-{
-    out.resize(count * 3);
-    if (const std::vector<std::uint8_t>* icc = source.iccProfile()) {
-        lcms::Profile from = lcms::openProfile(*icc);
-        lcms::Profile to = lcms::namedProfile(target);
-        if (!from || !to)
-            return false;
-        const cmsColorSpaceSignature signature = cmsGetColorSpace(from.get());
-        const bool gray = signature == cmsSigGrayData;
-        if (!gray && signature != cmsSigRgbData)
-            return false;
-        if (gray != (channels == 1)) {
-            // A gray profile on RGB pixels or the reverse: the decoder never pairs them.
-            return false;
+// Colour matching of straight (not premultiplied) colour into RGB encoded in a target space,
+// set up once per source and target: from the source's embedded profile through one Little CMS
+// float transform (made without its cache, so bands of pixels share it across threads), or from
+// its named space through the linear primaries. Every pixel is matched on its own, so the
+// result does not depend on how the pixels are split into bands.
+class ColourMatcher {
+public:
+    // Nothing when the source's profile cannot be used. `channels`: 1 gray or 3 RGB.
+    static std::optional<ColourMatcher> make(const ColorSpace& source, int channels, NamedColorSpace target)
+    {
+        ColourMatcher matcher;
+        matcher.channels_ = channels;
+        if (const std::vector<std::uint8_t>* icc = source.iccProfile()) {
+            lcms::Profile from = lcms::openProfile(*icc);
+            lcms::Profile to = lcms::namedProfile(target);
+            if (!from || !to)
+                return std::nullopt;
+            const cmsColorSpaceSignature signature = cmsGetColorSpace(from.get());
+            const bool gray = signature == cmsSigGrayData;
+            if (!gray && signature != cmsSigRgbData)
+                return std::nullopt;
+            if (gray != (channels == 1)) {
+                // A gray profile on RGB pixels or the reverse: the decoder never pairs them.
+                return std::nullopt;
+            }
+            matcher.transform_ =
+                std::make_shared<lcms::Transform>(cmsCreateTransform(from.get(), gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
+                                                                     to.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                                                                     cmsFLAGS_NOCACHE));
+            if (!*matcher.transform_)
+                return std::nullopt;
+            return matcher;
         }
-        lcms::Transform transform(cmsCreateTransform(from.get(), gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT, to.get(),
-                                                     TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
-        if (!transform)
-            return false;
-        std::vector<float> matched(count * 3);
-        cmsDoTransform(transform.get(), pixels.data(), matched.data(), static_cast<cmsUInt32Number>(count));
-        for (std::size_t i = 0; i < count * 3; ++i)
-            out[i] = matched[i];
-        return true;
+        matcher.name_ = source.name().value_or(NamedColorSpace::sRGB);
+        matcher.same_ = matcher.name_ == target;
+        matcher.matrix_ = isGraySpace(matcher.name_)
+                              ? Matrix3::identity()
+                              : colorspace::conversionMatrix(linearPrimaries(matcher.name_), linearPrimaries(target));
+        return matcher;
     }
-    const NamedColorSpace name = source.name().value_or(NamedColorSpace::sRGB);
-    const NamedColorSpace targetLinear = linearPrimaries(target);
-    if (name == target) {
-        for (std::size_t i = 0; i < count; ++i)
+
+    // `pixels` holds `count` values of the source's channels; `out` receives 3 × `count`.
+    void match(const float* pixels, std::size_t count, double* out) const
+    {
+        const int channels = channels_;
+        if (transform_) {
+            std::vector<float> matched(count * 3);
+            cmsDoTransform(transform_->get(), pixels, matched.data(), static_cast<cmsUInt32Number>(count));
+            for (std::size_t i = 0; i < count * 3; ++i)
+                out[i] = matched[i];
+            return;
+        }
+        if (same_) {
+            for (std::size_t i = 0; i < count; ++i)
+                for (int c = 0; c < 3; ++c)
+                    out[i * 3 + c] = pixels[i * channels + (channels == 1 ? 0 : c)];
+            return;
+        }
+        const bool gray = isGraySpace(name_);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::array<double, 3> linear;
             for (int c = 0; c < 3; ++c)
-                out[i * 3 + c] = pixels[i * channels + (channels == 1 ? 0 : c)];
-        return true;
+                linear[c] = decodeNamed(name_, pixels[i * channels + (channels == 1 ? 0 : c)]);
+            // A neutral source stays neutral: both spaces share the D65 white.
+            std::array<double, 3> converted = gray ? linear : matrix_ * linear;
+            for (int c = 0; c < 3; ++c)
+                out[i * 3 + c] = colorspace::srgbEncode(converted[c]);
+        }
     }
-    const Matrix3 matrix = isGraySpace(name) ? Matrix3::identity()
-                                             : colorspace::conversionMatrix(linearPrimaries(name), targetLinear);
+
+private:
+    int channels_ = 3;
+    std::shared_ptr<lcms::Transform> transform_;
+    NamedColorSpace name_ = NamedColorSpace::sRGB;
+    bool same_ = false;
+    Matrix3 matrix_ = Matrix3::identity();
+};
+
+// One row of the shrunk source (colour channels, then alpha when there is one, premultiplied)
+// as 16-bit premultiplied RGBA in the matcher's target space.
+void drawRow(const float* p, int width, int colorChannels, bool hasAlpha, const ColourMatcher& matcher,
+             std::uint16_t* samples)
+{
+    const int channels = colorChannels + (hasAlpha ? 1 : 0);
+    const std::size_t count = static_cast<std::size_t>(width);
+    std::vector<float> colour(count * static_cast<std::size_t>(colorChannels));
+    std::vector<float> alpha(count, 1.0f);
+    for (std::size_t x = 0; x < count; ++x, p += channels) {
+        float a = hasAlpha ? std::clamp(p[colorChannels], 0.0f, 1.0f) : 1.0f;
+        alpha[x] = a;
+        for (int c = 0; c < colorChannels; ++c)
+            colour[x * colorChannels + c] = hasAlpha ? (a > 0 ? p[c] / a : 0.0f) : p[c];
+    }
+    std::vector<double> matched(count * 3);
+    matcher.match(colour.data(), count, matched.data());
+    auto code = [](double v) {
+        if (!(v > 0.0))
+            return std::uint16_t(0);
+        return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0) * 65535.0));
+    };
     for (std::size_t i = 0; i < count; ++i) {
-        std::array<double, 3> linear;
+        const double a = alpha[i];
         for (int c = 0; c < 3; ++c)
-            linear[c] = decodeNamed(name, pixels[i * channels + (channels == 1 ? 0 : c)]);
-        // A neutral source stays neutral: both spaces share the D65 white.
-        std::array<double, 3> converted = isGraySpace(name) ? linear : matrix * linear;
-        for (int c = 0; c < 3; ++c)
-            out[i * 3 + c] = colorspace::srgbEncode(converted[c]);
+            samples[i * 4 + c] = code(matched[i * 3 + c] * a);
+        samples[i * 4 + 3] = code(a);
     }
-    return true;
 }
 
 }  // namespace
@@ -123,6 +183,18 @@ struct AnalysisSource::Data {
     cv::Mat reduced;
     int colorChannels = 3;
     bool hasAlpha = false;
+    // The colour matching into each target space, set up at its first drawing.
+    std::mutex matchersMutex;
+    std::map<NamedColorSpace, std::optional<ColourMatcher>> matchers;
+
+    std::optional<ColourMatcher> matcher(NamedColorSpace target)
+    {
+        std::lock_guard lock(matchersMutex);
+        auto found = matchers.find(target);
+        if (found == matchers.end())
+            found = matchers.emplace(target, ColourMatcher::make(image.colorSpace(), colorChannels, target)).first;
+        return found->second;
+    }
 
     void prepare()
     {
@@ -160,8 +232,14 @@ struct AnalysisSource::Data {
             }
             sampleScale = 1.0;
         } else if (used.depth() == CV_8U) {
-            // Averaged at 16 bits so that the dense end keeps its gradations.
-            used.convertTo(prepared, CV_MAKETYPE(CV_16U, kept), 257.0);
+            // Averaged at 16 bits so that the dense end keeps its gradations. The copy is twice
+            // the source, and its fresh pages cost more than the conversion itself: it goes on
+            // huge pages, converted in bands of rows on the processors.
+            prepared = allocateLargeMat(used.rows, used.cols, CV_MAKETYPE(CV_16U, kept), std::size_t(8) << 20);
+            tbb::parallel_for(tbb::blocked_range<int>(0, used.rows, 32), [&](const tbb::blocked_range<int>& rows) {
+                cv::Mat band = prepared.rowRange(rows.begin(), rows.end());
+                used.rowRange(rows.begin(), rows.end()).convertTo(band, CV_MAKETYPE(CV_16U, kept), 257.0);
+            });
             sampleScale = 1.0 / 65535.0;
         } else if (used.depth() == CV_16U) {
             prepared = used;
@@ -222,46 +300,26 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     cv::Mat values;
     small.convertTo(values, CV_MAKETYPE(CV_32F, small.channels()), data.sampleScale);
 
-    const int channels = values.channels();
-    const int colorChannels = data.colorChannels;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<float> colour(count * static_cast<std::size_t>(colorChannels));
-    std::vector<float> alpha(count, 1.0f);
-    for (int y = 0; y < height; ++y) {
-        const float* p = values.ptr<float>(y);
-        for (int x = 0; x < width; ++x, p += channels) {
-            const std::size_t i = static_cast<std::size_t>(y) * width + x;
-            float a = data.hasAlpha ? std::clamp(p[colorChannels], 0.0f, 1.0f) : 1.0f;
-            alpha[i] = a;
-            for (int c = 0; c < colorChannels; ++c)
-                colour[i * colorChannels + c] = data.hasAlpha ? (a > 0 ? p[c] / a : 0.0f) : p[c];
-        }
-    }
-
-    std::vector<double> matched;
-    if (!colorMatch(data.image.colorSpace(), colour, colorChannels, count, space, matched)) {
+    std::optional<ColourMatcher> matcher = data.matcher(space);
+    if (!matcher) {
         libraryLogger("Analysis")->warn("The source's colour profile cannot be used for analysis; read as sRGB");
-        const ColorSpace fallback = colorChannels == 1 ? ColorSpace::named(NamedColorSpace::grayGamma22)
-                                                       : ColorSpace::sRGB();
-        if (!colorMatch(fallback, colour, colorChannels, count, space, matched))
+        const ColorSpace fallback = data.colorChannels == 1 ? ColorSpace::named(NamedColorSpace::grayGamma22)
+                                                            : ColorSpace::sRGB();
+        matcher = ColourMatcher::make(fallback, data.colorChannels, space);
+        if (!matcher)
             return std::nullopt;
     }
 
     AnalysisRaster raster;
     raster.width = width;
     raster.height = height;
-    raster.samples.resize(count * 4);
-    auto code = [](double v) {
-        if (!(v > 0.0))
-            return std::uint16_t(0);
-        return static_cast<std::uint16_t>(std::lround(std::min(v, 1.0) * 65535.0));
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        const double a = alpha[i];
-        for (int c = 0; c < 3; ++c)
-            raster.samples[i * 4 + c] = code(matched[i * 3 + c] * a);
-        raster.samples[i * 4 + 3] = code(a);
-    }
+    raster.samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    // Bands of rows are matched and coded on the processors; each pixel on its own.
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y != rows.end(); ++y)
+            drawRow(values.ptr<float>(y), width, data.colorChannels, data.hasAlpha, *matcher,
+                    raster.samples.data() + static_cast<std::size_t>(y) * width * 4);
+    });
     return raster;
 }
 

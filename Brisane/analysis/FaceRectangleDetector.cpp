@@ -2,19 +2,34 @@
 
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <tbb/parallel_for.h>
 
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
 
+namespace {
+
+// Upright, a quarter turn clockwise, upside down, a quarter turn counter-clockwise.
+constexpr int turnCount = 4;
+constexpr int turns[turnCount] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+
+}  // namespace
+
 struct CascadeFaceRectangleDetector::State {
-    mutable std::mutex mutex;  // a cascade classifier is not safe for concurrent use
-    mutable cv::CascadeClassifier classifier;
+    // One classifier for each way the image is turned, so the four searches run at once; a
+    // cascade classifier is not safe for concurrent use, so each has its own lock.
+    struct Search {
+        std::mutex mutex;
+        cv::CascadeClassifier classifier;
+    };
+    std::array<Search, turnCount> searches;
     bool loaded = false;
 };
 
@@ -29,7 +44,11 @@ CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path
     std::error_code error;
     if (std::filesystem::is_regular_file(cascadePath, error)) {
         try {
-            state_->loaded = state_->classifier.load(cascadePath.string());
+            // The file is parsed once; each search's classifier is built from the parsed cascade.
+            cv::FileStorage storage(cascadePath.string(), cv::FileStorage::READ);
+            state_->loaded = storage.isOpened();
+            for (State::Search& search : state_->searches)
+                state_->loaded = state_->loaded && search.classifier.read(storage.getFirstTopLevelNode());
         } catch (const cv::Exception&) {
             state_->loaded = false;
         }
@@ -74,26 +93,30 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
 
     const int W = gray.cols;
     const int H = gray.rows;
-    // Upright, a quarter turn clockwise, upside down, a quarter turn counter-clockwise; each
-    // rectangle found in the turned image maps back to the unturned one.
-    const int turns[4] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
     // Faces smaller than a twentieth of the shorter side carry too few pixels for the skin anchor.
     const int smallest = std::max(20, std::min(W, H) / 20);
     const cv::Size minimumFace(smallest, smallest);
-    std::lock_guard lock(state_->mutex);
-    for (int turn : turns) {
+    // The four ways searched at once; their faces are merged in the fixed order of the turns,
+    // so the result does not depend on which search ends first.
+    std::array<std::vector<cv::Rect>, turnCount> found;
+    tbb::parallel_for(0, turnCount, [&](int index) {
         cv::Mat turned;
-        if (turn < 0)
+        if (turns[index] < 0)
             turned = gray;
         else
-            cv::rotate(gray, turned, turn);
-        std::vector<cv::Rect> found;
+            cv::rotate(gray, turned, turns[index]);
+        State::Search& search = state_->searches[static_cast<std::size_t>(index)];
+        std::lock_guard lock(search.mutex);
         try {
-            state_->classifier.detectMultiScale(turned, found, 1.15, 4, 0, minimumFace);
+            search.classifier.detectMultiScale(turned, found[static_cast<std::size_t>(index)], 1.15, 4, 0, minimumFace);
         } catch (const cv::Exception&) {
-            continue;  // a failed request contributes nothing
+            found[static_cast<std::size_t>(index)].clear();  // a failed request contributes nothing
         }
-        for (const cv::Rect& f : found) {
+    });
+    for (int index = 0; index < turnCount; ++index) {
+        const int turn = turns[index];
+        // Each rectangle found in the turned image maps back to the unturned one.
+        for (const cv::Rect& f : found[static_cast<std::size_t>(index)]) {
             const double u0 = f.x, u1 = f.x + f.width, v0 = f.y, v1 = f.y + f.height;
             Rect mapped;
             if (turn < 0)

@@ -18,7 +18,8 @@ public:
 };
 
 // OpenCV's cascade face detector, run on the image turned each of the four ways (upright,
-// a quarter turn right, upside down, a quarter turn left); the faces found are mapped back to
+// a quarter turn right, upside down, a quarter turn left, the four at once); the faces found,
+// taken in that order, are mapped back to
 // the unturned image and a face whose centre lies within half the larger width of one already
 // found is dropped. Without its cascade file it finds no faces.
 class CascadeFaceRectangleDetector final : public FaceRectangleDetector {

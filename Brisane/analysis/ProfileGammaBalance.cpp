@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
@@ -33,6 +36,16 @@ double upperMedian(std::vector<double> values)
 double unitClamp(double v)
 {
     return std::clamp(v, 0.0, 1.0);
+}
+
+// `perPixel(i)` for every i below `count`, on the processors; each call writes only pixel i.
+template <typename PerPixel>
+void inParallel(std::size_t count, PerPixel perPixel)
+{
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+            perPixel(i);
+    });
 }
 
 }  // namespace
@@ -93,7 +106,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     for (std::size_t c = 0; c < 3; ++c)
         span[c] = std::max(std::log10(points[c].tBase / std::max(points[c].tWhite, 1e-5)), 0.05);
     std::vector<std::array<double, 3>> densities(count);
-    for (std::size_t i = 0; i < count; ++i) {
+    inParallel(count, [&](std::size_t i) {
         const std::uint16_t* s = raster.samples.data() + 4 * i;
         double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
         if (plan) {
@@ -113,18 +126,20 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         for (std::size_t c = 0; c < 3; ++c)
             n[c] = unitClamp(std::log10(points[c].tBase / std::max(v[c], 1e-5)) / span[c]);
         densities[i] = std::fabs(p - 1.0) >= 1e-12 ? preSaturated(n, p) : n;
-    }
+    });
 
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    auto mapped = [&](std::size_t i) {
-        const auto& n = densities[i];
-        return std::array<double, 3>{printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]),
-                                     printMapped(n[2], gamma[2])};
-    };
+    // Every pixel through the pass's print curves, worked out once per pass on the processors.
+    std::vector<std::array<double, 3>> printed(count);
+    auto mapped = [&](std::size_t i) -> const std::array<double, 3>& { return printed[i]; };
 
     const RasterArea area = rasterArea(width, height, edgeExclusion);
     std::vector<Rect> faces;
     for (int pass = 1; pass <= 6; ++pass) {
+        inParallel(count, [&](std::size_t i) {
+            const auto& n = densities[i];
+            printed[i] = {printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]), printMapped(n[2], gamma[2])};
+        });
         if (pass == 2) {
             cv::Mat positive(height, width, CV_8UC4);
             for (int y = 0; y < height; ++y) {
