@@ -72,9 +72,10 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     const std::string outputName = output.filename().string();
     auto encode = [&](const fs::path& temporary) {
         const std::vector<std::uint8_t> profile = exportColorProfile(image);
+        LzwTiffStrips tiffStrips;
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
-                writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
+                tiffStrips = writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
             else
                 writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
         } catch (const std::exception&) {
@@ -83,7 +84,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         if (options.afterEncodeForTesting)
             options.afterEncodeForTesting(temporary);
         bool verified = format.kind == Service::OutputFormat::Kind::tiff16
-                          ? verifyLzwTiff(temporary, image, options.stripScheduling)
+                          ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
                           : verifyJpeg(temporary, image.width(), image.height(), options.stripScheduling);
         if (!verified)
             throw Service::ExportError::verificationFailed();

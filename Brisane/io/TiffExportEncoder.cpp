@@ -1,5 +1,6 @@
 #include "Brisane/io/TiffExportEncoder.h"
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tiffio.h>
@@ -9,9 +10,11 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "Brisane/io/ExportMetadata.h"
+#include "Brisane/io/LzwStripEncoder.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/SerialQueue.h"
 
@@ -78,6 +81,28 @@ struct Layout {
     std::size_t stripBytes(int strip) const { return rowBytes * static_cast<std::size_t>(rowsInStrip(strip)); }
 };
 
+// A 64-bit digest of a strip's stored bytes, to compare what the file holds with what was
+// encoded without keeping every encoded strip in memory.
+std::uint64_t stripDigest(const std::uint8_t* bytes, std::size_t count)
+{
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {count, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i + 8 * lane, 8);
+            lanes[lane] = (lanes[lane] ^ word) * multiplier;
+            lanes[lane] ^= lanes[lane] >> 29;
+        }
+    std::uint64_t digest = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
+    for (; i < count; ++i) {
+        digest = (digest ^ bytes[i]) * multiplier;
+        digest ^= digest >> 31;
+    }
+    return digest;
+}
+
 // The samples of one strip as they go into the file (the encoder's predictor works in place,
 // so it always gets a copy).
 void fillStrip(const cv::Mat& pixels, const Layout& layout, int strip, std::vector<std::uint8_t>& buffer)
@@ -124,127 +149,101 @@ void setImageFields(TIFF* tiff, const Layout& layout, int imageLength, int rowsP
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip));
 }
 
-// MARK: One strip compressed in memory
+// MARK: Strips compressed on the processors
 
-// A growable in-memory file for libtiff's client interface.
-struct MemoryFile {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t position = 0;
-
-    static tmsize_t read(thandle_t handle, void* data, tmsize_t size)
-    {
-        auto* file = static_cast<MemoryFile*>(handle);
-        std::uint64_t available = file->position < file->bytes.size() ? file->bytes.size() - file->position : 0;
-        std::uint64_t count = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(size));
-        std::memcpy(data, file->bytes.data() + file->position, count);
-        file->position += count;
-        return static_cast<tmsize_t>(count);
-    }
-    static tmsize_t write(thandle_t handle, void* data, tmsize_t size)
-    {
-        auto* file = static_cast<MemoryFile*>(handle);
-        std::uint64_t end = file->position + static_cast<std::uint64_t>(size);
-        if (end > file->bytes.size())
-            file->bytes.resize(end);
-        std::memcpy(file->bytes.data() + file->position, data, static_cast<std::size_t>(size));
-        file->position = end;
-        return size;
-    }
-    static toff_t seek(thandle_t handle, toff_t offset, int whence)
-    {
-        auto* file = static_cast<MemoryFile*>(handle);
-        std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<std::int64_t>(file->position)
-                                                                         : static_cast<std::int64_t>(file->bytes.size());
-        std::int64_t target = base + static_cast<std::int64_t>(offset);
-        if (target < 0)
-            return static_cast<toff_t>(-1);
-        file->position = static_cast<std::uint64_t>(target);
-        return file->position;
-    }
-    static int close(thandle_t) { return 0; }
-    static toff_t size(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
-    static int map(thandle_t, void**, toff_t*) { return 0; }
-    static void unmap(thandle_t, void*, toff_t) {}
-};
-
-struct TiffCleaner {
-    void operator()(TIFF* tiff) const { TIFFCleanup(tiff); }
-};
-
-// Compresses one strip exactly as libtiff would inside the whole file: a TIFF in memory
-// holding just this strip, with the same fields, is given the strip and the bytes libtiff
-// stores for it are taken out. The in-memory file's directory is never written.
-std::vector<std::uint8_t> compressStrip(const cv::Mat& pixels, const Layout& layout, int strip)
-{
+// What a worker needs to compress strips: the strip's samples and the encoder's table, both
+// kept from strip to strip (fresh pages cost more than the compression of a small strip).
+struct StripWorker {
     std::vector<std::uint8_t> samples;
-    fillStrip(pixels, layout, strip, samples);
-    MemoryFile memory;
-    // LZW can expand noisy samples by a few percent; room for that and the header.
-    memory.bytes.reserve(samples.size() + samples.size() / 4 + 4096);
-    auto options = quietOptions();
-    std::unique_ptr<TIFF, TiffCleaner> tiff(TIFFClientOpenExt("strip", "w", &memory, MemoryFile::read, MemoryFile::write,
-                                                               MemoryFile::seek, MemoryFile::close, MemoryFile::size,
-                                                               MemoryFile::map, MemoryFile::unmap, options.get()));
-    if (!tiff)
-        throw std::runtime_error("could not start a strip");
-    const int rows = layout.rowsInStrip(strip);
-    setImageFields(tiff.get(), layout, rows, rows);
-    if (TIFFWriteEncodedStrip(tiff.get(), 0, samples.data(), static_cast<tmsize_t>(samples.size())) < 0)
-        throw std::runtime_error("could not compress a strip");
-    uint64_t* offsets = nullptr;
-    uint64_t* byteCounts = nullptr;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_STRIPOFFSETS, &offsets) || !TIFFGetField(tiff.get(), TIFFTAG_STRIPBYTECOUNTS, &byteCounts)
-        || offsets[0] + byteCounts[0] > memory.bytes.size())
-        throw std::runtime_error("could not compress a strip");
-    auto begin = memory.bytes.begin() + static_cast<std::ptrdiff_t>(offsets[0]);
-    return {begin, begin + static_cast<std::ptrdiff_t>(byteCounts[0])};
+    LzwStripEncoder encoder;
+};
+
+// The samples of `strip` through the horizontal predictor and LZW, as libtiff stores them.
+void compressStrip(const cv::Mat& pixels, const Layout& layout, int strip, StripWorker& worker,
+                   std::vector<std::uint8_t>& compressed)
+{
+    fillStrip(pixels, layout, strip, worker.samples);
+    if (layout.bitsPerSample == 8)
+        applyHorizontalPredictor(worker.samples.data(), layout.width, layout.channels, layout.rowsInStrip(strip));
+    else
+        applyHorizontalPredictor(reinterpret_cast<std::uint16_t*>(worker.samples.data()), layout.width, layout.channels,
+                                 layout.rowsInStrip(strip));
+    worker.encoder.encode(worker.samples.data(), worker.samples.size(), compressed);
 }
 
-void writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
+void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written)
 {
+    if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
+                          static_cast<tmsize_t>(bytes.size())) < 0)
+        throw std::runtime_error("could not write a strip");
+    written.byteCounts.push_back(bytes.size());
+    written.digests.push_back(stripDigest(bytes.data(), bytes.size()));
+}
+
+LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
+{
+    LzwTiffStrips written;
+    written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
+    written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
     if (scheduling == StripScheduling::sequential || layout.stripCount == 1) {
-        std::vector<std::uint8_t> samples;
+        StripWorker worker;
+        std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
-            fillStrip(pixels, layout, strip, samples);
-            if (TIFFWriteEncodedStrip(tiff, static_cast<std::uint32_t>(strip), samples.data(),
-                                      static_cast<tmsize_t>(samples.size())) < 0)
-                throw std::runtime_error("could not write a strip");
+            compressStrip(pixels, layout, strip, worker, compressed);
+            writeCompressedStrip(tiff, strip, compressed, written);
         }
-        return;
+        return written;
     }
+    // Strips in flight carry a buffer from a small pool, handed back once the strip is written.
     struct Compressed {
-        int strip;
+        int strip = 0;
         std::vector<std::uint8_t> bytes;
     };
+    std::vector<std::unique_ptr<Compressed>> pool;
+    std::mutex poolMutex;
+    tbb::enumerable_thread_specific<StripWorker> workers;
     int next = 0;
     const std::size_t tokens = static_cast<std::size_t>(activeProcessorCount()) * 2;
     tbb::parallel_pipeline(
         tokens,
-        tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
-                                    [&](tbb::flow_control& control) {
-                                        if (next >= layout.stripCount) {
-                                            control.stop();
-                                            return 0;
-                                        }
-                                        return next++;
-                                    })
-            & tbb::make_filter<int, std::shared_ptr<Compressed>>(
-                tbb::filter_mode::parallel,
-                [&](int strip) {
-                    return std::make_shared<Compressed>(Compressed{strip, compressStrip(pixels, layout, strip)});
-                })
-            & tbb::make_filter<std::shared_ptr<Compressed>, void>(
-                tbb::filter_mode::serial_in_order, [&](const std::shared_ptr<Compressed>& compressed) {
-                    if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(compressed->strip), compressed->bytes.data(),
-                                          static_cast<tmsize_t>(compressed->bytes.size())) < 0)
-                        throw std::runtime_error("could not write a strip");
-                }));
+        tbb::make_filter<void, Compressed*>(tbb::filter_mode::serial_in_order,
+                                            [&](tbb::flow_control& control) -> Compressed* {
+                                                if (next >= layout.stripCount) {
+                                                    control.stop();
+                                                    return nullptr;
+                                                }
+                                                std::unique_ptr<Compressed> item;
+                                                {
+                                                    std::lock_guard lock(poolMutex);
+                                                    if (!pool.empty()) {
+                                                        item = std::move(pool.back());
+                                                        pool.pop_back();
+                                                    }
+                                                }
+                                                if (!item)
+                                                    item = std::make_unique<Compressed>();
+                                                item->strip = next++;
+                                                return item.release();
+                                            })
+            & tbb::make_filter<Compressed*, Compressed*>(tbb::filter_mode::parallel,
+                                                         [&](Compressed* item) {
+                                                             compressStrip(pixels, layout, item->strip, workers.local(),
+                                                                           item->bytes);
+                                                             return item;
+                                                         })
+            & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
+                  std::unique_ptr<Compressed> owned(item);
+                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written);
+                  std::lock_guard lock(poolMutex);
+                  pool.push_back(std::move(owned));
+              }));
+    return written;
 }
 
 }  // namespace
 
-void writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile, const ExportMetadata& metadata,
-                  const fs::path& file, StripScheduling scheduling)
+LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile,
+                           const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("nothing to write");
@@ -261,50 +260,63 @@ void writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfil
     metadata.setTiffTags(tiff.get());
     if (exifOffset != 0)
         TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
-    writeStrips(tiff.get(), pixels, layout, scheduling);
+    LzwTiffStrips written = writeStrips(tiff.get(), pixels, layout, scheduling);
     if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()))
         throw std::runtime_error("could not finish the file");
+    return written;
 }
 
-bool verifyLzwTiff(const fs::path& file, const Image& image, StripScheduling scheduling)
+bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips& written, StripScheduling scheduling)
 {
     try {
         if (image.isNull())
             return false;
         const Layout layout(image);
+        if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)
+            || written.digests.size() != written.byteCounts.size())
+            return false;
         {
             TiffHandle tiff = openTiff(file, "r");
             if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
                 return false;
-            std::uint32_t width = 0, height = 0;
-            std::uint16_t samples = 0, bits = 0, compression = 0;
+            std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+            std::uint16_t samples = 0, bits = 0, compression = 0, predictor = 0, planar = 0;
             if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
                 || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
                 || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression))
+                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression)
+                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PREDICTOR, &predictor)
+                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
+                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip))
                 return false;
             if (width != static_cast<std::uint32_t>(layout.width) || height != static_cast<std::uint32_t>(layout.height)
                 || samples != layout.channels || bits != layout.bitsPerSample || compression != COMPRESSION_LZW
+                || predictor != PREDICTOR_HORIZONTAL || planar != PLANARCONFIG_CONTIG
+                || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
                 || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
                 return false;
         }
-        const cv::Mat& pixels = imagePixels(image);
         std::atomic<bool> good = true;
-        // Each worker decodes a run of strips through a handle of its own.
+        // Each worker reads a run of strips' stored bytes through a handle of its own and
+        // compares them with the bytes that were encoded for them.
         auto checkStrips = [&](int first, int last) {
             TiffHandle tiff = openTiff(file, "r");
             if (!tiff) {
                 good = false;
                 return;
             }
-            std::vector<std::uint8_t> expected;
-            std::vector<std::uint8_t> decoded;
+            std::vector<std::uint8_t> stored;
             for (int strip = first; strip < last && good; ++strip) {
-                fillStrip(pixels, layout, strip, expected);
-                decoded.resize(expected.size());
-                tmsize_t size = TIFFReadEncodedStrip(tiff.get(), static_cast<std::uint32_t>(strip), decoded.data(),
-                                                     static_cast<tmsize_t>(decoded.size()));
-                if (size != static_cast<tmsize_t>(expected.size()) || decoded != expected)
+                const auto index = static_cast<std::size_t>(strip);
+                const std::uint64_t count = written.byteCounts[index];
+                if (TIFFRawStripSize64(tiff.get(), static_cast<std::uint32_t>(strip)) != count) {
+                    good = false;
+                    break;
+                }
+                stored.resize(count);
+                tmsize_t size = TIFFReadRawStrip(tiff.get(), static_cast<std::uint32_t>(strip), stored.data(),
+                                                 static_cast<tmsize_t>(count));
+                if (size != static_cast<tmsize_t>(count) || stripDigest(stored.data(), stored.size()) != written.digests[index])
                     good = false;
             }
         };

@@ -11,19 +11,28 @@ namespace brisane {
 
 class ExportMetadata;
 
+// What `writeLzwTiff` stored for each strip: its byte count and a digest of its bytes.
+struct LzwTiffStrips {
+    std::vector<std::uint64_t> byteCounts;
+    std::vector<std::uint64_t> digests;
+};
+
 // Writes `image` as a TIFF with LZW compression and the horizontal predictor, its samples as
 // they are (16-bit stays 16-bit, 8-bit stays 8-bit; float samples are written as 16-bit,
 // clamped to 0…1), the ICC profile embedded and the carried metadata. Strips of about
-// 512 KiB are compressed independently, each with libtiff's own codec, so in parallel mode
-// they are compressed on worker threads and written in order as raw strips. Throws
-// std::runtime_error when the file cannot be written.
-void writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile, const ExportMetadata& metadata,
-                  const std::filesystem::path& file, StripScheduling scheduling = StripScheduling::parallel);
+// 512 KiB are compressed independently by our LZW encoder (byte for byte what libtiff's
+// codec gives), so in parallel mode they are compressed on worker threads, and written in
+// order as raw strips. Throws std::runtime_error when the file cannot be written.
+LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile,
+                           const ExportMetadata& metadata, const std::filesystem::path& file,
+                           StripScheduling scheduling = StripScheduling::parallel);
 
-// Reads the TIFF at `file` back: it must open, hold exactly one image of the size, channels
-// and sample depth `writeLzwTiff` gives for `image`, and decode to exactly the samples that
-// were written. Strips are decoded in parallel in parallel mode. Never throws.
-bool verifyLzwTiff(const std::filesystem::path& file, const Image& image,
+// Reads the TIFF at `file` back: it must open and hold exactly one image with the size,
+// channels, sample depth, compression, predictor and strips `writeLzwTiff` gives for `image`,
+// and each strip's stored bytes must be the ones `written` says were encoded for it. The
+// samples are not decoded again: the encoder is checked against libtiff's by the tests. Strips
+// are read in parallel in parallel mode. Never throws.
+bool verifyLzwTiff(const std::filesystem::path& file, const Image& image, const LzwTiffStrips& written,
                    StripScheduling scheduling = StripScheduling::parallel);
 
 }  // namespace brisane

@@ -50,8 +50,9 @@ int main(int argc, char** argv)
         bool parallel = scheduling == brisane::StripScheduling::parallel;
         std::printf("TIFF 16-bit LZW, %s\n", parallel ? "parallel" : "sequential");
         fs::remove(tiff);
-        timed("  encode", [&] { brisane::writeLzwTiff(image16, profile, metadata, tiff, scheduling); });
-        timed("  read-back check", [&] { brisane::verifyLzwTiff(tiff, image16, scheduling); });
+        brisane::LzwTiffStrips strips;
+        timed("  encode", [&] { strips = brisane::writeLzwTiff(image16, profile, metadata, tiff, scheduling); });
+        timed("  read-back check", [&] { brisane::verifyLzwTiff(tiff, image16, strips, scheduling); });
         timed("  content proof", [&] { brisane::AtomicExportFileWriter::fileContentProof(tiff); });
         timed("  fsync", [&] { brisane::atomicfile::syncFile(tiff); });
         std::printf("  %.1f MB\n", static_cast<double>(fs::file_size(tiff)) / 1e6);
