@@ -15,6 +15,7 @@
 #include "Brisane/io/ImageOrientation.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 
@@ -38,6 +39,11 @@ void setDevelopmentOptions(libraw_output_params_t& options, RawDevelopmentScale 
     options.med_passes = 0;          // no median filter
     options.fbdd_noiserd = 0;        // no FBDD noise reduction
     options.half_size = scale == RawDevelopmentScale::half ? 1 : 0;
+    // Patterned pixel grouping: on the CR2 and DNG samples it takes a third to a half of the
+    // time of AHD (LibRaw's default) and stays within 52–55 dB of AHD's result with as much fine
+    // detail; VNG is barely faster than AHD, DCB, DHT and AAHD slower, bilinear no faster than
+    // this and visibly softer.
+    options.user_qual = 2;
     options.four_color_rgb = 0;
     options.use_fuji_rotate = 1;     // square pixels for rotated-sensor cameras
     options.gamm[0] = 1.0;           // linear: the curve is applied after the colour conversion
@@ -108,7 +114,8 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
     auto matrix = cameraToDisplayP3(processor);
     const auto& table = encodingTable();
     const auto* image = processor.imgdata.image;
-    cv::Mat rgba(height, width, CV_16UC4);
+    // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
+    cv::Mat rgba = allocateLargeMat(height, width, CV_16UC4, std::size_t(8) << 20);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y) {
             auto* out = rgba.ptr<std::uint16_t>(y);
@@ -120,7 +127,9 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
                         linear += matrix[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] * in[x][k];
                     // Out-of-gamut and over-range values clip: the image is a 16-bit bitmap.
                     float clamped = std::clamp(linear, 0.0f, 1.0f);
-                    out[c] = table[static_cast<std::size_t>(std::lround(clamped * encodingSteps))];
+                    // Rounded to the nearest step: below 2^20 a float holds the half exactly,
+                    // so adding it and truncating is lround's result without its call.
+                    out[c] = table[static_cast<std::size_t>(clamped * float(encodingSteps) + 0.5f)];
                 }
                 out[3] = 65535;
             }
