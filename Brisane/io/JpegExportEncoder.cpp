@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <stdexcept>
 
+#include "Brisane/io/ByteDigest.h"
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/platform/AtomicFile.h"
 #include "Brisane/platform/ImageMat.h"
@@ -293,8 +294,8 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> restartIntervals
 
 }  // namespace
 
-void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_t>& iccProfile,
-               const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
+WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std::uint8_t>& iccProfile,
+                      const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || image.width() > JPEG_MAX_DIMENSION
         || image.height() > JPEG_MAX_DIMENSION)
@@ -331,6 +332,7 @@ void writeJpeg(const Image& image, double quality, const std::vector<std::uint8_
     }
     if (::close(descriptor) != 0)
         throw std::runtime_error("could not close the file");
+    return {stream.size(), byteDigest(stream.data(), stream.size())};
 }
 
 bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling scheduling)
@@ -400,6 +402,31 @@ bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling sch
             for (int band = 0; band < count && good; ++band)
                 checkBand(band);
         return good;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool verifyWrittenJpeg(const fs::path& file, int width, int height, const WrittenJpeg& written)
+{
+    try {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(file, error);
+        if (error || size != written.byteCount || size < 4)
+            return false;
+        Bytes bytes(static_cast<std::size_t>(size));
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+            return false;
+        if (byteDigest(bytes.data(), bytes.size()) != written.digest)
+            return false;
+        std::unique_ptr<void, DecoderCloser> decoder(tjInitDecompress());
+        int decodedWidth = 0, decodedHeight = 0, subsampling = 0, colorspace = 0;
+        return decoder
+            && tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &decodedWidth, &decodedHeight,
+                                   &subsampling, &colorspace)
+                   == 0
+            && decodedWidth == width && decodedHeight == height;
     } catch (...) {
         return false;
     }

@@ -73,11 +73,12 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     auto encode = [&](const fs::path& temporary) {
         const std::vector<std::uint8_t> profile = exportColorProfile(image);
         LzwTiffStrips tiffStrips;
+        WrittenJpeg jpeg;
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
                 tiffStrips = writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
             else
-                writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
+                jpeg = writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
         } catch (const std::exception&) {
             throw Service::ExportError::writeFailed(outputName);
         }
@@ -85,7 +86,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
             options.afterEncodeForTesting(temporary);
         bool verified = format.kind == Service::OutputFormat::Kind::tiff16
                           ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
-                          : verifyJpeg(temporary, image.width(), image.height(), options.stripScheduling);
+                          : verifyWrittenJpeg(temporary, image.width(), image.height(), jpeg);
         if (!verified)
             throw Service::ExportError::verificationFailed();
     };

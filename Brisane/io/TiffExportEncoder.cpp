@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Brisane/io/ByteDigest.h"
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/LzwStripEncoder.h"
 #include "Brisane/platform/ImageMat.h"
@@ -80,28 +81,6 @@ struct Layout {
     int rowsInStrip(int strip) const { return std::min(rowsPerStrip, height - strip * rowsPerStrip); }
     std::size_t stripBytes(int strip) const { return rowBytes * static_cast<std::size_t>(rowsInStrip(strip)); }
 };
-
-// A 64-bit digest of a strip's stored bytes, to compare what the file holds with what was
-// encoded without keeping every encoded strip in memory.
-std::uint64_t stripDigest(const std::uint8_t* bytes, std::size_t count)
-{
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t lanes[4] = {count, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
-    std::size_t i = 0;
-    for (; i + 32 <= count; i += 32)
-        for (int lane = 0; lane < 4; ++lane) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i + 8 * lane, 8);
-            lanes[lane] = (lanes[lane] ^ word) * multiplier;
-            lanes[lane] ^= lanes[lane] >> 29;
-        }
-    std::uint64_t digest = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
-    for (; i < count; ++i) {
-        digest = (digest ^ bytes[i]) * multiplier;
-        digest ^= digest >> 31;
-    }
-    return digest;
-}
 
 // The samples of one strip as they go into the file (the encoder's predictor works in place,
 // so it always gets a copy).
@@ -177,7 +156,7 @@ void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
     written.byteCounts.push_back(bytes.size());
-    written.digests.push_back(stripDigest(bytes.data(), bytes.size()));
+    written.digests.push_back(byteDigest(bytes.data(), bytes.size()));
 }
 
 LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
@@ -316,7 +295,7 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
                 stored.resize(count);
                 tmsize_t size = TIFFReadRawStrip(tiff.get(), static_cast<std::uint32_t>(strip), stored.data(),
                                                  static_cast<tmsize_t>(count));
-                if (size != static_cast<tmsize_t>(count) || stripDigest(stored.data(), stored.size()) != written.digests[index])
+                if (size != static_cast<tmsize_t>(count) || byteDigest(stored.data(), stored.size()) != written.digests[index])
                     good = false;
             }
         };

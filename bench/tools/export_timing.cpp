@@ -61,8 +61,10 @@ int main(int argc, char** argv)
         bool parallel = scheduling == brisane::StripScheduling::parallel;
         std::printf("JPEG quality 1.0, %s\n", parallel ? "parallel" : "sequential");
         fs::remove(jpeg);
-        timed("  encode", [&] { brisane::writeJpeg(image8, 1.0, profile, metadata, jpeg, scheduling); });
-        timed("  read-back check", [&] { brisane::verifyJpeg(jpeg, 6000, 4000, scheduling); });
+        brisane::WrittenJpeg written;
+        timed("  encode", [&] { written = brisane::writeJpeg(image8, 1.0, profile, metadata, jpeg, scheduling); });
+        timed("  read-back check", [&] { brisane::verifyWrittenJpeg(jpeg, 6000, 4000, written); });
+        timed("  full decoding check", [&] { brisane::verifyJpeg(jpeg, 6000, 4000, scheduling); });
         timed("  content proof", [&] { brisane::AtomicExportFileWriter::fileContentProof(jpeg); });
         timed("  fsync", [&] { brisane::atomicfile::syncFile(jpeg); });
         std::printf("  %.1f MB\n", static_cast<double>(fs::file_size(jpeg)) / 1e6);

@@ -457,8 +457,16 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(jpeg.data()),
                                                                       static_cast<std::streamsize>(jpeg.size()));
     };
+    // A whole, valid JPEG of the exported size, but not the bytes that were encoded.
+    auto otherJpegOfTheSameSize = [](const fs::path& file) {
+        std::vector<std::uint8_t> jpeg;
+        cv::imencode(".jpg", cv::Mat(600, 200, CV_8UC3, cv::Scalar(9, 8, 7)), jpeg);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                                      static_cast<std::streamsize>(jpeg.size()));
+    };
     std::vector<Row> rows = {
         {"truncated JPEG", Service::OutputFormat::jpeg(0.92), truncateHalf},
+        {"another JPEG of the same size", Service::OutputFormat::jpeg(0.92), otherJpegOfTheSameSize},
         {"JPEG of another size", Service::OutputFormat::jpeg(0.92), wrongSize},
         {"scribbled JPEG data", Service::OutputFormat::jpeg(0.92), scribble},
         {"truncated TIFF", Service::OutputFormat::tiff16(), truncateHalf},
