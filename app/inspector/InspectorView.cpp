@@ -14,6 +14,7 @@
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ColorSection.h"
 #include "app/inspector/ConversionSection.h"
+#include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
@@ -95,8 +96,9 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidg
     usesLegacyScrollers_ = style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this) == 0;
     buildScrollArea();
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
+    // Escape leaves masking here; a tool panel takes Escape for itself while it shows.
+    maskingEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(maskingEscape_, &QShortcut::activated, this, [this] {
         if (isMasking())
             model_->exitMaskTool();
     });
@@ -243,6 +245,7 @@ void InspectorView::buildSections()
     tone_ = color_ = presence_ = nullptr;
     exportFrame_ = nullptr;
     export_ = nullptr;
+    cropBlock_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
@@ -263,6 +266,22 @@ void InspectorView::buildSections()
     putInSlot(InspectorSlot::exportSection, exportFrame_);
 }
 
+void InspectorView::showCropToolBlock(bool shown)
+{
+    if (shown == (cropBlock_ != nullptr) || (shown && scrollAreaIsMasking_))
+        return;
+    if (shown) {
+        cropBlock_ = new CropToolBlock(*model_);
+        putInSlot(InspectorSlot::cropToolBlock, cropBlock_);
+        return;
+    }
+    // Later: Done and Escape reach here from within the panel's own handlers.
+    cropBlock_->hide();
+    cropBlock_->deleteLater();
+    cropBlock_ = nullptr;
+    slot(InspectorSlot::cropToolBlock).hide();
+}
+
 void InspectorView::putInSlot(InspectorSlot place, QWidget* section)
 {
     slot(place).layout()->addWidget(section);
@@ -273,6 +292,7 @@ void InspectorView::refreshSections(bool awaits)
 {
     if (!tone_)
         return;
+    showCropToolBlock(model_->activeTool() == Tool::crop);
     const brisane::FilmType filmType = sectionFilmType(*model_);
     const bool colour = filmType == brisane::FilmType::colorNegative;
     conversion_->refresh();
@@ -338,6 +358,7 @@ void InspectorView::refresh()
     context_->setMLModelLoadFailed(model_->denoiseBundled() && model_->denoiseModelLoadFinished()
                                    && !model_->denoiseAvailable());
 
+    maskingEscape_->setEnabled(isMasking());
     maskingHeader_->setVisible(tool == Tool::mask && active);
     filmBaseBanner_->setVisible(model_->filmBaseApplyProgress().has_value());
     bannerWaitingLine_->setVisible(awaits);

@@ -11,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QVBoxLayout;
 
 namespace quessel {
@@ -18,6 +19,7 @@ namespace quessel {
 class AppSettings;
 class CollapsibleSection;
 class ConversionSection;
+class CropToolBlock;
 class ExportSection;
 class InspectorContext;
 class RecipeBinding;
@@ -79,6 +81,8 @@ public:
     SliderSection* presenceSection() const { return presence_; }
     CollapsibleSection* exportFrame() const { return exportFrame_; }
     ExportSection* exportSection() const { return export_; }
+    // The crop tool's panel while the crop tool is active, else nullptr.
+    CropToolBlock* cropToolBlock() const { return cropBlock_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -99,6 +103,7 @@ private:
     void buildScrollArea();
     void buildSections();
     void refreshSections(bool awaits);
+    void showCropToolBlock(bool shown);
     void putInSlot(InspectorSlot place, QWidget* section);
     void modelPropertyChanged(WorkspaceProperty property);
     void refresh();
@@ -117,6 +122,7 @@ private:
     QWidget* filmBaseBanner_;
     QLabel* bannerWaitingLine_;
     QPushButton* stopApplying_;
+    QShortcut* maskingEscape_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* sectionColumn_ = nullptr;
     QLabel* emptyText_ = nullptr;
@@ -130,6 +136,7 @@ private:
     SliderSection* presence_ = nullptr;
     CollapsibleSection* exportFrame_ = nullptr;
     ExportSection* export_ = nullptr;
+    CropToolBlock* cropBlock_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

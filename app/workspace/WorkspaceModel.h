@@ -771,6 +771,24 @@ public:
     // --- Crop, straighten and mirror actions (adjustments/CropStraightenMirror.cpp; not built yet) ---
     void toggleMirror(const FrameIDSet& frames);
 
+    // --- Crop and straighten: the crop tool's geometry, aspect fitting, orientation swap and
+    //     the crop commit (adjustments/CropActions.cpp) ---
+    // The crop tool's geometry of the active frame: only while the crop tool is active and the
+    // frame's decoded source size is known. Its frame is the stored crop (validated) in display
+    // orientation, kept inside the straightened picture; the unit rectangle when uncropped.
+    std::optional<DisplayGeometry> cropToolGeometry() const;
+    // (setCropAspect, the property's setter, stores the aspect and, while the crop tool is open,
+    // fits the crop to its ratio: cropAspectDidSet.)
+    // Turns the chosen ratio on its side: the swapped aspect is chosen; `original` keeps its
+    // name and fits the image's ratio in the other orientation than the current crop frame's.
+    void swapCropOrientation();
+    // Writes the crop (normalised, source orientation; none or one `CropGeometry::validated`
+    // refuses: no crop) and the straighten angle (clamped to ±45) into the active frame as a
+    // coalesced undo step. Nothing happens when both equal what is stored, when either is not
+    // finite, or when the frame waits for a film base (the waiting notice). While the crop tool
+    // is open nothing renders: the tool shows the whole frame.
+    void commitCrop(const std::optional<brisane::Rect>& sourceCrop, double straightenDegrees);
+
     // --- Mask editing state and tool endings (masks/MaskToolEndings.cpp; not built yet) ---
 
     void endBrushTool();
@@ -914,6 +932,8 @@ private:
     Task<void> loadQueueThumbnailFrom(brisane::Uuid frame, std::filesystem::path source);
     Task<void> makeDisplayThumbnail(brisane::Uuid frame, brisane::Image thumbnail, int rotation, bool mirrored,
                                     double straighten, std::optional<brisane::Rect> crop);
+    // Crop actions: commits the largest crop of `ratio` (pixels) inside the geometry's frame.
+    void fitCropToRatio(const DisplayGeometry& geometry, double ratio);
     // The two tasks of the positive queue thumbnails: the active frame's published preview
     // scaled down, and the render of any other frame, after its predecessor in the chain.
     Task<void> scaleActivePositiveThumbnail(brisane::Uuid frame, brisane::Image preview,

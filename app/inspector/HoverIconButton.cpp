@@ -1,0 +1,63 @@
+#include "app/inspector/HoverIconButton.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "app/shell/PaletteQt.h"
+
+namespace quessel {
+
+HoverIconButton::HoverIconButton(QString iconPath, SRGBColor restingColour, double side, QWidget* parent)
+    : QAbstractButton(parent)
+    , iconPath_(std::move(iconPath))
+    , restingColour_(restingColour)
+    , side_(side)
+{
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(sizeHint());
+}
+
+QSize HoverIconButton::sizeHint() const
+{
+    const int side = int(std::lround(side_ + 8));
+    return {side, side};
+}
+
+void HoverIconButton::enterEvent(QEnterEvent* event)
+{
+    hovering_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverIconButton::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void HoverIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const double ratio = devicePixelRatioF();
+    QImage symbol(QSize(int(std::lround(side_ * ratio)), int(std::lround(side_ * ratio))),
+                  QImage::Format_ARGB32_Premultiplied);
+    symbol.fill(Qt::transparent);
+    {
+        QPainter symbolPainter(&symbol);
+        QSvgRenderer(iconPath_).render(&symbolPainter);
+        symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const bool lit = isEnabled() && (hovering_ || isDown());
+        symbolPainter.fillRect(symbol.rect(), toQColor(lit ? Palette::textPrimary : restingColour_));
+    }
+    symbol.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF((width() - side_) / 2, (height() - side_) / 2), symbol);
+}
+
+}  // namespace quessel

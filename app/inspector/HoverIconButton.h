@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include "app/shell/Palette.h"
+
+namespace quessel {
+
+// A bare symbol button: the symbol tinted in its resting colour, in the primary text colour
+// while the pointer is over it (only while enabled), faded while disabled.
+class HoverIconButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    HoverIconButton(QString iconPath, SRGBColor restingColour, double side, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    bool isHovering() const { return hovering_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString iconPath_;
+    SRGBColor restingColour_;
+    double side_;
+    bool hovering_ = false;
+};
+
+}  // namespace quessel

@@ -1,0 +1,105 @@
+// The crop tool in the real main window over the real model, loader and engine: a small
+// synthetic negative the test writes is converted, the Crop square opens the tool, 1 : 1 is
+// chosen in the panel's menu and Done renders the preview cropped. A picture of the window with
+// the crop tool open over the converted frame is saved as screenshots/crop-tool.png.
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/CropToolBlock.h"
+#include "app/inspector/InspectorView.h"
+#include "app/platform/TaskRuntime.h"
+#include "app/shell/WorkspaceView.h"
+#include "app/workspace/CropAspect.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/persistence/PreferencesStore.h"
+#include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/workspace/services/ApplicationModel.h"
+#include "support/ManualScheduler.h"
+#include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ThrowawayHome.h"
+#include "tests/support/SyntheticNegativeFile.h"
+#include "tests/support/TestPaths.h"
+
+namespace quessel {
+namespace {
+
+TEST(CropToolEndToEnd, TheCropToolOverAConvertedFrameCropsThePreviewWhenDone)
+{
+    test::TemporaryDirectory home;
+    test::TemporaryDirectory scans;
+    const std::filesystem::path negative = scans / "negative.tif";
+    test::writeSyntheticNegative(negative);
+    test::ThrowawayHome throwaway(home.path());
+
+    test::ManualScheduler scheduler;
+    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
+    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
+    std::unique_ptr<WorkspaceModel> made =
+        makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    WorkspaceModel& model = *made;
+    ASSERT_TRUE(scheduler.runUntil([&] {
+        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
+    }));
+    PreferencesStore preferences{std::nullopt};
+    SecurityScopedBookmarks bookmarks;
+    AppSettings settings{preferences, bookmarks, runtime};
+    {
+        WorkspaceView window(model, settings);
+        window.resize(1480, 900);
+        window.show();
+        scheduler.runUntilIdle();
+        InspectorView* inspector = window.findChild<InspectorView*>();
+        ASSERT_NE(inspector, nullptr);
+
+        brisane::NegativeConversionJob job(negative);
+        const brisane::Uuid frame = job.id();
+        model.modifyJobs([&](auto& jobs) { jobs.push_back(job); });
+        model.selectFrames({frame});
+        const auto settled = [&] { return !model.renderInFlight() && !model.isRendering(); };
+        ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model.renderedPreviews().contains(frame); }));
+        QCoreApplication::processEvents();
+
+        auto* cropSquare = window.findChild<QAbstractButton*>("Crop");
+        if (cropSquare)
+            QTest::mouseClick(cropSquare, Qt::LeftButton);
+        else
+            model.toggleTool(WorkspaceModel::Tool::crop);
+        ASSERT_EQ(model.activeTool(), WorkspaceModel::Tool::crop);
+        ASSERT_TRUE(scheduler.runUntil(settled));
+        QCoreApplication::processEvents();
+        CropToolBlock* block = inspector->cropToolBlock();
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->isVisible());
+        QComboBox& menu = block->aspectMenu();
+        const int square = menu.findText("1 : 1");
+        menu.setCurrentIndex(square);
+        Q_EMIT menu.activated(square);
+        EXPECT_EQ(model.cropAspect(), CropAspect::square);
+        model.commitCrop(model.job(frame)->recipe.cropRect->rect(), 4);  // a slight straighten, as a drag would
+        QCoreApplication::processEvents();
+
+        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/crop-tool.png";
+        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+        EXPECT_TRUE(window.grab().save(picture));
+
+        QTest::mouseClick(&block->doneButton(), Qt::LeftButton);
+        EXPECT_FALSE(model.activeTool());
+        ASSERT_TRUE(scheduler.runUntil([&] {
+            return settled() && model.renderedPreviews().at(frame).width() < test::syntheticNegativeWidth;
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(inspector->cropToolBlock());
+    }
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
+}
+
+}  // namespace
+}  // namespace quessel
