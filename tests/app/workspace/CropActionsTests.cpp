@@ -381,6 +381,9 @@ TEST_F(CropActionsTest, TheCommitClearsTheDensityAreaRebuildsTheThumbnailAndRend
         model().modifyThumbnails([&](auto& thumbnails) { thumbnails[a] = greyImage(60, 40); });
         model().modifyDisplayThumbnails([&](auto& thumbnails) { thumbnails.erase(a); });
         model().modifyDensityEndpointAreaJobIDs([&](auto& ids) { ids.insert(a); });
+        model().modifyJobs([&](M::FrameList& jobs) {
+            jobs[*model().jobIndex(a)].previewState = brisane::ConversionPreviewState::converted();
+        });
         model().modifyDisplaySourceTransforms([&](auto& transforms) { transforms[a] = M::DisplayTransform{}; });
         test::RenderRequestCounter renders(model());
         test::PropertyChangeRecorder changes(model());
