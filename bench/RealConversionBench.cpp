@@ -34,12 +34,17 @@ fs::path testData()
     return fs::path(QUESSEL_SOURCE_DIR) / ".." / "shared" / "testdata";
 }
 
+// A temporary folder for the synthetic negative and the written positives, removed at exit.
 fs::path benchFolder()
 {
     static const fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "quessel-conversion-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(benchFolder(), error);
+        });
         return fs::path(pattern);
     }();
     return folder;

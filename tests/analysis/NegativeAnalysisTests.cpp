@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+#include <tbb/global_control.h>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
 #include "Brisane/analysis/NegativeAnalysis.h"
 #include "Brisane/analysis/QSFilmBaseSampleError.h"
 #include "Brisane/engine/EngineError.h"
+#include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/platform/Json.h"
 #include "SyntheticNegatives.h"
 
@@ -283,4 +287,48 @@ TEST(NegativeAnalysis, TinySourceIsDrawnAtTheMinimumSize)
     NegativeAutoAnalysis a = analyse(tiny, QSAnalysisOptions::compatibilityDefault());
     EXPECT_DOUBLE_EQ(a.green.tWhite, 0.0001);
     expectTransmittance(a.green.tBase, 0.2, "green base");
+}
+
+// The real face detector, counting its searches.
+class CountedFaces final : public FaceRectangleDetector {
+public:
+    std::vector<Rect> detectFaceRectangles(const Image& image) const override
+    {
+        ++searches;
+        return defaultFaceRectangleDetector().detectFaceRectangles(image);
+    }
+    mutable std::atomic<int> searches = 0;
+};
+
+// The analysis works in bands and searches for faces on several processors; its result must
+// not depend on how many there are. Sources with a named space (sRGB curves computed per
+// pixel) and with an embedded profile (a shared Little CMS transform), with the real face
+// detector, on one thread and on all of them.
+TEST(NegativeAnalysis, ResultDoesNotDependOnTheNumberOfThreads)
+{
+    const int width = 240, height = 160;
+    // Densities the channels share, blue's bent (its mid-tones thinner): a cast the profile
+    // balance works on over several passes.
+    const auto pattern = [](int x, int y) -> Linear {
+        const double n = 0.1 + 0.8 * noise(x / 6, y / 6, 3);
+        return Linear{0.5 * std::pow(10.0, -2.0 * n), 0.5 * std::pow(10.0, -2.0 * n),
+                      0.5 * std::pow(10.0, -2.0 * std::pow(n, 1.6))};
+    };
+    const Image named = imageOf(width, height, pattern, ColorSpace::displayP3());
+    const Image profiled =
+        imageOf(width, height, pattern, ColorSpace::fromICCProfile(exportColorProfile(ColorSpace::displayP3())));
+    ASSERT_TRUE(profiled.colorSpace().iccProfile());
+    const QSAnalysisOptions colour = options(FilmType::colorNegative);
+    for (const Image* source : {&named, &profiled}) {
+        const CountedFaces faces;
+        NegativeAutoAnalysis oneThread;
+        {
+            tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+            oneThread = performNegativeAnalysis(*source, colour, faces);
+        }
+        const NegativeAutoAnalysis allThreads = performNegativeAnalysis(*source, colour, faces);
+        EXPECT_EQ(oneThread, allThreads);
+        EXPECT_TRUE(allThreads.blue.gammaOverride) << "the profile balance changed an exponent";
+        EXPECT_EQ(faces.searches, 2) << "the profile balance searched for faces in both runs";
+    }
 }
