@@ -18,6 +18,7 @@
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/adjustments/ToneStartingPoints.h"
 #include "app/workspace/masks/MaskCompoundEdits.h"
 #include "app/workspace/persistence/StandardizedPath.h"
 #include "app/workspace/ports/ModelHost.h"
@@ -29,13 +30,6 @@ namespace {
 using brisane::NegativeConversionRecipe;
 
 const char* const startingPointCustom = "custom";
-
-bool sameToneSection(const NegativeConversionRecipe& a, const NegativeConversionRecipe& b)
-{
-    return a.exposure == b.exposure && a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint
-           && a.midpoint == b.midpoint && a.shadows == b.shadows && a.darks == b.darks && a.lights == b.lights
-           && a.highlights == b.highlights && a.contrast == b.contrast && a.toneCurve == b.toneCurve;
-}
 
 bool sameColorSection(const NegativeConversionRecipe& a, const NegativeConversionRecipe& b)
 {
@@ -82,7 +76,7 @@ void prepareEditedRecipe(const NegativeConversionRecipe& old, NegativeConversion
 void markStartingPointsCustom(const NegativeConversionRecipe& old, NegativeConversionRecipe& edited)
 {
     if (old.qsToneStartingPointID == edited.qsToneStartingPointID
-        && old.qsToneStartingPointVersion == edited.qsToneStartingPointVersion && !sameToneSection(old, edited)) {
+        && old.qsToneStartingPointVersion == edited.qsToneStartingPointVersion && !sameToneCurve(old, edited)) {
         edited.qsToneStartingPointID = startingPointCustom;
         edited.qsToneStartingPointVersion.reset();
     }

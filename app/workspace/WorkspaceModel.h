@@ -131,6 +131,8 @@ enum class HealFillMode : std::uint8_t;
 enum class CropAspect : std::uint8_t;
 struct WhiteBalanceEditScope;
 struct ToneCurveEditScope;
+enum class ToneCurveAdjustMode : std::uint8_t;
+enum class QSToneStartingPoint : std::uint8_t;
 struct EditorSegmentationKey;
 struct EditorSegmentationOutcome;
 struct EditorMaskCanvasTool;
@@ -447,6 +449,31 @@ public:
                               brisane::ToneCurveChannel channel);
     void replaceActiveToneCurve(const ToneCurveEditScope& scope, bool recordUndoStep,
                                 const std::function<void(brisane::ToneCurveSettings&)>& change);
+
+    // --- Tone curve actions (adjustments/ToneCurveActions.cpp): what the tone-curve editor reads
+    //     and its structural edits. A scope whose mask layer is gone reads as the identity curve
+    //     and every action on it does nothing. ---
+    // The curve the editor shows: the identity without an active frame.
+    brisane::ToneCurveSettings toneCurveSettings(const ToneCurveEditScope& scope) const;
+    // An active frame, and the scope is the frame's own curve or one of its layers'.
+    bool toneCurveScopeExists(const ToneCurveEditScope& scope) const;
+    // A drag on the graph starts: the frame's next curve edits, however slow, are one undo step.
+    void beginToneCurveGraphGesture(const ToneCurveEditScope& scope);
+    // The drag ended: the next edit opens a new step, and rendering may resume at a quiet point.
+    void endToneCurveGraphGesture();
+    // Empties the mode's point list as one undo step; nothing when that changes nothing.
+    void resetToneCurveChannel(const ToneCurveEditScope& scope, ToneCurveAdjustMode mode);
+    // Adds a point (curve units) and opens the graph gesture, so the click and the drag that
+    // follows are one step. The index of the new point, or none when refused.
+    std::optional<int> insertToneCurvePoint(const ToneCurveEditScope& scope, brisane::ToneCurveChannel channel,
+                                            double x, double y);
+    // The scope's whole curve back to the identity, as a new undo step or not.
+    void commitToneCurveChange(const ToneCurveEditScope& scope, bool recordUndoStep);
+
+    // --- Tone starting point of the active frame (adjustments/ActiveFrameToneStartingPoint.cpp) ---
+    // Replaces the frame's tone block by the preset as one undo step of its own; `custom`, no
+    // active frame or the preset already in place do nothing.
+    void applyToneStartingPoint(QSToneStartingPoint point);
 
     // --- Adding frames to the queue (QueueAdditions.cpp; UnsupportedFiles.h, EmptyDropProbe.h) ---
 
