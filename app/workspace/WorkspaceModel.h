@@ -9,7 +9,7 @@
 //
 // How it is built
 //
-// - One property list. WorkspaceModelProperties.inc declares each of the 223 stored properties
+// - One property list. WorkspaceModelProperties.inc declares each of the 225 stored properties
 //   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
 //   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
 //   (WorkspaceModel::State in WorkspaceModelState.h, included only by the accessors and the
@@ -784,10 +784,35 @@ public:
     void updateAnalysisBoundary();
     void validateSelectedMaskLayer();
 
-    // --- Film base selection for a frame (adjustments/FilmBaseSelection.cpp; not built yet) ---
+    // --- Picking the film base: a frame's film-base state (adjustments/FilmBaseSelection.cpp)
+    //     and sampling it on the negative (adjustments/FilmBaseSampling.cpp) ---
 
+    // adjustments/FilmBaseValueTypes.h
+    struct FilmBaseSelection;
+    // Why film-base work cannot start now (an apply runs, export work runs, a quit waits for
+    // exports), in that order; none when it can.
+    std::optional<std::string> filmBaseBusyReason() const;
+    // The active frame's film base: none, picked here, or a saved base applied (the library's
+    // current name, else the name the mark kept). A mark counts only while there is a sample.
+    FilmBaseSelection activeFilmBaseSelection() const;
+    // The name of the saved base applied to that frame, or none.
+    std::optional<std::string> filmBaseSelectionForFrame(const brisane::Uuid& frame) const;
+    // Removes the active frame's sample and mark as one undo step of its own.
+    void restoreAutomaticFilmBase();
+    // Automatic film type, log-density stage, a sample that implies no film type by itself and
+    // an uncertain verdict of the frame's analysis: the film type is only a guess.
+    bool filmTypeOnlyGuessed(const brisane::NegativeConversionJob& frame) const;
+    // Drops the recipe's sample and the frame's mark: the frame now decodes another file.
     void clearFilmBaseIfInputSourceChanged(const brisane::Uuid& frame, brisane::NegativeConversionRecipe& recipe);
+    // Undo or redo restored the frame's files: its sample follows, its derived state is dropped
+    // and it renders again.
     void replaceJobRecipe(std::size_t index);
+    // Measures the film base in `rect` (normalised to the source image in its own orientation)
+    // on the active frame's full-resolution source, analyses again with it and commits it as
+    // the frame's manual film base when the frame, its file and its analysis inputs are still
+    // the ones the work started from. Returns at once; the outcome is told through
+    // filmBaseSampling and filmBaseSampleMessage. Only the newest sampling of a frame commits.
+    void sampleFilmBase(brisane::Rect rect);
     // --- Applying a saved film base (adjustments/FilmBaseApply.cpp; not built yet) ---
     // Applies the saved base with this id to the frames, in the order given (repeats and frames
     // no longer queued are passed on); `summarizeInNotice` tells the outcome in a notice instead
@@ -992,6 +1017,13 @@ private:
     // Saving and restoring: the debounced save's task, and the saved frames read one by one.
     Task<void> saveAfterQuietPeriod();
     Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);
+
+    // Picking the film base: one sampling's request and task (adjustments/FilmBaseSampling.cpp).
+    struct FilmBaseSamplingRequest;
+    Task<void> runFilmBaseSampling(std::shared_ptr<const FilmBaseSamplingRequest> request);
+    bool filmBaseSamplingStillCurrent(const FilmBaseSamplingRequest& request) const;
+    void confirmFilmBaseSample(const brisane::NegativeConversionRecipe& committed,
+                               const brisane::NegativeAutoAnalysis& analysis);
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

@@ -1,8 +1,9 @@
 #pragma once
 
-// The value types of applying saved film bases: the mark a frame keeps of the base it took,
-// the progress and the report of an apply run.
+// The value types of a frame's film base: what it carries, the mark it keeps of the saved base
+// it took, and the progress and report of an apply run.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ struct WorkspaceModel::AppliedFilmBaseMark {
     std::string name;
     friend bool operator==(const AppliedFilmBaseMark&, const AppliedFilmBaseMark&) = default;
 };
+
+// What film base a frame carries: none (automatic estimation), a sample picked on the image,
+// or a saved base applied from the library (its id and the name to show).
+struct WorkspaceModel::FilmBaseSelection {
+    enum class Kind : std::uint8_t { none, manualPick, applied };
+    Kind kind = Kind::none;
+    brisane::Uuid baseID;  // applied only
+    std::string name;      // applied only
+    friend bool operator==(const FilmBaseSelection&, const FilmBaseSelection&) = default;
+};
+
+// The name to show for a frame's mark: the saved base's current name while it is in the
+// library (first match), else the name the mark kept when the base was deleted.
+std::string appliedFilmBaseName(const WorkspaceModel::AppliedFilmBaseMark& mark, const std::vector<SavedFilmBase>& library);
 
 // How far a running apply has come.
 struct WorkspaceModel::FilmBaseApplyProgress {

@@ -5,6 +5,8 @@
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/io/CancellationToken.h"
+#include "Brisane/model/CGRectCodable.h"
+#include "Brisane/model/FilmBaseSample.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSAnalysisOptions.h"
 #include "Brisane/platform/Image.h"
@@ -23,6 +25,11 @@ public:
     virtual brisane::NegativeAutoAnalysis qsAnalyzeNegative(const brisane::Image& source,
                                                             const brisane::QSAnalysisOptions& options,
                                                             const brisane::CancellationToken& cancellation) = 0;
+    // The film base measured in `normalizedRect` of the decoded negative (fractions of the
+    // image in its own orientation). Throws QSFilmBaseSampleError when the patch is no film base.
+    virtual brisane::FilmBaseSample qsFilmBaseSample(const brisane::Image& source,
+                                                     const brisane::CGRectCodable& normalizedRect,
+                                                     const brisane::CancellationToken& cancellation) = 0;
     // An 8-bit sRGB positive of the whole frame at full detail, without component masks.
     virtual brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,

@@ -26,6 +26,15 @@ public:
         return engine_.qsAnalyzeNegative(source, options);
     }
 
+    // A measurement cannot be stopped once it runs; a cancelled request does not start.
+    brisane::FilmBaseSample qsFilmBaseSample(const brisane::Image& source, const brisane::CGRectCodable& normalizedRect,
+                                             const brisane::CancellationToken& cancellation) override
+    {
+        if (cancellation.isCancelled())
+            throw brisane::CancellationError();
+        return engine_.qsFilmBaseSample(source, normalizedRect);
+    }
+
     brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                  const brisane::CancellationToken& cancellation) override

@@ -214,17 +214,19 @@ TEST_F(ActiveRecipeTest, ChangingTheInputSourceDropsTheFilmBaseAndTheDecodedSour
 {
     model().modifyAnalyses([&](auto& analyses) { analyses[a] = {}; });
     model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    const std::size_t at = *model().jobIndex(a);
+    model().modifyJobs([&](M::FrameList& jobs) { jobs[at].recipe.filmBaseSample = brisane::FilmBaseSample{}; });
 
     ASSERT_TRUE(edit([](Recipe& r) { r.qsInputSource = brisane::QSInputSource::rgbScan; }));
 
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "clearFilmBaseIfInputSourceChanged(frame: " + a.toString() + ")"), 1);
+    EXPECT_FALSE(recipe().filmBaseSample) << "a sample of the other file is dropped";
     EXPECT_FALSE(model().analyses().contains(a));
     EXPECT_FALSE(model().sourcePreviews().contains(a)) << "the frame converts from another file";
 
-    model().clearNotYetBuiltCalls();
     model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    model().modifyJobs([&](M::FrameList& jobs) { jobs[at].recipe.filmBaseSample = brisane::FilmBaseSample{}; });
     ASSERT_TRUE(edit([](Recipe& r) { r.filmType = brisane::FilmType::colorNegative; }));
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "clearFilmBaseIfInputSourceChanged(frame: " + a.toString() + ")"), 0);
+    EXPECT_TRUE(recipe().filmBaseSample) << "same file: the sample stays";
     EXPECT_TRUE(model().sourcePreviews().contains(a)) << "same file, other analysis options: the decode stays";
 }
 

@@ -49,6 +49,11 @@ public:
         ++analyses;
         return engine_->qsAnalyzeNegative(source, options, cancellation);
     }
+    brisane::FilmBaseSample qsFilmBaseSample(const brisane::Image& source, const brisane::CGRectCodable& rect,
+                                             const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->qsFilmBaseSample(source, rect, cancellation);
+    }
     brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                  const brisane::CancellationToken& cancellation) override

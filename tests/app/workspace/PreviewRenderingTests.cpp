@@ -524,7 +524,6 @@ TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
         "dropStaleBrushRecomposition()",
         "currentBrushRecompositionToken(jobID: " + frame + ")",
         "dropStaleBrushRecomposition()",  // the stamp schedules a save
-        "refreshAppliedFilmBaseNames()",
         "requestSegmentation(jobID: " + frame + ")",
         "cachedComponentMasks(jobID: " + frame + ")",
         "brushRecompositionImageFinished(token: none, published: true)",

@@ -254,6 +254,8 @@ TEST_F(RemovalTest, ARowComesBackAtTheEndOfAQueueThatBecameShorterAndLoadsItsThu
 
 TEST_F(RemovalTest, UndoAfterTheScanWasAddedAgainReplacesTheNewerEntryAndTakesItsRawFile)
 {
+    const std::size_t atA = *model().jobIndex(a);
+    model().modifyJobs([&](M::FrameList& jobs) { jobs[atA].recipe.filmBaseSample = brisane::FilmBaseSample{}; });
     model().removeFromQueue({a});
     const Uuid again = bench.addFrame("/scans/a.tif", fs::path("/scans/a.dng"));  // found its RAW sibling
     const std::size_t at = *model().jobIndex(again);
@@ -272,8 +274,8 @@ TEST_F(RemovalTest, UndoAfterTheScanWasAddedAgainReplacesTheNewerEntryAndTakesIt
     ASSERT_TRUE(model().isQueued(a));
     EXPECT_EQ(model().job(a)->rawURL, fs::path("/scans/a.dng"));
     EXPECT_EQ(model().job(a)->rawBookmark, (std::vector<std::uint8_t>{7, 7}));
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "replaceJobRecipe(index: 0)"), 1)
-        << "automatic now decodes the RAW file";
+    EXPECT_FALSE(model().job(a)->recipe.filmBaseSample)
+        << "automatic now decodes the RAW file: the scan's film-base sample is dropped";
     EXPECT_TRUE(model().undoStack().empty()) << "the newer entry's step went with it";
     EXPECT_TRUE(bench.bookmarks->endedAccesses.empty());
 

@@ -161,7 +161,6 @@ TEST_F(SelectionTest, ActivationRunsItsStepsInOrder)
         "set renderCycleToken",
         "set renderTask",
         "dropStaleBrushRecomposition()",  // 14: the save is scheduled
-        "refreshAppliedFilmBaseNames()",
         "set persistTask",
     };
     EXPECT_EQ(timeline.events(), expected);

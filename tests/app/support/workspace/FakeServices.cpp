@@ -108,7 +108,7 @@ void FakeEngine::setRenderError(std::optional<std::string> message)
 }
 
 brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image& source,
-                                                            const brisane::QSAnalysisOptions&,
+                                                            const brisane::QSAnalysisOptions& options,
                                                             const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
@@ -118,7 +118,44 @@ brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image
     std::lock_guard lock(mutex_);
     ++analyses_;
     analysed_.push_back(source);
+    analysisOptions_.push_back(options);
     return analysis_;
+}
+
+std::vector<brisane::QSAnalysisOptions> FakeEngine::analysisOptions() const
+{
+    std::lock_guard lock(mutex_);
+    return analysisOptions_;
+}
+
+brisane::FilmBaseSample FakeEngine::qsFilmBaseSample(const brisane::Image& source,
+                                                     const brisane::CGRectCodable& normalizedRect,
+                                                     const brisane::CancellationToken& cancellation)
+{
+    if (cancellation.isCancelled())
+        throw brisane::CancellationError();
+    if (Gate* gate = sampleGate)
+        gate->wait();
+    if (sampleFailure)
+        sampleFailure();
+    std::lock_guard lock(mutex_);
+    sampledRects_.push_back(normalizedRect);
+    sampledSources_.push_back(source);
+    brisane::FilmBaseSample sample = filmBaseSample;
+    sample.normalizedRect = normalizedRect;
+    return sample;
+}
+
+std::vector<brisane::CGRectCodable> FakeEngine::sampledRects() const
+{
+    std::lock_guard lock(mutex_);
+    return sampledRects_;
+}
+
+std::vector<brisane::Image> FakeEngine::sampledSources() const
+{
+    std::lock_guard lock(mutex_);
+    return sampledSources_;
 }
 
 std::vector<FakeEngine::RenderCall> FakeEngine::renderCalls() const

@@ -91,6 +91,19 @@ public:
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                  const brisane::CancellationToken& cancellation) override;
 
+    // Film-base measurements answer `filmBaseSample` with the rectangle asked for; `sampleGate`
+    // holds them, `sampleFailure` (when set) runs after the gate and may throw.
+    brisane::FilmBaseSample filmBaseSample{{}, 0.8, 0.5, 0.3, "display-p3"};
+    Gate* sampleGate = nullptr;
+    std::function<void()> sampleFailure;
+    // The rectangles measured and the sources measured on, in order.
+    std::vector<brisane::CGRectCodable> sampledRects() const;
+    std::vector<brisane::Image> sampledSources() const;
+    // The options of every analysis, in order.
+    std::vector<brisane::QSAnalysisOptions> analysisOptions() const;
+    brisane::FilmBaseSample qsFilmBaseSample(const brisane::Image& source, const brisane::CGRectCodable& normalizedRect,
+                                             const brisane::CancellationToken& cancellation) override;
+
     // One export render as the engine got it.
     struct ExportRenderCall {
         brisane::Image source;
@@ -122,6 +135,9 @@ private:
     std::optional<std::string> renderError_;
     std::vector<RenderCall> renderCalls_;
     std::vector<brisane::Image> analysed_;
+    std::vector<brisane::QSAnalysisOptions> analysisOptions_;
+    std::vector<brisane::CGRectCodable> sampledRects_;
+    std::vector<brisane::Image> sampledSources_;
 };
 
 // Writes nothing; answers the folder joined with the source's name.
