@@ -11,7 +11,8 @@ CanvasView canvasView(bool hasActiveFrame, std::optional<Tool> tool, Mode mode, 
         return CanvasView::fitted;
     if (tool == Tool::brush)
         return CanvasView::healZoom;
-    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop)
+    // Crop and film-base picking always show the fitted frame with their layer.
+    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop && tool != Tool::filmBase)
         return CanvasView::actualSize;
     return CanvasView::fitted;
 }

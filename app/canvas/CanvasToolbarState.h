@@ -12,7 +12,7 @@ namespace quessel {
 
 struct ZoomControlState {
     bool present = true;
-    // Crop and Split always show the fitted image: the control is replaced by a "Fit" box and
+    // Crop, film-base picking and Split always show the fitted image: the control is replaced by a "Fit" box and
     // writes nothing.
     bool fixedFit = false;
     const char* help = "";

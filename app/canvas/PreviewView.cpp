@@ -1,6 +1,7 @@
 #include "app/canvas/PreviewView.h"
 
 #include <cmath>
+#include <functional>
 
 #include <QResizeEvent>
 #include <QShortcut>
@@ -11,6 +12,9 @@
 #include "app/canvas/ActualSizeImage.h"
 #include "app/canvas/CanvasContent.h"
 #include "app/canvas/CanvasGeometry.h"
+#include "app/canvas/CanvasHintBar.h"
+#include "app/canvas/CanvasToolLayer.h"
+#include "app/canvas/CanvasToolLayers.h"
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
@@ -30,12 +34,16 @@ namespace {
 class CanvasArea : public QWidget {
 public:
     using QWidget::QWidget;
+    // Runs after each resize, once the children are placed.
+    std::function<void()> resized;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
         placeChildren();
+        if (resized)
+            resized();
     }
 
 public:
@@ -76,7 +84,11 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::showsAnalysisBoundary:
     case WorkspaceProperty::densityInsetDragActive:
     case WorkspaceProperty::selectedJobIDs:
-    case WorkspaceProperty::filmBaseApplyPendingIDs: return true;
+    case WorkspaceProperty::filmBaseApplyPendingIDs:
+    case WorkspaceProperty::filmBaseSampling:
+    case WorkspaceProperty::filmBaseSampleMessage:
+    case WorkspaceProperty::filmBaseSampleMessageIsError:
+    case WorkspaceProperty::appliedFilmBaseByJobID: return true;
     default: return false;
     }
 }
@@ -96,9 +108,13 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    hintBar_ = new CanvasHintBar(model);
+    layout->addWidget(hintBar_);
     toolbar_ = new CanvasToolbar(model);
     layout->addWidget(toolbar_);
-    canvasArea_ = new CanvasArea;
+    auto* area = new CanvasArea;
+    area->resized = [this] { refreshToolLayers(); };
+    canvasArea_ = area;
     canvasArea_->setObjectName("canvasArea");
     canvasArea_->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(canvasArea_, 1);
@@ -108,6 +124,7 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     failureNotice_ = new FailureNoticeLayer(canvasArea_);
     failureNotice_->setProperty("fillsCanvas", true);
     failureNotice_->hide();
+    toolLayers_ = makeCanvasToolLayers(model, canvasArea_);
     // The rotate bar: its buttons carry no shortcut; the menu's Rotate commands have them.
     rotateRight_ = new RotationHandle(QStringLiteral(":/icons/rotate-right.svg"), canvasArea_);
     rotateRight_->setObjectName("rotateRightButton");
@@ -131,6 +148,9 @@ void PreviewView::setTextScale(double scale)
     textScale_ = scale;
     fitted_->setTextScale(scale);
     toolbar_->setTextScale(scale);
+    hintBar_->setTextScale(scale);
+    for (CanvasToolLayer* layer : toolLayers_)
+        layer->setTextScale(scale);
     rotateRight_->setTextScale(scale);
     rotateLeft_->setTextScale(scale);
     refresh();  // places the rotate bar again at its new size
@@ -160,7 +180,15 @@ void PreviewView::refresh()
     else
         dropActualSizeView();
     fitted_->modelChanged();
+    hintBar_->refresh();
+    refreshToolLayers();
     refreshRotateBar();
+}
+
+void PreviewView::refreshToolLayers()
+{
+    for (CanvasToolLayer* layer : toolLayers_)
+        layer->follow();
 }
 
 // Shown while a frame is active and no tool is; disabled, with the waiting message as its

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -9,6 +10,8 @@
 
 namespace quessel {
 
+class CanvasHintBar;
+class CanvasToolLayer;
 class CanvasToolbar;
 class FailureNoticeLayer;
 class FittedCanvas;
@@ -32,6 +35,10 @@ public:
     QWidget& canvasArea() const { return *canvasArea_; }
     FittedCanvas& fittedCanvas() const { return *fitted_; }
     CanvasToolbar& toolbar() const { return *toolbar_; }
+    // The band above the toolbar with the active tool's hint.
+    CanvasHintBar& hintBar() const { return *hintBar_; }
+    // The on-image tools' layers over the fitted view (CanvasToolLayers.h), in stacking order.
+    const std::vector<CanvasToolLayer*>& toolLayers() const { return toolLayers_; }
     // The failure notice over the 1:1 view.
     FailureNoticeLayer& failureNotice() const { return *failureNotice_; }
     // The 1:1 view while it is shown, else null.
@@ -50,8 +57,10 @@ private:
     void showActualSizeView();
     void dropActualSizeView();
     void refreshRotateBar();
+    void refreshToolLayers();
 
     WorkspaceModel& model_;
+    CanvasHintBar* hintBar_;
     CanvasToolbar* toolbar_;
     QWidget* canvasArea_;
     FittedCanvas* fitted_;
@@ -59,6 +68,7 @@ private:
     PermanentScrollView* actualSize_ = nullptr;
     RotationHandle* rotateRight_;
     RotationHandle* rotateLeft_;
+    std::vector<CanvasToolLayer*> toolLayers_;
     double textScale_ = 1.15;
     std::optional<brisane::Uuid> actualSizeFrame_;
 };

@@ -27,6 +27,8 @@ TEST(CanvasContent, ChoosesTheViewByModeZoomAndTool)
         {"1:1 negative", true, std::nullopt, Mode::negative, Zoom::actual, CanvasView::actualSize},
         {"1:1 in Split stays fitted", true, std::nullopt, Mode::split, Zoom::actual, CanvasView::fitted},
         {"1:1 with the crop tool stays fitted", true, Tool::crop, Mode::positive, Zoom::actual, CanvasView::fitted},
+        {"1:1 with the film-base tool stays fitted", true, Tool::filmBase, Mode::negative, Zoom::actual,
+         CanvasView::fitted},
         {"heal tool zooms on its own", true, Tool::brush, Mode::positive, Zoom::fit, CanvasView::healZoom},
         {"heal tool in Split stays fitted", true, Tool::brush, Mode::split, Zoom::actual, CanvasView::fitted},
         {"no frame", false, std::nullopt, Mode::positive, Zoom::actual, CanvasView::fitted},

@@ -1,0 +1,114 @@
+#include "app/canvas/CanvasHintBar.h"
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "app/shell/PaletteQt.h"
+
+namespace quessel {
+
+namespace {
+
+QColor toneColour(CanvasHint::Tone tone)
+{
+    switch (tone) {
+    case CanvasHint::Tone::hint: return toQColor(Palette::textSecondary);
+    case CanvasHint::Tone::caution: return toQColor(Palette::caution);
+    case CanvasHint::Tone::error: return QColor(255, 69, 58);  // the system red
+    }
+    return toQColor(Palette::textSecondary);
+}
+
+int points(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+CanvasHintBar::CanvasHintBar(WorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+{
+    setObjectName("canvasHintBar");
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(0);
+    hide();
+    refresh();
+}
+
+void CanvasHintBar::setTextScale(double scale)
+{
+    textScale_ = scale;
+    rebuild();
+}
+
+void CanvasHintBar::refresh()
+{
+    std::optional<std::vector<CanvasHint>> hints = canvasHints(model_);
+    if (!hints) {
+        shown_.clear();
+        hide();
+        return;
+    }
+    const bool wasHidden = isHidden();
+    if (*hints != shown_ || wasHidden) {
+        shown_ = std::move(*hints);
+        rebuild();
+    }
+    show();
+}
+
+std::vector<QLabel*> CanvasHintBar::labels() const
+{
+    std::vector<QLabel*> found;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (int i = 0; i < row->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(row->itemAt(i)->widget()))
+            found.push_back(label);
+    return found;
+}
+
+// One row, its texts centred and 14·s apart, padded 12·s left and right and 7·s above and
+// below, at least 28·s high.
+void CanvasHintBar::rebuild()
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const double s = textScale_;
+    row->setContentsMargins(points(12 * s), points(7 * s), points(12 * s), points(7 * s));
+    row->setSpacing(points(14 * s));
+    setMinimumHeight(points(28 * s));
+    row->addStretch(1);
+    for (const CanvasHint& hint : shown_) {
+        auto* label = new QLabel(QString::fromStdString(hint.text));
+        QFont font = hint.monospacedDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+        font.setPointSizeF(10 * s);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, toneColour(hint.tone));
+        label->setPalette(palette);
+        label->setProperty("hintTone", static_cast<int>(hint.tone));
+        if (!hint.help.empty())
+            label->setToolTip(QString::fromStdString(hint.help));
+        row->addWidget(label, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+}
+
+void CanvasHintBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(Palette::panelBackground));
+}
+
+}  // namespace quessel

@@ -1,0 +1,31 @@
+#include "app/canvas/CanvasHints.h"
+
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+
+namespace quessel {
+
+std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
+{
+    using Tool = WorkspaceModel::Tool;
+    const std::optional<Tool>& tool = model.activeTool();
+    if (!tool)
+        return std::nullopt;
+    switch (*tool) {
+    case Tool::filmBase: return filmBaseHints(model);
+    case Tool::detail: return detailHints();
+    // The rows of the heal, crop, mask and white-balance tools come with those tools.
+    case Tool::brush:
+    case Tool::crop:
+    case Tool::mask:
+    case Tool::whiteBalance: return std::vector<CanvasHint>{};
+    }
+    return std::vector<CanvasHint>{};
+}
+
+std::vector<CanvasHint> detailHints()
+{
+    return {CanvasHint::plain("Click the image to sample there: an eye, a face, fine detail")};
+}
+
+}  // namespace quessel

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the canvas's hint bar says while an on-image tool is active: the content of each tool's
+// row, decided from the model. Qt-free, so the rows are tested as tables.
+//
+// Adding a tool's row: write `<tool>Hints(model)` in a file of its own (FilmBaseHints.cpp is
+// one), declare it below and return it from its case in canvasHints() (CanvasHints.cpp).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quessel {
+
+class WorkspaceModel;
+
+// One text of the bar.
+struct CanvasHint {
+    enum class Tone {
+        hint,     // the hint colour
+        caution,  // a failed measurement
+        error,    // the system red
+    };
+    std::string text;
+    Tone tone = Tone::hint;
+    bool monospacedDigits = false;
+    std::string help;  // tooltip; empty for none
+    friend bool operator==(const CanvasHint&, const CanvasHint&) = default;
+
+    // A text in the body font without help.
+    static CanvasHint plain(std::string text, Tone tone = Tone::hint)
+    {
+        CanvasHint hint;
+        hint.text = std::move(text);
+        hint.tone = tone;
+        return hint;
+    }
+};
+
+// The bar: absent without an active tool; otherwise its texts, left to right (none for a tool
+// with nothing to say: an empty band).
+std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model);
+
+// The rows of each tool.
+std::vector<CanvasHint> filmBaseHints(const WorkspaceModel& model);
+std::vector<CanvasHint> detailHints();
+
+}  // namespace quessel
