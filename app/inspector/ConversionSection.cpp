@@ -11,6 +11,7 @@
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionTexts.h"
 #include "app/inspector/DensityInsetControl.h"
+#include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
 #include "app/inspector/SectionFilmType.h"
@@ -100,7 +101,10 @@ ConversionSection::ConversionSection(WorkspaceModel& model, const RecipeBinding&
     buildSourceGroup();
     buildDensityGroup();
     buildReconvertGroup();
+    filmBase_ = new FilmBaseControls(model_, recipe_);
     column->addWidget(sourceGroup_);
+    column->addWidget(divider());
+    column->addWidget(filmBase_);
     column->addWidget(divider());
     column->addWidget(densityGroup_);
     column->addWidget(divider());
@@ -172,6 +176,7 @@ void ConversionSection::refresh()
     refreshProfile(colourControls);
     refreshPreSaturation(colourControls);
     densityInset_->refresh();
+    filmBase_->refresh();
 
     sourceGroup_->setEnabled(!awaits);
     preSaturation_->setEnabled(!awaits);

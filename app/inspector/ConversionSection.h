@@ -9,13 +9,15 @@ namespace quessel {
 
 class ConversionMenuRow;
 class DensityInsetControl;
+class FilmBaseControls;
 class RecipeBinding;
 class WorkspaceModel;
 
 // The CONVERSION section's content for the active frame, in groups divided by lines: the
 // source group (Input source only for a scan with a RAW file beside it, Film type, the
 // automatic film-type line while the film type is automatic, Profile with its older-rendering
-// notice for colour negatives in the log-density stage), the density group (Pre-Saturation
+// notice for colour negatives in the log-density stage), the film-base group (FilmBaseControls),
+// the density group (Pre-Saturation
 // for the same colour negatives, the Density Endpoint Inset) and the reconvert group
 // ("Reconvert and Start Fresh…"). Rows write through the inspector's recipe binding; while
 // the frame awaits a film base the source and reconvert groups and the density rows are
@@ -32,6 +34,7 @@ public:
     QLabel& automaticFilmTypeLine() const { return *automaticLine_; }
     ConversionMenuRow& profileRow() const { return *profile_; }
     QLabel& olderRenderingNotice() const { return *olderRendering_; }
+    FilmBaseControls& filmBaseGroup() const { return *filmBase_; }
     QWidget& densityGroup() const { return *densityGroup_; }
     ConversionMenuRow& preSaturationRow() const { return *preSaturation_; }
     DensityInsetControl& densityInset() const { return *densityInset_; }
@@ -55,6 +58,7 @@ private:
     QLabel* automaticLine_ = nullptr;
     ConversionMenuRow* profile_ = nullptr;
     QLabel* olderRendering_ = nullptr;
+    FilmBaseControls* filmBase_ = nullptr;
     QWidget* densityGroup_ = nullptr;
     ConversionMenuRow* preSaturation_ = nullptr;
     DensityInsetControl* densityInset_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/shell/TestControl.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,15 @@ void TestControl::obey(const QString& line)
         }
         action->trigger();
         say(QStringLiteral("triggered ") + words[1]);
+    } else if (words.size() == 2 && words[0] == u"click") {
+        // A push button of the main window, by its object name (it need not be scrolled into view).
+        auto* button = mainWindow_ ? mainWindow_->findChild<QAbstractButton*>(words[1]) : nullptr;
+        if (!button) {
+            say(QStringLiteral("no-button ") + words[1]);
+            return;
+        }
+        button->click();
+        say(QStringLiteral("clicked ") + words[1]);
     } else if (words.size() >= 3 && words[0] == u"grab") {
         // A picture of a window of the program, by its object name.
         for (QWidget* window : QApplication::topLevelWidgets()) {

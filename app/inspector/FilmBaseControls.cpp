@@ -1,0 +1,160 @@
+#include "app/inspector/FilmBaseControls.h"
+
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Brisane/analysis/FilmBaseSampleConversions.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
+#include "Brisane/platform/NumberFormat.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/RecipeBinding.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+
+namespace quessel {
+
+namespace {
+
+const char* const pickHelp = "Draw over clear unexposed film to refine the automatic film-base estimate";
+const char* const clearHelp = "Remove the manual film-base sample and restore automatic estimation";
+
+int scaled(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
+void colour(QLabel& label, SRGBColor color)
+{
+    QPalette colours = label.palette();
+    colours.setColor(QPalette::WindowText, toQColor(color));
+    label.setPalette(colours);
+}
+
+QLabel* line(bool wraps)
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    setInspectorFont(*label, 10);
+    colour(*label, Palette::labelText);
+    return label;
+}
+
+QPushButton* button(const char* title, const char* name)
+{
+    auto* made = new QPushButton(title);
+    made->setObjectName(name);
+    setInspectorFont(*made, 10);
+    return made;
+}
+
+// "R 0.123  G 0.456  B 0.789": two blanks between the channels, three decimals.
+QString channelValues(const brisane::FilmBaseSample& sample)
+{
+    const std::array<double, 3> values = brisane::negativeColorSpaceValues(sample);
+    return QString::fromStdString("R " + brisane::formatFixed(values[0], 3) + "  G " + brisane::formatFixed(values[1], 3)
+                                  + "  B " + brisane::formatFixed(values[2], 3));
+}
+
+}  // namespace
+
+FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& recipe, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , recipe_(recipe)
+{
+    setObjectName("filmBaseControls");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(scaled(6));
+
+    auto* readout = new QVBoxLayout;
+    readout->setSpacing(scaled(2));
+    readoutTitle_ = line(false);
+    readoutValues_ = line(false);
+    QFont digits = readoutValues_->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    readoutValues_->setFont(digits);
+    readout->addWidget(readoutTitle_);
+    readout->addWidget(readoutValues_);
+    column->addLayout(readout);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(scaled(8));
+    pick_ = button("Pick Film Base", "pickFilmBaseButton");
+    clear_ = button("Clear Sample", "clearFilmBaseSampleButton");
+    done_ = button("Done", "filmBaseDoneButton");
+    done_->setToolTip("Leave film-base sampling (Esc)");
+    buttons->addWidget(pick_);
+    buttons->addWidget(clear_);
+    buttons->addWidget(done_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    message_ = line(true);
+    message_->setObjectName("filmBaseSampleMessage");
+    column->addWidget(message_);
+
+    connect(pick_, &QPushButton::clicked, this, [this] { model_.setActiveTool(WorkspaceModel::Tool::filmBase); });
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.restoreAutomaticFilmBase(); });
+    // The tool-change handling runs on every assignment, also when no tool was active.
+    connect(done_, &QPushButton::clicked, this, [this] { model_.setActiveTool(std::nullopt); });
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &FilmBaseControls::modelPropertyChanged);
+    refresh();
+}
+
+void FilmBaseControls::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::filmBaseSampleMessage:
+    case WorkspaceProperty::filmBaseSampleMessageIsError:
+    case WorkspaceProperty::filmBaseApplyProgress:
+    case WorkspaceProperty::activeExportOperationCount:
+    case WorkspaceProperty::deferredTerminationRequested:
+        refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void FilmBaseControls::refresh()
+{
+    const std::optional<brisane::FilmBaseSample>& sample = recipe_.recipe().filmBaseSample;
+    if (sample) {
+        readoutTitle_->setText("Film base: Manual, Auto-anchored");
+        readoutValues_->setText(channelValues(*sample));
+    } else {
+        readoutTitle_->setText("Film base: Automatic");
+    }
+    readoutValues_->setVisible(sample.has_value());
+
+    const std::optional<std::string> busy = model_.filmBaseBusyReason();
+    const QString busyText = busy ? QString::fromStdString(*busy) : QString();
+    pick_->setText(sample ? "Pick Again" : "Pick Film Base");
+    pick_->setEnabled(!busy);
+    pick_->setToolTip(busy ? busyText : pickHelp);
+    clear_->setEnabled(sample && !busy);
+    clear_->setToolTip(busy ? busyText : clearHelp);
+    done_->setVisible(model_.activeTool() == WorkspaceModel::Tool::filmBase);
+
+    const std::optional<std::string>& message = model_.filmBaseSampleMessage();
+    message_->setVisible(message.has_value());
+    if (message) {
+        message_->setText(QString::fromStdString(*message));
+        colour(*message_, model_.filmBaseSampleMessageIsError() ? Palette::caution : Palette::labelText);
+    }
+}
+
+}  // namespace quessel

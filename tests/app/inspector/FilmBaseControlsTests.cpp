@@ -1,0 +1,133 @@
+// The Conversion section's film-base group over the model: the readout without and with a sample
+// (three decimals, two blanks between the channels), Pick Film Base entering the tool and
+// showing Done, Clear Sample restoring automatic estimation, the busy reasons disabling Pick and
+// Clear with their tooltips, and the model's message line.
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/ConversionSection.h"
+#include "app/inspector/FilmBaseControls.h"
+#include "app/inspector/InspectorView.h"
+#include "app/shell/Palette.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+using Tool = WorkspaceModel::Tool;
+
+class FilmBaseControlsTest : public ::testing::Test {
+protected:
+    FilmBaseControlsTest()
+    {
+        frame = bench.workspace.addFrame("/scans/a.tif");
+        model().selectFrames({frame});
+        view.resize(340, 1600);
+        view.show();
+        if (!view.conversionFrame()->isExpanded())
+            view.conversionFrame()->toggle();
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+    FilmBaseControls& controls() { return view.conversionSection()->filmBaseGroup(); }
+    void setSample(std::optional<brisane::FilmBaseSample> sample)
+    {
+        brisane::NegativeConversionRecipe recipe = model().job(frame)->recipe;
+        recipe.filmBaseSample = sample;
+        ASSERT_TRUE(model().updateActiveRecipe(recipe, true));
+    }
+
+    test::ShellTestBench bench;
+    InspectorView view{bench.model(), bench.settings};
+    brisane::Uuid frame;
+};
+
+TEST_F(FilmBaseControlsTest, TheReadoutShowsAutomaticOrTheSampleInTheNegativeColourSpace)
+{
+    EXPECT_EQ(controls().readoutTitle().text(), "Film base: Automatic");
+    EXPECT_FALSE(controls().readoutValues().isVisible());
+    EXPECT_EQ(controls().pickButton().text(), "Pick Film Base");
+    EXPECT_FALSE(controls().clearButton().isEnabled());
+
+    // A grey base reads the same in the negative colour space.
+    setSample(brisane::FilmBaseSample{{0.1, 0.8, 0.3, 0.1}, 0.41234, 0.41234, 0.41234, "display-p3"});
+    EXPECT_EQ(controls().readoutTitle().text(), "Film base: Manual, Auto-anchored");
+    EXPECT_TRUE(controls().readoutValues().isVisible());
+    EXPECT_EQ(controls().readoutValues().text(), "R 0.412  G 0.412  B 0.412");
+    EXPECT_EQ(controls().pickButton().text(), "Pick Again");
+    EXPECT_TRUE(controls().clearButton().isEnabled());
+}
+
+TEST_F(FilmBaseControlsTest, PickEntersTheToolDoneLeavesItAndClearRestoresAutomatic)
+{
+    EXPECT_FALSE(controls().doneButton().isVisible());
+    controls().pickButton().click();
+    EXPECT_EQ(model().activeTool(), Tool::filmBase);
+    EXPECT_TRUE(controls().doneButton().isVisible());
+    EXPECT_EQ(controls().doneButton().toolTip(), "Leave film-base sampling (Esc)");
+    model().setFilmBaseSampling(true);
+    EXPECT_TRUE(controls().pickButton().isEnabled()) << "picking again stays possible while measuring";
+    model().setFilmBaseSampling(false);
+
+    setSample(brisane::FilmBaseSample{{0.1, 0.8, 0.3, 0.1}, 0.8, 0.4, 0.2, "display-p3"});
+    controls().clearButton().click();
+    EXPECT_FALSE(model().job(frame)->recipe.filmBaseSample);
+    EXPECT_EQ(controls().readoutTitle().text(), "Film base: Automatic");
+    EXPECT_TRUE(controls().messageLine().isVisible());
+    EXPECT_EQ(controls().messageLine().text(), "Automatic film-base estimation restored.");
+    EXPECT_EQ(controls().messageLine().palette().color(QPalette::WindowText), toQColor(Palette::labelText));
+
+    controls().doneButton().click();
+    EXPECT_FALSE(model().activeTool());
+    EXPECT_FALSE(controls().doneButton().isVisible());
+}
+
+TEST_F(FilmBaseControlsTest, BusyReasonsDisablePickAndClearAndBecomeTheirTooltips)
+{
+    setSample(brisane::FilmBaseSample{{0.1, 0.8, 0.3, 0.1}, 0.8, 0.4, 0.2, "display-p3"});
+    struct Case {
+        const char* name;
+        std::function<void(WorkspaceModel&, bool)> set;
+        QString reason;
+    } const cases[] = {
+        {"export", [](WorkspaceModel& m, bool on) { m.setActiveExportOperationCount(on ? 1 : 0); },
+         "Export work is in progress"},
+        {"quit after exports", [](WorkspaceModel& m, bool on) { m.setDeferredTerminationRequested(on); },
+         "The app is quitting when the export finishes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(model(), true);
+        EXPECT_FALSE(controls().pickButton().isEnabled());
+        EXPECT_FALSE(controls().clearButton().isEnabled());
+        EXPECT_EQ(controls().pickButton().toolTip(), c.reason);
+        EXPECT_EQ(controls().clearButton().toolTip(), c.reason);
+        c.set(model(), false);
+        EXPECT_TRUE(controls().pickButton().isEnabled());
+        EXPECT_TRUE(controls().clearButton().isEnabled());
+        EXPECT_EQ(controls().pickButton().toolTip(),
+                  "Draw over clear unexposed film to refine the automatic film-base estimate");
+        EXPECT_EQ(controls().clearButton().toolTip(),
+                  "Remove the manual film-base sample and restore automatic estimation");
+    }
+}
+
+TEST_F(FilmBaseControlsTest, AnErrorMessageShowsInTheCautionColour)
+{
+    EXPECT_FALSE(controls().messageLine().isVisible());
+    model().setFilmBaseSampleMessageIsError(true);
+    model().setFilmBaseSampleMessage("Drag over a larger patch of clear, unexposed film.");
+    EXPECT_TRUE(controls().messageLine().isVisible());
+    EXPECT_EQ(controls().messageLine().text(), "Drag over a larger patch of clear, unexposed film.");
+    EXPECT_EQ(controls().messageLine().palette().color(QPalette::WindowText), toQColor(Palette::caution));
+}
+
+}  // namespace
+}  // namespace quessel
