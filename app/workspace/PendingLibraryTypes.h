@@ -7,8 +7,10 @@
 //   SemanticInstanceAnalysis  SegmentationService.SemanticInstanceAnalysis (people and object instances)
 //   SemanticReplayStatus      SegmentationService.SemanticReplayStatus (a replayed stored mask)
 //   PersonRegionAnalysis      PersonRegionSegmentationService.Analysis (the regions of one person; not built yet)
-//   SceneAnalysisKey          RVSceneAnalysisKey (source generation, proxy size, analysis version; not built yet)
+//   SceneAnalysisKey          RVSceneAnalysisKey (source generation, proxy size, analysis version)
 //   SceneAnalysisResult       RVSceneAnalysis.Result (not built yet)
+
+#include "app/scene/RVSceneAnalysisKey.h"
 
 namespace brisane::SegmentationService {
 struct SemanticInstanceAnalysis;
@@ -20,9 +22,6 @@ namespace quessel {
 namespace pending {
 
 struct PersonRegionAnalysis {};
-struct SceneAnalysisKey {
-    friend bool operator==(const SceneAnalysisKey&, const SceneAnalysisKey&) = default;
-};
 struct SceneAnalysisResult {};
 
 }  // namespace pending
@@ -30,7 +29,7 @@ struct SceneAnalysisResult {};
 using SemanticInstanceAnalysis = brisane::SegmentationService::SemanticInstanceAnalysis;
 using SemanticReplayStatus = brisane::SegmentationService::SemanticReplayStatus;
 using PersonRegionAnalysis = pending::PersonRegionAnalysis;
-using SceneAnalysisKey = pending::SceneAnalysisKey;
+using SceneAnalysisKey = RVSceneAnalysisKey;
 using SceneAnalysisResult = pending::SceneAnalysisResult;
 
 }  // namespace quessel

@@ -196,7 +196,7 @@ Task<void> WorkspaceModel::renderPositiveThumbnail(OptionalTask predecessor, Pos
 
     auto render = [engine, picture, recipe = positiveRenderRecipe(request.recipe),
                    analysis](const brisane::CancellationToken& token) {
-        return engine->renderPreview(picture, recipe, analysis, token);
+        return engine->renderPreview(picture, recipe, analysis, {}, token);
     };
     brisane::Image positive;
     try {

@@ -58,6 +58,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -77,6 +78,7 @@
 
 namespace brisane {
 enum class FilmType;
+enum class MaskKind;
 enum class ToneCurveChannel;
 class DenoisePass;
 class HealCompositor;
@@ -754,12 +756,41 @@ public:
     void dropStaleBrushRecomposition();
     void clearBrushRecomposition();
     void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
-    // The component mask bitmaps ready now (none until the mask subsystem lands).
-    void cachedComponentMasks(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
     void renderMaskOverlay();
     void endMaskEditingTools();
     void discardLoupeSession();
     // === end of preview rendering ===
+
+    // --- Masks from the segmentation caches (segmentation/ComponentMasksFromCaches.cpp) ---
+    // What a render of `recipe` on the frame can use now, by component id: the bitmap of every
+    // detected component whose cached mask still belongs to it, and for people and object
+    // components the replay status and the detector failure recorded with it. Lookups only:
+    // nothing is computed, requested or dropped, and the results are copies.
+    std::map<brisane::Uuid, brisane::Image> cachedComponentMasks(const brisane::Uuid& frame,
+                                                                 const brisane::NegativeConversionRecipe& recipe) const;
+    std::map<brisane::Uuid, SemanticReplayStatus> cachedSemanticStatuses(
+        const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe) const;
+    std::map<brisane::Uuid, MaskDetectorFailure> cachedSemanticCouldNotRun(
+        const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe) const;
+
+    // --- The scene analysis's source and orientation (segmentation/SceneFeedBookkeeping.cpp) ---
+    // The frame's source generation, made on first use.
+    brisane::Uuid sceneSourceGeneration(const brisane::Uuid& frame);
+    // The oriented rotation of the frame's recipe (0 for a frame not in the queue).
+    int displayRotationDegrees(const brisane::Uuid& frame) const;
+    // The key a scene analysis of the frame's proxy as shown would have; none without a proxy.
+    std::optional<SceneAnalysisKey> sceneAnalysisKey(const brisane::Uuid& frame);
+    // A failure to feed the scene analysis counts only for the generation and rotation it
+    // was recorded under.
+    bool sceneFeedFailed(const brisane::Uuid& frame, std::int64_t rotationDegrees);
+    void recordSceneFeedFailure(const brisane::Uuid& frame, std::int64_t rotationDegrees);
+    // The first rotation is recorded as it is; a later change drops everything scene-dependent.
+    void noteSceneAnalysisRotation(const brisane::Uuid& frame, std::int64_t rotationDegrees);
+    // Drops the frame's scene analysis and every mask cut from it, and gives the frame a new
+    // source generation; masks of subject, people and objects stay.
+    void invalidateSceneAnalysis(const brisane::Uuid& frame);
+    // The active frame's last segmentation found nothing of the kind (subject or sky).
+    bool isSegmentationKnownEmpty(brisane::MaskKind kind) const;
 
     // --- Model loading and idle prewarm (rendering/ModelLoading.cpp) ---
     // The bodies of the three load tasks started at construction: install the runtime, or only

@@ -30,9 +30,11 @@ public:
     virtual brisane::FilmBaseSample qsFilmBaseSample(const brisane::Image& source,
                                                      const brisane::CGRectCodable& normalizedRect,
                                                      const brisane::CancellationToken& cancellation) = 0;
-    // An 8-bit sRGB positive of the whole frame at full detail, without component masks.
+    // An 8-bit sRGB positive of the whole frame at full detail, with the bitmaps of the recipe's
+    // detected mask components that are at hand (a component without one is left out).
     virtual brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                         const brisane::ComponentMaskBitmaps& componentMasks,
                                          const brisane::CancellationToken& cancellation) = 0;
     // The finished 16-bit sRGB positive of an export, with the bitmaps of the recipe's
     // detected mask components, scaled down to `maxLongEdge` on its long side when longer

@@ -1,5 +1,5 @@
 // Members of features not built yet that the render path calls at its fixed points: the painted
-// mask recomposition, segmentation, component masks, the overlay render, the mask tools and the
+// mask recomposition, segmentation, the overlay render, the mask tools and the
 // loupe session. Each notes its call; the recomposition has no token to give yet.
 
 #include "app/workspace/CallDescription.h"
@@ -38,11 +38,6 @@ void WorkspaceModel::clearBrushRecomposition()
 void WorkspaceModel::requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe&)
 {
     noteNotYetBuilt("requestSegmentation(jobID: " + callDescription::of(frame) + ")");
-}
-
-void WorkspaceModel::cachedComponentMasks(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe&)
-{
-    noteNotYetBuilt("cachedComponentMasks(jobID: " + callDescription::of(frame) + ")");
 }
 
 void WorkspaceModel::renderMaskOverlay()

@@ -46,10 +46,11 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
 {
     const brisane::Uuid frame = run->jobID;
     requestSegmentation(frame, run->workingRecipe);
-    cachedComponentMasks(frame, run->workingRecipe);  // the masks at hand; none are awaited
+    // The masks at hand; none are awaited.
+    brisane::ComponentMaskBitmaps masks = cachedComponentMasks(frame, run->workingRecipe);
     auto render = [engine = state_->engine, input = run->stageImage, recipe = run->renderRecipe,
-                   analysis = run->analysis](const brisane::CancellationToken& token) {
-        return engine->renderPreview(input, recipe, analysis, token);
+                   analysis = run->analysis, masks = std::move(masks)](const brisane::CancellationToken& token) {
+        return engine->renderPreview(input, recipe, analysis, masks, token);
     };
     const brisane::Image preview = co_await onWorkerWithToken(WorkerLane::interactive, std::move(render));
     if (thisTask::isCancelled())

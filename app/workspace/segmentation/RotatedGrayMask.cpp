@@ -1,7 +1,8 @@
 #include "app/workspace/segmentation/RotatedGrayMask.h"
 
 #include <span>
-#include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "app/scene/GrayMaskImage.h"
 #include "app/workspace/segmentation/SemanticMaskCurrency.h"
@@ -25,29 +26,14 @@ std::optional<brisane::Image> rotatedGrayMask(const brisane::Image& image, std::
         return image;
     if (!isOneByteChannel(image))
         return std::nullopt;
-    const std::size_t width = static_cast<std::size_t>(image.width());
-    const std::size_t height = static_cast<std::size_t>(image.height());
-    std::vector<std::uint8_t> turned(width * height);
-    for (std::size_t i = 0; i < height; ++i) {
-        const std::uint8_t* row = image.row(static_cast<int>(i));
-        if (turn == 180) {
-            std::uint8_t* out = turned.data() + (height - 1 - i) * width;
-            for (std::size_t j = 0; j < width; ++j)
-                out[width - 1 - j] = row[j];
-        } else if (turn == 270) {
-            // Output is `height` wide: source column j lands on output row width - 1 - j, column i.
-            for (std::size_t j = 0; j < width; ++j)
-                turned[(width - 1 - j) * height + i] = row[j];
-        } else {
-            const std::size_t column = height - 1 - i;
-            for (std::size_t j = 0; j < width; ++j)
-                turned[j * height + column] = row[j];
-        }
-    }
-    const bool sideways = turn != 180;
+    // A view of the mask's rows as they are stored (the stride may be wider than the mask).
+    const cv::Mat source(image.height(), image.width(), CV_8UC1, const_cast<std::uint8_t*>(image.row(0)),
+                         image.bytesPerRow());
+    cv::Mat turned;
+    cv::rotate(source, turned,
+               turn == 180 ? cv::ROTATE_180 : turn == 270 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
     try {
-        return makeGrayMaskImage(turned, static_cast<std::int64_t>(sideways ? height : width),
-                                 static_cast<std::int64_t>(sideways ? width : height));
+        return makeGrayMaskImage(std::span<const std::uint8_t>(turned.data, turned.total()), turned.cols, turned.rows);
     } catch (const std::exception&) {
         return std::nullopt;
     }

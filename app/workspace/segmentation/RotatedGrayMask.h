@@ -1,6 +1,6 @@
 #pragma once
 
-// Turning a grey mask by quarter turns with plain byte copies, so every mask value stays exact.
+// Turning a grey mask by quarter turns with byte copies only, so every mask value stays exact.
 
 #include <cstdint>
 #include <optional>

@@ -37,9 +37,10 @@ public:
 
     brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                 const brisane::ComponentMaskBitmaps& componentMasks,
                                  const brisane::CancellationToken& cancellation) override
     {
-        return engine_.renderPreview(source, recipe, analysis, cancellation);
+        return engine_.renderPreview(source, recipe, analysis, componentMasks, 1.0, std::nullopt, cancellation);
     }
 
     brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,

@@ -56,10 +56,11 @@ public:
     }
     brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                 const brisane::ComponentMaskBitmaps& componentMasks,
                                  const brisane::CancellationToken& cancellation) override
     {
         ++renders;
-        return engine_->renderPreview(source, recipe, analysis, cancellation);
+        return engine_->renderPreview(source, recipe, analysis, componentMasks, cancellation);
     }
     brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                 const std::optional<brisane::NegativeAutoAnalysis>& analysis,

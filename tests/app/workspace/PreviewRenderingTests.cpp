@@ -525,7 +525,6 @@ TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
         "currentBrushRecompositionToken(jobID: " + frame + ")",
         "dropStaleBrushRecomposition()",  // the stamp schedules a save
         "requestSegmentation(jobID: " + frame + ")",
-        "cachedComponentMasks(jobID: " + frame + ")",
         "brushRecompositionImageFinished(token: none, published: true)",
     };
     EXPECT_EQ(model().notYetBuiltCalls(), expected);

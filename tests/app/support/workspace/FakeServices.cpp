@@ -172,13 +172,14 @@ std::vector<brisane::Image> FakeEngine::analysedSources() const
 
 brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                         const brisane::ComponentMaskBitmaps& componentMasks,
                                          const brisane::CancellationToken& cancellation)
 {
     if (cancellation.isCancelled())
         throw brisane::CancellationError();
     {
         std::lock_guard lock(mutex_);
-        renderCalls_.push_back({source, recipe, analysis});
+        renderCalls_.push_back({source, recipe, analysis, componentMasks});
     }
     if (Gate* gate = renderGate)
         gate->wait();

@@ -78,6 +78,7 @@ public:
         brisane::Image source;
         brisane::NegativeConversionRecipe recipe;
         std::optional<brisane::NegativeAutoAnalysis> analysis;
+        brisane::ComponentMaskBitmaps componentMasks;
     };
     // Every render, recorded as it starts (before renderGate holds it).
     std::vector<RenderCall> renderCalls() const;
@@ -89,6 +90,7 @@ public:
                                                     const brisane::CancellationToken& cancellation) override;
     brisane::Image renderPreview(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                 const brisane::ComponentMaskBitmaps& componentMasks,
                                  const brisane::CancellationToken& cancellation) override;
 
     // Film-base measurements answer `filmBaseSample` with the rectangle asked for; `sampleGate`
