@@ -16,6 +16,7 @@
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
+#include "app/inspector/HistogramSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
@@ -246,11 +247,14 @@ void InspectorView::buildSections()
     exportFrame_ = nullptr;
     export_ = nullptr;
     cropBlock_ = nullptr;
+    histogram_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
     PreferencesStore& defaults = settings_.defaults();
     const auto streams = [model = model_](bool active) { model->setSliderStreamActive(active); };
+    histogram_ = new HistogramSection(*model_, settings_, context_);
+    putInSlot(InspectorSlot::histogram, histogram_);
     conversion_ = new ConversionSection(*model_, *recipe_);
     conversionFrame_ = new CollapsibleSection("CONVERSION", inspectorKeys::conversion, conversion_, defaults, context_);
     tone_ = new SliderSection("TONE", inspectorKeys::tone, toneSectionRows(*recipe_), streams, defaults, context_);

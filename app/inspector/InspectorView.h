@@ -21,6 +21,7 @@ class CollapsibleSection;
 class ConversionSection;
 class CropToolBlock;
 class ExportSection;
+class HistogramSection;
 class InspectorContext;
 class RecipeBinding;
 class SliderSection;
@@ -83,6 +84,7 @@ public:
     ExportSection* exportSection() const { return export_; }
     // The crop tool's panel while the crop tool is active, else nullptr.
     CropToolBlock* cropToolBlock() const { return cropBlock_; }
+    HistogramSection* histogramSection() const { return histogram_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -137,6 +139,7 @@ private:
     CollapsibleSection* exportFrame_ = nullptr;
     ExportSection* export_ = nullptr;
     CropToolBlock* cropBlock_ = nullptr;
+    HistogramSection* histogram_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

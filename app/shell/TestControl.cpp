@@ -93,6 +93,17 @@ void TestControl::obey(const QString& line)
         }
         button->click();
         say(QStringLiteral("clicked ") + words[1]);
+    } else if (words.size() == 2 && words[0] == u"describe") {
+        // A widget of the main window, by its object name: whether it shows, and a button's text.
+        auto* widget = mainWindow_ ? mainWindow_->findChild<QWidget*>(words[1]) : nullptr;
+        if (!widget) {
+            say(QStringLiteral("no-widget ") + words[1]);
+            return;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        say(QStringLiteral("widget %1 %2 %3")
+                .arg(words[1], widget->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                     button ? button->text() : QString()));
     } else if (words.size() >= 3 && words[0] == u"grab") {
         // A picture of a window of the program, by its object name.
         for (QWidget* window : QApplication::topLevelWidgets()) {

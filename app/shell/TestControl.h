@@ -15,7 +15,9 @@ namespace quessel {
 // line "quit" on the standard input, or when that input ends, it closes the alert that is up,
 // else the main window. "trigger <name>" runs the main window's action of that object name (a menu item),
 // "click <name>" clicks its push button of that object name (Pick Film Base is
-// "pickFilmBaseButton"), and "grab <name> <path>" saves a PNG of the shown window of that object name. The start-up
+// "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name shows, with a
+// button's text ("widget <name> shown|hidden <text>"), and "grab <name> <path>" saves a PNG of
+// the shown window of that object name. The start-up
 // tests drive the real program this way.
 class TestControl : public QObject {
     Q_OBJECT

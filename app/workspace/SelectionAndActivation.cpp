@@ -89,14 +89,13 @@ void WorkspaceModel::activateFrame(const std::optional<brisane::Uuid>& candidate
         else
             setMaskOverlayVisible(true);  // its reaction refreshes the overlay
     }
-    // 12.
-    if (!candidate) {
-        if (state_->histogramTask)
-            state_->histogramTask->cancel();
-        setHistogram(std::nullopt);
-    } else {
+    // 12. The histogram belongs to the frame that was active: it goes with it, and the new
+    //     frame's comes with its render.
+    if (state_->histogramTask)
+        state_->histogramTask->cancel();
+    setHistogram(std::nullopt);
+    if (candidate)
         requestRender(false);
-    }
     // 13.
     if (state_->activeTool == Tool::detail) {
         captureLoupeSessionBaseline();

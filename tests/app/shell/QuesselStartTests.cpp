@@ -354,3 +354,33 @@ TEST(QuesselStart, QuitFromTheMenuWritesThePendingWorkspaceBeforeItEndsWithStatu
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << workspace.toStdString();
     EXPECT_TRUE(file.readAll().contains("frame 1.tif"));
 }
+
+TEST(QuesselStart, TheHistogramSectionStartsOpenInRGBAndLuminanceChosenSurvivesARestart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    const QString negative = home.filePath("scans/frame 1.tif");
+    quessel::test::writeSyntheticNegative(std::filesystem::path(negative.toStdString()));
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    {
+        Quessel quessel(environment, {negative});
+        ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
+        quessel.process().write("describe histogramPlot\n");
+        EXPECT_EQ(quessel.waitForLine("widget"), "widget histogramPlot shown ") << "open on a fresh installation";
+        quessel.process().write("describe histogramModeButton\n");
+        EXPECT_EQ(quessel.waitForLine("widget"), "widget histogramModeButton shown RGB") << quessel.errors();
+        quessel.process().write("click histogramModeButton\n");
+        EXPECT_EQ(quessel.waitForLine("clicked"), "clicked histogramModeButton") << quessel.errors();
+        quessel.process().write("describe histogramModeButton\n");
+        EXPECT_EQ(quessel.waitForLine("widget"), "widget histogramModeButton shown LUM") << quessel.errors();
+        EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+    }
+    Quessel again(environment, {});
+    ASSERT_EQ(again.waitForLine("running"), "running") << again.errors();
+    again.process().write("describe histogramModeButton\n");
+    const QByteArray line = again.waitForLine("widget");
+    EXPECT_TRUE(line.startsWith("widget histogramModeButton ")) << line.toStdString() << again.errors();
+    EXPECT_TRUE(line.endsWith(" LUM")) << line.toStdString();
+    EXPECT_EQ(again.quit(), 0) << again.errors();
+}

@@ -257,7 +257,9 @@ std::vector<Row> invalidationTable()
         {"sceneAnalysisTask", [](auto& m, auto& f) { return slotHolds(m.sceneAnalysisTask(), f); }, F::dropped, F::dropped, F::dropped},
         {"sceneAnalysisRotations", [](auto& m, auto& f) { return has(m.sceneAnalysisRotations(), f); }, F::dropped, F::dropped, F::dropped, true},
         {"sceneFeedFailures", [](auto& m, auto& f) { return has(m.sceneFeedFailures(), f); }, F::dropped, F::dropped, F::dropped, true},
-        {"histogram (active)", [](auto& m, auto&) { return m.histogram().has_value(); }, F::dropped, F::dropped, F::kept},
+        // The removal leaves it alone, but the frame that becomes active in the removed one's place
+        // drops it: it was the removed frame's.
+        {"histogram (active)", [](auto& m, auto&) { return m.histogram().has_value(); }, F::dropped, F::dropped, F::dropped},
         {"maskOverlayImage (active)", [](auto& m, auto&) { return !m.maskOverlayImage().isNull(); }, F::dropped, F::dropped, F::kept},
     };
 }

@@ -269,6 +269,26 @@ TEST_F(SelectionTest, ClearingTheSelectionDropsTheHistogramAndStillSaves)
     EXPECT_FALSE(contains(calls, "endRangeMaskSession()")) << "no session and no frame: nothing to end";
 }
 
+TEST_F(SelectionTest, AnotherActiveFrameDropsTheHistogramOfThePreviousOne)
+{
+    startFrom({a}, a);
+    Task<void> histogramTask = model().tasks().start(waitForAnHour());
+    model().setHistogramTask(histogramTask);
+    model().setHistogram(brisane::HistogramData{});
+    model().clearNotYetBuiltCalls();
+
+    model().selectFrames({a, b});  // b becomes active
+
+    EXPECT_EQ(model().activeJobID(), b);
+    EXPECT_FALSE(model().histogram()) << "a's histogram is not shown for b";
+    EXPECT_TRUE(histogramTask.isCancelled());
+
+    // Only the selection changing keeps the active frame's histogram.
+    model().setHistogram(brisane::HistogramData{});
+    model().selectFrames({b});
+    EXPECT_TRUE(model().histogram());
+}
+
 TEST_F(SelectionTest, SessionsOfTheNewFrameSurviveTheSwitch)
 {
     struct Case {
