@@ -24,6 +24,14 @@ std::optional<Point> WorkspaceModel::DisplayGeometry::normalizedCropPoint(Point 
     return Point{(display.x - frame.minX()) / frame.width, (display.y - frame.minY()) / frame.height};
 }
 
+Point WorkspaceModel::DisplayGeometry::sourcePoint(Point cropPoint) const
+{
+    Point display{frame.minX() + cropPoint.x * frame.width, frame.minY() + cropPoint.y * frame.height};
+    if (angle != 0)
+        display = CropGeometry::rotatedFramePoint(display, angle, rotatedWidth, rotatedHeight);
+    return CropGeometry::sourcePoint(display, rotation, mirrored);
+}
+
 std::optional<WorkspaceModel::DisplayGeometry> WorkspaceModel::activeDisplayGeometry() const
 {
     const brisane::NegativeConversionJob* active = activeJob();

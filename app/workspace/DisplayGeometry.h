@@ -27,6 +27,9 @@ struct WorkspaceModel::DisplayGeometry {
     // A normalised source point in the unit coordinates of `frame` (outside 0…1 when it lies
     // outside the crop; not clamped). None when `frame` has no area.
     std::optional<brisane::Point> normalizedCropPoint(brisane::Point sourcePoint) const;
+    // The inverse: a point in the unit coordinates of `frame` (a pick on the displayed, cropped
+    // picture) as a normalised point of the unturned, unmirrored source.
+    brisane::Point sourcePoint(brisane::Point cropPoint) const;
 
     friend bool operator==(const DisplayGeometry&, const DisplayGeometry&) = default;
 };

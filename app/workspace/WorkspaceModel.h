@@ -132,6 +132,7 @@ class ThumbnailAnalysisStorePort;
 enum class HealFillMode : std::uint8_t;
 enum class CropAspect : std::uint8_t;
 struct WhiteBalanceEditScope;
+enum class QSColorStartingPoint : std::uint8_t;
 struct ToneCurveEditScope;
 enum class ToneCurveAdjustMode : std::uint8_t;
 enum class QSToneStartingPoint : std::uint8_t;
@@ -872,6 +873,23 @@ public:
     // is open nothing renders: the tool shows the whole frame.
     void commitCrop(const std::optional<brisane::Rect>& sourceCrop, double straightenDegrees);
 
+    // --- White balance from a neutral patch, and the colour starting points
+    //     (adjustments/WhiteBalancePick.cpp, adjustments/ColorStartingPoints.cpp; the measuring
+    //     task they share in adjustments/WhiteBalanceMeasurement.cpp) ---
+
+    // Arms the eyedropper for the frame or one of its mask layers (colour negatives only; a
+    // frame waiting for a film base posts its notice). Armed already: only the target changes.
+    void beginWhiteBalancePick(const WhiteBalanceEditScope& scope);
+    // A pick at `point`, in unit coordinates of the displayed crop frame: measured in the
+    // background, then written into the target as one undo step. Returns at once; the outcome
+    // shows in whiteBalanceMessage.
+    void measureNeutralPatch(brisane::Point point);
+    // Where the marker of the last measurement shows, in unit coordinates of the displayed crop
+    // frame; none unless the eyedropper is armed and a measurement was committed.
+    std::optional<brisane::Point> whiteBalanceMarkerDisplayPoint() const;
+    // As Converted at once; the automatic points measured in the background; Custom does nothing.
+    void applyColorStartingPoint(QSColorStartingPoint point);
+
     // --- Mask editing state and tool endings (masks/MaskToolEndings.cpp; not built yet) ---
 
     void endBrushTool();
@@ -1055,6 +1073,18 @@ private:
     bool filmBaseSamplingStillCurrent(const FilmBaseSamplingRequest& request) const;
     void confirmFilmBaseSample(const brisane::NegativeConversionRecipe& committed,
                                const brisane::NegativeAutoAnalysis& analysis);
+    // White balance: what a pick or an automatic starting point works from, taken at the
+    // click (adjustments/WhiteBalanceMeasurementSnapshot.h), the two background tasks and the
+    // steps they share (adjustments/WhiteBalanceMeasurement.cpp).
+    struct WhiteBalanceMeasurementSnapshot;
+    WhiteBalanceMeasurementSnapshot takeWhiteBalanceMeasurementSnapshot(const brisane::NegativeConversionJob& frame) const;
+    Task<void> runNeutralPatchMeasurement(WhiteBalanceMeasurementSnapshot snapshot);
+    Task<void> runAutomaticColorStartingPoint(WhiteBalanceMeasurementSnapshot snapshot);
+    Task<void> loadWhiteBalanceMeasurementInputs(std::shared_ptr<WhiteBalanceMeasurementSnapshot> snapshot);
+    bool whiteBalanceFrameIsUnchanged(const WhiteBalanceMeasurementSnapshot& snapshot) const;
+    bool whiteBalanceFrameAwaitsFilmBase(const brisane::Uuid& frame);
+    void finishWhiteBalanceCommit(const WhiteBalanceMeasurementSnapshot& snapshot);
+    void endWhiteBalanceMeasurement();
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

@@ -3,13 +3,17 @@
 #include <optional>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/analysis/WhiteBalanceMeasurementScope.h"
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/io/CancellationToken.h"
+#include "Brisane/model/AutomaticWhiteBalanceMode.h"
+#include "Brisane/model/AutomaticWhiteBalanceResult.h"
 #include "Brisane/model/CGRectCodable.h"
 #include "Brisane/model/FilmBaseSample.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSAnalysisOptions.h"
 #include "Brisane/platform/Image.h"
+#include "Brisane/platform/Point.h"
 
 namespace quessel {
 
@@ -43,6 +47,22 @@ public:
                                         const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                         std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
                                         const brisane::CancellationToken& cancellation) = 0;
+
+    // White balance of the positive: a neutral patch measured at a normalised source point
+    // for the frame or one mask layer, the temperature and tint that neutralise it, and the
+    // automatic white balance over the whole frame. The measurements throw
+    // brisane::WhiteBalanceError besides the engine's errors; the solve never throws (its
+    // status tells how it ended).
+    virtual brisane::WhiteBalancePatchMeasurement measureWhiteBalancePatch(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::Point sourcePoint,
+        const brisane::WhiteBalanceMeasurementScope& scope, const brisane::CancellationToken& cancellation) = 0;
+    virtual brisane::WhiteBalanceSolution solveWhiteBalance(const brisane::WhiteBalancePatchMeasurement& measurement,
+                                                            double startingTemperature, double startingTint) = 0;
+    virtual brisane::AutomaticWhiteBalanceResult automaticWhiteBalance(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::AutomaticWhiteBalanceMode mode,
+        const brisane::CancellationToken& cancellation) = 0;
 };
 
 }  // namespace quessel

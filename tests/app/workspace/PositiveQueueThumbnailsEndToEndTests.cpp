@@ -69,6 +69,25 @@ public:
     {
         return engine_->renderExport(source, recipe, analysis, maxLongEdge, componentMasks, cancellation);
     }
+    brisane::WhiteBalancePatchMeasurement measureWhiteBalancePatch(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::Point sourcePoint,
+        const brisane::WhiteBalanceMeasurementScope& scope, const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->measureWhiteBalancePatch(source, recipe, analysis, sourcePoint, scope, cancellation);
+    }
+    brisane::WhiteBalanceSolution solveWhiteBalance(const brisane::WhiteBalancePatchMeasurement& measurement,
+                                                    double startingTemperature, double startingTint) override
+    {
+        return engine_->solveWhiteBalance(measurement, startingTemperature, startingTint);
+    }
+    brisane::AutomaticWhiteBalanceResult automaticWhiteBalance(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::AutomaticWhiteBalanceMode mode,
+        const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->automaticWhiteBalance(source, recipe, analysis, mode, cancellation);
+    }
 
 private:
     std::shared_ptr<EnginePort> engine_;

@@ -126,7 +126,57 @@ public:
                                 std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
                                 const brisane::CancellationToken& cancellation) override;
 
+    // White balance (FakeEngineWhiteBalance.cpp). Each measurement answers the result set
+    // here, or throws the error set (after the gate); the solve answers `solution` as set.
+    struct WhiteBalancePatchCall {
+        brisane::Image source;
+        brisane::NegativeConversionRecipe recipe;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+        brisane::Point sourcePoint;
+        brisane::WhiteBalanceMeasurementScope scope = brisane::WhiteBalanceMeasurementScope::global();
+    };
+    struct WhiteBalanceSolveCall {
+        brisane::WhiteBalancePatchMeasurement measurement;
+        double startingTemperature = 0;
+        double startingTint = 0;
+    };
+    struct AutomaticWhiteBalanceCall {
+        brisane::Image source;
+        brisane::NegativeConversionRecipe recipe;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+        brisane::AutomaticWhiteBalanceMode mode = brisane::AutomaticWhiteBalanceMode::bestNeutral;
+    };
+    void setPatchMeasurement(brisane::WhiteBalancePatchMeasurement measurement);
+    void setSolution(brisane::WhiteBalanceSolution solution);
+    void setAutomaticResult(brisane::AutomaticWhiteBalanceResult result);
+    // When set, the next measurements (patch and automatic) throw it.
+    void setWhiteBalanceError(std::exception_ptr error);
+    std::vector<WhiteBalancePatchCall> patchCalls() const;
+    std::vector<WhiteBalanceSolveCall> solveCalls() const;
+    std::vector<AutomaticWhiteBalanceCall> automaticCalls() const;
+    // When set, a patch or automatic measurement waits for it (after recording its call).
+    Gate* whiteBalanceGate = nullptr;
+    brisane::WhiteBalancePatchMeasurement measureWhiteBalancePatch(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::Point sourcePoint,
+        const brisane::WhiteBalanceMeasurementScope& scope, const brisane::CancellationToken& cancellation) override;
+    brisane::WhiteBalanceSolution solveWhiteBalance(const brisane::WhiteBalancePatchMeasurement& measurement,
+                                                    double startingTemperature, double startingTint) override;
+    brisane::AutomaticWhiteBalanceResult automaticWhiteBalance(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::AutomaticWhiteBalanceMode mode,
+        const brisane::CancellationToken& cancellation) override;
+
 private:
+    // White balance.
+    brisane::WhiteBalancePatchMeasurement patchMeasurement_;
+    brisane::WhiteBalanceSolution solution_;
+    brisane::AutomaticWhiteBalanceResult automaticResult_;
+    std::exception_ptr whiteBalanceError_;
+    std::vector<WhiteBalancePatchCall> patchCalls_;
+    std::vector<WhiteBalanceSolveCall> solveCalls_;
+    std::vector<AutomaticWhiteBalanceCall> automaticCalls_;
+
     mutable std::mutex mutex_;
     std::vector<ExportRenderCall> exportCalls_;
     std::optional<std::string> exportError_;
