@@ -14,9 +14,9 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
     switch (*tool) {
     case Tool::filmBase: return filmBaseHints(model);
     case Tool::detail: return detailHints();
-    // The rows of the heal, crop, mask and white-balance tools come with those tools.
+    case Tool::crop: return cropHints(model);
+    // The rows of the heal, mask and white-balance tools come with those tools.
     case Tool::brush:
-    case Tool::crop:
     case Tool::mask:
     case Tool::whiteBalance: return std::vector<CanvasHint>{};
     }

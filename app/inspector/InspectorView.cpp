@@ -26,6 +26,7 @@
 #include "app/inspector/SliderSection.h"
 #include "app/inspector/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
+#include "app/inspector/ToolButtonRow.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
@@ -246,6 +247,7 @@ void InspectorView::buildSections()
     tone_ = color_ = presence_ = nullptr;
     exportFrame_ = nullptr;
     export_ = nullptr;
+    toolRow_ = nullptr;
     cropBlock_ = nullptr;
     histogram_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
@@ -255,6 +257,8 @@ void InspectorView::buildSections()
     const auto streams = [model = model_](bool active) { model->setSliderStreamActive(active); };
     histogram_ = new HistogramSection(*model_, settings_, context_);
     putInSlot(InspectorSlot::histogram, histogram_);
+    toolRow_ = new ToolButtonRow(*model_);
+    putInSlot(InspectorSlot::toolButtonRow, toolRow_);
     conversion_ = new ConversionSection(*model_, *recipe_);
     conversionFrame_ = new CollapsibleSection("CONVERSION", inspectorKeys::conversion, conversion_, defaults, context_);
     tone_ = new SliderSection("TONE", inspectorKeys::tone, toneSectionRows(*recipe_), streams, defaults, context_);
@@ -296,6 +300,7 @@ void InspectorView::refreshSections(bool awaits)
 {
     if (!tone_)
         return;
+    toolRow_->refresh();
     showCropToolBlock(model_->activeTool() == Tool::crop);
     const brisane::FilmType filmType = sectionFilmType(*model_);
     const bool colour = filmType == brisane::FilmType::colorNegative;

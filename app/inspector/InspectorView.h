@@ -25,6 +25,7 @@ class HistogramSection;
 class InspectorContext;
 class RecipeBinding;
 class SliderSection;
+class ToolButtonRow;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
@@ -82,6 +83,7 @@ public:
     SliderSection* presenceSection() const { return presence_; }
     CollapsibleSection* exportFrame() const { return exportFrame_; }
     ExportSection* exportSection() const { return export_; }
+    ToolButtonRow* toolButtonRow() const { return toolRow_; }
     // The crop tool's panel while the crop tool is active, else nullptr.
     CropToolBlock* cropToolBlock() const { return cropBlock_; }
     HistogramSection* histogramSection() const { return histogram_; }
@@ -138,6 +140,7 @@ private:
     SliderSection* presence_ = nullptr;
     CollapsibleSection* exportFrame_ = nullptr;
     ExportSection* export_ = nullptr;
+    ToolButtonRow* toolRow_ = nullptr;
     CropToolBlock* cropBlock_ = nullptr;
     HistogramSection* histogram_ = nullptr;
     bool scrollAreaIsMasking_ = false;

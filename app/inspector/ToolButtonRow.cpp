@@ -1,0 +1,115 @@
+#include "app/inspector/ToolButtonRow.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/ToolSquareButton.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/WorkspaceViewModes.h"
+
+namespace quessel {
+
+namespace {
+
+using Tool = WorkspaceModel::Tool;
+
+constexpr double groupSpacing = 9.2;
+constexpr double groupPadding = 6.9;
+
+ToolSquareButton* toolSquare(const char* iconPath, const char* name, const QString& help)
+{
+    auto* button = new ToolSquareButton(iconPath);
+    button->setObjectName(name);
+    button->setAccessibleName(name);
+    button->setToolTip(help);
+    button->setAccessibleDescription(help);
+    return button;
+}
+
+// The Film Base square's tooltip: the first that applies.
+QString filmBaseHelp(const WorkspaceModel& model, bool negative)
+{
+    if (const std::optional<std::string> busy = model.filmBaseBusyReason())
+        return QString::fromStdString(*busy);
+    if (negative)
+        return "Pick film base: drag over clear, unexposed film";
+    return "Film Base is available for negative conversion only. This image is being edited as a positive.";
+}
+
+}  // namespace
+
+ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , group_(new QWidget)
+    , crop_(toolSquare(":/icons/crop.svg", "Crop", "Crop: trim, straighten, and set the aspect ratio"))
+    , filmBase_(toolSquare(":/icons/eyedropper.svg", "Film Base", {}))
+{
+    setObjectName("toolButtonRow");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* members = new QHBoxLayout(group_);
+    const int padding = int(std::lround(groupPadding));
+    members->setContentsMargins(padding, padding, padding, padding);
+    members->setSpacing(int(std::lround(groupSpacing)));
+    members->addWidget(crop_, 0, Qt::AlignVCenter);
+    members->addWidget(filmBase_, 0, Qt::AlignVCenter);
+    row->addWidget(group_);
+    row->addStretch(1);
+
+    connect(crop_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::crop); });
+    connect(filmBase_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::filmBase); });
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &ToolButtonRow::modelPropertyChanged);
+    refresh();
+}
+
+void ToolButtonRow::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::filmBaseApplyProgress:
+    case WorkspaceProperty::filmBaseApplyPendingIDs:
+    case WorkspaceProperty::activeExportOperationCount:
+    case WorkspaceProperty::deferredTerminationRequested:
+        refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void ToolButtonRow::refresh()
+{
+    const std::optional<Tool>& tool = model_.activeTool();
+    crop_->setSelected(tool == Tool::crop);
+    filmBase_->setSelected(tool == Tool::filmBase);
+
+    const brisane::NegativeConversionJob* active = model_.activeJob();
+    const bool negative = active && active->recipe.conversionStage == brisane::ConversionStage::logDensity;
+    filmBase_->setEnabled(negative && !model_.filmBaseBusyReason());
+    const QString help = filmBaseHelp(model_, negative);
+    filmBase_->setToolTip(help);
+    filmBase_->setAccessibleDescription(help);
+}
+
+void ToolButtonRow::paintEvent(QPaintEvent*)
+{
+    // The group's outline, over its members' margins; it takes no clicks.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(group_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    QColor grey(96, 96, 96);
+    grey.setAlphaF(0.55f);
+    painter.setPen(QPen(grey, 1));
+    painter.drawPath(outline);
+}
+
+}  // namespace quessel

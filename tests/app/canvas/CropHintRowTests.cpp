@@ -1,0 +1,50 @@
+// The crop tool's row of the canvas's hint bar: the hint, then the clamped straighten angle with
+// its tooltip unless the angle is exactly 0.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/canvas/CanvasHintBar.h"
+#include "app/canvas/PreviewView.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+TEST(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
+{
+    test::ShellTestBench bench;
+    WorkspaceModel& model = bench.model();
+    PreviewView view{model};
+    view.resize(900, 600);
+    view.show();
+    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+    model.selectFrames({frame});
+    model.setActiveTool(WorkspaceModel::Tool::crop);
+
+    struct Case {
+        double straighten;
+        const char* readout;  // nullptr: none
+    };
+    for (const Case& test : {Case{0, nullptr}, Case{60, "45.0°"}, Case{-0.04, "-0.0°"}, Case{-12.34, "-12.3°"}}) {
+        SCOPED_TRACE(test.straighten);
+        model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
+            jobs[*model.jobIndex(frame)].recipe.straightenDegrees = test.straighten;
+        });
+        const std::vector<QLabel*> labels = view.hintBar().labels();
+        ASSERT_EQ(labels.size(), test.readout ? 2u : 1u);
+        EXPECT_EQ(labels[0]->text(), "Drag corners to crop, or drag outside the box to straighten");
+        if (test.readout) {
+            EXPECT_EQ(labels[1]->text(), QString::fromUtf8(test.readout));
+            EXPECT_EQ(labels[1]->toolTip(), "Straighten angle. Reset returns to 0°.");
+        }
+    }
+    model.setActiveTool(std::nullopt);
+}
+
+}  // namespace
+}  // namespace quessel
