@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include <QMenu>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/ActualSizeImage.h"
 #include "app/canvas/CanvasContent.h"
+#include "app/canvas/CanvasContextMenu.h"
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/CanvasToolLayer.h"
@@ -18,8 +20,11 @@
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
+#include "app/canvas/OpenWithMenu.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/canvas/RotationHandle.h"
+#include "app/platform/Task.h"
+#include "app/platform/TaskOwner.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -118,6 +123,9 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     canvasArea_->setObjectName("canvasArea");
     canvasArea_->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(canvasArea_, 1);
+    // The layers over the canvas leave the secondary click to it, so the menu opens anywhere.
+    canvasArea_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvasArea_, &QWidget::customContextMenuRequested, this, &PreviewView::openContextMenu);
     fitted_ = new FittedCanvas(model, canvasArea_);
     fitted_->setProperty("fillsCanvas", true);
     // Over the 1:1 view; the fitted view paints its own notice.
@@ -162,6 +170,61 @@ void PreviewView::exitCommand()
         model_.exitMaskTool();
     else
         model_.setActiveTool(std::nullopt);  // runs the tool-change handling even without a tool
+}
+
+std::unique_ptr<QMenu> PreviewView::makeContextMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    const CanvasMenuValues values = canvasMenuValues(model_);
+    for (const CanvasMenuItem& item : canvasContextMenu(values)) {
+        if (item.divider) {
+            menu->addSeparator();
+            continue;
+        }
+        const brisane::Uuid frame = *values.activeFrame;  // the frame as the menu was built
+        QAction* action = nullptr;
+        if (item.submenu) {
+            // The positive opens as a 16-bit TIFF master: the applications that open a TIFF.
+            auto* submenu = new OpenWithMenu(QStringLiteral("tif"), QString::fromStdString(item.title),
+                                             [this, frame](std::filesystem::path application) {
+                                                 (void)model_.tasks().start(model_.openPositives({frame}, std::move(application)));
+                                             },
+                                             menu.get());
+            menu->addMenu(submenu);
+            action = submenu->menuAction();
+        } else {
+            action = menu->addAction(QString::fromStdString(item.title));
+            connect(action, &QAction::triggered, this, [this, frame, command = item.command] {
+                runContextCommand(command, frame);
+            });
+        }
+        action->setEnabled(item.enabled);
+        if (item.tooltip)
+            action->setToolTip(QString::fromStdString(*item.tooltip));
+    }
+    return menu;
+}
+
+void PreviewView::runContextCommand(CanvasMenuCommand command, const brisane::Uuid& frame)
+{
+    switch (command) {
+    case CanvasMenuCommand::openPositive: (void)model_.tasks().start(model_.openPositives({frame}, std::nullopt)); break;
+    case CanvasMenuCommand::exportItems: model_.showExportItemsSheet({frame}); break;
+    case CanvasMenuCommand::rotateLeft: model_.rotateFrames({frame}, false); break;
+    case CanvasMenuCommand::rotateRight: model_.rotateFrames({frame}, true); break;
+    case CanvasMenuCommand::mirror: model_.toggleMirror({frame}); break;
+    case CanvasMenuCommand::revealOriginal: model_.revealOriginalsInFileManager({frame}); break;
+    case CanvasMenuCommand::openPositiveWith:
+    case CanvasMenuCommand::none: break;
+    }
+}
+
+void PreviewView::openContextMenu(QPoint position)
+{
+    std::unique_ptr<QMenu> menu = makeContextMenu();
+    if (!menu->isEmpty())
+        menu->exec(canvasArea_->mapToGlobal(position));
 }
 
 void PreviewView::modelPropertyChanged(WorkspaceProperty property)

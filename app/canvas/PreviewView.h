@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,11 +9,14 @@
 
 #include "Brisane/platform/Uuid.h"
 
+class QMenu;
+
 namespace quessel {
 
 class CanvasHintBar;
 class CanvasToolLayer;
 class CanvasToolbar;
+enum class CanvasMenuCommand;
 class FailureNoticeLayer;
 class FittedCanvas;
 class PermanentScrollView;
@@ -50,6 +54,9 @@ public:
     void setTextScale(double scale);
     // Leaves the active tool, as Escape does.
     void exitCommand();
+    // The context menu of a secondary click on the canvas, built from the model as it stands:
+    // empty without an active frame; every item acts on the frame active now, alone.
+    std::unique_ptr<QMenu> makeContextMenu();
 
 private:
     void modelPropertyChanged(WorkspaceProperty property);
@@ -58,6 +65,8 @@ private:
     void dropActualSizeView();
     void refreshRotateBar();
     void refreshToolLayers();
+    void openContextMenu(QPoint position);
+    void runContextCommand(CanvasMenuCommand command, const brisane::Uuid& frame);
 
     WorkspaceModel& model_;
     CanvasHintBar* hintBar_;
