@@ -152,8 +152,12 @@ void WorkspaceModel::persistHealFillModeBlackAndWhite(HealFillMode mode)
 
 void WorkspaceModel::showsAnalysisBoundaryDidChange(bool oldValue)
 {
-    if (oldValue == state_->showsAnalysisBoundary)
-        return;
+    if (oldValue != state_->showsAnalysisBoundary)
+        reactToAnalysisBoundary();
+}
+
+void WorkspaceModel::reactToAnalysisBoundary()
+{
     if (state_->showsAnalysisBoundary && state_->activeTool == Tool::crop)
         setActiveTool(std::nullopt);
     requestRender(false);

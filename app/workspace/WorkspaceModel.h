@@ -341,6 +341,9 @@ public:
     // The reaction to a change of showsAnalysisBoundary: showing it leaves the crop tool; the
     // preview renders again, the display transform is dropped and the overlay refreshed.
     void showsAnalysisBoundaryDidChange(bool oldValue);
+    // What showing or hiding the boundary does: showing closes the crop tool; the preview renders
+    // again with its display transform rebuilt, and the mask overlay follows.
+    void reactToAnalysisBoundary();
 
     // The frame with this id, or nullptr; its position in jobs, or nothing.
     const brisane::NegativeConversionJob* job(const brisane::Uuid& frame) const;
@@ -550,6 +553,15 @@ public:
     // A tool button: turns its tool off when it is the active one, else on (refused while the
     // active frame waits for a film base).
     void toggleTool(Tool tool);
+
+    // --- Density endpoint area and reconversion (adjustments/DensityEndpointAreaAndReconversion.cpp) ---
+
+    // The Show density endpoint area switch: remembered for the active frame, then the boundary
+    // shown or hidden, its reaction run even when it already stood so.
+    void setDensityEndpointAreaShown(bool shown);
+    // Reconvert: forgets the frame's analysis record and cached analysis so that the next render
+    // analyses it again; every edit stays, no undo step. Refused while the frame waits for a film base.
+    void reconvertFrame(const brisane::Uuid& frame);
 
     // --- Notices and status (WorkspaceNotices.cpp) ---
 
@@ -852,7 +864,8 @@ public:
     void applySavedFilmBase(const brisane::Uuid& baseID, const FrameIDList& frames, bool summarizeInNotice);
     // Stops the running batch after the frame in progress (the banner's Stop Applying).
     void cancelFilmBaseApply();
-    // --- Crop, straighten and mirror actions (adjustments/CropStraightenMirror.cpp; not built yet) ---
+    // --- Mirror (adjustments/CropStraightenMirror.cpp) ---
+    // Flips the frames left to right as one undo step; refused whole while one waits for a film base.
     void toggleMirror(const FrameIDSet& frames);
 
     // --- Crop and straighten: the crop tool's geometry, aspect fitting, orientation swap and
