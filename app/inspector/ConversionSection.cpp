@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,7 +20,9 @@
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceProperty.h"
 
 namespace quessel {
 
@@ -82,6 +85,15 @@ QWidget* divider()
     return line;
 }
 
+QCheckBox* checkBox(const QString& title, const QString& help)
+{
+    auto* box = new QCheckBox(title);
+    box->setToolTip(help);
+    box->setAccessibleName(title);
+    setInspectorFont(*box, 10);
+    return box;
+}
+
 bool frameAwaitsFilmBase(const WorkspaceModel& model)
 {
     const std::optional<brisane::Uuid>& active = model.activeJobID();
@@ -109,6 +121,12 @@ ConversionSection::ConversionSection(WorkspaceModel& model, const RecipeBinding&
     column->addWidget(densityGroup_);
     column->addWidget(divider());
     column->addWidget(reconvertGroup_);
+    // The area switch shows the boundary, which the model also sets on its own (a frame
+    // activated, a tool opened, a crop committed).
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, [this](WorkspaceProperty property) {
+        if (property == WorkspaceProperty::showsAnalysisBoundary)
+            refreshDensityEndpointArea();
+    });
     refresh();
 }
 
@@ -137,6 +155,20 @@ void ConversionSection::buildSourceGroup()
     rows->addWidget(profile_);
     olderRendering_ = wrappingLine(Palette::labelText);
     rows->addWidget(olderRendering_);
+
+    mirror_ = checkBox("Mirror", "Flips the picture left to right. Use it for film that was scanned emulsion side "
+                                 "down, so lettering reads correctly again. Export follows.");
+    connect(mirror_, &QCheckBox::clicked, this, &ConversionSection::mirrorClicked);
+    rows->addWidget(mirror_);
+}
+
+// The model flips the frame as an edit of its own (one undo step, the turn and the straighten
+// angle with it); the binding never writes `mirrored`. The box then shows what the model did.
+void ConversionSection::mirrorClicked(bool mirrored)
+{
+    if (const brisane::NegativeConversionJob* active = model_.activeJob(); active && active->recipe.mirrored != mirrored)
+        model_.toggleMirror({active->id()});
+    mirror_->setChecked(recipe_.recipe().mirrored);
 }
 
 void ConversionSection::buildDensityGroup()
@@ -148,12 +180,26 @@ void ConversionSection::buildDensityGroup()
     rows->addWidget(preSaturation_);
     densityInset_ = new DensityInsetControl(model_, recipe_.number(&NegativeConversionRecipe::qsAnalysisEdgeExclusion));
     rows->addWidget(densityInset_);
+    densityArea_ = checkBox("Show density endpoint area",
+                            "Outlines the area used to measure density endpoints. Watch it resize as you move the slider.");
+    connect(densityArea_, &QCheckBox::clicked, this, [this](bool shown) {
+        model_.setDensityEndpointAreaShown(shown);
+        refreshDensityEndpointArea();
+    });
+    rows->addWidget(densityArea_);
 }
 
 void ConversionSection::buildReconvertGroup()
 {
     QVBoxLayout* rows = nullptr;
     reconvertGroup_ = group(rows);
+    reconvert_ = new QPushButton("Reconvert");
+    reconvert_->setToolTip("Runs the automatic conversion analysis again with the current settings. Your edits are kept.");
+    connect(reconvert_, &QPushButton::clicked, this, [this] {
+        if (const std::optional<brisane::Uuid> active = model_.activeJobID())
+            model_.reconvertFrame(*active);
+    });
+    rows->addWidget(reconvert_, 0, Qt::AlignLeft);
     startFresh_ = new QPushButton("Reconvert and Start Fresh…");
     startFresh_->setToolTip("Clears every edit and runs the conversion again. Your film type, profile, and film-base "
                             "choices are kept. Asks first.");
@@ -177,11 +223,18 @@ void ConversionSection::refresh()
     refreshPreSaturation(colourControls);
     densityInset_->refresh();
     filmBase_->refresh();
+    mirror_->setChecked(recipe.mirrored);
+    refreshDensityEndpointArea();
 
     sourceGroup_->setEnabled(!awaits);
     preSaturation_->setEnabled(!awaits);
     densityInset_->setEnabled(!awaits);
     reconvertGroup_->setEnabled(!awaits);
+}
+
+void ConversionSection::refreshDensityEndpointArea()
+{
+    densityArea_->setChecked(model_.showsAnalysisBoundary());
 }
 
 void ConversionSection::refreshInputSource()

@@ -71,11 +71,12 @@ std::vector<QueueMenuItem> queueRowMenu(const QueueMenuValues& values, const bri
     items.push_back(divider());
 
     for (auto [title, command] : {std::pair{"Rotate Left", QueueMenuCommand::rotateLeft},
-                                  std::pair{"Rotate Right", QueueMenuCommand::rotateRight}}) {
-        QueueMenuItem rotate = action(title + suffix, command, targets);
-        rotate.enabled = !waiting;
-        rotate.tooltip = waiting;
-        items.push_back(rotate);
+                                  std::pair{"Rotate Right", QueueMenuCommand::rotateRight},
+                                  std::pair{"Mirror", QueueMenuCommand::mirror}}) {
+        QueueMenuItem edit = action(title + suffix, command, targets);
+        edit.enabled = !waiting;
+        edit.tooltip = waiting;
+        items.push_back(edit);
     }
     items.push_back(divider());
 

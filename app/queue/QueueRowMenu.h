@@ -29,6 +29,7 @@ enum class QueueMenuCommand {
     openPositiveWith,  // the application chooser's submenu
     rotateLeft,
     rotateRight,
+    mirror,
     copySettings,  // the clicked row's frame alone
     pasteSettings,
     reconvertAndStartFresh,

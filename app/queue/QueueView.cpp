@@ -237,6 +237,7 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
                 break;
             case QueueMenuCommand::rotateLeft: model_.rotateFrames(kept.targets, false); break;
             case QueueMenuCommand::rotateRight: model_.rotateFrames(kept.targets, true); break;
+            case QueueMenuCommand::mirror: model_.toggleMirror(kept.targets); break;
             case QueueMenuCommand::copySettings: model_.copySettings(*kept.targets.begin()); break;
             case QueueMenuCommand::pasteSettings: model_.pasteSettings(kept.targets); break;
             case QueueMenuCommand::revealOriginals: model_.revealOriginalsInFileManager(kept.targets); break;

@@ -159,6 +159,11 @@ void MainMenus::buildImageMenu(QMenu& menu)
         if (const std::shared_ptr<WorkspaceModel> model = this->model())
             model->rotateTargetFrames(true);
     });
+    mirror_ = addItem(menu, tr("Mirror"), "mirror");
+    connect(mirror_, &QAction::triggered, this, [this] {
+        if (const std::shared_ptr<WorkspaceModel> model = this->model())
+            model->toggleMirror(model->targetFrameIDs());
+    });
 }
 
 void MainMenus::setModel(const std::shared_ptr<WorkspaceModel>& model)
@@ -181,6 +186,7 @@ void MainMenus::refresh()
     applyState(clearWorkspace_, state.clearWorkspace);
     applyState(rotateLeft_, state.rotate);
     applyState(rotateRight_, state.rotate);
+    applyState(mirror_, state.mirror);
 }
 
 void MainMenus::undoOrRedo(bool redo)

@@ -17,7 +17,7 @@ class WorkspaceModel;
 // The program's menus in the main window's menu bar: "Quessel" (Licenses and other
 // information…, Settings…, Quit), "File" (Open…, Clear Workspace…), "Edit" (Undo, Redo; the
 // text items Cut, Copy, Paste, Delete, Select All; Copy Settings and Paste Settings), "Image"
-// (Rotate Left, Rotate Right) and "Help". Enabled states follow menuState() of the model as it
+// (Rotate Left, Rotate Right, Mirror) and "Help". Enabled states follow menuState() of the model as it
 // changes; a disabled item's tooltip says why. Copy Settings and Paste Settings (Ctrl+C,
 // Ctrl+V) act on frames only in the workspace context, and on the focused text otherwise; a
 // focused text field keeps its own Ctrl+C and Ctrl+V. The model may be absent (before it is
@@ -53,6 +53,7 @@ private:
     QAction* clearWorkspace_ = nullptr;
     QAction* rotateLeft_ = nullptr;
     QAction* rotateRight_ = nullptr;
+    QAction* mirror_ = nullptr;
 };
 
 }  // namespace quessel

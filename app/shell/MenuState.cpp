@@ -38,19 +38,23 @@ MenuState menuState(const WorkspaceModel* model)
 {
     if (!model)
         return {disabled(startingReason), disabled(startingReason), disabled(startingReason),
-                disabled(startingReason), disabled(startingReason)};
+                disabled(startingReason), disabled(startingReason), disabled(startingReason)};
     MenuState state;
     state.undo = historyItem(*model, model->undoStack().empty(), "Nothing to undo");
     state.redo = historyItem(*model, model->redoStack().empty(), "Nothing to redo");
     state.open = enabled();
     state.clearWorkspace =
         model->isClearWorkspaceEnabled() ? enabled() : disabled("The workspace has nothing to clear");
-    if (!model->activeJob())
+    if (!model->activeJob()) {
         state.rotate = disabled("Select an image to rotate");
-    else if (model->targetFramesAwaitFilmBase())
+        state.mirror = disabled("Select an image to mirror");
+    } else if (model->targetFramesAwaitFilmBase()) {
         state.rotate = disabled(awaitingFilmBaseReason);
-    else
+        state.mirror = disabled(awaitingFilmBaseReason);
+    } else {
         state.rotate = enabled();
+        state.mirror = enabled();
+    }
     return state;
 }
 

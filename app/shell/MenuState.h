@@ -24,6 +24,7 @@ struct MenuState {
     MenuItemState open;
     MenuItemState clearWorkspace;
     MenuItemState rotate;  // Rotate Left and Rotate Right
+    MenuItemState mirror;  // the same rule as the rotations
 
     friend bool operator==(const MenuState&, const MenuState&) = default;
 };

@@ -5,6 +5,7 @@
 // "Reconvert and Start Fresh…".
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -291,6 +292,10 @@ TEST_F(ConversionSectionTest, WhileTheFrameAwaitsAFilmBaseItsGroupsAreHeld)
     EXPECT_FALSE(section().preSaturationRow().isEnabled());
     EXPECT_FALSE(section().densityInset().isEnabled());
     EXPECT_FALSE(section().reconvertGroup().isEnabled());
+    EXPECT_FALSE(section().reconvertButton().isEnabledTo(&view));
+    EXPECT_FALSE(section().reconvertAndStartFreshButton().isEnabledTo(&view));
+    EXPECT_FALSE(section().mirrorCheckBox().isEnabledTo(&view));
+    EXPECT_TRUE(section().densityEndpointAreaCheckBox().isEnabledTo(&view)) << "showing the area edits nothing";
     EXPECT_TRUE(view.conversionFrame()->headerButton().isEnabled());
     model().setFilmBaseApplyPendingIDs({});
     EXPECT_TRUE(section().sourceGroup().isEnabled());
@@ -306,6 +311,75 @@ TEST_F(ConversionSectionTest, ReconvertAndStartFreshAsksThroughTheModel)
     bench.workspace.scheduler.runUntilIdle();
     ASSERT_EQ(bench.workspace.host->alerts.size(), 1u);
     EXPECT_EQ(bench.workspace.host->alerts[0].message, "Reconvert and Start Fresh?");
+}
+
+// Mirror shows the recipe's flag and flips through the model (one undo step each click); it
+// never writes the recipe through the binding, so the turn changes with the flag.
+TEST_F(ConversionSectionTest, MirrorFlipsThroughTheModelOneStepPerClick)
+{
+    open("/scans/a.tif");
+    edit([](NegativeConversionRecipe& r) { r.rotationDegrees = 90; });
+    const std::size_t stepsBefore = model().undoStack().size();
+    QCheckBox& mirror = section().mirrorCheckBox();
+    EXPECT_EQ(mirror.text(), "Mirror");
+    EXPECT_EQ(mirror.accessibleName(), "Mirror");
+    EXPECT_EQ(mirror.toolTip(), "Flips the picture left to right. Use it for film that was scanned emulsion side down, "
+                                "so lettering reads correctly again. Export follows.");
+    EXPECT_FALSE(mirror.isChecked());
+
+    mirror.click();
+    EXPECT_TRUE(recipe().mirrored);
+    EXPECT_EQ(recipe().rotationDegrees, 270) << "the model's flip, not a write of the flag alone";
+    EXPECT_TRUE(mirror.isChecked());
+    EXPECT_EQ(model().undoStack().size(), stepsBefore + 1);
+
+    mirror.click();
+    EXPECT_FALSE(recipe().mirrored);
+    EXPECT_EQ(recipe().rotationDegrees, 90);
+    EXPECT_EQ(model().undoStack().size(), stepsBefore + 2);
+
+    model().undoOrRedo(false);
+    EXPECT_TRUE(mirror.isChecked()) << "the box follows the recipe";
+}
+
+TEST_F(ConversionSectionTest, TheAreaSwitchShowsTheBoundaryAndFollowsTheActiveFrame)
+{
+    open("/scans/a.tif");
+    QCheckBox& area = section().densityEndpointAreaCheckBox();
+    EXPECT_EQ(area.text(), "Show density endpoint area");
+    EXPECT_EQ(area.toolTip(), "Outlines the area used to measure density endpoints. Watch it resize as you move the slider.");
+    model().setActiveTool(WorkspaceModel::Tool::crop);
+
+    area.click();
+    EXPECT_TRUE(model().showsAnalysisBoundary());
+    EXPECT_EQ(model().densityEndpointAreaJobIDs(), WorkspaceModel::FrameIDSet{frame});
+    EXPECT_EQ(model().activeTool(), std::nullopt) << "showing the area closes the crop tool";
+
+    const brisane::Uuid other = bench.workspace.addFrame("/scans/b.tif");
+    model().selectFrames({other});
+    EXPECT_FALSE(section().densityEndpointAreaCheckBox().isChecked());
+    model().selectFrames({frame});
+    EXPECT_TRUE(section().densityEndpointAreaCheckBox().isChecked());
+    section().densityEndpointAreaCheckBox().click();
+    EXPECT_FALSE(model().showsAnalysisBoundary());
+    EXPECT_TRUE(model().densityEndpointAreaJobIDs().empty());
+}
+
+TEST_F(ConversionSectionTest, ReconvertForgetsTheAnalysisKeepingTheEdits)
+{
+    open("/scans/a.tif");
+    edit([](NegativeConversionRecipe& r) { r.exposure = 0.5; });
+    model().modifyJobs([](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.qsAnalysisVersion = "10"; });
+    model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
+    const std::size_t stepsBefore = model().undoStack().size();
+    QPushButton& button = section().reconvertButton();
+    EXPECT_EQ(button.toolTip(), "Runs the automatic conversion analysis again with the current settings. Your edits are kept.");
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(recipe().qsAnalysisVersion);
+    EXPECT_FALSE(model().analyses().contains(frame));
+    EXPECT_EQ(recipe().exposure, 0.5);
+    EXPECT_EQ(model().undoStack().size(), stepsBefore);
 }
 
 }  // namespace

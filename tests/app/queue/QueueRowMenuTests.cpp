@@ -32,7 +32,7 @@ TEST(QueueRowMenuTest, ItemsInOrderWithDividersOnlyBetweenGroups)
     for (const QueueMenuItem& item : items)
         titles.push_back(item.divider ? "—" : item.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Open Positive", "Open Positive With", "—", "Rotate Left",
-                                                "Rotate Right", "—", "Copy Settings", "Paste Settings", "—",
+                                                "Rotate Right", "Mirror", "—", "Copy Settings", "Paste Settings", "—",
                                                 "Reconvert and Start Fresh…", "Reveal Original in File Manager", "—",
                                                 "Remove from Queue"}));
     EXPECT_TRUE(itemTitled(items, "Open Positive With").submenu);
@@ -43,7 +43,7 @@ TEST(QueueRowMenuTest, ItemsInOrderWithDividersOnlyBetweenGroups)
               "make 200 more edits.");
     for (const QueueMenuItem& item : items) {
         EXPECT_TRUE(item.enabled) << item.title;
-        if (item.title.starts_with("Open") || item.title.starts_with("Rotate") || item.title.starts_with("Reveal") ||
+        if (item.title.starts_with("Open") || item.title.starts_with("Rotate") || item.title.starts_with("Mirror") || item.title.starts_with("Reveal") ||
             item.title.starts_with("Reconvert")) {
             EXPECT_FALSE(item.tooltip) << item.title;  // the table gives them none
         }
@@ -64,7 +64,7 @@ TEST_P(QueueRowMenuTargetTest, TheSelectionWhenItHoldsTheClickedRowElseTheRowAlo
 {
     const TargetCase& row = GetParam();
     const auto items = queueRowMenu({.selection = row.selection}, row.clicked);
-    for (const char* base : {"Open Positive", "Rotate Left", "Rotate Right", "Paste Settings",
+    for (const char* base : {"Open Positive", "Rotate Left", "Rotate Right", "Mirror", "Paste Settings",
                              "Reconvert and Start Fresh…", "Reveal Original in File Manager", "Remove from Queue"}) {
         const QueueMenuItem& item = itemTitled(items, base + std::string(row.suffix));
         EXPECT_EQ(item.targets, row.targets) << base;
@@ -102,7 +102,7 @@ TEST_P(QueueRowMenuStateTest, BusyWaitingAndApplyRules)
     const std::string suffix = queueMenuCountSuffix(queueMenuTargets(row.values.selection, row.clicked).size());
     EXPECT_EQ(itemTitled(items, "Open Positive" + suffix).enabled, row.openEnabled);
     EXPECT_EQ(itemTitled(items, "Open Positive With").enabled, row.openEnabled);
-    for (const std::string title : {"Rotate Left", "Rotate Right", "Reconvert and Start Fresh…"}) {
+    for (const std::string title : {"Rotate Left", "Rotate Right", "Mirror", "Reconvert and Start Fresh…"}) {
         const QueueMenuItem& item = itemTitled(items, title + suffix);
         EXPECT_EQ(item.enabled, row.rotateEnabled) << title;
         EXPECT_EQ(item.tooltip, row.rotateTooltip) << title;

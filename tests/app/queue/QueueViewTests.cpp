@@ -162,6 +162,19 @@ TEST_F(QueueViewTest, RotateRightReachesTheModelForEveryTarget)
     EXPECT_EQ(jobs[0].recipe, jobs[2].recipe) << "both targets turned alike";
 }
 
+TEST_F(QueueViewTest, MirrorFlipsEveryTargetAsOneStep)
+{
+    const auto ids = addFrames(3);
+    bench.model().selectFrames({ids[0], ids[2]});
+    auto menu = view.makeRowMenu(ids[0]);
+    actionTitled(*menu, "Mirror (2)")->trigger();
+    const auto& jobs = bench.model().jobs();
+    EXPECT_TRUE(jobs[0].recipe.mirrored);
+    EXPECT_FALSE(jobs[1].recipe.mirrored);
+    EXPECT_TRUE(jobs[2].recipe.mirrored);
+    EXPECT_EQ(bench.model().undoStack().size(), 1u);
+}
+
 TEST_F(QueueViewTest, OpenPositiveAsksForAFolderWhenNoneIsWritable)
 {
     const auto ids = addFrames(2);

@@ -24,6 +24,7 @@
 #include "app/shell/MenuState.h"
 #include "app/workspace/WeakWindowReference.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 
 namespace quessel {
@@ -81,7 +82,9 @@ TEST(MenuState, EnabledStatesFollowTheModel)
         EXPECT_EQ(state.open.enabled, row.open);
         EXPECT_EQ(state.clearWorkspace.enabled, row.clearWorkspace);
         EXPECT_EQ(state.rotate.enabled, row.rotate);
-        for (const MenuItemState* item : {&state.undo, &state.redo, &state.open, &state.clearWorkspace, &state.rotate})
+        EXPECT_EQ(state.mirror.enabled, row.rotate) << "Mirror follows the rotations' rule";
+        for (const MenuItemState* item :
+             {&state.undo, &state.redo, &state.open, &state.clearWorkspace, &state.rotate, &state.mirror})
             EXPECT_EQ(item->enabled, item->disabledReason.empty());  // a disabled item says why
     }
 }
@@ -157,7 +160,7 @@ TEST(MainMenus, MenusAndItemsStandInTheirOrderWithTheirShortcuts)
               (std::vector<std::string>{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "—", "Cut Ctrl+X", "Copy", "Paste",
                                         "Delete", "Select All Ctrl+A", "—", "Copy Settings Ctrl+C",
                                         "Paste Settings Ctrl+V"}));
-    EXPECT_EQ(itemsOf(*menu("image-menu")), (std::vector<std::string>{"Rotate Left Ctrl+[", "Rotate Right Ctrl+]"}));
+    EXPECT_EQ(itemsOf(*menu("image-menu")), (std::vector<std::string>{"Rotate Left Ctrl+[", "Rotate Right Ctrl+]", "Mirror"}));
     EXPECT_EQ(itemsOf(*menu("help-menu")).front(), "Quessel Help Ctrl+?");
     for (const char* name : {"application-menu", "file-menu", "edit-menu", "image-menu", "help-menu"})
         EXPECT_TRUE(menu(name)->toolTipsVisible()) << name;
@@ -167,7 +170,7 @@ TEST(MainMenus, ItemsFollowTheModelAndDisabledOnesSayWhy)
 {
     ShellTestBench bench;
     MenuWindow main(bench, false);
-    for (const char* name : {"undo", "redo", "open", "clear-workspace", "rotate-left", "rotate-right"}) {
+    for (const char* name : {"undo", "redo", "open", "clear-workspace", "rotate-left", "rotate-right", "mirror"}) {
         EXPECT_FALSE(main.item(name)->isEnabled()) << name;
         EXPECT_FALSE(main.item(name)->toolTip().isEmpty()) << name;
     }
@@ -201,6 +204,27 @@ TEST(MainMenus, ShortcutsRotateUndoRedoAndQuit)
     EXPECT_EQ(rotation(), 0);
     QTest::keyClick(&main.window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(main.quits, 1);
+}
+
+TEST(MainMenus, MirrorFlipsTheTargetFramesAsOneStep)
+{
+    ShellTestBench bench;
+    MenuWindow main(bench);
+    const brisane::Uuid first = bench.workspace.addFrame("/scans/a.tif");
+    const brisane::Uuid second = bench.workspace.addFrame("/scans/b.tif");
+    const brisane::Uuid third = bench.workspace.addFrame("/scans/c.tif");
+    bench.model().selectFrames({first, third});
+    ASSERT_TRUE(main.item("mirror")->isEnabled());
+
+    main.item("mirror")->trigger();
+    EXPECT_TRUE(bench.model().job(first)->recipe.mirrored);
+    EXPECT_FALSE(bench.model().job(second)->recipe.mirrored) << "not a target";
+    EXPECT_TRUE(bench.model().job(third)->recipe.mirrored);
+    EXPECT_EQ(bench.model().undoStack().size(), 1u);
+
+    bench.model().setFilmBaseApplyPendingIDs({third});
+    EXPECT_FALSE(main.item("mirror")->isEnabled());
+    EXPECT_EQ(main.item("mirror")->toolTip(), main.item("rotate-left")->toolTip());
 }
 
 TEST(MainMenus, UndoChecksTheFilmBaseApplyAgainWhenRun)

@@ -90,7 +90,7 @@ TEST_F(DensityAreaTest, WithoutAnActiveFrameOnlyTheBoundaryFlagIsSet)
     EXPECT_TRUE(model().densityEndpointAreaJobIDs().empty());
 }
 
-class ReconvertTest : public DensityAreaTest {
+class ReconvertFrameTest : public DensityAreaTest {
 protected:
     void SetUp() override
     {
@@ -109,13 +109,14 @@ protected:
                 jobs[at].previewState = brisane::ConversionPreviewState::failed("The file could not be decoded.");
             });
             model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
+            model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyImage(); });
             model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyImage(); });
         }
         model().modifyPositiveThumbnailTasks([](auto& tasks) { tasks.clear(); });
     }
 };
 
-TEST_F(ReconvertTest, ForgetsTheAnalysisRecordKeepsEveryEditAndRecordsNoStep)
+TEST_F(ReconvertFrameTest, ForgetsTheAnalysisRecordKeepsEveryEditAndRecordsNoStep)
 {
     struct Case {
         const char* what;
@@ -140,14 +141,15 @@ TEST_F(ReconvertTest, ForgetsTheAnalysisRecordKeepsEveryEditAndRecordsNoStep)
         EXPECT_TRUE(model().sourcePreviews().contains(frame)) << "the decoded source stays";
         EXPECT_TRUE(model().job(frame)->previewState.is<brisane::ConversionPreviewState::Adjusted>());
         EXPECT_EQ(renders.count(), test.active ? 1 : 0);
-        EXPECT_TRUE(model().positiveThumbnailTasks().contains(frame));
+        EXPECT_EQ(model().positiveThumbnailTasks().contains(frame), !test.active)
+            << "another frame renders its queue positive again; the active one's comes from its next preview";
         EXPECT_GE(changes.count(P::persistTask), 1);
         EXPECT_TRUE(model().undoStack().empty());
         EXPECT_EQ(model().lastRecipeEditDate(), editDate);
     }
 }
 
-TEST_F(ReconvertTest, AWaitingFrameShowsTheNoticeAndKeepsItsRecipe)
+TEST_F(ReconvertFrameTest, AWaitingFrameShowsTheNoticeAndKeepsItsRecipe)
 {
     model().setFilmBaseApplyPendingIDs({b});
     const brisane::NegativeConversionRecipe before = model().job(b)->recipe;
@@ -156,10 +158,10 @@ TEST_F(ReconvertTest, AWaitingFrameShowsTheNoticeAndKeepsItsRecipe)
 
     EXPECT_EQ(model().job(b)->recipe, before);
     EXPECT_TRUE(model().analyses().contains(b));
-    EXPECT_EQ(model().filmBaseApplyNotice(), "Edits to this frame resume when the film base reaches it.");
+    EXPECT_EQ(model().filmBaseApplyNotice(), "This frame is waiting for the film base");
 }
 
-TEST_F(ReconvertTest, AFrameNoLongerQueuedChangesNothing)
+TEST_F(ReconvertFrameTest, AFrameNoLongerQueuedChangesNothing)
 {
     test::PropertyChangeRecorder changes(model());
     model().reconvertFrame(Uuid::random());

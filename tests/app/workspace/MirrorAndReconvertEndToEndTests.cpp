@@ -75,15 +75,17 @@ protected:
 
 double largestDifference(const cv::Mat& first, const cv::Mat& second)
 {
-    if (first.size() != second.size() || first.type() != second.type())
+    if (first.size() != second.size() || first.type() != second.type()) {
+        ADD_FAILURE() << "sizes " << first.cols << "x" << first.rows << " and " << second.cols << "x" << second.rows;
         return 1e9;
+    }
     return cv::norm(first, second, cv::NORM_INF);
 }
 
 TEST_F(RealModelTest, AMirroredFrameRendersTheMirrorImageOfTheSameCropAndUndoBringsItBack)
 {
     brisane::NegativeConversionJob job(negative);
-    job.recipe.cropRect = brisane::CGRectCodable(0.05, 0.1, 0.5, 0.8);  // the wedge's darker half
+    job.recipe.cropRect = brisane::CGRectCodable(0.0625, 0.125, 0.5, 0.75);  // the wedge's darker half
     add(job);
     ASSERT_TRUE(renderSettles());
     const cv::Mat before = preview();
