@@ -1,5 +1,6 @@
 // The Show density endpoint area switch (remembered per frame, followed by the boundary on
-// activation, closing the crop tool, its reaction run even when the boundary already stood so)
+// activation, closing the crop tool, its reaction run even when the boundary already stood so,
+// forgotten by a crop commit)
 // and Reconvert (the analysis record and the cached analysis forgotten, every edit kept, no undo
 // step, a render of the active frame, the queue positive restarted, a save; the film-base guard).
 
@@ -80,6 +81,17 @@ TEST_F(DensityAreaTest, ShowingClosesTheCropToolAndTheReactionRunsEvenWithoutACh
     EXPECT_EQ(renders.count(), 2);
     model().setDensityEndpointAreaShown(false);
     EXPECT_EQ(renders.count(), 3);
+}
+
+TEST_F(DensityAreaTest, ACropCommitForgetsTheFramesArea)
+{
+    model().setDensityEndpointAreaShown(true);
+    model().commitCrop(brisane::Rect{0.1, 0.1, 0.5, 0.5}, 0);
+    EXPECT_TRUE(model().densityEndpointAreaJobIDs().empty());
+    EXPECT_FALSE(model().showsAnalysisBoundary());
+    activate(b);
+    activate(a);
+    EXPECT_FALSE(model().showsAnalysisBoundary());
 }
 
 TEST_F(DensityAreaTest, WithoutAnActiveFrameOnlyTheBoundaryFlagIsSet)
