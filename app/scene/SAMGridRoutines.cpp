@@ -67,9 +67,10 @@ void squaredDistanceTransform1D(std::span<double> f)
     // runs this once a row and once a column.
     thread_local std::vector<std::int64_t> v;
     thread_local std::vector<double> z, d;
-    v.assign(std::size_t(n), 0);
-    z.assign(std::size_t(n + 1), 0);
+    v.resize(std::size_t(n));
+    z.resize(std::size_t(n + 1));
     d.resize(std::size_t(n));
+    v[0] = 0;
     const double infinity = std::numeric_limits<double>::infinity();
     const auto height = [&](std::int64_t q) { return f[std::size_t(q)] + double(q) * double(q); };
     std::int64_t k = 0;

@@ -71,30 +71,30 @@ std::vector<Point> interiorPointPrompts(std::span<const std::int64_t> members, s
             first = k;
         }
     }
-    const auto x = [&](std::size_t k) { return double(members[k] % gridWidth); };
-    const auto y = [&](std::size_t k) { return double(members[k] / gridWidth); };
-    std::vector<std::size_t> chosen = {first};
-    std::vector<double> distance(members.size());
+    std::vector<std::int64_t> xs(members.size()), ys(members.size());
     for (std::size_t k = 0; k < members.size(); ++k)
-        distance[k] = std::hypot(x(k) - x(first), y(k) - y(first));
+        xs[k] = members[k] % gridWidth, ys[k] = members[k] / gridWidth;
+    const auto squaredDistance = [&](std::size_t a, std::size_t b) {
+        const std::int64_t dx = xs[a] - xs[b], dy = ys[a] - ys[b];
+        return dx * dx + dy * dy;
+    };
+    // Distances are compared squared, in whole cells; only the farthest is taken to the root.
+    std::vector<std::size_t> chosen = {first};
+    std::vector<std::int64_t> distance(members.size());
+    for (std::size_t k = 0; k < members.size(); ++k)
+        distance[k] = squaredDistance(k, first);
     const double spacing = 0.02 * std::sqrt(double(gridWidth * gridWidth + gridHeight * gridHeight));
     while (chosen.size() < maximumPoints) {
-        std::size_t farthest = 0;
-        double far = -1;
-        for (std::size_t k = 0; k < members.size(); ++k)
-            if (distance[k] > far) {
-                far = distance[k];
-                farthest = k;
-            }
-        if (far < spacing)
+        const auto farthest = std::size_t(std::max_element(distance.begin(), distance.end()) - distance.begin());
+        if (std::sqrt(double(distance[farthest])) < spacing)
             break;
         chosen.push_back(farthest);
         for (std::size_t k = 0; k < members.size(); ++k)
-            distance[k] = std::min(distance[k], std::hypot(x(k) - x(farthest), y(k) - y(farthest)));
+            distance[k] = std::min(distance[k], squaredDistance(k, farthest));
     }
     std::vector<Point> points;
     for (std::size_t k : chosen)
-        points.emplace_back(x(k) + 0.5, y(k) + 0.5);
+        points.emplace_back(double(xs[k]) + 0.5, double(ys[k]) + 0.5);
     return points;
 }
 
@@ -106,21 +106,21 @@ std::vector<Point> boxMaximaPrompts(std::span<const std::int64_t> members, std::
     if (maxX < minX || maxY < minY || gridWidth < 1)
         return {};
     const PaddedFrame frame(minX, minY, maxX, maxY, gridWidth, gridHeight);
-    std::vector<double> depth = frame.depth(members, gridWidth);
+    // Depths are squared distances in whole cells: as integers, the deepest is found by a plain
+    // maximum and the first cell that holds it, both quick scans.
+    const std::vector<double> field = frame.depth(members, gridWidth);
+    std::vector<std::int32_t> depth(field.begin(), field.end());
     std::vector<Point> points;
     for (int round = 0; round < maximumPoints && !depth.empty(); ++round) {
-        std::int64_t best = -1;
-        double deepest = 0;
-        for (std::int64_t i = 0; i < std::int64_t(depth.size()); ++i)
-            if (depth[std::size_t(i)] > deepest) {
-                deepest = depth[std::size_t(i)];
-                best = i;
-            }
-        if (best < 0)
+        std::int32_t deepest = 0;
+        for (const std::int32_t value : depth)
+            deepest = std::max(deepest, value);
+        if (deepest <= 0)
             break;
+        const std::int64_t best = std::find(depth.begin(), depth.end(), deepest) - depth.begin();
         const std::int64_t column = best % frame.width, row = best / frame.width;
         points.emplace_back(double(minX + column - frame.left) + 0.5, double(minY + row - frame.top) + 0.5);
-        const double radius = std::max(std::sqrt(deepest), 1.0);
+        const double radius = std::max(std::sqrt(double(deepest)), 1.0);
         const auto reach = std::int64_t(radius) + 1;
         for (std::int64_t r = std::max<std::int64_t>(0, row - reach); r <= std::min(frame.height - 1, row + reach); ++r)
             for (std::int64_t c = std::max<std::int64_t>(0, column - reach); c <= std::min(frame.width - 1, column + reach); ++c) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/scene/SAMPrompts.h"
@@ -76,6 +77,64 @@ TEST(SAMSeedComponents, SquaredDistanceFieldToTheNearestUnsetCell)
     Grid full(6, 4);
     full.fill(0, 0, 6, 4);
     EXPECT_EQ(squaredDistanceField(full.cells, 6, 4), std::vector<double>(24, 36.0 + 16.0 + 4.0));
+}
+
+// Random grids of every density against the definitions: each set cell's squared distance to the
+// nearest unset cell found by trying them all, and components that share no cell, cover every seed
+// with members in ascending order, and never touch one another.
+TEST(SAMSeedComponents, RandomGridsAgreeWithTheDefinitions)
+{
+    std::uint32_t state = 7;
+    const auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    for (const int percentSet : {0, 30, 60, 90, 100})
+        for (const auto& [width, height] : {std::pair<std::int64_t, std::int64_t>{13, 9}, {1, 17}, {21, 1}}) {
+            Grid grid(width, height);
+            for (std::uint8_t& cell : grid.cells)
+                cell = std::uint32_t(next() % 100) < std::uint32_t(percentSet) ? 255 : 0;
+            const std::vector<double> field = squaredDistanceField(grid.cells, width, height);
+            for (std::int64_t y = 0; y < height; ++y)
+                for (std::int64_t x = 0; x < width; ++x) {
+                    const bool set = grid.cells[std::size_t(y * width + x)] != 0;
+                    double nearest = set ? double(width * width + height * height + 4) : 0.0;
+                    if (set) {
+                        for (std::int64_t v = 0; v < height; ++v)
+                            for (std::int64_t u = 0; u < width; ++u)
+                                if (grid.cells[std::size_t(v * width + u)] == 0)
+                                    nearest = std::min(nearest, double((u - x) * (u - x) + (v - y) * (v - y)));
+                    }
+                    ASSERT_EQ(grid.at(field, x, y), nearest) << percentSet << "% at " << x << "," << y;
+                }
+
+            std::vector<int> owner(grid.cells.size(), -1);
+            const auto components = seedComponents(grid.cells, width, height, 0.0);
+            for (std::size_t k = 0; k < components.size(); ++k) {
+                const auto& members = components[k].memberIndices;
+                EXPECT_TRUE(std::is_sorted(members.begin(), members.end()));
+                EXPECT_EQ(components[k].pixelCount, std::int64_t(members.size()));
+                if (k > 0) {
+                    EXPECT_GE(components[k - 1].pixelCount, components[k].pixelCount);
+                }
+                for (const std::int64_t m : members) {
+                    ASSERT_EQ(owner[std::size_t(m)], -1);
+                    owner[std::size_t(m)] = int(k);
+                    EXPECT_GE(m % width, components[k].minX);
+                    EXPECT_LE(m % width, components[k].maxX);
+                    EXPECT_GE(m / width, components[k].minY);
+                    EXPECT_LE(m / width, components[k].maxY);
+                }
+            }
+            for (std::int64_t i = 0; i < width * height; ++i) {
+                EXPECT_EQ(owner[std::size_t(i)] >= 0, grid.cells[std::size_t(i)] != 0);
+                for (std::int64_t dy = -1; dy <= 1; ++dy)
+                    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                        const std::int64_t x = i % width + dx, y = i / width + dy;
+                        if (x < 0 || y < 0 || x >= width || y >= height || owner[std::size_t(i)] < 0)
+                            continue;
+                        const int neighbour = owner[std::size_t(y * width + x)];
+                        EXPECT_TRUE(neighbour < 0 || neighbour == owner[std::size_t(i)]);
+                    }
+            }
+        }
 }
 
 TEST(SAMSeedComponents, ArbitrationGoesToTheNearestFamilyTiesToTheEarlier)
