@@ -1,10 +1,12 @@
 // The queue column's paint path: the real QueueView offscreen, 320 × 900, over the model on the
 // tests' fake services with 1,000 frames and 256-pixel thumbnails. A warm page repaint after a
 // sweep (goal ≤ 8 ms) at small and extra-large text, with the number of pictures scaled during the
-// first and the second sweep; and one export progress tick among 1,000 rows and among 10
+// first and the second sweep; and export progress ticks among 1,000 rows and among 10, paired
 // (goal: the long queue costs at most 1.5 × the short one).
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -77,26 +79,38 @@ void warmPage(benchmark::State& state, TextSizeStep size)
 void BM_WarmPageSmall(benchmark::State& state) { warmPage(state, TextSizeStep::small); }
 void BM_WarmPageExtraLarge(benchmark::State& state) { warmPage(state, TextSizeStep::extraLarge); }
 
-void progressTick(benchmark::State& state, int frames)
+// One export progress tick as the program runs it: the model's change, then the event loop paints
+// what the view marked dirty (the changed row only).
+double progressTick(QueueBench& bench, double& progress)
 {
-    QueueBench bench(frames, TextSizeStep::small);
-    double progress = 0;
-    for (auto _ : state) {
-        progress = progress >= 0.99 ? 0 : progress + 0.01;
-        bench.workspace.model().modifyJobs([&](auto& jobs) {
-            jobs[0].exportState = brisane::ConversionExportState::exporting(brisane::ExportStage::rendering, progress);
-        });
-        bench.view->list().viewport()->repaint();
-    }
+    progress = progress >= 0.99 ? 0 : progress + 0.01;
+    const auto started = std::chrono::steady_clock::now();
+    bench.workspace.model().modifyJobs([&](auto& jobs) {
+        jobs[0].exportState = brisane::ConversionExportState::exporting(brisane::ExportStage::rendering, progress);
+    });
+    QCoreApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-void BM_ProgressTickAmong1000(benchmark::State& state) { progressTick(state, 1000); }
-void BM_ProgressTickAmong10(benchmark::State& state) { progressTick(state, 10); }
+// Paired and alternating: a tick among 1,000 rows, then one among 10, so load on the machine falls
+// on both alike.
+void BM_ProgressTickAmong1000And10(benchmark::State& state)
+{
+    QueueBench thousand(1000, TextSizeStep::small), ten(10, TextSizeStep::small);
+    double progressThousand = 0, progressTen = 0, totalThousand = 0, totalTen = 0;
+    for (auto _ : state) {
+        totalThousand += progressTick(thousand, progressThousand);
+        totalTen += progressTick(ten, progressTen);
+    }
+    const double ticks = double(state.iterations());
+    state.counters["among1000_ms"] = totalThousand / ticks;
+    state.counters["among10_ms"] = totalTen / ticks;
+    state.counters["ratio"] = totalThousand / totalTen;
+}
 
 BENCHMARK(BM_WarmPageSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarmPageExtraLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressTickAmong1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressTickAmong10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressTickAmong1000And10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
