@@ -11,8 +11,9 @@ CanvasView canvasView(bool hasActiveFrame, std::optional<Tool> tool, Mode mode, 
         return CanvasView::fitted;
     if (tool == Tool::brush)
         return CanvasView::healZoom;
-    // Crop and film-base picking always show the fitted frame with their layer.
-    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop && tool != Tool::filmBase)
+    // Crop, film-base and white-balance picking always show the fitted frame with their layer.
+    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop && tool != Tool::filmBase
+        && tool != Tool::whiteBalance)
         return CanvasView::actualSize;
     return CanvasView::fitted;
 }

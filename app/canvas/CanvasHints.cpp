@@ -15,10 +15,10 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
     case Tool::filmBase: return filmBaseHints(model);
     case Tool::detail: return detailHints();
     case Tool::crop: return cropHints(model);
-    // The rows of the heal, mask and white-balance tools come with those tools.
+    case Tool::whiteBalance: return whiteBalanceHints(model);
+    // The rows of the heal and mask tools come with those tools.
     case Tool::brush:
-    case Tool::mask:
-    case Tool::whiteBalance: return std::vector<CanvasHint>{};
+    case Tool::mask: return std::vector<CanvasHint>{};
     }
     return std::vector<CanvasHint>{};
 }

@@ -45,6 +45,7 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model);
 // The rows of each tool.
 std::vector<CanvasHint> filmBaseHints(const WorkspaceModel& model);
 std::vector<CanvasHint> cropHints(const WorkspaceModel& model);
+std::vector<CanvasHint> whiteBalanceHints(const WorkspaceModel& model);
 std::vector<CanvasHint> detailHints();
 
 }  // namespace quessel

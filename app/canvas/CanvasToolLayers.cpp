@@ -1,6 +1,7 @@
 #include "app/canvas/CanvasToolLayers.h"
 
 #include "app/canvas/FilmBaseLayer.h"
+#include "app/canvas/WhiteBalanceLayer.h"
 
 namespace quessel {
 
@@ -8,6 +9,7 @@ std::vector<CanvasToolLayer*> makeCanvasToolLayers(WorkspaceModel& model, QWidge
 {
     return {
         new FilmBaseLayer(model, canvasArea),
+        new WhiteBalanceLayer(model, canvasArea),
     };
 }
 

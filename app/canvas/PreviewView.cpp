@@ -93,7 +93,11 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::filmBaseSampling:
     case WorkspaceProperty::filmBaseSampleMessage:
     case WorkspaceProperty::filmBaseSampleMessageIsError:
-    case WorkspaceProperty::appliedFilmBaseByJobID: return true;
+    case WorkspaceProperty::appliedFilmBaseByJobID:
+    case WorkspaceProperty::whiteBalanceSampling:
+    case WorkspaceProperty::whiteBalanceMessage:
+    case WorkspaceProperty::whiteBalanceMessageIsError:
+    case WorkspaceProperty::whiteBalanceMarkerSourcePoint: return true;
     default: return false;
     }
 }

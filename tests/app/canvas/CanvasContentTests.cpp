@@ -29,6 +29,8 @@ TEST(CanvasContent, ChoosesTheViewByModeZoomAndTool)
         {"1:1 with the crop tool stays fitted", true, Tool::crop, Mode::positive, Zoom::actual, CanvasView::fitted},
         {"1:1 with the film-base tool stays fitted", true, Tool::filmBase, Mode::negative, Zoom::actual,
          CanvasView::fitted},
+        {"1:1 with the white-balance tool stays fitted", true, Tool::whiteBalance, Mode::positive, Zoom::actual,
+         CanvasView::fitted},
         {"heal tool zooms on its own", true, Tool::brush, Mode::positive, Zoom::fit, CanvasView::healZoom},
         {"heal tool in Split stays fitted", true, Tool::brush, Mode::split, Zoom::actual, CanvasView::fitted},
         {"no frame", false, std::nullopt, Mode::positive, Zoom::actual, CanvasView::fitted},

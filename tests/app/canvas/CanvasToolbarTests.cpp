@@ -33,6 +33,8 @@ TEST(CanvasToolbarState, ZoomControlFollowsToolAndMode)
         {"no tool", std::nullopt, Mode::positive, true, false, "Fit to window or 100% (1 image pixel = 1 screen pixel)"},
         {"crop", Tool::crop, Mode::negative, true, true, "Crop always shows the fitted image"},
         {"film base", Tool::filmBase, Mode::negative, true, true, "Film-base picking always shows the fitted image"},
+        {"white balance", Tool::whiteBalance, Mode::positive, true, true,
+         "White-balance picking always shows the fitted image"},
         {"Split", std::nullopt, Mode::split, true, true,
          "Fit and 1:1 apply outside Split compare. Split always shows the fitted comparison."},
         {"crop in Split says Split", Tool::crop, Mode::split, true, true,

@@ -1,0 +1,178 @@
+#include "app/canvas/WhiteBalanceLayer.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/canvas/ActiveFrameImages.h"
+#include "app/canvas/CanvasContent.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+
+namespace quessel {
+
+namespace {
+
+// The on-image accent blue of the outer square, and the yellow of the inner one.
+const QColor markerBlue = QColor::fromRgbF(0.12f, 0.52f, 1.0f);
+const QColor markerYellow = QColor(255, 214, 10);  // the system yellow
+
+// The image the canvas sizes its fitted picture by, as the fitted view chooses it.
+const brisane::Image& sizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode)
+{
+    if (mode == WorkspaceModel::PreviewMode::split)
+        return images.source.isNull() ? images.positive : images.source;
+    return images.image(fittedViewImages(mode, images.presence()).size);
+}
+
+}  // namespace
+
+WhiteBalanceLayer::WhiteBalanceLayer(WorkspaceModel& model, QWidget* canvasArea)
+    : CanvasToolLayer(model, canvasArea)
+    , rightDrag_([this](QPointF point) { dragTo(point); }, [this](QPointF point) { endPick(point); })
+{
+    setObjectName("whiteBalanceLayer");
+    setMouseTracking(true);
+    // Right presses are the pick's, never a context menu's (the canvas's own included).
+    setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+bool WhiteBalanceLayer::isPresent() const
+{
+    if (model_.activeTool() != WorkspaceModel::Tool::whiteBalance)
+        return false;
+    const ActiveFrameImages images = activeFrameImages(model_);
+    return images.hasActiveFrame && !(images.positive.isNull() && images.source.isNull());
+}
+
+QRectF WhiteBalanceLayer::imageRectInCanvas() const
+{
+    const QPoint offset = geometry().topLeft();
+    return fittedRectOf(sizingImage(activeFrameImages(model_), model_.previewMode())).translated(offset);
+}
+
+QRect WhiteBalanceLayer::layerGeometry(const QRect&) const
+{
+    return imageRectInCanvas().toAlignedRect();
+}
+
+QRectF WhiteBalanceLayer::imageRect() const
+{
+    return imageRectInCanvas().translated(-QPointF(geometry().topLeft()));
+}
+
+std::optional<QPointF> WhiteBalanceLayer::markerPosition() const
+{
+    if (dragPoint_)
+        return dragPoint_;
+    const std::optional<brisane::Point> marker = model_.whiteBalanceMarkerDisplayPoint();
+    if (!marker)
+        return std::nullopt;
+    const QRectF image = imageRect();
+    return QPointF(image.left() + image.width() * marker->x, image.top() + image.height() * marker->y);
+}
+
+QPointF WhiteBalanceLayer::clampedIntoImage(QPointF position) const
+{
+    const QRectF image = imageRect();
+    return {std::clamp(position.x(), image.left(), image.right()), std::clamp(position.y(), image.top(), image.bottom())};
+}
+
+void WhiteBalanceLayer::dragTo(QPointF position)
+{
+    dragPoint_ = clampedIntoImage(position);
+    update();
+}
+
+void WhiteBalanceLayer::endPick(QPointF position)
+{
+    dragPoint_.reset();
+    update();
+    const QRectF image = imageRect();
+    if (!(image.width() > 0) || !(image.height() > 0))
+        return;
+    const QPointF clamped = clampedIntoImage(position);
+    model_.measureNeutralPatch({(clamped.x() - image.left()) / image.width(), (clamped.y() - image.top()) / image.height()});
+}
+
+void WhiteBalanceLayer::paintEvent(QPaintEvent*)
+{
+    const std::optional<QPointF> marker = markerPosition();
+    if (!marker)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double outer = 28 * textScale();
+    const double inner = 23 * textScale();
+    const auto square = [&](double side) { return QRectF(marker->x() - side / 2, marker->y() - side / 2, side, side); };
+    // The shadow: black at 55 %, one point of blur around both outlines.
+    painter.setPen(QPen(QColor(0, 0, 0, 140), 4));
+    painter.drawRect(square(outer));
+    painter.drawRect(square(inner));
+    painter.setPen(QPen(markerBlue, 2));
+    painter.drawRect(square(outer));
+    painter.setPen(QPen(markerYellow, 2));
+    painter.drawRect(square(inner));
+}
+
+void WhiteBalanceLayer::mousePressEvent(QMouseEvent* event)
+{
+    if (rightDrag_.mousePress(*event))
+        return;
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    leftDragging_ = true;
+    dragTo(event->position());
+}
+
+void WhiteBalanceLayer::mouseMoveEvent(QMouseEvent* event)
+{
+    pushCrosshair();
+    if (leftDragging_ && (event->buttons() & Qt::LeftButton)) {
+        dragTo(event->position());
+        return;
+    }
+    rightDrag_.mouseMove(*event);
+}
+
+void WhiteBalanceLayer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (rightDrag_.mouseRelease(*event))
+        return;
+    if (event->button() != Qt::LeftButton || !leftDragging_)
+        return QWidget::mouseReleaseEvent(event);
+    leftDragging_ = false;
+    endPick(event->position());
+}
+
+void WhiteBalanceLayer::pushCrosshair()
+{
+    cursor_.push(Qt::CrossCursor);
+    QGuiApplication::changeOverrideCursor(QCursor(Qt::CrossCursor));
+}
+
+void WhiteBalanceLayer::enterEvent(QEnterEvent* event)
+{
+    pushCrosshair();
+    QWidget::enterEvent(event);
+}
+
+void WhiteBalanceLayer::leaveEvent(QEvent* event)
+{
+    cursor_.pop();
+    QWidget::leaveEvent(event);
+}
+
+void WhiteBalanceLayer::hideEvent(QHideEvent* event)
+{
+    cursor_.pop();
+    dragPoint_.reset();
+    leftDragging_ = false;
+    rightDrag_.reset();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace quessel
