@@ -318,8 +318,8 @@ TEST_F(WhiteBalanceLayerTest, SavesAPictureOfTheToolAfterAPick)
     arm();
     QTest::mouseClick(&layer(), Qt::LeftButton, {}, at(0.4, 0.55));
     ASSERT_EQ(measured().size(), 1u);
-    QTest::qWait(1);
-    const QString path = QString(QUESSEL_SCREENSHOTS_FOLDER) + "/white-balance-tool.png";
+    QCoreApplication::processEvents();
+    const QString path = QString(QUESSEL_SCREENSHOTS_FOLDER) + "/white-balance-layer.png";
     QDir().mkpath(QUESSEL_SCREENSHOTS_FOLDER);
     EXPECT_TRUE(view.grab().save(path, "PNG"));
 }
