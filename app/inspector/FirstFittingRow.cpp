@@ -9,9 +9,7 @@ namespace quessel {
 FirstFittingRow::FirstFittingRow(QWidget* parent)
     : QWidget(parent)
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void FirstFittingRow::addForm(QWidget* form)
@@ -36,8 +34,7 @@ QSize FirstFittingRow::sizeHint() const
 {
     if (forms_.empty())
         return {0, 0};
-    const int width = forms_.front()->sizeHint().width();
-    return {width, heightForWidth(width)};
+    return {forms_.front()->sizeHint().width(), shownHeight()};
 }
 
 QSize FirstFittingRow::minimumSizeHint() const
@@ -46,13 +43,12 @@ QSize FirstFittingRow::minimumSizeHint() const
         return {0, 0};
     const QWidget& last = *forms_.back();
     const int width = std::min(last.minimumSizeHint().width(), last.sizeHint().width());
-    return {std::max(width, 0), heightForWidth(width)};
+    return {std::max(width, 0), shownHeight()};
 }
 
-int FirstFittingRow::heightForWidth(int width) const
+int FirstFittingRow::shownHeight() const
 {
-    const int index = fittingFormIndex(width);
-    return index < 0 ? 0 : forms_[std::size_t(index)]->sizeHint().height();
+    return forms_[std::size_t(std::max(shown_, 0))]->sizeHint().height();
 }
 
 bool FirstFittingRow::event(QEvent* event)

@@ -8,9 +8,10 @@ namespace quessel {
 
 // Shows the first of several forms of the same content whose ideal width fits the row's width,
 // or the last form when none fits; the others are hidden. The shown form keeps its ideal width
-// (at most the row's), leading-aligned, and the row is as high as the shown form. The row asks
-// for the first form's ideal width and can be made as narrow as the last form's smallest width.
-// A form whose ideal size changes makes the row choose again.
+// (at most the row's), leading-aligned, and the row asks to be as high as the shown form: a
+// change of form asks its layout again. The row asks for the first form's ideal width and can be
+// made as narrow as the last form's smallest width. A form whose ideal size changes makes the
+// row choose again.
 class FirstFittingRow : public QWidget {
     Q_OBJECT
 
@@ -29,8 +30,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -38,6 +37,7 @@ protected:
 
 private:
     int fittingFormIndex(int width) const;
+    int shownHeight() const;
     void showFittingForm();
 
     std::vector<QWidget*> forms_;

@@ -127,7 +127,7 @@ TEST(FirstFittingRow, ShowsTheFirstFormWhoseIdealWidthFitsElseTheLast)
     };
     const Case cases[] = {{400, 0}, {300, 0}, {299, 1}, {180, 1}, {179, 2}, {120, 2}};
     for (const Case& c : cases) {
-        row.resize(c.width, row.heightForWidth(c.width));
+        row.resize(c.width, 20);
         EXPECT_EQ(row.shownFormIndex(), c.shown) << c.width;
         for (int i = 0; i < row.formCount(); ++i)
             EXPECT_EQ(row.form(i).isVisible(), i == c.shown) << c.width << " form " << i;
@@ -135,8 +135,7 @@ TEST(FirstFittingRow, ShowsTheFirstFormWhoseIdealWidthFitsElseTheLast)
         EXPECT_EQ(row.form(c.shown).geometry().left(), 0) << c.width;
         EXPECT_EQ(row.form(c.shown).width(), std::min(c.width, row.form(c.shown).sizeHint().width())) << c.width;
     }
-    EXPECT_EQ(row.sizeHint(), QSize(300, 20));
-    EXPECT_EQ(row.heightForWidth(150), 44);
+    EXPECT_EQ(row.sizeHint(), QSize(300, 44));  // the first form's width, the shown one's height
     EXPECT_EQ(row.minimumSizeHint().width(), 120);
 }
 
