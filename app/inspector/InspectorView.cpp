@@ -23,6 +23,7 @@
 #include "app/inspector/RecipeBinding.h"
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
+#include "app/inspector/ToneCurveSection.h"
 #include "app/inspector/SliderSection.h"
 #include "app/inspector/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
@@ -250,6 +251,7 @@ void InspectorView::buildSections()
     toolRow_ = nullptr;
     cropBlock_ = nullptr;
     histogram_ = nullptr;
+    toneCurve_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
@@ -267,6 +269,9 @@ void InspectorView::buildSections()
                                   context_);
     putInSlot(InspectorSlot::conversion, conversionFrame_);
     putInSlot(InspectorSlot::tone, tone_);
+    toneCurve_ = new ToneCurveSection(*model_, frameToneCurveBinding(*recipe_), ToneCurveEditScope::global(),
+                                      sectionFilmType(*model_) == brisane::FilmType::blackAndWhite, defaults, context_);
+    putInSlot(InspectorSlot::toneCurve, toneCurve_);
     putInSlot(InspectorSlot::color, color_);
     putInSlot(InspectorSlot::presence, presence_);
     export_ = new ExportSection(*model_, settings_);
@@ -306,6 +311,7 @@ void InspectorView::refreshSections(bool awaits)
     const bool colour = filmType == brisane::FilmType::colorNegative;
     conversion_->refresh();
     tone_->refresh();
+    toneCurve_->setBlackAndWhite(filmType == brisane::FilmType::blackAndWhite);
     slot(InspectorSlot::color).setVisible(colour);
     color_->content().setEnabled(!awaits);
     color_->refresh();

@@ -25,6 +25,7 @@ class HistogramSection;
 class InspectorContext;
 class RecipeBinding;
 class SliderSection;
+class ToneCurveSection;
 class ToolButtonRow;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
@@ -87,6 +88,8 @@ public:
     // The crop tool's panel while the crop tool is active, else nullptr.
     CropToolBlock* cropToolBlock() const { return cropBlock_; }
     HistogramSection* histogramSection() const { return histogram_; }
+    // --- The TONE CURVE section: the frame's own curve (nullptr while masking) ---
+    ToneCurveSection* toneCurveSection() const { return toneCurve_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -143,6 +146,8 @@ private:
     ToolButtonRow* toolRow_ = nullptr;
     CropToolBlock* cropBlock_ = nullptr;
     HistogramSection* histogram_ = nullptr;
+    // --- The TONE CURVE section ---
+    ToneCurveSection* toneCurve_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;
