@@ -1,5 +1,7 @@
 #include "app/inspector/ToneCurveSection.h"
 
+#include <QPushButton>
+
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/ToneCurveEditor.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -23,6 +25,7 @@ ToneCurveSection::ToneCurveSection(WorkspaceModel& model, ToneCurveEditor* edito
     , model_(model)
     , editor_(editor)
 {
+    headerButton().setObjectName("toneCurveSectionHeader");
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, [this](WorkspaceProperty property) {
         if (property == WorkspaceProperty::histogram)
             editor_->setHistogram(model_.histogram());
