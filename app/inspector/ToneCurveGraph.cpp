@@ -76,6 +76,36 @@ QPainterPath curvePath(const std::vector<ToneCurvePoint>& stored, double w, doub
 
 }  // namespace
 
+const QImage& ToneCurveBackdrop::image(double side, double pixelRatio,
+                                       const std::optional<brisane::HistogramData>& histogram, bool showsRGB)
+{
+    if (side == side_ && pixelRatio == pixelRatio_ && showsRGB == showsRGB_ && histogram == histogram_
+        && !image_.isNull())
+        return image_;
+    side_ = side;
+    pixelRatio_ = pixelRatio;
+    showsRGB_ = showsRGB;
+    histogram_ = histogram;
+    const int pixels = std::max(1, int(std::ceil(side * pixelRatio)));
+    if (image_.width() != pixels || image_.height() != pixels)
+        image_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(pixelRatio);
+    image_.fill(Qt::transparent);
+
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(0, 0, side, side);
+    painter.fillRect(square, toQColor(graphBackground));
+    if (histogram && histogram->sampleCount >= 1) {
+        const QSize plotSize(int(std::lround(side)), int(std::lround(side)));
+        painter.setOpacity(histogramOpacity);
+        painter.drawImage(QPointF(0, 0), histogramLayer_.image(histogram, showsRGB, plotSize, pixelRatio));
+        painter.setOpacity(1);
+    }
+    painter.strokePath(gridAndDiagonal(side, side), QPen(toQColor(gridColour), 0.75));
+    return image_;
+}
+
 ToneCurveGraph::ToneCurveGraph(CurveEditorLogic& logic, CurveEditorPort& port, QWidget* parent)
     : QWidget(parent), logic_(logic), port_(port)
 {
@@ -127,7 +157,8 @@ double ToneCurveGraph::side() const
 QPointF ToneCurveGraph::origin() const
 {
     const double s = side();
-    return {(width() - s) / 2, (height() - s) / 2};
+    // Whole points, so that the backdrop is composited without resampling.
+    return {std::floor((width() - s) / 2), std::floor((height() - s) / 2)};
 }
 
 GraphPosition ToneCurveGraph::graphPosition(const QPointF& widgetPoint) const
@@ -145,17 +176,8 @@ void ToneCurveGraph::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(origin());
     const QRectF square(0, 0, s, s);
-    painter.fillRect(square, toQColor(graphBackground));
+    painter.drawImage(QPointF(0, 0), backdrop_.image(s, devicePixelRatioF(), histogram_, histogramShowsRGB()));
 
-    if (histogram_ && histogram_->sampleCount >= 1) {
-        const QSize pixels(int(std::lround(s)), int(std::lround(s)));
-        painter.setOpacity(histogramOpacity);
-        painter.drawImage(QPointF(0, 0), histogramLayer_.image(histogram_, histogramShowsRGB(), pixels,
-                                                               devicePixelRatioF()));
-        painter.setOpacity(1);
-    }
-
-    painter.strokePath(gridAndDiagonal(s, s), QPen(toQColor(gridColour), 0.75));
     const brisane::ToneCurveSettings curve = port_.boundCurve();
     const QColor colour = curveColour(mode_);
     painter.strokePath(curvePath(curve.storedPoints(channel()), s, s), QPen(colour, 2));

@@ -12,6 +12,23 @@
 
 namespace quessel {
 
+// What lies behind the curve, drawn once into an image and kept until its size, pixel ratio,
+// histogram or colour mode change: the background, the histogram faintly over it, the quarter
+// grid and the identity diagonal. A drag then only composites it and draws the curve.
+class ToneCurveBackdrop {
+public:
+    const QImage& image(double side, double pixelRatio, const std::optional<brisane::HistogramData>& histogram,
+                        bool showsRGB);
+
+private:
+    double side_ = -1;
+    double pixelRatio_ = 0;
+    std::optional<brisane::HistogramData> histogram_;
+    bool showsRGB_ = true;
+    HistogramPlotLayer histogramLayer_;
+    QImage image_;
+};
+
 // The square graph of the tone-curve editor: the histogram faintly behind a quarter grid and
 // the identity diagonal, the curve of the mode's channel and its points. As wide as it is
 // given, as high as it is wide; the square of side min(width, height) is centred. Pointer and
@@ -63,7 +80,7 @@ private:
     ToneCurveAdjustMode mode_ = ToneCurveAdjustMode::master;
     bool blackAndWhite_ = false;
     std::optional<brisane::HistogramData> histogram_;
-    HistogramPlotLayer histogramLayer_;
+    ToneCurveBackdrop backdrop_;
     bool pressActive_ = false;
     GraphPosition pressStart_;
 };

@@ -104,6 +104,43 @@ void BM_ToneCurveDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_ToneCurveDragStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The two halves of a step apart: the move and its commit without a repaint, and a repaint of
+// the graph alone.
+void BM_ToneCurveMoveOnly(benchmark::State& state)
+{
+    EditorBench bench;
+    ToneCurveGraph& graph = bench.editor->graph();
+    const double s = graph.side();
+    const double x = 7.0 / (pointCount - 1);
+    const QPointF start = graph.origin() + QPointF(s * x, s * (1 - x * x));
+    send(graph, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < stepsPerIteration; ++i, ++step)
+            send(graph, QEvent::MouseMove, start + QPointF(0, 40.0 * std::sin(step * 0.1)), Qt::LeftButton);
+        state.PauseTiming();
+        bench.workspace.scheduler.runUntilIdle();
+        state.ResumeTiming();
+    }
+    send(graph, QEvent::MouseButtonRelease, start, Qt::NoButton);
+    state.counters["per_step"] = benchmark::Counter(double(state.iterations() * stepsPerIteration),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ToneCurveMoveOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ToneCurveRepaintOnly(benchmark::State& state)
+{
+    EditorBench bench;
+    ToneCurveGraph& graph = bench.editor->graph();
+    for (auto _ : state) {
+        for (int i = 0; i < stepsPerIteration; ++i)
+            graph.repaint();
+    }
+    state.counters["per_step"] = benchmark::Counter(double(state.iterations() * stepsPerIteration),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ToneCurveRepaintOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 }  // namespace
 
 int main(int argc, char** argv)
