@@ -141,9 +141,12 @@ SegmentedPicker::SegmentedPicker(QWidget* parent)
 
 void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choices)
 {
+    // The old segments go later: this may run from the handler of a click on one of them.
     for (SegmentedPickerSegment* segment : segments_) {
         group_->removeButton(segment);
-        delete segment;
+        row_->removeWidget(segment);
+        segment->hide();
+        segment->deleteLater();
     }
     segments_.clear();
     const int n = int(choices.size());

@@ -179,29 +179,36 @@ void ToneCurveEditor::showCurve()
     showReadout();
 }
 
-// The pickers and the menu list the allowed modes with the current one chosen.
+// The pickers and the menu list the allowed modes with the current one chosen. The segments and
+// entries are made again only when the allowed modes change (the film type): a choice made on
+// one of them must never delete it while it reports the click.
 void ToneCurveEditor::showChoices()
 {
     const std::vector<ToneCurveAdjustMode> allowed = allowedToneCurveAdjustModes(blackAndWhite_);
-    std::vector<SegmentedPickerChoice> full;
-    std::vector<SegmentedPickerChoice> brief;
-    int current = -1;
     QMenu& menu = *menuButton_->menu();
-    menu.clear();
-    for (std::size_t i = 0; i < allowed.size(); ++i) {
-        const ToneCurveAdjustMode mode = allowed[i];
-        full.push_back({qText(fullTitle(mode)), {}});
-        brief.push_back({qText(shortTitle(mode)), {}});
-        if (mode == shownMode_)
-            current = int(i);
-        QAction* entry = menu.addAction(qText(fullTitle(mode)));
-        entry->setCheckable(true);
-        entry->setChecked(mode == shownMode_);
-        connect(entry, &QAction::triggered, this, [this, i] { chooseMode(int(i)); });
+    if (allowed != listedModes_) {
+        listedModes_ = allowed;
+        std::vector<SegmentedPickerChoice> full;
+        std::vector<SegmentedPickerChoice> brief;
+        menu.clear();
+        for (std::size_t i = 0; i < allowed.size(); ++i) {
+            full.push_back({qText(fullTitle(allowed[i])), {}});
+            brief.push_back({qText(shortTitle(allowed[i])), {}});
+            QAction* entry = menu.addAction(qText(fullTitle(allowed[i])));
+            entry->setCheckable(true);
+            connect(entry, &QAction::triggered, this, [this, i] { chooseMode(int(i)); });
+        }
+        fullPicker_->setChoices(full);
+        shortPicker_->setChoices(brief);
     }
-    fullPicker_->setChoices(full);
+    int current = -1;
+    const QList<QAction*> entries = menu.actions();
+    for (std::size_t i = 0; i < allowed.size(); ++i) {
+        if (allowed[i] == shownMode_)
+            current = int(i);
+        entries[qsizetype(i)]->setChecked(allowed[i] == shownMode_);
+    }
     fullPicker_->setCurrentIndex(current);
-    shortPicker_->setChoices(brief);
     shortPicker_->setCurrentIndex(current);
     menuButton_->setText("Adjust · " + qText(fullTitle(shownMode_)));
     channelRow_->formsChanged();

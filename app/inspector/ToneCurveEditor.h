@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QMessageBox>
 #include <QPointer>
@@ -83,6 +84,7 @@ private:
     ToneCurveAdjustModeSetting& modeSetting_;
     bool blackAndWhite_;
     ToneCurveAdjustMode shownMode_;
+    std::vector<ToneCurveAdjustMode> listedModes_;  // the choices the pickers and the menu hold
     ToneCurveGraph* graph_;
     FirstFittingRow* channelRow_;
     SegmentedPicker* fullPicker_;

@@ -4,6 +4,7 @@
 // ideal width fits.
 
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -76,6 +77,26 @@ TEST(SegmentedPicker, TheProgramSetsOrClearsTheChoiceWithoutAReport)
     picker.setChoices({{"Lum", ""}, {"RGB", ""}});
     EXPECT_EQ(picker.currentIndex(), -1);
     EXPECT_EQ(chosen.size(), 0);
+}
+
+TEST(SegmentedPicker, NewChoicesFromTheHandlerOfAClick)
+{
+    SegmentedPicker picker;
+    picker.setChoices(focusChoices());
+    picker.show();
+    QObject::connect(&picker, &SegmentedPicker::segmentChosen, &picker, [&picker](int index) {
+        picker.setChoices({{"Lum", ""}, {"RGB", ""}});
+        picker.setCurrentIndex(index == 1 ? 1 : 0);
+    });
+    QPointer<SegmentedPickerSegment> clicked = &picker.segment(1);
+    QTest::mouseClick(clicked.data(), Qt::LeftButton);
+    EXPECT_TRUE(clicked);  // still alive after its click
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(clicked);
+    ASSERT_EQ(picker.count(), 2);
+    EXPECT_EQ(picker.currentIndex(), 1);
+    EXPECT_EQ(picker.segment(1).text(), "RGB");
+    EXPECT_EQ(picker.findChildren<SegmentedPickerSegment*>().size(), 2);
 }
 
 TEST(SegmentedPicker, SegmentLookFollowsTheGreyControls)
