@@ -4,20 +4,16 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPainter>
 
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasContent.h"
+#include "app/canvas/WhiteBalanceMarker.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 
 namespace quessel {
 
 namespace {
-
-// The on-image accent blue of the outer square, and the yellow of the inner one.
-const QColor markerBlue = QColor::fromRgbF(0.12f, 0.52f, 1.0f);
-const QColor markerYellow = QColor(255, 214, 10);  // the system yellow
 
 // The image the canvas sizes its fitted picture by, as the fitted view chooses it.
 const brisane::Image& sizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode)
@@ -32,6 +28,7 @@ const brisane::Image& sizingImage(const ActiveFrameImages& images, WorkspaceMode
 WhiteBalanceLayer::WhiteBalanceLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
     , rightDrag_([this](QPointF point) { dragTo(point); }, [this](QPointF point) { endPick(point); })
+    , marker_(new WhiteBalanceMarker(canvasArea))
 {
     setObjectName("whiteBalanceLayer");
     setMouseTracking(true);
@@ -83,13 +80,13 @@ QPointF WhiteBalanceLayer::clampedIntoImage(QPointF position) const
 void WhiteBalanceLayer::dragTo(QPointF position)
 {
     dragPoint_ = clampedIntoImage(position);
-    update();
+    placeMarker();
 }
 
 void WhiteBalanceLayer::endPick(QPointF position)
 {
     dragPoint_.reset();
-    update();
+    placeMarker();
     const QRectF image = imageRect();
     if (!(image.width() > 0) || !(image.height() > 0))
         return;
@@ -97,25 +94,15 @@ void WhiteBalanceLayer::endPick(QPointF position)
     model_.measureNeutralPatch({(clamped.x() - image.left()) / image.width(), (clamped.y() - image.top()) / image.height()});
 }
 
-void WhiteBalanceLayer::paintEvent(QPaintEvent*)
+void WhiteBalanceLayer::modelChanged()
 {
-    const std::optional<QPointF> marker = markerPosition();
-    if (!marker)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    const double outer = 28 * textScale();
-    const double inner = 23 * textScale();
-    const auto square = [&](double side) { return QRectF(marker->x() - side / 2, marker->y() - side / 2, side, side); };
-    // The shadow: black at 55 %, one point of blur around both outlines.
-    painter.setPen(QPen(QColor(0, 0, 0, 140), 4));
-    painter.drawRect(square(outer));
-    painter.drawRect(square(inner));
-    painter.setPen(QPen(markerBlue, 2));
-    painter.drawRect(square(outer));
-    painter.setPen(QPen(markerYellow, 2));
-    painter.drawRect(square(inner));
+    placeMarker();
+}
+
+void WhiteBalanceLayer::placeMarker()
+{
+    const std::optional<QPointF> position = markerPosition();
+    marker_->place(position ? std::optional<QPointF>(mapToParent(*position)) : std::nullopt, textScale());
 }
 
 void WhiteBalanceLayer::mousePressEvent(QMouseEvent* event)
@@ -172,6 +159,7 @@ void WhiteBalanceLayer::hideEvent(QHideEvent* event)
     dragPoint_.reset();
     leftDragging_ = false;
     rightDrag_.reset();
+    marker_->hide();
     QWidget::hideEvent(event);
 }
 

@@ -183,6 +183,12 @@ TEST_F(WhiteBalanceLayerTest, ALeftDragMovesTheMarkerAndMeasuresOnReleaseClamped
     ASSERT_TRUE(layer().markerPosition());
     EXPECT_NEAR(layer().markerPosition()->x(), image.right(), 1e-6);
     EXPECT_NEAR(layer().markerPosition()->y(), image.top(), 1e-6);
+    const auto* marker = view.canvasArea().findChild<QWidget*>("whiteBalanceMarker");
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->isVisible());
+    // Leaving the tool takes the marker away.
+    model().setActiveTool(std::nullopt);
+    EXPECT_FALSE(marker->isVisible());
 }
 
 TEST_F(WhiteBalanceLayerTest, ARightDragPicksLikeALeftDrag)
@@ -250,19 +256,24 @@ TEST_F(WhiteBalanceLayerTest, ARightClickInTheWindowPicksAndOpensNoMenu)
 }
 
 // The marker's two squares grow with the text size: blue outside at 28 points, yellow inside at
-// 23, both centred on the marker.
-TEST_F(WhiteBalanceLayerTest, TheMarkerSquaresScaleWithTheTextSize)
+// 23, both centred on the marker, and whole also at the image's edge.
+TEST_F(WhiteBalanceLayerTest, TheMarkerSquaresScaleWithTheTextSizeAndShowWholeAtTheEdge)
 {
     arm();
-    for (const double scale : {1.15, 1.75}) {
-        SCOPED_TRACE(scale);
-        view.setTextScale(scale);
-        QTest::mousePress(&layer(), Qt::LeftButton, {}, at(0.5, 0.5));
-        const QPointF centre = *layer().markerPosition();
-        const QImage picture = layer().grab().toImage();
-        QTest::mouseRelease(&layer(), Qt::LeftButton, {}, at(0.5, 0.5));
-        ASSERT_TRUE(measured().size() >= 1u);
-        // The first blue and the first yellow pixel right of the centre, along its row.
+    struct Case {
+        double scale;
+        double fx;
+        double fy;
+    } const cases[] = {{1.15, 0.5, 0.5}, {1.75, 0.5, 0.5}, {1.3, 1.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " at " + std::to_string(c.fx) + ", " + std::to_string(c.fy));
+        view.setTextScale(c.scale);
+        QTest::mousePress(&layer(), Qt::LeftButton, {}, at(c.fx, c.fy));
+        const QPointF centre = layer().mapTo(&view.canvasArea(), *layer().markerPosition());
+        const QImage picture = view.canvasArea().grab().toImage();
+        QTest::mouseRelease(&layer(), Qt::LeftButton, {}, at(c.fx, c.fy));
+        ASSERT_EQ(measured().size(), static_cast<std::size_t>(&c - cases + 1));
+        // The first yellow and the first blue pixel right of the centre, along its row.
         std::optional<int> firstYellow;
         std::optional<int> firstBlue;
         const int row = static_cast<int>(std::lround(centre.y()));
@@ -274,10 +285,8 @@ TEST_F(WhiteBalanceLayerTest, TheMarkerSquaresScaleWithTheTextSize)
                 firstBlue = x;
         }
         ASSERT_TRUE(firstYellow && firstBlue);
-        EXPECT_NEAR(*firstYellow - centre.x(), 23 * scale / 2 - 1, 1.5);
-        EXPECT_NEAR(*firstBlue - centre.x(), 28 * scale / 2 - 1, 1.5);
-        // Let the pick end before the next one.
-        bench.workspace.scheduler.runUntil([&] { return !model().whiteBalanceSampling(); });
+        EXPECT_NEAR(*firstYellow - centre.x(), 23 * c.scale / 2 - 1, 1.5);
+        EXPECT_NEAR(*firstBlue - centre.x(), 28 * c.scale / 2 - 1, 1.5);
     }
 }
 
