@@ -12,6 +12,7 @@
 #include "app/help/ContextualHelpButton.h"
 #include "app/inspector/InspectorContentWidth.h"
 #include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ColorSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/CropToolBlock.h"
@@ -252,6 +253,7 @@ void InspectorView::buildSections()
     cropBlock_ = nullptr;
     histogram_ = nullptr;
     toneCurve_ = nullptr;
+    colorGrading_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
@@ -274,6 +276,8 @@ void InspectorView::buildSections()
     putInSlot(InspectorSlot::toneCurve, toneCurve_);
     putInSlot(InspectorSlot::color, color_);
     putInSlot(InspectorSlot::presence, presence_);
+    colorGrading_ = new ColorGradingSection(*recipe_, streams, defaults, context_);
+    putInSlot(InspectorSlot::colorGrading, colorGrading_);
     export_ = new ExportSection(*model_, settings_);
     exportFrame_ = new CollapsibleSection("EXPORT", inspectorKeys::exportSection, export_, defaults, context_);
     putInSlot(InspectorSlot::exportSection, exportFrame_);
@@ -317,6 +321,8 @@ void InspectorView::refreshSections(bool awaits)
     color_->refresh();
     showPresenceRowsFor(*presence_, filmType);
     presence_->refresh();
+    slot(InspectorSlot::colorGrading).setVisible(colour);
+    colorGrading_->refresh();
     export_->refresh();
 }
 

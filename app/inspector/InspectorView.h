@@ -18,6 +18,7 @@ namespace quessel {
 
 class AppSettings;
 class CollapsibleSection;
+class ColorGradingSection;
 class ConversionSection;
 class CropToolBlock;
 class ExportSection;
@@ -90,6 +91,8 @@ public:
     HistogramSection* histogramSection() const { return histogram_; }
     // --- The TONE CURVE section: the frame's own curve (nullptr while masking) ---
     ToneCurveSection* toneCurveSection() const { return toneCurve_; }
+    // --- The COLOR GRADING section (colour negatives only; nullptr while masking) ---
+    ColorGradingSection* colorGradingSection() const { return colorGrading_; }
 
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
@@ -148,6 +151,8 @@ private:
     HistogramSection* histogram_ = nullptr;
     // --- The TONE CURVE section ---
     ToneCurveSection* toneCurve_ = nullptr;
+    // --- The COLOR GRADING section ---
+    ColorGradingSection* colorGrading_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

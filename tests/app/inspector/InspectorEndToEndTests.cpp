@@ -3,8 +3,8 @@
 // renders the preview again as one undo step; a film type chosen in the Conversion section
 // makes the frame analysed again and shows or hides the colour-only rows; Open Positive writes
 // the frame's master and the Export section shows it as the last export. A picture of the
-// window with every section open is saved as screenshots/inspector-sections.png, the whole
-// section column as inspector-section-column.png.
+// window with every section open (colour grading in its overview) is saved as
+// screenshots/inspector-sections.png, the whole section column as inspector-section-column.png.
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +15,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/CollapsibleSection.h"
+#include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/ExportSection.h"
@@ -146,8 +147,9 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
         EXPECT_EQ(host->opened.size(), 1u) << "the master opened in its default application";
 
         // A picture of the window with every section open beside the converted frame.
-        for (CollapsibleSection* section : {static_cast<CollapsibleSection*>(inspector->colorSection()),
-                                            static_cast<CollapsibleSection*>(&presence), inspector->exportFrame()})
+        for (CollapsibleSection* section :
+             {static_cast<CollapsibleSection*>(inspector->colorSection()), static_cast<CollapsibleSection*>(&presence),
+              static_cast<CollapsibleSection*>(inspector->colorGradingSection()), inspector->exportFrame()})
             if (!section->isExpanded())
                 section->toggle();
         QCoreApplication::processEvents();
