@@ -91,18 +91,25 @@ void drawRing(QPainter& painter, double d)
 
 const QImage& ColorGradeRingLayer::image(double diameter, double pixelRatio)
 {
-    if (!image_.isNull() && diameter == diameter_ && pixelRatio == pixelRatio_)
-        return image_;
+    for (const Kept& kept : kept_)
+        if (kept.diameter == diameter && kept.pixelRatio == pixelRatio)
+            return kept.image;
     const int side = pixelsFor(diameter * pixelRatio);
-    image_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(pixelRatio);
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     drawRing(painter, diameter);
-    diameter_ = diameter;
-    pixelRatio_ = pixelRatio;
-    return image_;
+    painter.end();
+    kept_.push_back({diameter, pixelRatio, std::move(image)});
+    return kept_.back().image;
+}
+
+ColorGradeRingLayer& ColorGradeRingLayer::shared()
+{
+    static ColorGradeRingLayer layer;
+    return layer;
 }
 
 const QImage& ColorGradeMarkerLayer::image(double markerDiameter, double margin, double pixelRatio)
@@ -219,7 +226,7 @@ void ColorGradeWheelDisc::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     // Only the parts asked for: a drag repaints the marker's old and new places, not the disc.
     const double ratio = devicePixelRatioF();
-    const QImage& ring = ring_.image(diameter_, ratio);
+    const QImage& ring = ColorGradeRingLayer::shared().image(diameter_, ratio);
     for (const QRect& part : event->region()) {
         const QRectF source(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio);
         painter.drawImage(QRectF(part), ring, source);

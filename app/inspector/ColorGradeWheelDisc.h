@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 
 #include <QImage>
@@ -12,15 +13,22 @@
 namespace quessel {
 
 // The hue ring of a colour grade wheel with its grey centre and outline, drawn once per
-// diameter and pixel ratio and kept: a drag only draws the marker over it.
+// diameter and pixel ratio and kept for each: wheels of one size share it, a wheel shown at
+// another size and back draws nothing again, and a drag only draws the marker over it. The
+// sizes are few (three diameters per text size and screen).
 class ColorGradeRingLayer {
 public:
     const QImage& image(double diameter, double pixelRatio);
+    // The layer every wheel of the process draws from.
+    static ColorGradeRingLayer& shared();
 
 private:
-    double diameter_ = 0;
-    double pixelRatio_ = 0;
-    QImage image_;
+    struct Kept {
+        double diameter;
+        double pixelRatio;
+        QImage image;
+    };
+    std::deque<Kept> kept_;  // a deque: a reference handed out stays valid as others are added
 };
 
 // The marker of a colour grade wheel (its shadow, dark fill and white ring) drawn once per
@@ -100,7 +108,6 @@ private:
     // The second press of a double-click, still a tap while it has not moved away.
     bool doubleClickPending_ = false;
     QPointF doubleClickAt_;
-    ColorGradeRingLayer ring_;
     ColorGradeMarkerLayer marker_;
 };
 

@@ -93,6 +93,22 @@ TEST(ColorGradeWheel, TheDrawnRingShowsTheHueAPressThereWrites)
     EXPECT_LT(centre.hsvSaturationF(), 0.05);
 }
 
+TEST(ColorGradeWheel, TheRingIsKeptForEachDiameterAndPixelRatio)
+{
+    ColorGradeRingLayer layer;
+    const QImage& small = layer.image(100, 1);
+    const uchar* smallPixels = small.constBits();
+    EXPECT_EQ(small.size(), QSize(100, 100));
+    const QImage& sharp = layer.image(100, 2);
+    EXPECT_EQ(sharp.size(), QSize(200, 200));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2);
+    EXPECT_EQ(layer.image(110.4, 1).size(), QSize(111, 111));
+    // Asked again, each comes back as it was kept, drawn once.
+    EXPECT_EQ(&layer.image(100, 1), &small);
+    EXPECT_EQ(layer.image(100, 1).constBits(), smallPixels);
+    EXPECT_EQ(&layer.image(100, 2), &sharp);
+}
+
 TEST(ColorGradeWheel, ADragIsOneBracketThatWritesHueThenAmountOnEveryMove)
 {
     WheelOwner owner;
