@@ -1,5 +1,6 @@
 #include "app/canvas/CanvasToolLayers.h"
 
+#include "app/canvas/CropOverlay.h"
 #include "app/canvas/FilmBaseLayer.h"
 #include "app/canvas/WhiteBalanceLayer.h"
 
@@ -8,6 +9,7 @@ namespace quessel {
 std::vector<CanvasToolLayer*> makeCanvasToolLayers(WorkspaceModel& model, QWidget* canvasArea)
 {
     return {
+        new CropOverlay(model, canvasArea),
         new FilmBaseLayer(model, canvasArea),
         new WhiteBalanceLayer(model, canvasArea),
     };

@@ -97,7 +97,8 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::whiteBalanceSampling:
     case WorkspaceProperty::whiteBalanceMessage:
     case WorkspaceProperty::whiteBalanceMessageIsError:
-    case WorkspaceProperty::whiteBalanceMarkerSourcePoint: return true;
+    case WorkspaceProperty::whiteBalanceMarkerSourcePoint:
+    case WorkspaceProperty::cropAspect: return true;
     default: return false;
     }
 }

@@ -54,7 +54,8 @@ SharedServices SharedServices::open(ApplicationLocations locations)
 }
 
 std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const SharedServices& services,
-                                                     std::shared_ptr<ModelHost> host)
+                                                     std::shared_ptr<ModelHost> host,
+                                                     std::shared_ptr<const WallClock> wallClock)
 {
     const ApplicationLocations& locations = services.locations;
     std::optional<std::filesystem::path> analysesFile;
@@ -71,7 +72,7 @@ std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const
 
     ModelEnvironment environment;
     environment.runtime = &runtime;
-    environment.wallClock = std::make_shared<SystemWallClock>();
+    environment.wallClock = wallClock ? std::move(wallClock) : std::make_shared<SystemWallClock>();
     environment.imageLoader = makeLibraryImageLoader();
     environment.engine = makeLibraryEngine();
     environment.thumbnailEngine = makeLibraryEngine();

@@ -12,6 +12,7 @@ class ModelHost;
 class PreferencesStore;
 class SecurityScopedBookmarks;
 class TaskRuntime;
+class WallClock;
 class WorkspaceModel;
 
 // Where the application keeps its files: the data folder (the workspace file, its lock, the
@@ -40,9 +41,11 @@ struct SharedServices {
 
 // The application's model over the real services: the library's loader, two engines of its
 // own, the exporters, the retouching models, the workspace file store, the thumbnail-analysis
-// cache and the saved film-base library, with the system's wall clock. Runs on `runtime`
-// (which must outlive it) and asks `host` for alerts and panels.
+// cache and the saved film-base library, with the system's wall clock unless another is given
+// (a test's virtual clock). Runs on `runtime` (which must outlive it) and asks `host` for
+// alerts and panels.
 std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const SharedServices& services,
-                                                     std::shared_ptr<ModelHost> host);
+                                                     std::shared_ptr<ModelHost> host,
+                                                     std::shared_ptr<const WallClock> wallClock = nullptr);
 
 }  // namespace quessel
