@@ -15,6 +15,7 @@
 #include "support/Gate.h"
 #include "support/ProcessThreads.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 
 namespace quessel {
 namespace {
@@ -72,12 +73,12 @@ protected:
         return widths;
     }
 
-    // Runs the model until the thumbnail engine has made `analyses` analyses (the step that
-    // takes the last one starts its render), then waits for that render to reach the gate.
+    // Runs the model until the thumbnail engine has made `analyses` analyses and the render the
+    // step after the last one starts has reached the gate.
     void waitForHeldRender(test::Gate& gate, int analyses)
     {
         ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.thumbnailEngine->analysisCount() >= analyses; }));
-        gate.awaitWaiters(1);
+        test::runUntilHeld(bench, gate);
     }
 
     bool hasPositive(const brisane::Uuid& frame) { return model().positiveThumbnails().contains(frame); }
@@ -332,7 +333,7 @@ TEST_F(PositiveThumbnailTest, AFrameThatBecomesActiveWhileItsRawSourceDecodesGet
     request(frame);
     // The step that has the store's answer starts the decode, which the gate holds.
     ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.thumbnailAnalysisStore->lookupCount() == 1; }));
-    gate.awaitWaiters(1);
+    test::runUntilHeld(bench, gate);
     model().selectFrames({frame});
     gate.open();
     settle();

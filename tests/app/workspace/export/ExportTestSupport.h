@@ -19,6 +19,7 @@
 #include "Brisane/platform/Logging.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 
 namespace quessel::test {
 
@@ -56,16 +57,5 @@ private:
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
-
-// Runs the main thread's steps until `waiters` worker calls wait at the gate.
-inline void runUntilHeld(ModelTestBench& bench, Gate& gate, int waiters = 1)
-{
-    using namespace std::chrono_literals;
-    for (int round = 0; round < 20000 && !gate.hasWaiters(waiters); ++round) {
-        bench.scheduler.runUntilIdle();
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(gate.hasWaiters(waiters));
-}
 
 }  // namespace quessel::test
