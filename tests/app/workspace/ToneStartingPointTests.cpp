@@ -9,8 +9,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "Brisane/model/NegativeConversionRecipe.h"
+#include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/ToneStartingPoints.h"
 #include "support/workspace/ModelTestBench.h"
@@ -215,13 +217,19 @@ protected:
     {
         benchHolder = std::make_unique<test::ModelTestBench>();
         benchHolder->makeModel();
+        // A readable scan, converted before the test acts: a frame whose decode failed would
+        // show that failure, whenever its worker got to it.
+        benchHolder->imageLoader->setImage(
+            "/scans/a.tif", brisane::makeImage(cv::Mat(8, 12, CV_8UC3, cv::Scalar(90, 120, 150)),
+                                               brisane::ColorSpace::sRGB()));
         frame = benchHolder->addFrame("/scans/a.tif");
         model().modifyJobs([&](M::FrameList& jobs) {
             jobs[0].recipe.exposure = 0.3;
             jobs[0].recipe.temperature = 8;
         });
         model().selectFrames({frame});
-        benchHolder->scheduler.runUntilIdle();
+        ASSERT_TRUE(benchHolder->scheduler.runUntil(
+            [&] { return benchHolder->unfinishedTasksBesidesSaving() == 0 && !model().renderInFlight(); }));
         model().clearNotYetBuiltCalls();
     }
 
@@ -249,7 +257,8 @@ TEST_F(ActiveFrameToneStartingPointTest, APresetIsOneStepOfItsOwnRightAfterASlid
     EXPECT_EQ(recipe().temperature, 8) << "the colour block stays";
     EXPECT_EQ(model().undoStack().size(), 2u);
     EXPECT_FALSE(model().lastRecipeEditDate()) << "the next slider edit opens its own step";
-    EXPECT_TRUE(model().job(frame)->previewState.is<brisane::ConversionPreviewState::Adjusted>());
+    EXPECT_TRUE(model().job(frame)->previewState.is<brisane::ConversionPreviewState::Adjusted>())
+        << model().job(frame)->previewState.displayName();
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1);
     EXPECT_EQ(changes.count(WorkspaceProperty::analyses), 0) << "nothing is invalidated";
