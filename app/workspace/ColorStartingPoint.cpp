@@ -19,6 +19,16 @@ std::string_view title(QSColorStartingPoint point)
     return {};
 }
 
+QSColorStartingPoint currentColorStartingPoint(const brisane::NegativeConversionRecipe& recipe)
+{
+    if (recipe.qsColorStartingPointID)
+        return brisane::fromString<QSColorStartingPoint>(*recipe.qsColorStartingPointID)
+            .value_or(QSColorStartingPoint::custom);
+    const bool untouched = recipe.temperature == 0 && recipe.tint == 0 && recipe.redBalance == 0
+                        && recipe.greenBalance == 0 && recipe.blueBalance == 0;
+    return untouched ? QSColorStartingPoint::asConverted : QSColorStartingPoint::custom;
+}
+
 brisane::NegativeConversionRecipe recipeResetToAsConverted(brisane::NegativeConversionRecipe recipe, bool keepUnchanged)
 {
     if (keepUnchanged)

@@ -35,6 +35,16 @@ constexpr std::string_view toString(QSColorStartingPoint point)
 // The name shown wherever a starting point is named, as it stands (not a translation key).
 std::string_view title(QSColorStartingPoint point);
 
+// The automatic points in the order a menu offers them (not their declaration order).
+inline constexpr std::array<QSColorStartingPoint, 4> automaticColorStartingPoints{
+    QSColorStartingPoint::autoNeutral, QSColorStartingPoint::autoWarm, QSColorStartingPoint::autoCool,
+    QSColorStartingPoint::averageNeutral};
+
+// The starting point the recipe shows: its stored identifier (one that names no point is
+// `custom`; the version is not consulted), or, for a recipe that never had one, As Converted
+// while temperature, tint and the three balances are exactly 0 and `custom` otherwise.
+QSColorStartingPoint currentColorStartingPoint(const brisane::NegativeConversionRecipe& recipe);
+
 // The version of the starting points' rules, stored beside the raw value.
 inline constexpr std::int64_t colorStartingPointVersion = 1;
 

@@ -2,6 +2,7 @@
 // Converted applied at once, and the automatic points measured over fakes on virtual time.
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,40 @@ TEST(ColorStartingPointTest, ResetToAsConvertedTouchesOnlyTheWhiteBalance)
     expected.qsColorStartingPointID = "as-converted";
     expected.qsColorStartingPointVersion = 1;
     EXPECT_EQ(recipeResetToAsConverted(recipe, false), expected);
+}
+
+TEST(ColorStartingPointTest, TheStartingPointARecipeShows)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Recipe&)> arrange;
+        Point shown;
+    };
+    const Case cases[] = {
+        {"never had one, all five at 0", [](Recipe&) {}, Point::asConverted},
+        {"never had one, tint 0.5", [](Recipe& r) { r.tint = 0.5; }, Point::custom},
+        {"never had one, blue balance -1", [](Recipe& r) { r.blueBalance = -1; }, Point::custom},
+        {"a tone value does not count", [](Recipe& r) { r.exposure = 1; }, Point::asConverted},
+        {"a stored point whatever the values", [](Recipe& r) {
+             r.qsColorStartingPointID = "auto-warm";
+             r.temperature = 40;
+         }, Point::autoWarm},
+        {"the version is not consulted", [](Recipe& r) {
+             r.qsColorStartingPointID = "average-neutral";
+             r.qsColorStartingPointVersion = 9;
+         }, Point::averageNeutral},
+        {"stored custom with the values at 0", [](Recipe& r) { r.qsColorStartingPointID = "custom"; }, Point::custom},
+        {"an identifier written by a newer version", [](Recipe& r) { r.qsColorStartingPointID = "auto-film"; },
+         Point::custom},
+    };
+    for (const Case& test : cases) {
+        Recipe recipe;
+        test.arrange(recipe);
+        EXPECT_EQ(currentColorStartingPoint(recipe), test.shown) << test.what;
+    }
+    EXPECT_EQ(automaticColorStartingPoints,
+              (std::array{Point::autoNeutral, Point::autoWarm, Point::autoCool, Point::averageNeutral}));
+    EXPECT_EQ(currentColorStartingPoint(recipeResetToAsConverted(Recipe{}, false)), Point::asConverted);
 }
 
 brisane::Image colourImage(int width, int height)

@@ -119,10 +119,16 @@ TEST(ToneStartingPoints, APresetReplacesTheWholeToneBlockAndNothingElse)
         {P::standard, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, {}},
         {P::linear, 0, -0.015, 1.025, 0.88, 0, 0, 0, 0, -6, 0, 0, 0,
          {{0, 0}, {0.2, 0.1}, {0.4, 0.27}, {0.6, 0.49}, {0.8, 0.74}, {1, 1}}},
+        {P::linearPrintGamma, 0, -0.01, 1.015, 1.04, 8, 0, 0, -8, 0, 0, 0, 0,
+         {{0, 0}, {0.2, 0.16}, {0.4, 0.36}, {0.6, 0.59}, {0.8, 0.81}, {1, 1}}},
         {P::deep, -0.1, 0.018, 0.99, 0.93, -12, -22, 8, 4, 24, 0, -10, 0, {}},
         {P::flat, 0.08, -0.035, 1.04, 1.08, 24, 14, -10, -20, -24, 10, 0, -8, {}},
+        {P::highlightSoft, 0, 0, 1, 1, 0, 0, -8, -34, 0, 0, 0, -22, {{0, 0}, {0.72, 0.72}, {0.86, 0.8}, {1, 1}}},
+        {P::highlightHard, 0, 0, 1, 1, 0, 0, 10, 34, 0, 0, 0, 22, {{0, 0}, {0.72, 0.72}, {0.86, 0.92}, {1, 1}}},
+        {P::shadowSoft, 0, 0, 1, 1, 34, 8, 0, 0, 0, 22, 0, 0, {{0, 0}, {0.14, 0.22}, {0.3, 0.34}, {1, 1}}},
         {P::shadowHard, 0, 0, 1, 1, -34, -10, 0, 0, 0, -22, 0, 0, {{0, 0}, {0.14, 0.07}, {0.3, 0.26}, {1, 1}}},
     };
+    ASSERT_EQ(std::size(cases), toneStartingPointPresetCases.size()) << "one row per preset";
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(toString(test.point)));
         const NegativeConversionRecipe applied = recipeApplyingToneStartingPoint(handMade, test.point);
