@@ -14,6 +14,7 @@
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ColorSection.h"
+#include "app/inspector/ColorSectionControls.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
@@ -28,6 +29,7 @@
 #include "app/inspector/SliderSection.h"
 #include "app/inspector/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
+#include "app/inspector/ToneStartingPointRow.h"
 #include "app/inspector/ToolButtonRow.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/Palette.h"
@@ -254,6 +256,8 @@ void InspectorView::buildSections()
     histogram_ = nullptr;
     toneCurve_ = nullptr;
     colorGrading_ = nullptr;
+    toneStartingPoint_ = nullptr;
+    colorControls_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections.
     if (scrollAreaIsMasking_)
         return;
@@ -269,6 +273,10 @@ void InspectorView::buildSections()
     color_ = new SliderSection("COLOR", inspectorKeys::color, colorSectionRows(*recipe_), streams, defaults, context_);
     presence_ = new SliderSection("PRESENCE", inspectorKeys::presence, presenceSectionRows(*recipe_), streams, defaults,
                                   context_);
+    toneStartingPoint_ = new ToneStartingPointRow(*model_, *recipe_);
+    tone_->addAboveRows(toneStartingPoint_);
+    colorControls_ = new ColorSectionControls(*model_, *recipe_);
+    color_->addAboveRows(colorControls_);
     putInSlot(InspectorSlot::conversion, conversionFrame_);
     putInSlot(InspectorSlot::tone, tone_);
     toneCurve_ = new ToneCurveSection(*model_, frameToneCurveBinding(*recipe_), ToneCurveEditScope::global(),
@@ -316,9 +324,13 @@ void InspectorView::refreshSections(bool awaits)
     conversion_->refresh();
     tone_->refresh();
     toneCurve_->setBlackAndWhite(filmType == brisane::FilmType::blackAndWhite);
+    toneStartingPoint_->refresh();
     slot(InspectorSlot::color).setVisible(colour);
-    color_->content().setEnabled(!awaits);
+    // The colour section holds only its own controls: "Done" and the texts stay usable.
+    for (SliderRow* row : color_->rows())
+        row->setEnabled(!awaits);
     color_->refresh();
+    colorControls_->refresh();
     showPresenceRowsFor(*presence_, filmType);
     presence_->refresh();
     slot(InspectorSlot::colorGrading).setVisible(colour);

@@ -19,6 +19,7 @@ namespace quessel {
 class AppSettings;
 class CollapsibleSection;
 class ColorGradingSection;
+class ColorSectionControls;
 class ConversionSection;
 class CropToolBlock;
 class ExportSection;
@@ -27,6 +28,7 @@ class InspectorContext;
 class RecipeBinding;
 class SliderSection;
 class ToneCurveSection;
+class ToneStartingPointRow;
 class ToolButtonRow;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
@@ -94,6 +96,10 @@ public:
     // --- The COLOR GRADING section (colour negatives only; nullptr while masking) ---
     ColorGradingSection* colorGradingSection() const { return colorGrading_; }
 
+    // --- Starting points and the white-balance eyedropper (nullptr while masking) ---
+    ToneStartingPointRow* toneStartingPointRow() const { return toneStartingPoint_; }
+    ColorSectionControls* colorSectionControls() const { return colorControls_; }
+
     // The column's fixed width in force (none: it follows the scroll view).
     std::optional<double> contentColumnWidth() const;
     double scrollColumnWidth() const { return scrollColumnWidth_; }
@@ -153,6 +159,9 @@ private:
     ToneCurveSection* toneCurve_ = nullptr;
     // --- The COLOR GRADING section ---
     ColorGradingSection* colorGrading_ = nullptr;
+    // --- Starting points and the white-balance eyedropper ---
+    ToneStartingPointRow* toneStartingPoint_ = nullptr;
+    ColorSectionControls* colorControls_ = nullptr;
     bool scrollAreaIsMasking_ = false;
     double scrollColumnWidth_ = 0;
     bool usesLegacyScrollers_ = false;

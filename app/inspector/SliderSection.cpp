@@ -33,6 +33,11 @@ SliderRow* SliderSection::row(const QString& label) const
     return nullptr;
 }
 
+void SliderSection::addAboveRows(QWidget* widget)
+{
+    static_cast<QVBoxLayout*>(content().layout())->insertWidget(aboveRows_++, widget);
+}
+
 void SliderSection::setRowShown(const QString& label, bool shown)
 {
     if (SliderRow* found = row(label))

@@ -33,9 +33,12 @@ public:
     const std::vector<SliderRow*>& rows() const { return rows_; }
     // Shows or leaves out a row; a row left out keeps its stored value.
     void setRowShown(const QString& label, bool shown);
+    // Puts `widget` above the rows (after what was put there before).
+    void addAboveRows(QWidget* widget);
 
 private:
     std::vector<SliderRow*> rows_;
+    int aboveRows_ = 0;
 };
 
 }  // namespace quessel

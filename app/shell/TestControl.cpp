@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <unistd.h>
@@ -93,6 +95,17 @@ void TestControl::obey(const QString& line)
         }
         button->click();
         say(QStringLiteral("clicked ") + words[1]);
+    } else if (words.size() == 2 && words[0] == u"popup") {
+        // The menu of a menu button of the main window, opened below it without waiting for it
+        // to close; the open menu is the window "<name>-popup" for grab.
+        auto* button = mainWindow_ ? mainWindow_->findChild<QToolButton*>(words[1]) : nullptr;
+        if (!button || !button->menu()) {
+            say(QStringLiteral("no-menu ") + words[1]);
+            return;
+        }
+        button->menu()->setObjectName(words[1] + QStringLiteral("-popup"));
+        button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+        say(QStringLiteral("popped ") + words[1]);
     } else if (words.size() == 2 && words[0] == u"describe") {
         // A widget of the main window, by its object name: whether it shows, and a button's text.
         auto* widget = mainWindow_ ? mainWindow_->findChild<QWidget*>(words[1]) : nullptr;

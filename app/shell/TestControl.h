@@ -16,7 +16,8 @@ namespace quessel {
 // else the main window. "trigger <name>" runs the main window's action of that object name (a menu item),
 // "click <name>" clicks its push button of that object name (Pick Film Base is
 // "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name shows, with a
-// button's text ("widget <name> shown|hidden <text>"), and "grab <name> <path>" saves a PNG of
+// button's text ("widget <name> shown|hidden <text>"), "popup <name>" opens the menu of its menu
+// button of that name as the window "<name>-popup", and "grab <name> <path>" saves a PNG of
 // the shown window of that object name. The start-up
 // tests drive the real program this way.
 class TestControl : public QObject {

@@ -1,0 +1,67 @@
+#include "app/inspector/ToneStartingPointRow.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+
+#include "Brisane/model/NegativeConversionRecipe.h"
+#include "app/inspector/BorderlessMenuButton.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/RecipeBinding.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/adjustments/ToneStartingPoints.h"
+
+namespace quessel {
+
+namespace {
+
+QString titleText(QSToneStartingPoint point)
+{
+    const std::string_view text = title(point);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+ToneStartingPointRow::ToneStartingPointRow(WorkspaceModel& model, const RecipeBinding& recipe, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , recipe_(recipe)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* label = new QLabel("Starting Point");
+    setInspectorFont(*label, 10);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, toQColor(Palette::labelText));
+    label->setPalette(colours);
+    row->addWidget(label);
+    row->addStretch(1);
+
+    menu_ = new BorderlessMenuButton("Choose an expanded Tone and Tone Curve starting point", [this](QMenu& menu) {
+        const QSToneStartingPoint current = currentToneStartingPoint(recipe_.recipe());
+        for (QSToneStartingPoint point : toneStartingPointPresetCases) {
+            QAction* entry = menu.addAction(titleText(point));
+            entry->setCheckable(point == current);
+            entry->setChecked(point == current);
+            connect(entry, &QAction::triggered, this, [this, point] { model_.applyToneStartingPoint(point); });
+        }
+        if (current == QSToneStartingPoint::custom) {
+            menu.addSeparator();
+            menu.addAction(titleText(QSToneStartingPoint::custom))->setEnabled(false);
+        }
+    });
+    menu_->setObjectName("toneStartingPointMenu");
+    menu_->setAccessibleName("Tone starting point");
+    row->addWidget(menu_);
+    refresh();
+}
+
+void ToneStartingPointRow::refresh()
+{
+    menu_->setText(titleText(currentToneStartingPoint(recipe_.recipe())));
+}
+
+}  // namespace quessel
