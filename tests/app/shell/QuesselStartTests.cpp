@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -383,4 +384,47 @@ TEST(QuesselStart, TheHistogramSectionStartsOpenInRGBAndLuminanceChosenSurvivesA
     EXPECT_TRUE(line.startsWith("widget histogramModeButton ")) << line.toStdString() << again.errors();
     EXPECT_TRUE(line.endsWith(" LUM")) << line.toStdString();
     EXPECT_EQ(again.quit(), 0) << again.errors();
+}
+
+TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOpenWithScreenshots)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    const QString negative = home.filePath("scans/frame 1.tif");
+    quessel::test::writeSyntheticNegative(std::filesystem::path(negative.toStdString()));
+    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
+    QDir().mkpath(folder);
+
+    Quessel quessel(throwawayEnvironment(home), {negative});
+    ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
+    // The eyedropper arms once the frame is known to be a colour negative; arming opens COLOR.
+    QByteArray done;
+    for (int round = 0; round < 300 && done != "widget whiteBalanceDone shown Done"; ++round) {
+        quessel.process().write("click whiteBalanceEyedropper\ndescribe whiteBalanceDone\n");
+        done = quessel.waitForLine("widget");
+        if (done != "widget whiteBalanceDone shown Done")
+            QThread::msleep(100);
+    }
+    ASSERT_EQ(done, "widget whiteBalanceDone shown Done") << quessel.errors();
+    quessel.process().write("describe colorStartingPointMenu\n");
+    EXPECT_EQ(quessel.waitForLine("widget"), "widget colorStartingPointMenu shown As Converted") << quessel.errors();
+    const QString window = folder + "/white-balance-eyedropper-window.png";
+    quessel.process().write("grab quessel-main-window " + window.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + window.toUtf8()) << quessel.errors();
+
+    struct Menu {
+        const char* name;
+        const char* picture;
+    };
+    for (const Menu& menu : {Menu{"colorStartingPointMenu", "/color-starting-point-menu.png"},
+                             Menu{"toneStartingPointMenu", "/tone-starting-point-menu.png"}}) {
+        quessel.process().write(QByteArray("popup ") + menu.name + "\n");
+        ASSERT_EQ(quessel.waitForLine("popped"), QByteArray("popped ") + menu.name) << quessel.errors();
+        const QString picture = folder + menu.picture;
+        quessel.process().write(QByteArray("grab ") + menu.name + "-popup " + picture.toUtf8() + "\n");
+        ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + picture.toUtf8()) << quessel.errors();
+        EXPECT_FALSE(QImage(picture).isNull()) << menu.name;
+    }
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
 }
