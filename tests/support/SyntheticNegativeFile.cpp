@@ -26,11 +26,23 @@ double sceneLuminance(int x, int y)
     return wedge[std::min(5, x / (width / 6))];
 }
 
-}  // namespace
+// The coloured scene inside a border of unexposed film: the bands as above, saturated patches
+// between them (linear, per channel).
+double sceneChannel(int x, int y, int channel)
+{
+    constexpr int border = 10;  // unexposed film all round: the bare orange base
+    if (x < border || y < border || x >= width - border || y >= height - border)
+        return 0.03;
+    if (y < 24 || y >= height - 24)
+        return sceneLuminance(x, y);
+    constexpr double patches[6][3] = {{0.45, 0.08, 0.06}, {0.07, 0.40, 0.08}, {0.06, 0.10, 0.45},
+                                      {0.50, 0.45, 0.06}, {0.06, 0.40, 0.45}, {0.45, 0.06, 0.40}};
+    return patches[std::min(5, x / (width / 6))][channel];
+}
 
 // Each channel's transmittance falls from the base as the exposure rises, with a contrast of
 // its own (the film's three layers differ): T = base · (L / 0.03)^(−γ).
-void writeSyntheticNegative(const std::filesystem::path& path)
+void writeNegativeOf(const std::filesystem::path& path, double (*scene)(int, int, int))
 {
     const double base[3] = {0.82, 0.48, 0.24};
     const double gamma[3] = {0.58, 0.64, 0.72};
@@ -38,7 +50,7 @@ void writeSyntheticNegative(const std::filesystem::path& path)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const double t = base[c] * std::pow(sceneLuminance(x, y) / 0.03, -gamma[c]);
+                const double t = base[c] * std::pow(scene(x, y, c) / 0.03, -gamma[c]);
                 mat.at<cv::Vec3w>(y, x)[c] =
                     std::uint16_t(std::lround(brisane::colorspace::srgbEncode(t) * 65535.0));
             }
@@ -46,6 +58,18 @@ void writeSyntheticNegative(const std::filesystem::path& path)
     options.destination = path;
     brisane::PositiveExportService::writeTIFF16(brisane::makeImage(mat, brisane::ColorSpace::sRGB()),
                                                 path.parent_path() / "scan.tif", path.parent_path(), options);
+}
+
+}  // namespace
+
+void writeSyntheticColourNegative(const std::filesystem::path& path)
+{
+    writeNegativeOf(path, sceneChannel);
+}
+
+void writeSyntheticNegative(const std::filesystem::path& path)
+{
+    writeNegativeOf(path, [](int x, int y, int) { return sceneLuminance(x, y); });
 }
 
 }  // namespace quessel::test

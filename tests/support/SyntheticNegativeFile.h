@@ -12,4 +12,9 @@ inline constexpr int syntheticNegativeHeight = 160;
 
 void writeSyntheticNegative(const std::filesystem::path& path);
 
+// The same film and bands with six strongly coloured patches in place of the grey wedge (red,
+// green, blue, yellow, cyan, magenta), framed by a border of unexposed film, so that the
+// analysis finds a colour negative.
+void writeSyntheticColourNegative(const std::filesystem::path& path);
+
 }  // namespace quessel::test

@@ -392,7 +392,7 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
     ASSERT_TRUE(home.isValid());
     QDir(home.path()).mkpath("scans");
     const QString negative = home.filePath("scans/frame 1.tif");
-    quessel::test::writeSyntheticNegative(std::filesystem::path(negative.toStdString()));
+    quessel::test::writeSyntheticColourNegative(std::filesystem::path(negative.toStdString()));
     const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
     QDir().mkpath(folder);
 
