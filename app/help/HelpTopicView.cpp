@@ -11,6 +11,7 @@
 #include "app/help/core/HelpWindowModel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollBar>
@@ -61,6 +62,8 @@ HelpTopicView::HelpTopicView(HelpTopic topic, double textScale, HelpWindowModel&
     column_ = new QWidget(page);
     column_->setObjectName(QStringLiteral("help-article-column"));
     column_->setMaximumWidth(rounded(helpArticleMaximumWidth));
+    // A block that changes its height moves the place asked for.
+    column_->installEventFilter(this);
     column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(0, 0, 0, 0);
@@ -150,8 +153,12 @@ void HelpTopicView::setTextScale(double scale)
         return helpReadingPosition(edges);
     }();
     textScale_ = scale;
+    // The column is hidden while its blocks are replaced: each block shown into a visible column
+    // would lay out the whole column again, and old blocks leave without repainting anything.
     widget()->setUpdatesEnabled(false);
+    column_->hide();
     build();
+    column_->show();
     widget()->setUpdatesEnabled(true);
     if (place && *place != helpTopScrollTarget(topic_.id))
         scrollTo(*place);
@@ -185,6 +192,13 @@ void HelpTopicView::resizeEvent(QResizeEvent* event)
     QScrollArea::resizeEvent(event);
     keepPendingPlace();
     reportReadingPosition();
+}
+
+bool HelpTopicView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == column_ && event->type() == QEvent::Resize)
+        keepPendingPlace();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void HelpTopicView::wheelEvent(QWheelEvent* event)
@@ -241,6 +255,8 @@ void HelpTopicView::fitPageToBlocks()
     // Heights published since the last layout pass are still waiting in posted layout requests.
     for (QLayout* nested : widget()->findChildren<QLayout*>())
         nested->invalidate();
+    // A column shown again keeps the size it was last measured at until told otherwise.
+    column_->updateGeometry();
     QLayout* layout = widget()->layout();
     layout->invalidate();
     const int needed = std::max(layout->sizeHint().height(), viewport()->height());
