@@ -20,8 +20,10 @@
 #include "app/help/core/HelpWindowModel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -171,6 +173,46 @@ TEST(HelpTextView, AClickOnALinkIsReportedOnce)
     const QPoint point = view.cursorRect(inLink).center();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
     EXPECT_EQ(clicked, QStringList({"help:crop-tool#edges"}));
+}
+
+TEST(HelpTextView, TheReaderSelectsAndCopiesTextAndReachesLinksWithTheKeyboard)
+{
+    HelpTextView view(HelpRunsDrawing::linked);
+    view.setContent(inlineText("Read [the crop article](help:crop-tool) or [export](help:export) now."),
+                    {15, QFont::Normal, helpBodyText, 0});
+    view.resize(500, 40);
+    view.show();
+    settle();
+    QStringList clicked;
+    QObject::connect(&view, &HelpTextView::linkClicked, [&clicked](const QString& link) { clicked.append(link); });
+    const auto pointAt = [&view](int position) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        return view.cursorRect(cursor).center();
+    };
+
+    // A drag selects; ending on a link after a drag opens nothing.
+    QTest::mousePress(&view, Qt::LeftButton, {}, pointAt(0));
+    QMouseEvent drag(QEvent::MouseMove, pointAt(8), view.mapToGlobal(pointAt(8)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &drag);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, pointAt(8));
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("Read the"));
+    EXPECT_TRUE(clicked.isEmpty());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Read the"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), view.toPlainText());
+
+    // Tab and Shift+Tab move between the links; Enter opens the one selected.
+    view.setTextCursor(QTextCursor(view.document()));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("the crop article"));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("export"));
+    QTest::keyClick(&view, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("the crop article"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(clicked, QStringList({"help:crop-tool"}));
 }
 
 class HelpArticleBlocksTest : public ::testing::Test {
