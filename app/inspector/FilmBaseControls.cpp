@@ -9,6 +9,7 @@
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/platform/NumberFormat.h"
+#include "app/inspector/FilmBaseSaveForm.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
 #include "app/shell/PaletteQt.h"
@@ -75,6 +76,9 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(scaled(6));
 
+    saveForm_ = new FilmBaseSaveForm(model_, recipe_);
+    column->addWidget(saveForm_);
+
     auto* readout = new QVBoxLayout;
     readout->setSpacing(scaled(2));
     readoutTitle_ = line(false);
@@ -99,22 +103,58 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     buttons->addStretch(1);
     column->addLayout(buttons);
 
+    libraryRefusal_ = line(true);
+    libraryRefusal_->setObjectName("filmBaseLibraryRefusal");
+    colour(*libraryRefusal_, Palette::caution);
+    libraryRefusal_->hide();
+    column->addWidget(libraryRefusal_);
+    librarySaveNotice_ = line(true);
+    librarySaveNotice_->setObjectName("filmBaseLibrarySaveNotice");
+    librarySaveNotice_->hide();
+    column->addWidget(librarySaveNotice_);
     message_ = line(true);
     message_->setObjectName("filmBaseSampleMessage");
     column->addWidget(message_);
+    shownFrame_ = model_.activeJobID();
 
     connect(pick_, &QPushButton::clicked, this, [this] { model_.setActiveTool(WorkspaceModel::Tool::filmBase); });
     connect(clear_, &QPushButton::clicked, this, [this] { model_.restoreAutomaticFilmBase(); });
     // The tool-change handling runs on every assignment, also when no tool was active.
     connect(done_, &QPushButton::clicked, this, [this] { model_.setActiveTool(std::nullopt); });
+    connect(saveForm_, &FilmBaseSaveForm::saveFinished, this, &FilmBaseControls::showSaveOutcome);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &FilmBaseControls::modelPropertyChanged);
     refresh();
+}
+
+void FilmBaseControls::showSaveOutcome(const QString& refusal, const QString& notice)
+{
+    libraryRefusal_->setText(refusal);
+    libraryRefusal_->setVisible(!refusal.isEmpty());
+    librarySaveNotice_->setText(notice);
+    librarySaveNotice_->setVisible(!notice.isEmpty());
+}
+
+void FilmBaseControls::clearLibraryLines()
+{
+    showSaveOutcome(QString(), QString());
+}
+
+void FilmBaseControls::resetSaveFormForAnotherFrame()
+{
+    if (model_.activeJobID() == shownFrame_)
+        return;
+    shownFrame_ = model_.activeJobID();
+    saveForm_->clearDraft();
+    clearLibraryLines();
 }
 
 void FilmBaseControls::modelPropertyChanged(WorkspaceProperty property)
 {
     switch (property) {
     case WorkspaceProperty::activeJobID:
+        resetSaveFormForAnotherFrame();
+        refresh();
+        break;
     case WorkspaceProperty::jobs:
     case WorkspaceProperty::activeTool:
     case WorkspaceProperty::filmBaseSampleMessage:

@@ -1,23 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QWidget>
+
+#include "Brisane/platform/Uuid.h"
 
 class QLabel;
 class QPushButton;
 
 namespace quessel {
 
+class FilmBaseSaveForm;
 class RecipeBinding;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
-// The film-base group of the Conversion section as far as picking goes: the readout of what the
-// active frame carries ("Film base: Automatic", or the sample's values in the negative colour
-// space), the buttons Pick Film Base (Pick Again once there is a sample), Clear Sample and, while
-// the film-base tool is active, Done; and the model's film-base message line. Pick and Clear
-// follow the model's busy reason, which then is their tooltip. Follows the model by itself.
+// The film-base group of the Conversion section: the save form (FilmBaseSaveForm), the readout of
+// what the active frame carries ("Film base: Automatic", or the sample's values in the negative
+// colour space), the buttons Pick Film Base (Pick Again once there is a sample), Clear Sample and,
+// while the film-base tool is active, Done; and the message lines: the last save's refusal (in
+// the caution colour), its notice, and the model's film-base message. Pick and Clear follow the
+// model's busy reason, which then is their tooltip. Another active frame empties the save form's
+// draft and both save lines. Follows the model by itself.
 class FilmBaseControls : public QWidget {
     Q_OBJECT
 
@@ -32,9 +38,16 @@ public:
     QPushButton& clearButton() const { return *clear_; }
     QPushButton& doneButton() const { return *done_; }
     QLabel& messageLine() const { return *message_; }
+    FilmBaseSaveForm& saveForm() const { return *saveForm_; }
+    QLabel& libraryRefusalLine() const { return *libraryRefusal_; }
+    QLabel& librarySaveNoticeLine() const { return *librarySaveNotice_; }
+    // Empties the lines of the last save (a choice of film base does too).
+    void clearLibraryLines();
 
 private:
     void modelPropertyChanged(WorkspaceProperty property);
+    void showSaveOutcome(const QString& refusal, const QString& notice);
+    void resetSaveFormForAnotherFrame();
 
     WorkspaceModel& model_;
     const RecipeBinding& recipe_;
@@ -44,6 +57,10 @@ private:
     QPushButton* clear_;
     QPushButton* done_;
     QLabel* message_;
+    FilmBaseSaveForm* saveForm_;
+    QLabel* libraryRefusal_;
+    QLabel* librarySaveNotice_;
+    std::optional<brisane::Uuid> shownFrame_;  // the frame the save form's state belongs to
 };
 
 }  // namespace quessel

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -117,6 +119,27 @@ void TestControl::obey(const QString& line)
         say(QStringLiteral("widget %1 %2 %3")
                 .arg(words[1], widget->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
                      button ? button->text() : QString()));
+    } else if (words.size() >= 2 && words[0] == u"type") {
+        // A text field of the main window, by its object name: its text becomes the rest of the
+        // line, as if typed (an empty rest empties it).
+        auto* field = mainWindow_ ? mainWindow_->findChild<QLineEdit*>(words[1]) : nullptr;
+        if (!field) {
+            say(QStringLiteral("no-field ") + words[1]);
+            return;
+        }
+        field->setFocus();
+        field->setText(line.section(u' ', 2));
+        say(QStringLiteral("typed ") + words[1]);
+    } else if (words.size() == 2 && words[0] == u"return") {
+        // Return pressed in a text field of the main window, by its object name.
+        auto* field = mainWindow_ ? mainWindow_->findChild<QLineEdit*>(words[1]) : nullptr;
+        if (!field) {
+            say(QStringLiteral("no-field ") + words[1]);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        say(QStringLiteral("returned ") + words[1]);
     } else if (words.size() >= 3 && words[0] == u"grab") {
         // A picture of a window of the program, by its object name.
         for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -17,8 +17,10 @@ namespace quessel {
 // "click <name>" clicks its push button of that object name (Pick Film Base is
 // "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name shows, with a
 // button's text ("widget <name> shown|hidden <text>"), "popup <name>" opens the menu of its menu
-// button of that name as the window "<name>-popup", and "grab <name> <path>" saves a PNG of
-// the shown window of that object name. The start-up
+// button of that name as the window "<name>-popup", "type <name> <text>" puts the text into its
+// text field of that name (the film-base name field is "filmBaseNameField"), "return <name>"
+// presses Return in it, and "grab <name> <path>" saves a PNG of the shown window of that object
+// name. The start-up
 // tests drive the real program this way.
 class TestControl : public QObject {
     Q_OBJECT

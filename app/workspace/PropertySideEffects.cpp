@@ -30,10 +30,7 @@ void WorkspaceModel::analysesDidSet(const AnalysesByFrame&, bool)
 
 void WorkspaceModel::savedFilmBasesDidSet(const SavedFilmBaseList&, bool)
 {
-    SavedFilmBaseList newestFirst = state_->savedFilmBases;
-    std::stable_sort(newestFirst.begin(), newestFirst.end(),
-                     [](const SavedFilmBase& a, const SavedFilmBase& b) { return a.savedDate > b.savedDate; });
-    setSavedFilmBasesNewestFirst(std::move(newestFirst));
+    updateSavedFilmBasesNewestFirst();  // an equal list rebuilds it too
 }
 
 void WorkspaceModel::filmBaseApplySheetPresentedDidSet(const bool&, bool)

@@ -857,13 +857,45 @@ public:
     // the ones the work started from. Returns at once; the outcome is told through
     // filmBaseSampling and filmBaseSampleMessage. Only the newest sampling of a frame commits.
     void sampleFilmBase(brisane::Rect rect);
-    // --- Applying a saved film base (adjustments/FilmBaseApply.cpp; not built yet) ---
+    // --- Saving a film base into the library: save, rename, delete, name suggestions
+    //     (adjustments/SavedFilmBaseLibrary.cpp, SavedFilmBaseNames.cpp) ---
+
+    // adjustments/FilmBaseValueTypes.h
+    struct FilmBaseNameSuggestion;
+    // Saves the active frame's sample under `name` (trimmed); none when saved, else the refusal
+    // or the store's failure, and nothing is kept. Sets filmBaseSaveNotice when the base reads
+    // as another film type than the frame. The frame is not marked as carrying the new base.
+    std::optional<std::string> saveFilmBase(const std::string& name);
+    // Renames a saved base (trimmed); none when stored, else the refusal or the store's failure
+    // (the old name is kept). The marks of frames that took the base follow.
+    std::optional<std::string> renameSavedFilmBase(const brisane::Uuid& id, const std::string& name);
+    // Removes a saved base; the removal holds in memory even when the store refuses, whose text
+    // is returned (none when stored, or when no base has that id). Marks keep their names.
+    std::optional<std::string> deleteSavedFilmBase(const brisane::Uuid& id);
+    // Up to five saved bases, newest first, whose names contain `typed` (trimmed) ignoring case.
+    std::vector<FilmBaseNameSuggestion> filmBaseNameSuggestions(const std::string& typed) const;
+    // "A saved base is already named \"…\"." when another saved base (not `excluding`) has the
+    // trimmed name, ignoring case; none for an empty name.
+    std::optional<std::string> savedFilmBaseNameConflict(const std::string& name,
+                                                         const std::optional<brisane::Uuid>& excluding) const;
+    // Rebuilds savedFilmBasesNewestFirst from savedFilmBases (stable by date, newest first).
+    void updateSavedFilmBasesNewestFirst();
+    // The library's store refuses every write until the next launch.
+    bool filmBaseLibrarySavingDisabled() const;
+
+    // --- Applying a saved film base to frames (adjustments/FilmBaseApply.cpp,
+    //     FilmBaseApplyFrame.cpp, FilmBaseApplySummary.cpp) ---
     // Applies the saved base with this id to the frames, in the order given (repeats and frames
     // no longer queued are passed on); `summarizeInNotice` tells the outcome in a notice instead
-    // of the report.
+    // of the report. Refused silently while quitting, settling for termination, exporting or
+    // applying, or when the base is not saved.
     void applySavedFilmBase(const brisane::Uuid& baseID, const FrameIDList& frames, bool summarizeInNotice);
     // Stops the running batch after the frame in progress (the banner's Stop Applying).
     void cancelFilmBaseApply();
+    // The notice of a single-frame run: nothing when it applied, else the first skip (or the
+    // stop) with the base's name in typographic quotes; the target phrase names the frame
+    // unless `firstFrame` is the active one.
+    void postFilmBaseApplySummary(const FilmBaseApplyReport& report, const brisane::Uuid& firstFrame);
     // --- Mirror (adjustments/CropStraightenMirror.cpp) ---
     // Flips the frames left to right as one undo step; refused whole while one waits for a film base.
     void toggleMirror(const FrameIDSet& frames);
@@ -1079,6 +1111,17 @@ private:
     // Saving and restoring: the debounced save's task, and the saved frames read one by one.
     Task<void> saveAfterQuietPeriod();
     Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);
+
+    // Applying a saved film base: the run over its frames, one frame's checks and analysis, its
+    // write and the finish (adjustments/FilmBaseApply.cpp, FilmBaseApplyFrame.cpp).
+    struct FilmBaseApplyRun;
+    struct FilmBaseApplyFrameOutcome;
+    Task<void> runFilmBaseApply(std::shared_ptr<FilmBaseApplyRun> run);
+    Task<FilmBaseApplyFrameOutcome> applySavedFilmBaseToFrame(std::shared_ptr<const FilmBaseApplyRun> run,
+                                                              brisane::Uuid frame);
+    struct FilmBaseApplyWrite;
+    void writeAppliedFilmBase(const FilmBaseApplyWrite& write);
+    void finishFilmBaseApply();
 
     // Picking the film base: one sampling's request and task (adjustments/FilmBaseSampling.cpp).
     struct FilmBaseSamplingRequest;

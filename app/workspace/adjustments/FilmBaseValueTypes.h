@@ -33,6 +33,14 @@ struct WorkspaceModel::FilmBaseSelection {
 // library (first match), else the name the mark kept when the base was deleted.
 std::string appliedFilmBaseName(const WorkspaceModel::AppliedFilmBaseMark& mark, const std::vector<SavedFilmBase>& library);
 
+// A saved base offered while a name is typed: its id, its name, and whether it is a colour base.
+struct WorkspaceModel::FilmBaseNameSuggestion {
+    brisane::Uuid id;
+    std::string name;
+    bool isColor = false;  // its fence film type is colour negative
+    friend bool operator==(const FilmBaseNameSuggestion&, const FilmBaseNameSuggestion&) = default;
+};
+
 // How far a running apply has come.
 struct WorkspaceModel::FilmBaseApplyProgress {
     int completed = 0;

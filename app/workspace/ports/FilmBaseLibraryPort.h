@@ -19,6 +19,9 @@ public:
     virtual Loaded load() = 0;
     // Throws FilmBaseLibraryError.
     virtual void save(const std::vector<SavedFilmBase>& library) = 0;
+    // Every save is refused until the next launch (the stored library could not be read and
+    // could not be set aside).
+    virtual bool savingSwitchedOff() const = 0;
 };
 
 }  // namespace quessel

@@ -93,6 +93,7 @@ public:
 
     Loaded load() override { return library_->load(); }
     void save(const std::vector<SavedFilmBase>& library) override { library_->save(library); }
+    bool savingSwitchedOff() const override { return library_->savingSwitchedOff(); }
 
 private:
     std::shared_ptr<FilmBaseLibrary> library_;

@@ -115,11 +115,15 @@ brisane::NegativeAutoAnalysis FakeEngine::qsAnalyzeNegative(const brisane::Image
         throw brisane::CancellationError();
     if (Gate* gate = analysisGate)
         gate->wait();
-    std::lock_guard lock(mutex_);
-    ++analyses_;
-    analysed_.push_back(source);
-    analysisOptions_.push_back(options);
-    return analysis_;
+    {
+        std::lock_guard lock(mutex_);
+        ++analyses_;
+        analysed_.push_back(source);
+        analysisOptions_.push_back(options);
+        if (!analysisAnswer)
+            return analysis_;
+    }
+    return analysisAnswer(options);
 }
 
 std::vector<brisane::QSAnalysisOptions> FakeEngine::analysisOptions() const
@@ -517,6 +521,8 @@ FilmBaseLibraryPort::Loaded FakeFilmBaseLibrary::load()
 
 void FakeFilmBaseLibrary::save(const std::vector<SavedFilmBase>& library)
 {
+    if (saveFailure)
+        throw FilmBaseLibraryError(*saveFailure);
     saves.push_back(library);
 }
 

@@ -72,6 +72,9 @@ public:
     void setRenderError(std::optional<std::string> message);
     Gate* analysisGate = nullptr;
     Gate* renderGate = nullptr;
+    // When set, answers each analysis in place of the one set (it may throw); called after the
+    // gate, on the worker, with the options asked for.
+    std::function<brisane::NegativeAutoAnalysis(const brisane::QSAnalysisOptions&)> analysisAnswer;
 
     // One render as the engine got it.
     struct RenderCall {
@@ -375,15 +378,20 @@ public:
     void setString(std::string_view key, std::string value) override;
 };
 
-// Loads what the test set (an empty, readable library by default); records saves.
+// Loads what the test set (an empty, readable library by default); records saves. A save
+// throws `saveFailure` when one is set (and records nothing); `switchedOff` is what
+// savingSwitchedOff answers (saves are still tried, as the store would refuse them).
 class FakeFilmBaseLibrary final : public FilmBaseLibraryPort {
 public:
     Loaded loaded;
     int loads = 0;
     std::vector<std::vector<SavedFilmBase>> saves;
+    std::optional<FilmBaseLibraryError::Reason> saveFailure;
+    bool switchedOff = false;
 
     Loaded load() override;
     void save(const std::vector<SavedFilmBase>& library) override;
+    bool savingSwitchedOff() const override { return switchedOff; }
 };
 
 }  // namespace quessel::test

@@ -1,0 +1,277 @@
+#include "app/inspector/FilmBaseSaveForm.h"
+
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/RecipeBinding.h"
+#include "app/shell/PaletteQt.h"
+#include "app/shell/QuesselStyle.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+
+namespace quessel {
+
+namespace {
+
+const char* const saveHelp = "Saves the base you just picked so the whole roll can use it";
+
+int scaled(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
+void colour(QWidget& widget, SRGBColor color)
+{
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, toQColor(color));
+    colours.setColor(QPalette::Text, toQColor(color));
+    widget.setPalette(colours);
+}
+
+QLabel* plainLabel(const QString& text, SRGBColor color, double points = 10)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    setInspectorFont(*label, points);
+    colour(*label, color);
+    return label;
+}
+
+// The field's own look: a rounded box of the panel colour at 60 %, outlined by the button border.
+QString nameFieldStyle()
+{
+    const QColor fill = toQColor(Palette::panelBackground);
+    const QColor border = toQColor(Palette::buttonBorder);
+    const QColor text = toQColor(Palette::textPrimary);
+    return QStringLiteral("QLineEdit#filmBaseNameField { background: rgba(%1, %2, %3, 60%); border: 1px solid %4; "
+                          "border-radius: 6px; padding: %5px %6px; color: %7; }")
+        .arg(fill.red())
+        .arg(fill.green())
+        .arg(fill.blue())
+        .arg(border.name())
+        .arg(scaled(3))
+        .arg(scaled(8))
+        .arg(text.name());
+}
+
+// One suggested saved name: the name, its "Color" or "B&W" badge, and "already saved".
+QPushButton* suggestionRow(const WorkspaceModel::FilmBaseNameSuggestion& suggestion)
+{
+    const QString name = QString::fromStdString(suggestion.name);
+    auto* row = new QPushButton;
+    row->setObjectName("filmBaseNameSuggestion");
+    setButtonLook(*row, ButtonLookKind::row);
+    setRowSelected(*row, false);
+    row->setToolTip("Fill the name field with \"" + name + "\". A base by that name is already saved.");
+    row->setAccessibleName(name + ", already saved");
+    auto* content = new QHBoxLayout(row);
+    content->setContentsMargins(scaled(8), scaled(2), scaled(8), scaled(2));
+    content->setSpacing(scaled(6));
+    QLabel* title = plainLabel(name, Palette::textPrimary);
+    title->setObjectName("suggestionName");
+    QLabel* badge = plainLabel(suggestion.isColor ? "Color" : "B&W", Palette::textPrimary);
+    badge->setObjectName("suggestionBadge");
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: %2px %3px; }")
+                             .arg(toQColor(Palette::buttonFill).name())
+                             .arg(scaled(1))
+                             .arg(scaled(5)));
+    QLabel* saved = plainLabel("already saved", Palette::labelText);
+    for (QLabel* label : {title, badge, saved})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);  // the whole row is the target
+    content->addWidget(title);
+    content->addWidget(badge);
+    content->addSpacing(scaled(6));
+    content->addStretch(1);
+    content->addWidget(saved);
+    row->setMinimumHeight(content->sizeHint().height());
+    return row;
+}
+
+}  // namespace
+
+FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& recipe, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , recipe_(recipe)
+{
+    setObjectName("filmBaseSaveForm");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(scaled(4));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(scaled(8));
+    save_ = new QPushButton("Save Film Base");
+    save_->setObjectName("saveFilmBaseButton");
+    setInspectorFont(*save_, 10);
+    name_ = new QLineEdit;
+    name_->setObjectName("filmBaseNameField");
+    name_->setPlaceholderText("Film base name");
+    name_->setAccessibleName("Film base name");
+    setInspectorFont(*name_, 12);
+    name_->setMinimumHeight(scaled(28));
+    name_->setStyleSheet(nameFieldStyle());
+    name_->installEventFilter(this);
+    row->addWidget(save_);
+    row->addWidget(name_, 1);
+    column->addLayout(row);
+
+    conflict_ = plainLabel(QString(), Palette::caution);
+    conflict_->setObjectName("filmBaseNameConflict");
+    conflict_->setWordWrap(true);
+    column->addWidget(conflict_);
+
+    suggestions_ = new QWidget;
+    suggestions_->setObjectName("filmBaseNameSuggestions");
+    suggestionRows_ = new QVBoxLayout(suggestions_);
+    suggestionRows_->setContentsMargins(0, 0, 0, 0);
+    suggestionRows_->setSpacing(scaled(2));
+    column->addWidget(suggestions_);
+
+    connect(save_, &QPushButton::clicked, this, &FilmBaseSaveForm::save);
+    connect(name_, &QLineEdit::returnPressed, this, &FilmBaseSaveForm::save);
+    connect(name_, &QLineEdit::textChanged, this, [this] {
+        rebuildSuggestions();
+        refresh();
+    });
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &FilmBaseSaveForm::modelPropertyChanged);
+    rebuildSuggestions();
+    refresh();
+}
+
+FilmBaseSaveForm::~FilmBaseSaveForm()
+{
+    if (mirroredFocus_)
+        model_.setFilmBaseNameFieldFocused(false);  // the field goes with the form
+}
+
+std::optional<std::string> FilmBaseSaveForm::saveRefusal() const
+{
+    if (std::optional<std::string> busy = model_.filmBaseBusyReason())
+        return busy;
+    if (!recipe_.recipe().filmBaseSample)
+        return "Pick a film base first";
+    const WorkspaceModel::FilmBaseSelection selection = model_.activeFilmBaseSelection();
+    if (selection.kind == WorkspaceModel::FilmBaseSelection::Kind::applied)
+        return "This frame carries the saved base \"" + selection.name + "\". Re-pick locally to save a new one.";
+    if (const brisane::NegativeConversionJob* active = model_.activeJob(); active && model_.filmTypeOnlyGuessed(*active))
+        return "Auto guessed this frame's film type. Choose Black & White or Color Negative under Film type first";
+    if (name_->text().trimmed().isEmpty())
+        return "Type a name for this film base";
+    return model_.savedFilmBaseNameConflict(name_->text().toStdString(), std::nullopt);
+}
+
+void FilmBaseSaveForm::save()
+{
+    if (saveRefusal())
+        return;  // Return in the field stays possible while the button is disabled
+    const std::optional<std::string> refusal = model_.saveFilmBase(name_->text().toStdString());
+    const std::optional<std::string>& notice = model_.filmBaseSaveNotice();
+    if (!refusal)
+        name_->clear();
+    Q_EMIT saveFinished(refusal ? QString::fromStdString(*refusal) : QString(),
+                        notice ? QString::fromStdString(*notice) : QString());
+    refresh();
+}
+
+void FilmBaseSaveForm::clearDraft()
+{
+    name_->clear();
+}
+
+void FilmBaseSaveForm::refresh()
+{
+    const std::optional<std::string> refusal = saveRefusal();
+    const QString tip = refusal ? QString::fromStdString(*refusal) : QString(saveHelp);
+    save_->setEnabled(!refusal);
+    save_->setToolTip(tip);
+    name_->setToolTip(tip);
+    name_->setAccessibleDescription(tip);
+    name_->setEnabled(!model_.filmBaseBusyReason());
+
+    const std::optional<std::string> conflict = model_.savedFilmBaseNameConflict(name_->text().toStdString(), std::nullopt);
+    conflict_->setVisible(conflict.has_value());
+    conflict_->setText(conflict ? QString::fromStdString(*conflict) : QString());
+}
+
+void FilmBaseSaveForm::rebuildSuggestions()
+{
+    while (QLayoutItem* item = suggestionRows_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::vector<WorkspaceModel::FilmBaseNameSuggestion> found =
+        model_.filmBaseNameSuggestions(name_->text().toStdString());
+    for (const WorkspaceModel::FilmBaseNameSuggestion& suggestion : found) {
+        QPushButton* row = suggestionRow(suggestion);
+        const QString name = QString::fromStdString(suggestion.name);
+        connect(row, &QPushButton::clicked, this, [this, name] { name_->setText(name); });
+        suggestionRows_->addWidget(row);
+    }
+    suggestions_->setVisible(!found.empty());
+}
+
+void FilmBaseSaveForm::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeTool:
+        // The model clears its flag after announcing the tool: the field's focus is told after that.
+        QMetaObject::invokeMethod(this, &FilmBaseSaveForm::mirrorFocus, Qt::QueuedConnection);
+        refresh();
+        break;
+    case WorkspaceProperty::savedFilmBases:
+    case WorkspaceProperty::savedFilmBasesNewestFirst:
+        rebuildSuggestions();
+        refresh();
+        break;
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::analyses:
+    case WorkspaceProperty::appliedFilmBaseByJobID:
+    case WorkspaceProperty::filmBaseApplyProgress:
+    case WorkspaceProperty::activeExportOperationCount:
+    case WorkspaceProperty::deferredTerminationRequested:
+        refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+bool FilmBaseSaveForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        mirrorFocus();  // the event has not reached the field yet: read its focus afterwards
+    return QWidget::eventFilter(watched, event);
+}
+
+void FilmBaseSaveForm::mirrorFocus()
+{
+    const bool focused = isVisible() && name_->hasFocus();
+    mirroredFocus_ = focused;
+    model_.setFilmBaseNameFieldFocused(focused);
+}
+
+void FilmBaseSaveForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    mirrorFocus();
+}
+
+void FilmBaseSaveForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    mirroredFocus_ = false;
+    model_.setFilmBaseNameFieldFocused(false);
+}
+
+}  // namespace quessel
