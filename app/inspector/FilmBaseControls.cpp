@@ -9,6 +9,7 @@
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/platform/NumberFormat.h"
+#include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/FilmBaseSaveForm.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
@@ -18,6 +19,9 @@
 #include "app/workspace/WorkspaceProperty.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/workspace/adjustments/SavedFilmBaseMenuTexts.h"
+#include "app/workspace/adjustments/SavedFilmBaseProvenance.h"
+#include "app/workspace/persistence/SavedFilmBase.h"
 
 namespace quessel {
 
@@ -25,6 +29,32 @@ namespace {
 
 const char* const pickHelp = "Draw over clear unexposed film to refine the automatic film-base estimate";
 const char* const clearHelp = "Remove the manual film-base sample and restore automatic estimation";
+const char* const noneHint = "Clear this frame's film base and return to automatic estimation.";
+const char* const stopHelp =
+    "Stops the batch after the frame in progress. Frames already applied keep the base; the summary says how far it got.";
+
+using Selection = WorkspaceModel::FilmBaseSelection;
+
+QString filmBaseRowValue(const Selection& selection)
+{
+    switch (selection.kind) {
+    case Selection::Kind::applied: return QString::fromStdString(selection.name);
+    case Selection::Kind::manualPick: return QStringLiteral("Manual pick");
+    case Selection::Kind::none: break;
+    }
+    return QStringLiteral("None");
+}
+
+// The reason or the invitation, then what the frame carries.
+QString filmBaseRowHelp(const std::optional<std::string>& busy, const Selection& selection)
+{
+    std::string help = busy ? *busy + "." : "Apply a saved film base to this picture. One Ctrl+Z takes it back.";
+    if (selection.kind == Selection::Kind::applied)
+        help += " This frame carries the saved base \"" + selection.name + "\".";
+    else if (selection.kind == Selection::Kind::manualPick)
+        help += " This frame carries a film base picked here, not one from the library.";
+    return QString::fromStdString(help);
+}
 
 int scaled(double points)
 {
@@ -76,6 +106,8 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(scaled(6));
 
+    buildFilmBaseRow();
+    column->addWidget(filmBaseRow_);
     saveForm_ = new FilmBaseSaveForm(model_, recipe_);
     column->addWidget(saveForm_);
 
@@ -115,6 +147,10 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     message_ = line(true);
     message_->setObjectName("filmBaseSampleMessage");
     column->addWidget(message_);
+    stopApplying_ = button("Stop Applying", "stopApplyingFilmBaseButton");
+    stopApplying_->setToolTip(stopHelp);
+    column->addWidget(stopApplying_, 0, Qt::AlignLeft);
+    connect(stopApplying_, &QPushButton::clicked, this, [this] { model_.cancelFilmBaseApply(); });
     shownFrame_ = model_.activeJobID();
 
     connect(pick_, &QPushButton::clicked, this, [this] { model_.setActiveTool(WorkspaceModel::Tool::filmBase); });
@@ -124,6 +160,60 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     connect(saveForm_, &FilmBaseSaveForm::saveFinished, this, &FilmBaseControls::showSaveOutcome);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &FilmBaseControls::modelPropertyChanged);
     refresh();
+}
+
+void FilmBaseControls::buildFilmBaseRow()
+{
+    filmBaseRow_ = new ConversionMenuRow("Film base", {});
+    filmBaseRow_->setObjectName("filmBaseRow");
+    // The options are read from the model each time the menu opens: None, then the saved bases
+    // newest first.
+    auto options = std::make_shared<std::vector<std::optional<brisane::Uuid>>>();
+    filmBaseRow_->setItems(
+        [this, options] {
+            const Selection selection = model_.activeFilmBaseSelection();
+            const brisane::FilmType frameType = recipe_.recipe().filmType;
+            std::vector<ConversionMenuItem> items{{"None", true, noneHint, selection.kind == Selection::Kind::none}};
+            options->assign(1, std::nullopt);
+            for (const SavedFilmBase& base : model_.savedFilmBasesNewestFirst()) {
+                const std::optional<std::string> note = filmBaseMismatchNote(base.fenceFilmType, frameType);
+                const bool chosen = selection.kind == Selection::Kind::applied && selection.baseID == base.id;
+                items.push_back({QString::fromStdString(savedFilmBaseMenuTitle(base)), !note,
+                                 QString::fromStdString(note ? *note : provenanceDescription(base)), chosen});
+                options->push_back(base.id);
+            }
+            return items;
+        },
+        [this, options](std::size_t index) {
+            if (index < options->size())
+                chooseFilmBase((*options)[index]);
+        });
+}
+
+void FilmBaseControls::chooseFilmBase(const std::optional<brisane::Uuid>& base)
+{
+    clearLibraryLines();
+    const Selection selection = model_.activeFilmBaseSelection();
+    if (!base) {
+        if (selection.kind != Selection::Kind::none)
+            model_.restoreAutomaticFilmBase();
+        return;
+    }
+    if (selection.kind == Selection::Kind::applied && selection.baseID == *base)
+        return;  // the frame carries it already
+    if (const std::optional<brisane::Uuid>& active = model_.activeJobID())
+        model_.applySavedFilmBase(*base, {*active}, true);
+}
+
+void FilmBaseControls::refreshFilmBaseRow()
+{
+    const Selection selection = model_.activeFilmBaseSelection();
+    const std::optional<std::string> busy = model_.filmBaseBusyReason();
+    filmBaseRow_->setValueText(filmBaseRowValue(selection));
+    filmBaseRow_->setEnabled(!busy);
+    const QString help = filmBaseRowHelp(busy, selection);
+    filmBaseRow_->face().setToolTip(help);
+    filmBaseRow_->face().setAccessibleDescription(help);
 }
 
 void FilmBaseControls::showSaveOutcome(const QString& refusal, const QString& notice)
@@ -157,6 +247,8 @@ void FilmBaseControls::modelPropertyChanged(WorkspaceProperty property)
         break;
     case WorkspaceProperty::jobs:
     case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::savedFilmBases:
+    case WorkspaceProperty::appliedFilmBaseByJobID:
     case WorkspaceProperty::filmBaseSampleMessage:
     case WorkspaceProperty::filmBaseSampleMessageIsError:
     case WorkspaceProperty::filmBaseApplyProgress:
@@ -188,6 +280,8 @@ void FilmBaseControls::refresh()
     clear_->setEnabled(sample && !busy);
     clear_->setToolTip(busy ? busyText : clearHelp);
     done_->setVisible(model_.activeTool() == WorkspaceModel::Tool::filmBase);
+    stopApplying_->setVisible(model_.filmBaseApplyProgress().has_value());
+    refreshFilmBaseRow();
 
     const std::optional<std::string>& message = model_.filmBaseSampleMessage();
     message_->setVisible(message.has_value());

@@ -12,18 +12,22 @@ class QPushButton;
 
 namespace quessel {
 
+class ConversionMenuRow;
 class FilmBaseSaveForm;
 class RecipeBinding;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
-// The film-base group of the Conversion section: the save form (FilmBaseSaveForm), the readout of
+// The film-base group of the Conversion section: the Film base pop-up (None, or a saved base
+// applied to this frame alone, newest first; a base of the other film type than the frame is set
+// to cannot be chosen), the save form (FilmBaseSaveForm), the readout of
 // what the active frame carries ("Film base: Automatic", or the sample's values in the negative
 // colour space), the buttons Pick Film Base (Pick Again once there is a sample), Clear Sample and,
 // while the film-base tool is active, Done; and the message lines: the last save's refusal (in
 // the caution colour), its notice, and the model's film-base message. Pick and Clear follow the
-// model's busy reason, which then is their tooltip. Another active frame empties the save form's
-// draft and both save lines. Follows the model by itself.
+// model's busy reason, which then is their tooltip; so does the pop-up. "Stop Applying" shows
+// while an apply runs. Another active frame empties the save form's draft and both save lines.
+// Follows the model by itself.
 class FilmBaseControls : public QWidget {
     Q_OBJECT
 
@@ -38,6 +42,8 @@ public:
     QPushButton& clearButton() const { return *clear_; }
     QPushButton& doneButton() const { return *done_; }
     QLabel& messageLine() const { return *message_; }
+    ConversionMenuRow& filmBaseRow() const { return *filmBaseRow_; }
+    QPushButton& stopApplyingButton() const { return *stopApplying_; }
     FilmBaseSaveForm& saveForm() const { return *saveForm_; }
     QLabel& libraryRefusalLine() const { return *libraryRefusal_; }
     QLabel& librarySaveNoticeLine() const { return *librarySaveNotice_; }
@@ -48,6 +54,9 @@ private:
     void modelPropertyChanged(WorkspaceProperty property);
     void showSaveOutcome(const QString& refusal, const QString& notice);
     void resetSaveFormForAnotherFrame();
+    void buildFilmBaseRow();
+    void chooseFilmBase(const std::optional<brisane::Uuid>& base);
+    void refreshFilmBaseRow();
 
     WorkspaceModel& model_;
     const RecipeBinding& recipe_;
@@ -57,6 +66,8 @@ private:
     QPushButton* clear_;
     QPushButton* done_;
     QLabel* message_;
+    ConversionMenuRow* filmBaseRow_;
+    QPushButton* stopApplying_;
     FilmBaseSaveForm* saveForm_;
     QLabel* libraryRefusal_;
     QLabel* librarySaveNotice_;

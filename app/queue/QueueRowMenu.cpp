@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/workspace/adjustments/SavedFilmBaseMenuTexts.h"
+#include "app/workspace/adjustments/SavedFilmBaseProvenance.h"
 
 namespace quessel {
 
@@ -36,6 +38,38 @@ QueueMenuItem action(std::string title, QueueMenuCommand command, FrameIDSet tar
     item.command = command;
     item.targets = std::move(targets);
     return item;
+}
+
+// "Apply Film Base": one item per saved base, newest first, each disabled when a single target
+// is set to the other film type; "No saved film bases" when there are none.
+QueueMenuItem applyFilmBaseSubmenu(const QueueMenuValues& values, const FrameIDSet& targets,
+                                   const brisane::Uuid& clickedID, const std::string& suffix)
+{
+    QueueMenuItem submenu = action("Apply Film Base" + suffix, QueueMenuCommand::none, targets);
+    submenu.submenu = true;
+    submenu.enabled = !values.busyReason;
+    const bool saved = !values.savedBasesNewestFirst.empty();
+    submenu.tooltip = values.busyReason ? *values.busyReason
+                      : saved           ? "Apply a saved film base to these images right away"
+                                        : "Save a film base first. Then it can be applied from here.";
+    if (!saved) {
+        QueueMenuItem none = action("No saved film bases", QueueMenuCommand::none, {});
+        none.enabled = false;
+        submenu.children.push_back(none);
+        return submenu;
+    }
+    auto clickedType = values.filmTypes.find(clickedID);
+    for (const SavedFilmBase& base : values.savedBasesNewestFirst) {
+        QueueMenuItem item = action(savedFilmBaseMenuTitle(base), QueueMenuCommand::applyFilmBase, targets);
+        item.baseID = base.id;
+        std::optional<std::string> mismatch;
+        if (targets.size() == 1 && clickedType != values.filmTypes.end())
+            mismatch = filmBaseMismatchNote(base.fenceFilmType, clickedType->second);
+        item.enabled = !mismatch;
+        item.tooltip = mismatch ? *mismatch : provenanceDescription(base);
+        submenu.children.push_back(item);
+    }
+    return submenu;
 }
 
 }  // namespace
@@ -92,6 +126,8 @@ std::vector<QueueMenuItem> queueRowMenu(const QueueMenuValues& values, const bri
                         : "Apply the copied settings to the selected images. One Ctrl+Z reverses the whole paste.";
     items.push_back(paste);
     items.push_back(divider());
+
+    items.push_back(applyFilmBaseSubmenu(values, targets, clickedID, suffix));
 
     QueueMenuItem reconvert =
         action("Reconvert and Start Fresh…" + suffix, QueueMenuCommand::reconvertAndStartFresh, targets);

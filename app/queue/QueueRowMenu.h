@@ -4,13 +4,16 @@
 // tooltips, the operation each reaches and the frames it acts on. Qt-free: the panel builds its
 // QMenu from it, and the tests read the whole table without opening a menu.
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Brisane/model/FilmType.h"
 #include "Brisane/platform/Uuid.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/persistence/SavedFilmBase.h"
 
 namespace quessel {
 
@@ -21,6 +24,9 @@ struct QueueMenuValues {
     bool applyRunning = false;              // a film-base apply is running
     bool busy = false;                      // an export, a quit waiting for exports or an apply
     WorkspaceModel::FrameIDSet pending{};     // frames waiting for a film base
+    std::vector<SavedFilmBase> savedBasesNewestFirst{};
+    // The film type of each queued frame's recipe (the clicked row's decides the mismatch).
+    std::map<brisane::Uuid, brisane::FilmType> filmTypes{};
 };
 
 enum class QueueMenuCommand {
@@ -32,6 +38,7 @@ enum class QueueMenuCommand {
     mirror,
     copySettings,  // the clicked row's frame alone
     pasteSettings,
+    applyFilmBase,  // the item's saved base, to the targets in queue order
     reconvertAndStartFresh,
     revealOriginals,
     removeFromQueue,
@@ -46,6 +53,8 @@ struct QueueMenuItem {
     WorkspaceModel::FrameIDSet targets;  // the frames the command acts on
     bool destructive = false;
     bool submenu = false;
+    std::vector<QueueMenuItem> children;  // a submenu's items, when the menu gives them
+    std::optional<brisane::Uuid> baseID;  // applyFilmBase: the saved base
 
     friend bool operator==(const QueueMenuItem&, const QueueMenuItem&) = default;
 };

@@ -1,5 +1,7 @@
 #include "app/queue/QueueView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QItemSelection>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/OpenWithMenu.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
@@ -22,7 +25,9 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/persistence/SavedFilmBase.h"
 
 namespace quessel {
 
@@ -46,12 +51,12 @@ QueueMenuValues menuValues(const WorkspaceModel& model)
     QueueMenuValues values;
     values.selection = model.selectedJobIDs();
     values.applyRunning = model.filmBaseApplyProgress().has_value();
-    if (values.applyRunning)
-        values.busyReason = "A film base is already being applied";
-    else if (model.isExportInProgress())
-        values.busyReason = "Export work is in progress";
+    values.busyReason = model.filmBaseBusyReason();
     values.busy = model.isExportInProgress() || model.deferredTerminationRequested() || values.applyRunning;
     values.pending = model.filmBaseApplyPendingIDs();
+    values.savedBasesNewestFirst = model.savedFilmBasesNewestFirst();
+    for (const brisane::NegativeConversionJob& job : model.jobs())
+        values.filmTypes.emplace(job.id(), job.recipe.filmType);
     return values;
 }
 
@@ -199,6 +204,35 @@ void QueueView::applyTextSize()
     list_->viewport()->update();
 }
 
+QAction* QueueView::addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item)
+{
+    auto* submenu = new QMenu(qText(item.title), &menu);
+    submenu->setToolTipsVisible(true);
+    for (const QueueMenuItem& child : item.children) {
+        QAction* action = submenu->addAction(qText(child.title));
+        action->setEnabled(child.enabled);
+        if (child.tooltip)
+            action->setToolTip(qText(*child.tooltip));
+        if (!child.baseID)
+            continue;
+        const brisane::Uuid baseID = *child.baseID;
+        const WorkspaceModel::FrameIDSet targets = child.targets;
+        connect(action, &QAction::triggered, this, [this, baseID, targets] {
+            const auto& library = model_.savedFilmBases();
+            auto base = std::find_if(library.begin(), library.end(), [&](const SavedFilmBase& saved) { return saved.id == baseID; });
+            if (base == library.end())
+                return;
+            WorkspaceModel::FrameIDList ordered;  // the targets in queue order
+            for (const brisane::NegativeConversionJob& job : model_.jobs())
+                if (targets.contains(job.id()))
+                    ordered.push_back(job.id());
+            model_.applySavedFilmBaseToQueuedFrames(*base, ordered);
+        });
+    }
+    menu.addMenu(submenu);
+    return submenu->menuAction();
+}
+
 std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
 {
     auto menu = std::make_unique<QMenu>();
@@ -209,7 +243,9 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
             continue;
         }
         QAction* action = nullptr;
-        if (item.submenu) {
+        if (item.submenu && item.command == QueueMenuCommand::none) {
+            action = addApplyFilmBaseMenu(*menu, item);
+        } else if (item.submenu) {
             // The positives open as 16-bit TIFF masters: the applications that open a TIFF.
             const WorkspaceModel::FrameIDSet targets = item.targets;
             auto* submenu = new OpenWithMenu(QStringLiteral("tif"), qText(item.title),

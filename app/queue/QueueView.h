@@ -13,6 +13,7 @@
 #include "Brisane/platform/Uuid.h"
 
 class QLabel;
+class QAction;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
@@ -23,6 +24,7 @@ class AppSettings;
 class QueueListModel;
 class QueueListView;
 class QueueRowDelegate;
+struct QueueMenuItem;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
@@ -45,6 +47,8 @@ public:
     std::unique_ptr<QMenu> makeRowMenu(const brisane::Uuid& clicked);
 
 private:
+    // The Apply Film Base submenu of a row's menu, added to `menu`; its action.
+    QAction* addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item);
     void modelPropertyChanged(WorkspaceProperty property);
     void showQueueOrHint();
     void showModelSelection();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/queue/QueueRowMenu.h"
 
 namespace quessel {
@@ -33,7 +35,7 @@ TEST(QueueRowMenuTest, ItemsInOrderWithDividersOnlyBetweenGroups)
         titles.push_back(item.divider ? "—" : item.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Open Positive", "Open Positive With", "—", "Rotate Left",
                                                 "Rotate Right", "Mirror", "—", "Copy Settings", "Paste Settings", "—",
-                                                "Reconvert and Start Fresh…", "Reveal Original in File Manager", "—",
+                                                "Apply Film Base", "Reconvert and Start Fresh…", "Reveal Original in File Manager", "—",
                                                 "Remove from Queue"}));
     EXPECT_TRUE(itemTitled(items, "Open Positive With").submenu);
     EXPECT_TRUE(itemTitled(items, "Remove from Queue").destructive);
@@ -134,6 +136,89 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"clickedOutsideAWaitingSelection", {.selection = {a, b}, .pending = {a}}, c, true, true,
                   std::nullopt, true, kPasteHelp}),
     [](const auto& info) { return std::string(info.param.name); });
+
+SavedFilmBase savedBase(std::string name, brisane::FilmType fence)
+{
+    SavedFilmBase base;
+    base.id = brisane::Uuid::random();
+    base.name = std::move(name);
+    base.fenceFilmType = fence;
+    base.donorResolvedFilmType = fence;
+    base.donorFrameName = "frame 01.tif";
+    return base;
+}
+
+TEST(QueueRowMenuTest, TheApplyFilmBaseSubmenuListsTheSavedBasesNewestFirstAndKeepsMismatchesOut)
+{
+    using brisane::FilmType;
+    const SavedFilmBase portra = savedBase("Portra 400", FilmType::colorNegative);
+    const SavedFilmBase trix = savedBase("Tri-X", FilmType::blackAndWhite);
+    const SavedFilmBase old = savedBase("Roll 4", FilmType::automatic);
+    const std::vector<SavedFilmBase> library{trix, portra, old};  // newest first
+    struct Item {
+        std::string title;
+        bool enabled;
+        std::optional<std::string> tooltip;  // none: the base's provenance line
+    };
+    struct Case {
+        const char* name;
+        QueueMenuValues values;
+        brisane::Uuid clicked;
+        std::string title;
+        bool enabled;
+        std::string tooltip;
+        std::vector<Item> items;
+    };
+    const std::map<brisane::Uuid, FilmType> types{{a, FilmType::blackAndWhite}, {b, FilmType::automatic},
+                                                  {c, FilmType::colorNegative}};
+    const Case cases[] = {
+        {"no saved bases", {.selection = {a}, .filmTypes = types}, a, "Apply Film Base", true,
+         "Save a film base first. Then it can be applied from here.", {{"No saved film bases", false, {}}}},
+        {"one frame set to black and white",
+         {.selection = {a}, .savedBasesNewestFirst = library, .filmTypes = types}, a, "Apply Film Base", true,
+         "Apply a saved film base to these images right away",
+         {{"Tri-X · B&W", true, std::nullopt},
+          {"Portra 400 · Color", false, "Color base: this frame's film type is set to Black & White"},
+          {"Roll 4 · —", true, std::nullopt}}},
+        {"one automatic frame", {.selection = {}, .savedBasesNewestFirst = library, .filmTypes = types}, b,
+         "Apply Film Base", true, "Apply a saved film base to these images right away",
+         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+        {"several frames disable nothing",
+         {.selection = {a, c}, .savedBasesNewestFirst = library, .filmTypes = types}, c, "Apply Film Base (2)", true,
+         "Apply a saved film base to these images right away",
+         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+        {"busy",
+         {.selection = {c}, .busyReason = std::string("Export work is in progress"), .busy = true,
+          .savedBasesNewestFirst = library, .filmTypes = types},
+         c, "Apply Film Base", false, "Export work is in progress",
+         {{"Tri-X · B&W", false, "B&W base: this frame's film type is set to Color Negative"},
+          {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::vector<QueueMenuItem> items = queueRowMenu(row.values, row.clicked);
+        const QueueMenuItem& submenu = itemTitled(items, row.title);
+        EXPECT_TRUE(submenu.submenu);
+        EXPECT_EQ(submenu.enabled, row.enabled);
+        EXPECT_EQ(submenu.tooltip, row.tooltip);
+        ASSERT_EQ(submenu.children.size(), row.items.size());
+        for (std::size_t at = 0; at < row.items.size(); ++at) {
+            const QueueMenuItem& item = submenu.children[at];
+            EXPECT_EQ(item.title, row.items[at].title);
+            EXPECT_EQ(item.enabled, row.items[at].enabled) << item.title;
+            if (row.items[at].tooltip) {
+                EXPECT_EQ(item.tooltip, row.items[at].tooltip);
+            } else if (item.baseID) {
+                EXPECT_TRUE(item.tooltip && item.tooltip->find(" base picked on frame 01.tif, saved ") != std::string::npos)
+                    << item.tooltip.value_or("");
+            }
+            if (item.baseID) {
+                EXPECT_EQ(item.command, QueueMenuCommand::applyFilmBase);
+                EXPECT_EQ(item.targets, queueMenuTargets(row.values.selection, row.clicked));
+            }
+        }
+    }
+}
 
 TEST(QueueRowMenuTest, CountSuffix)
 {

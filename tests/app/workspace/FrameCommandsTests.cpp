@@ -8,6 +8,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/PersistedUnreadableJob.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 #include "support/workspace/ModelTestBench.h"
@@ -77,28 +78,29 @@ TEST_F(FrameCommandsTest, ApplyFilmBasePassesTheIdsAsGivenAndSummarisesForOneQue
     SavedFilmBase base;
     base.id = Uuid::random();
     base.name = "Portra 400";
+    base.sample = brisane::FilmBaseSample{{0.1, 0.9, 0.3, 0.08}, 0.81, 0.55, 0.33, "display-p3"};
+    model().setSavedFilmBases({base});
     const Uuid gone = Uuid::random();
     struct Case {
         const char* what;
         M::FrameIDList frames;
+        int total;  // 0: nothing runs
         bool summarize;
     };
     const Case cases[] = {
-        {"one frame", {b}, true},
-        {"one frame twice and one gone", {b, gone, b}, true},
-        {"two frames in the order chosen", {c, a}, false},
-        {"no frame still queued", {gone}, false},
+        {"one frame", {b}, 1, true},
+        {"one frame twice and one gone", {b, gone, b}, 1, true},
+        {"two frames in the order chosen", {c, a}, 2, false},
+        {"no frame still queued", {gone}, 0, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        model().clearNotYetBuiltCalls();
+        model().setFilmBaseApplyReport(std::nullopt);
         model().applySavedFilmBaseToQueuedFrames(base, test.frames);
-        std::string ids;
-        for (const Uuid& frame : test.frames)
-            ids += (ids.empty() ? "" : ", ") + frame.toString();
-        EXPECT_EQ(model().notYetBuiltCalls(),
-                  std::vector<std::string>{"applySavedFilmBase(base: " + base.id.toString() + ", frames: [" + ids
-                                           + "], summarizeInNotice: " + (test.summarize ? "true" : "false") + ")"});
+        EXPECT_EQ(model().filmBaseApplyProgress().value_or(M::FilmBaseApplyProgress{}).total, test.total);
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return !model().filmBaseApplyProgress(); }));
+        // A run over one frame tells its outcome in a notice, a longer one in the report.
+        EXPECT_EQ(model().filmBaseApplyReport().has_value(), test.total > 0 && !test.summarize);
     }
 }
 
