@@ -21,16 +21,12 @@
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderRow.h"
 #include "app/inspector/TrackSlider.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
-#include "app/workspace/persistence/PreferencesStore.h"
-#include "app/workspace/persistence/SecurityScopedBookmarks.h"
-#include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
-#include "support/workspace/ThrowawayHome.h"
+#include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -55,24 +51,14 @@ int warmthOnCanvas(FittedCanvas& canvas)
 
 TEST(ColorGradingEndToEnd, TheHighlightsWheelRendersTheCanvasAgainAsOneStepAndBlendingResetsAsItsOwn)
 {
-    test::TemporaryDirectory home;
     test::TemporaryDirectory scans;
     const std::filesystem::path negative = scans / "negative.tif";
     test::writeSyntheticNegative(negative);
-    test::ThrowawayHome throwaway(home.path());
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
-    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     auto host = std::make_shared<test::FakeModelHost>();
-    std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, host);
-    WorkspaceModel& model = *made;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
-    }));
-    PreferencesStore preferences{std::nullopt};
-    SecurityScopedBookmarks bookmarks;
-    AppSettings settings{preferences, bookmarks, runtime};
+    test::RealWorkspaceSession session(host);
+    WorkspaceModel& model = session.model();
+    test::ManualScheduler& scheduler = session.scheduler;
+    AppSettings& settings = session.settings;
     {
         WorkspaceView window(model, settings);
         window.resize(1480, 1000);

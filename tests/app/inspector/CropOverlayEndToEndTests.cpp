@@ -15,18 +15,14 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/CropOverlay.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/AppSettings.h"
-#include "app/workspace/persistence/PreferencesStore.h"
-#include "app/workspace/persistence/SecurityScopedBookmarks.h"
-#include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
-#include "support/workspace/ThrowawayHome.h"
+#include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -37,26 +33,15 @@ using namespace std::chrono_literals;
 
 TEST(CropOverlayEndToEnd, DragsOnTheConvertedFrameCropMoveAndStraightenItOneUndoStepEach)
 {
-    test::TemporaryDirectory home;
     test::TemporaryDirectory scans;
     const std::filesystem::path negative = scans / "negative.tif";
     test::writeSyntheticNegative(negative);
-    test::ThrowawayHome throwaway(home.path());
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
-    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     // The model's undo coalescing reads the scheduler's virtual clock: only advance() parts two drags.
-    const std::shared_ptr<const WallClock> clock(std::shared_ptr<void>(), &scheduler.wallClock());
-    std::unique_ptr<WorkspaceModel> made =
-        makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>(), clock);
-    WorkspaceModel& model = *made;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
-    }));
-    PreferencesStore preferences{std::nullopt};
-    SecurityScopedBookmarks bookmarks;
-    AppSettings settings{preferences, bookmarks, runtime};
+    test::RealWorkspaceSession session(std::make_shared<test::FakeModelHost>(),
+                                       test::RealWorkspaceSession::Clock::scheduler);
+    WorkspaceModel& model = session.model();
+    test::ManualScheduler& scheduler = session.scheduler;
+    AppSettings& settings = session.settings;
     {
         WorkspaceView window(model, settings);
         window.resize(1480, 900);

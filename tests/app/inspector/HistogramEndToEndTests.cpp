@@ -14,16 +14,12 @@
 #include "app/inspector/HistogramPlot.h"
 #include "app/inspector/HistogramSection.h"
 #include "app/inspector/InspectorView.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
-#include "app/workspace/persistence/PreferencesStore.h"
-#include "app/workspace/persistence/SecurityScopedBookmarks.h"
-#include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
-#include "support/workspace/ThrowawayHome.h"
+#include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -32,26 +28,15 @@ namespace {
 
 TEST(HistogramEndToEnd, TheSectionFollowsTheHistogramsTheRenderPublishes)
 {
-    test::TemporaryDirectory home;
     test::TemporaryDirectory scans;
     const std::filesystem::path first = scans / "frame 1.tif";
     const std::filesystem::path second = scans / "frame 2.tif";
     test::writeSyntheticNegative(first);
     test::writeSyntheticNegative(second);
-    test::ThrowawayHome throwaway(home.path());
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
-    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
-    std::unique_ptr<WorkspaceModel> made =
-        makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
-    WorkspaceModel& model = *made;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
-    }));
-    PreferencesStore preferences{std::nullopt};
-    SecurityScopedBookmarks bookmarks;
-    AppSettings settings{preferences, bookmarks, runtime};
+    test::RealWorkspaceSession session;
+    WorkspaceModel& model = session.model();
+    test::ManualScheduler& scheduler = session.scheduler;
+    AppSettings& settings = session.settings;
     {
         WorkspaceView window(model, settings);
         window.resize(1480, 900);

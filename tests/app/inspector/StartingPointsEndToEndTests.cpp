@@ -26,17 +26,13 @@
 #include "app/inspector/TrackSlider.h"
 #include "app/inspector/WhiteBalancePickerButton.h"
 #include "app/platform/TaskOwner.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WhiteBalanceEditScope.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
-#include "app/workspace/persistence/PreferencesStore.h"
-#include "app/workspace/persistence/SecurityScopedBookmarks.h"
-#include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
-#include "support/workspace/ThrowawayHome.h"
+#include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -55,24 +51,14 @@ void choose(BorderlessMenuButton& menu, const QString& title)
 
 TEST(StartingPointsEndToEnd, AutoNeutralTheEyedropperAndAsConvertedInTheRealWindow)
 {
-    test::TemporaryDirectory home;
     test::TemporaryDirectory scans;
     const std::filesystem::path negative = scans / "negative.tif";
     test::writeSyntheticNegative(negative);
-    test::ThrowawayHome throwaway(home.path());
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
-    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     auto host = std::make_shared<test::FakeModelHost>();
-    std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, host);
-    WorkspaceModel& model = *made;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
-    }));
-    PreferencesStore preferences{std::nullopt};
-    SecurityScopedBookmarks bookmarks;
-    AppSettings settings{preferences, bookmarks, runtime};
+    test::RealWorkspaceSession session(host);
+    WorkspaceModel& model = session.model();
+    test::ManualScheduler& scheduler = session.scheduler;
+    AppSettings& settings = session.settings;
     const auto settled = [&] {
         const auto& save = model.persistTask();
         const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;

@@ -18,16 +18,12 @@
 #include "app/inspector/ToneCurveEditor.h"
 #include "app/inspector/ToneCurveGraph.h"
 #include "app/inspector/ToneCurveSection.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
-#include "app/workspace/persistence/PreferencesStore.h"
-#include "app/workspace/persistence/SecurityScopedBookmarks.h"
-#include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
-#include "support/workspace/ThrowawayHome.h"
+#include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -42,24 +38,13 @@ void sendMouse(QWidget& widget, QEvent::Type type, QPointF where, Qt::MouseButto
 
 TEST(ToneCurveEndToEnd, APointDraggedOnTheGraphChangesThePreviewAndOneUndoTakesItBack)
 {
-    test::TemporaryDirectory home;
     test::TemporaryDirectory scans;
     const std::filesystem::path file = scans / "frame.tif";
     test::writeSyntheticNegative(file);
-    test::ThrowawayHome throwaway(home.path());
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
-    const SharedServices services = SharedServices::open(ApplicationLocations::standard());
-    std::unique_ptr<WorkspaceModel> made =
-        makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
-    WorkspaceModel& model = *made;
-    ASSERT_TRUE(scheduler.runUntil([&] {
-        return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
-    }));
-    PreferencesStore preferences{std::nullopt};
-    SecurityScopedBookmarks bookmarks;
-    AppSettings settings{preferences, bookmarks, runtime};
+    test::RealWorkspaceSession session;
+    WorkspaceModel& model = session.model();
+    test::ManualScheduler& scheduler = session.scheduler;
+    AppSettings& settings = session.settings;
     {
         WorkspaceView window(model, settings);
         window.resize(1480, 980);
