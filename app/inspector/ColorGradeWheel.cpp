@@ -16,13 +16,6 @@ namespace {
 
 constexpr double disabledOpacity = 0.7;
 
-void setTextColour(QLabel& label, SRGBColor colour)
-{
-    QPalette colours = label.palette();
-    colours.setColor(QPalette::WindowText, toQColor(colour));
-    label.setPalette(colours);
-}
-
 }  // namespace
 
 ColorGradeWheel::ColorGradeWheel(QString title, DoubleBinding hue, DoubleBinding amount, double diameter,

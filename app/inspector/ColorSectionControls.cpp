@@ -25,20 +25,13 @@ namespace {
 
 const char* const eyedropperHelp = "Pick a neutral gray or white area";
 
-void colour(QLabel& label, SRGBColor color)
-{
-    QPalette colours = label.palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    label.setPalette(colours);
-}
-
 QLabel* textLine(bool wraps)
 {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);  // mask names and messages are never markup
     label->setWordWrap(wraps);
     setInspectorFont(*label, 10);
-    colour(*label, Palette::textTertiary);
+    setTextColour(*label, Palette::textTertiary);
     return label;
 }
 
@@ -65,7 +58,7 @@ ColorSectionControls::ColorSectionControls(WorkspaceModel& model, const RecipeBi
     header->setContentsMargins(0, 0, 0, 0);
     QLabel* title = textLine(false);
     title->setText("White Balance");
-    colour(*title, Palette::labelText);
+    setTextColour(*title, Palette::labelText);
     header->addWidget(title);
     header->addStretch(1);
     spinner_->setObjectName("whiteBalanceSpinner");
@@ -128,7 +121,7 @@ void ColorSectionControls::refresh()
     const std::optional<std::string>& message = model_.whiteBalanceMessage();
     message_->setVisible(message.has_value());
     message_->setText(message ? QString::fromStdString(*message) : QString());
-    colour(*message_, model_.whiteBalanceMessageIsError() ? Palette::caution : Palette::textTertiary);
+    setTextColour(*message_, model_.whiteBalanceMessageIsError() ? Palette::caution : Palette::textTertiary);
 }
 
 void ColorSectionControls::modelPropertyChanged(WorkspaceProperty property)

@@ -43,20 +43,13 @@ QString text(std::string_view value)
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
-void colour(QLabel& label, SRGBColor color)
-{
-    QPalette colours = label.palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    label.setPalette(colours);
-}
-
 QLabel* wrappingLine(SRGBColor color)
 {
     auto* label = new QLabel;
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     setInspectorFont(*label, 10);
-    colour(*label, color);
+    setTextColour(*label, color);
     return label;
 }
 
@@ -276,13 +269,13 @@ void ConversionSection::refreshAutomaticLine()
         automaticLine_->setText(analysingFilmTypeText);
         automaticLine_->setToolTip({});
         font.setWeight(QFont::Normal);
-        colour(*automaticLine_, Palette::labelText);
+        setTextColour(*automaticLine_, Palette::labelText);
     } else {
         const AutomaticFilmTypeLine line = quessel::automaticFilmTypeLine(found->second.filmTypeDetection);
         automaticLine_->setText(QString::fromStdString(line.text));
         automaticLine_->setToolTip(QString::fromStdString(line.tooltip));
         font.setWeight(QFont::DemiBold);
-        colour(*automaticLine_, line.isCaution ? Palette::caution : Palette::labelText);
+        setTextColour(*automaticLine_, line.isCaution ? Palette::caution : Palette::labelText);
     }
     automaticLine_->setFont(font);
 }

@@ -16,17 +16,6 @@
 
 namespace quessel {
 
-namespace {
-
-void colour(QLabel& label, SRGBColor color)
-{
-    QPalette colours = label.palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    label.setPalette(colours);
-}
-
-}  // namespace
-
 DensityInsetControl::DensityInsetControl(WorkspaceModel& model, DoubleBinding inset, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -42,12 +31,12 @@ DensityInsetControl::DensityInsetControl(WorkspaceModel& model, DoubleBinding in
     header->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel("Density Endpoint Inset");
     setInspectorFont(*title, 10);
-    colour(*title, Palette::textSecondary);
+    setTextColour(*title, Palette::textSecondary);
     setInspectorFont(*percent_, 10);
     QFont digits = percent_->font();
     digits.setStyleHint(QFont::Monospace);
     percent_->setFont(digits);
-    colour(*percent_, Palette::textPrimary);
+    setTextColour(*percent_, Palette::textPrimary);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(percent_);

@@ -61,20 +61,13 @@ int scaled(double points)
     return int(std::lround(points * inspectorScale()));
 }
 
-void colour(QLabel& label, SRGBColor color)
-{
-    QPalette colours = label.palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    label.setPalette(colours);
-}
-
 QLabel* line(bool wraps)
 {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wraps);
     setInspectorFont(*label, 10);
-    colour(*label, Palette::labelText);
+    setTextColour(*label, Palette::labelText);
     return label;
 }
 
@@ -137,7 +130,7 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
 
     libraryRefusal_ = line(true);
     libraryRefusal_->setObjectName("filmBaseLibraryRefusal");
-    colour(*libraryRefusal_, Palette::caution);
+    setTextColour(*libraryRefusal_, Palette::caution);
     libraryRefusal_->hide();
     column->addWidget(libraryRefusal_);
     librarySaveNotice_ = line(true);
@@ -287,7 +280,7 @@ void FilmBaseControls::refresh()
     message_->setVisible(message.has_value());
     if (message) {
         message_->setText(QString::fromStdString(*message));
-        colour(*message_, model_.filmBaseSampleMessageIsError() ? Palette::caution : Palette::labelText);
+        setTextColour(*message_, model_.filmBaseSampleMessageIsError() ? Palette::caution : Palette::labelText);
     }
 }
 

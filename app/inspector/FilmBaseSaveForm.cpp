@@ -29,20 +29,12 @@ int scaled(double points)
     return int(std::lround(points * inspectorScale()));
 }
 
-void colour(QWidget& widget, SRGBColor color)
-{
-    QPalette colours = widget.palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    colours.setColor(QPalette::Text, toQColor(color));
-    widget.setPalette(colours);
-}
-
 QLabel* plainLabel(const QString& text, SRGBColor color, double points = 10)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     setInspectorFont(*label, points);
-    colour(*label, color);
+    setTextColour(*label, color);
     return label;
 }
 

@@ -1,9 +1,11 @@
 #include "app/inspector/InspectorMetrics.h"
 
+#include <QPalette>
 #include <QWidget>
 
 #include "app/shell/ControlFonts.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
 
 namespace quessel {
@@ -20,6 +22,14 @@ void setInspectorFont(QWidget& widget, double points, bool semibold)
     if (semibold)
         font.setWeight(QFont::DemiBold);
     widget.setFont(font);
+}
+
+void setTextColour(QWidget& widget, SRGBColor colour)
+{
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, toQColor(colour));
+    colours.setColor(QPalette::Text, toQColor(colour));
+    widget.setPalette(colours);
 }
 
 }  // namespace quessel

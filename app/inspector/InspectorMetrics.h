@@ -4,11 +4,16 @@ class QWidget;
 
 namespace quessel {
 
+struct SRGBColor;
+
 // The factor s of the inspector's sizes written N·s: the text size's factor (small 1.15 …
 // extra large 1.75) of the application's style.
 double inspectorScale();
 
 // A font of the widget's family at `points`·s, optionally semibold.
 void setInspectorFont(QWidget& widget, double points, bool semibold = false);
+
+// Draws the widget's text in `colour`: a label's, and a field's typed text.
+void setTextColour(QWidget& widget, SRGBColor colour);
 
 }  // namespace quessel
