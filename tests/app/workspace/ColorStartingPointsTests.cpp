@@ -15,6 +15,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 
 namespace quessel {
 namespace {
@@ -168,14 +169,7 @@ public:
         }));
         bench.scheduler.runUntilIdle();
     }
-    void runUntilHeld(test::Gate& gate)
-    {
-        for (int round = 0; round < 20000 && !gate.hasWaiters(1); ++round) {
-            bench.scheduler.runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(gate.hasWaiters(1));
-    }
+    void runUntilHeld(test::Gate& gate) { test::runUntilHeld(bench, gate); }
     void expectNothingRunning()
     {
         EXPECT_FALSE(model().whiteBalanceSampling());

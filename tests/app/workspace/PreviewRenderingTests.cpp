@@ -15,6 +15,7 @@
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 
 namespace quessel {
 namespace {
@@ -44,14 +45,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
 
     // Runs the main thread's steps until the worker calls held by `gate` have arrived there.
-    void runUntilHeld(test::Gate& gate, int waiters = 1)
-    {
-        for (int round = 0; round < 20000 && !gate.hasWaiters(waiters); ++round) {
-            bench.scheduler.runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(gate.hasWaiters(waiters));
-    }
+    void runUntilHeld(test::Gate& gate, int waiters = 1) { test::runUntilHeld(bench, gate, waiters); }
     // Runs until no pass is in flight and the cycle has nothing left but its timers.
     void settle()
     {

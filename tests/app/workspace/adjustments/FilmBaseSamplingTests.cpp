@@ -23,6 +23,7 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 
 namespace quessel {
 namespace {
@@ -79,14 +80,7 @@ public:  // the cases' actions take the fixture
         bench.scheduler.runUntilIdle();
     }
     // Runs the main thread's steps until the worker calls held by `gate` have arrived there.
-    void runUntilHeld(test::Gate& gate, int waiters = 1)
-    {
-        for (int round = 0; round < 20000 && !gate.hasWaiters(waiters); ++round) {
-            bench.scheduler.runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(gate.hasWaiters(waiters));
-    }
+    void runUntilHeld(test::Gate& gate, int waiters = 1) { test::runUntilHeld(bench, gate, waiters); }
     void editActive(const std::function<void(Recipe&)>& change)
     {
         Recipe recipe = model().activeJob()->recipe;
