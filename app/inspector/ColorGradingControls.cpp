@@ -21,16 +21,6 @@ const char* const ColorGradingControls::balanceHelp =
 
 namespace {
 
-QLabel* textLabel(const QString& text, SRGBColor colour)
-{
-    auto* label = new QLabel(text);
-    setInspectorFont(*label, 10);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, toQColor(colour));
-    label->setPalette(colours);
-    return label;
-}
-
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -53,7 +43,7 @@ ColorGradeWheel* makeWheel(ColorGradeWheelChannel channel, ColorGradeWheelBindin
 ColorGradingControls::ColorGradingControls(ColorGradingBindings bindings, std::function<void(bool)> onEditingChanged,
                                            ColorGradeWheelWriter writeWheel, InspectorContext* context, QWidget* parent)
     : QWidget(parent)
-    , adjustLabel_(textLabel("Adjust", Palette::labelText))
+    , adjustLabel_(inspectorLabel("Adjust", Palette::labelText))
     , picker_(new SegmentedPicker)
 {
     auto* column = new QVBoxLayout(this);
@@ -84,7 +74,7 @@ ColorGradingControls::ColorGradingControls(ColorGradingBindings bindings, std::f
     wheelArea_ = new ColorGradeWheelArea(wheels_);
     column->addWidget(wheelArea_);
 
-    globalNote_ = textLabel(globalNoteText, Palette::textTertiary);
+    globalNote_ = inspectorLabel(globalNoteText, Palette::textTertiary);
     globalNote_->setWordWrap(true);
     column->addWidget(globalNote_);
 

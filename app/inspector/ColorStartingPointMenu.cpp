@@ -32,12 +32,7 @@ ColorStartingPointMenu::ColorStartingPointMenu(WorkspaceModel& model, const Reci
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel("Starting Point");
-    setInspectorFont(*label, 10);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, toQColor(Palette::labelText));
-    label->setPalette(colours);
-    row->addWidget(label);
+    row->addWidget(inspectorLabel("Starting Point", Palette::labelText));
     row->addStretch(1);
 
     menu_ = new BorderlessMenuButton("Choose an expanded Color starting point", [this](QMenu& menu) {

@@ -29,15 +29,6 @@ int scaled(double points)
     return int(std::lround(points * inspectorScale()));
 }
 
-QLabel* plainLabel(const QString& text, SRGBColor color, double points = 10)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    setInspectorFont(*label, points);
-    setTextColour(*label, color);
-    return label;
-}
-
 // The field's own look: a rounded box of the panel colour at 60 %, outlined by the button border.
 QString nameFieldStyle()
 {
@@ -68,15 +59,15 @@ QPushButton* suggestionRow(const WorkspaceModel::FilmBaseNameSuggestion& suggest
     auto* content = new QHBoxLayout(row);
     content->setContentsMargins(scaled(8), scaled(2), scaled(8), scaled(2));
     content->setSpacing(scaled(6));
-    QLabel* title = plainLabel(name, Palette::textPrimary);
+    QLabel* title = inspectorLabel(name, Palette::textPrimary);
     title->setObjectName("suggestionName");
-    QLabel* badge = plainLabel(suggestion.isColor ? "Color" : "B&W", Palette::textPrimary);
+    QLabel* badge = inspectorLabel(suggestion.isColor ? "Color" : "B&W", Palette::textPrimary);
     badge->setObjectName("suggestionBadge");
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: %2px %3px; }")
                              .arg(toQColor(Palette::buttonFill).name())
                              .arg(scaled(1))
                              .arg(scaled(5)));
-    QLabel* saved = plainLabel("already saved", Palette::labelText);
+    QLabel* saved = inspectorLabel("already saved", Palette::labelText);
     for (QLabel* label : {title, badge, saved})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);  // the whole row is the target
     content->addWidget(title);
@@ -117,7 +108,7 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     row->addWidget(name_, 1);
     column->addLayout(row);
 
-    conflict_ = plainLabel(QString(), Palette::caution);
+    conflict_ = inspectorLabel(QString(), Palette::caution);
     conflict_->setObjectName("filmBaseNameConflict");
     conflict_->setWordWrap(true);
     column->addWidget(conflict_);

@@ -1,5 +1,6 @@
 #include "app/inspector/InspectorMetrics.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -30,6 +31,15 @@ void setTextColour(QWidget& widget, SRGBColor colour)
     colours.setColor(QPalette::WindowText, toQColor(colour));
     colours.setColor(QPalette::Text, toQColor(colour));
     widget.setPalette(colours);
+}
+
+QLabel* inspectorLabel(const QString& text, SRGBColor colour, double points)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    setInspectorFont(*label, points);
+    setTextColour(*label, colour);
+    return label;
 }
 
 }  // namespace quessel

@@ -1,5 +1,7 @@
 #pragma once
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace quessel {
@@ -15,5 +17,8 @@ void setInspectorFont(QWidget& widget, double points, bool semibold = false);
 
 // Draws the widget's text in `colour`: a label's, and a field's typed text.
 void setTextColour(QWidget& widget, SRGBColor colour);
+
+// A label of plain text (never read as markup) in the inspector's type at `points`·s, in `colour`.
+QLabel* inspectorLabel(const QString& text, SRGBColor colour, double points = 10);
 
 }  // namespace quessel
