@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Brisane/io/InputSourceSelection.h"
+#include "app/workspace/FrameSlot.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
@@ -27,12 +28,6 @@ bool hasHealModelSpot(const brisane::NegativeConversionRecipe& recipe)
 {
     return std::any_of(recipe.spots.begin(), recipe.spots.end(),
                        [](const brisane::HealSpot& spot) { return isHealModelEngine(spot.engine); });
-}
-
-template <typename Slot>
-bool holds(const std::optional<Slot>& slot, const brisane::Uuid& frame)
-{
-    return slot && slot->jobID == frame;
 }
 
 template <typename Slot>
@@ -94,9 +89,9 @@ void WorkspaceModel::invalidateDerivedState(const brisane::Uuid& frame, bool sou
 
     // 7. Retouching.
     if (healAffected) {
-        if (holds(state_->healedFullCache, frame))
+        if (slotHoldsFrame(state_->healedFullCache, frame))
             setHealedFullCache(std::nullopt);
-        if (holds(state_->healedProxyCache, frame))
+        if (slotHoldsFrame(state_->healedProxyCache, frame))
             setHealedProxyCache(std::nullopt);
         invalidateDenoiseState(frame);
         invalidateLoupeTiles(frame);
@@ -118,33 +113,33 @@ void WorkspaceModel::invalidateDerivedState(const brisane::Uuid& frame, bool sou
 
 void WorkspaceModel::invalidateDenoiseState(const brisane::Uuid& frame)
 {
-    if (holds(state_->denoisedFullCache, frame))
+    if (slotHoldsFrame(state_->denoisedFullCache, frame))
         setDenoisedFullCache(std::nullopt);
-    if (holds(state_->denoisedProxyCache, frame))
+    if (slotHoldsFrame(state_->denoisedProxyCache, frame))
         setDenoisedProxyCache(std::nullopt);
-    if (holds(state_->blendedFullCache, frame))
+    if (slotHoldsFrame(state_->blendedFullCache, frame))
         setBlendedFullCache(std::nullopt);
-    if (holds(state_->blendedProxyCache, frame))
+    if (slotHoldsFrame(state_->blendedProxyCache, frame))
         setBlendedProxyCache(std::nullopt);
 
     bool droppedFullTask = false;
-    if (holds(state_->denoiseFullTask, frame)) {
+    if (slotHoldsFrame(state_->denoiseFullTask, frame)) {
         state_->denoiseFullTask->task.cancel();
         setDenoiseFullTask(std::nullopt);
         setDenoiseFullProgress(std::nullopt);
         setDenoiseLocalizedProgress(std::nullopt);
         droppedFullTask = true;
     }
-    if (holds(state_->denoiseProxyTask, frame)) {
+    if (slotHoldsFrame(state_->denoiseProxyTask, frame)) {
         state_->denoiseProxyTask->task.cancel();
         setDenoiseProxyTask(std::nullopt);
     }
 
-    if (holds(state_->denoiseFullLocalFailure, frame))
+    if (slotHoldsFrame(state_->denoiseFullLocalFailure, frame))
         setDenoiseFullLocalFailure(std::nullopt);
-    if (holds(state_->denoiseFullWalkFailure, frame))
+    if (slotHoldsFrame(state_->denoiseFullWalkFailure, frame))
         setDenoiseFullWalkFailure(std::nullopt);
-    if (holds(state_->denoiseProxyLocalFailure, frame))
+    if (slotHoldsFrame(state_->denoiseProxyLocalFailure, frame))
         setDenoiseProxyLocalFailure(std::nullopt);
 
     // A denoise preview of the active frame waited for that task: it renders again without it.
@@ -192,7 +187,7 @@ void WorkspaceModel::invalidateSegmentationState(const brisane::Uuid& frame)
     modifySegmentationCouldNotRun([&](SegmentationFailuresByFrame& failures) { failures.erase(frame); });
     modifySegmentationUnavailableRetries([&](SegmentationKeySetsByFrame& keys) { keys.erase(frame); });
     // 2.
-    if (holds(state_->segmentationTask, frame)) {
+    if (slotHoldsFrame(state_->segmentationTask, frame)) {
         state_->segmentationTask->task.cancel();
         setSegmentationTask(std::nullopt);
         setSegmentationRunning(false);
@@ -200,7 +195,7 @@ void WorkspaceModel::invalidateSegmentationState(const brisane::Uuid& frame)
     // 3 and 4. A scene analysis that masks for an export wait on keeps running; its slot is
     //    cleared all the same, so its result is not published for the stale source.
     modifySceneAnalysisCache([&](SceneAnalysesByFrame& cache) { cache.erase(frame); });
-    if (holds(state_->sceneAnalysisTask, frame)) {
+    if (slotHoldsFrame(state_->sceneAnalysisTask, frame)) {
         if (state_->maskExportPreparationCount == 0)
             state_->sceneAnalysisTask->task.cancel();
         setSceneAnalysisTask(std::nullopt);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/workspace/FrameSlot.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/BookmarksPort.h"
@@ -26,12 +27,6 @@ brisane::Image imageOf(const Map& map, const brisane::Uuid& frame)
 {
     auto found = map.find(frame);
     return found == map.end() ? brisane::Image() : found->second;
-}
-
-template <typename Slot>
-bool holds(const std::optional<Slot>& slot, const brisane::Uuid& frame)
-{
-    return slot && slot->jobID == frame;
 }
 
 }  // namespace
@@ -148,9 +143,9 @@ void WorkspaceModel::forgetRemovedFrames(const FrameIDSet& frames, bool endFileA
                frame);
         forget(&M::modifyAppliedFilmBaseByJobID<std::function<void(AppliedFilmBasesByFrame&)>>,
                state_->appliedFilmBaseByJobID, frame);
-        if (holds(state_->healedFullCache, frame))
+        if (slotHoldsFrame(state_->healedFullCache, frame))
             setHealedFullCache(std::nullopt);
-        if (holds(state_->healedProxyCache, frame))
+        if (slotHoldsFrame(state_->healedProxyCache, frame))
             setHealedProxyCache(std::nullopt);
         invalidateDenoiseState(frame);
         invalidateSharpenState(frame);
