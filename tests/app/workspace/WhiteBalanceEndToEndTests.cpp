@@ -11,17 +11,12 @@
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
-#include "app/platform/TaskOwner.h"
-#include "app/platform/TaskRuntime.h"
 #include "app/workspace/ColorStartingPoint.h"
-#include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WhiteBalanceEditScope.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
-#include "app/workspace/services/LibraryServices.h"
 #include "support/ManualScheduler.h"
-#include "support/workspace/FakeModelHost.h"
-#include "support/workspace/FakeServices.h"
+#include "support/workspace/LibraryEngineModel.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -33,47 +28,7 @@ namespace fs = std::filesystem;
 // The largest distance from neutral the solver accepts.
 constexpr double acceptedNeutralError = 2.0;
 
-class RealEngineModel {
-public:
-    RealEngineModel()
-    {
-        ModelEnvironment environment;
-        environment.runtime = &runtime;
-        environment.wallClock = std::shared_ptr<const WallClock>(std::shared_ptr<void>(), &scheduler.wallClock());
-        environment.imageLoader = makeLibraryImageLoader();
-        environment.engine = makeLibraryEngine();
-        environment.thumbnailEngine = makeLibraryEngine();
-        environment.exporter = std::make_shared<test::FakeExporter>();
-        environment.retouchModels = std::make_shared<test::FakeRetouchModels>();
-        environment.workspaceStore = std::make_shared<test::FakeWorkspaceStore>();
-        environment.bookmarks = std::make_shared<test::FakeBookmarks>();
-        environment.thumbnailAnalysisStore = std::make_shared<test::FakeThumbnailAnalysisStore>();
-        environment.preferences = std::make_shared<test::FakePreferences>();
-        environment.filmBaseLibrary = std::make_shared<test::FakeFilmBaseLibrary>();
-        environment.host = std::make_shared<test::FakeModelHost>();
-        model = std::make_unique<WorkspaceModel>(environment);
-        scheduler.runUntil([this] {
-            return model->healModelLoadFinished() && model->denoiseModelLoadFinished()
-                && model->sharpenModelLoadFinished();
-        });
-        scheduler.runUntilIdle();
-    }
-    ~RealEngineModel() { model.reset(); }
-
-    // Runs until every task the model started has ended (the waiting save aside).
-    bool settle()
-    {
-        return scheduler.runUntil([this] {
-            const auto& save = model->persistTask();
-            const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-            return model->tasks().unfinishedTaskCount() == waitingSave;
-        });
-    }
-
-    test::ManualScheduler scheduler;
-    TaskRuntime runtime{scheduler, WorkerPoolSizes{2, 2}};
-    std::unique_ptr<WorkspaceModel> model;
-};
+using RealEngineModel = test::LibraryEngineModel;
 
 TEST(WhiteBalanceEndToEnd, APickOnAGreyPatchNeutralisesItAndAutoNeutralCommitsAndRenders)
 {

@@ -1,0 +1,58 @@
+#include "support/workspace/LibraryEngineModel.h"
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/TaskOwner.h"
+#include "app/workspace/ModelEnvironment.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/services/LibraryServices.h"
+#include "support/workspace/FakeModelHost.h"
+#include "support/workspace/FakeServices.h"
+
+namespace quessel::test {
+
+LibraryEngineModel::LibraryEngineModel()
+{
+    ModelEnvironment environment;
+    environment.runtime = &runtime;
+    environment.wallClock = std::shared_ptr<const WallClock>(std::shared_ptr<void>(), &scheduler.wallClock());
+    environment.imageLoader = makeLibraryImageLoader();
+    environment.engine = makeLibraryEngine();
+    environment.thumbnailEngine = makeLibraryEngine();
+    environment.exporter = std::make_shared<FakeExporter>();
+    environment.retouchModels = std::make_shared<FakeRetouchModels>();
+    environment.workspaceStore = std::make_shared<FakeWorkspaceStore>();
+    environment.bookmarks = std::make_shared<FakeBookmarks>();
+    environment.thumbnailAnalysisStore = std::make_shared<FakeThumbnailAnalysisStore>();
+    environment.preferences = std::make_shared<FakePreferences>();
+    environment.filmBaseLibrary = std::make_shared<FakeFilmBaseLibrary>();
+    environment.host = std::make_shared<FakeModelHost>();
+    model = std::make_unique<WorkspaceModel>(environment);
+    scheduler.runUntil([this] {
+        return model->healModelLoadFinished() && model->denoiseModelLoadFinished() && model->sharpenModelLoadFinished();
+    });
+    scheduler.runUntilIdle();
+}
+
+LibraryEngineModel::~LibraryEngineModel()
+{
+    model.reset();
+}
+
+brisane::Uuid LibraryEngineModel::addFrame(const std::filesystem::path& source)
+{
+    brisane::NegativeConversionJob job(source);
+    const brisane::Uuid id = job.id();
+    model->modifyJobs([&job](WorkspaceModel::FrameList& jobs) { jobs.push_back(std::move(job)); });
+    return id;
+}
+
+bool LibraryEngineModel::settle()
+{
+    return scheduler.runUntil([this] {
+        const auto& save = model->persistTask();
+        const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
+        return model->tasks().unfinishedTaskCount() == waitingSave;
+    });
+}
+
+}  // namespace quessel::test
