@@ -43,6 +43,25 @@ std::vector<std::pair<int, int>> linkRanges(const QTextDocument& document)
     return ranges;
 }
 
+// The keys that extend the selection from the keyboard, with the caret's move for each.
+struct SelectionKey {
+    QKeySequence::StandardKey key;
+    QTextCursor::MoveOperation move;
+};
+
+constexpr SelectionKey selectionKeys[] = {
+    {QKeySequence::SelectNextChar, QTextCursor::NextCharacter},
+    {QKeySequence::SelectPreviousChar, QTextCursor::PreviousCharacter},
+    {QKeySequence::SelectNextWord, QTextCursor::NextWord},
+    {QKeySequence::SelectPreviousWord, QTextCursor::PreviousWord},
+    {QKeySequence::SelectNextLine, QTextCursor::Down},
+    {QKeySequence::SelectPreviousLine, QTextCursor::Up},
+    {QKeySequence::SelectStartOfLine, QTextCursor::StartOfLine},
+    {QKeySequence::SelectEndOfLine, QTextCursor::EndOfLine},
+    {QKeySequence::SelectStartOfDocument, QTextCursor::Start},
+    {QKeySequence::SelectEndOfDocument, QTextCursor::End},
+};
+
 }  // namespace
 
 HelpTextView::HelpTextView(HelpRunsDrawing drawing, QWidget* parent)
@@ -219,6 +238,13 @@ void HelpTextView::keyPressEvent(QKeyEvent* event)
         cursor_.select(QTextCursor::Document);
         update();
         return;
+    }
+    for (const SelectionKey& selection : selectionKeys) {
+        if (event->matches(selection.key)) {
+            cursor_.movePosition(selection.move, QTextCursor::KeepAnchor);
+            update();
+            return;
+        }
     }
     if (drawing_ == HelpRunsDrawing::linked && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && cursor_.hasSelection()) {

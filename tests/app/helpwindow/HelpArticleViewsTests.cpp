@@ -203,6 +203,18 @@ TEST(HelpTextView, TheReaderSelectsAndCopiesTextAndReachesLinksWithTheKeyboard)
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(view.textCursor().selectedText(), view.toPlainText());
 
+    // Shift with the arrows and Home/End extends the selection from the caret.
+    view.setTextCursor(QTextCursor(view.document()));
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("Re"));
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("Read "));
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("Read"));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.textCursor().selectedText(), view.toPlainText());
+
     // Tab and Shift+Tab move between the links; Enter opens the one selected.
     view.setTextCursor(QTextCursor(view.document()));
     QTest::keyClick(&view, Qt::Key_Tab);
