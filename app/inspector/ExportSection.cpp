@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
+#include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ExportSummaries.h"
 #include "app/inspector/InspectorMetrics.h"
@@ -14,6 +15,7 @@
 #include "app/shell/QuesselStyle.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/ports/ModelHost.h"
@@ -115,12 +117,27 @@ ExportSection::ExportSection(WorkspaceModel& model, AppSettings& settings, QWidg
     , format_(new LabeledRow("Format", {}))
     , failure_(new QLabel)
     , exported_(new ExportedFileButton)
+    , exportItems_(new QPushButton(QStringLiteral("Export Items\u2026")))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(std::lround(6 * inspectorScale())));
     column->addWidget(size_);
     column->addWidget(format_);
+    exportItems_->setObjectName("export-items-button");
+    exportItems_->setToolTip(QStringLiteral(
+        "Open the export dialog to choose which images go out, and their size, format, and quality"));
+    column->addWidget(exportItems_, 0, Qt::AlignLeading);
+    connect(exportItems_, &QPushButton::clicked, this, [this] {
+        if (const brisane::NegativeConversionJob* job = model_.activeJob())
+            model_.showExportItemsSheet({job->id()});
+    });
+    // Exports and a quit waiting for them change whether the button can act.
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, [this](WorkspaceProperty property) {
+        if (property == WorkspaceProperty::activeExportOperationCount
+            || property == WorkspaceProperty::deferredTerminationRequested)
+            refresh();
+    });
     failure_->setWordWrap(true);
     failure_->setTextFormat(Qt::PlainText);
     setInspectorFont(*failure_, 10);
@@ -155,6 +172,9 @@ void ExportSection::refresh()
     failure_->setVisible(line.failure.has_value());
     if (line.failure)
         failure_->setText(QString::fromStdString(*line.failure));
+    exportItems_->setEnabled(job && !model_.deferredTerminationRequested()
+                             && !job->exportState.is<brisane::ConversionExportState::Exporting>()
+                             && !model_.isExportInProgress() && !model_.filmBaseApplyProgress());
     exported_->setVisible(line.exportedFile.has_value());
     if (line.exportedFile)
         exported_->setFile(*line.exportedFile);

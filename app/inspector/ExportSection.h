@@ -40,7 +40,8 @@ private:
 
 // The EXPORT section's content for the active frame: the Size and Format summaries of what the
 // export sheet would start with, and the frame's last export (a failure's message in amber, or
-// the exported file as a button that shows it in the file manager through the model's host).
+// the exported file as a button that shows it in the file manager through the model's host),
+// and the "Export Items…" button that opens the export items sheet for the active frame.
 class ExportSection : public QWidget {
 public:
     ExportSection(WorkspaceModel& model, AppSettings& settings, QWidget* parent = nullptr);
@@ -51,6 +52,7 @@ public:
     LabeledRow& formatRow() const { return *format_; }
     QLabel& failureLine() const { return *failure_; }
     ExportedFileButton& exportedFileButton() const { return *exported_; }
+    QPushButton& exportItemsButton() const { return *exportItems_; }
 
 private:
     WorkspaceModel& model_;
@@ -59,6 +61,7 @@ private:
     LabeledRow* format_;
     QLabel* failure_;
     ExportedFileButton* exported_;
+    QPushButton* exportItems_;
 };
 
 }  // namespace quessel

@@ -103,6 +103,10 @@ std::vector<QueueMenuItem> queueRowMenu(const QueueMenuValues& values, const bri
     openWith.submenu = true;
     items.push_back(openWith);
     items.push_back(divider());
+    QueueMenuItem exportItems = action("Export Items…", QueueMenuCommand::exportItems, targets);
+    exportItems.enabled = !values.busy;
+    items.push_back(exportItems);
+    items.push_back(divider());
 
     for (auto [title, command] : {std::pair{"Rotate Left", QueueMenuCommand::rotateLeft},
                                   std::pair{"Rotate Right", QueueMenuCommand::rotateRight},

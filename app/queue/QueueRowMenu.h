@@ -33,6 +33,7 @@ enum class QueueMenuCommand {
     none,  // a divider, or a submenu opened by its items
     openPositive,
     openPositiveWith,  // the application chooser's submenu
+    exportItems,       // the Export Items sheet for the targets
     rotateLeft,
     rotateRight,
     mirror,

@@ -276,6 +276,10 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
             case QueueMenuCommand::mirror: model_.toggleMirror(kept.targets); break;
             case QueueMenuCommand::copySettings: model_.copySettings(*kept.targets.begin()); break;
             case QueueMenuCommand::pasteSettings: model_.pasteSettings(kept.targets); break;
+            case QueueMenuCommand::exportItems:
+                // The targets in queue order (the model keeps the queued ones, in its order).
+                model_.showExportItemsSheet({kept.targets.begin(), kept.targets.end()});
+                break;
             case QueueMenuCommand::revealOriginals: model_.revealOriginalsInFileManager(kept.targets); break;
             case QueueMenuCommand::openPositive:
                 (void)model_.tasks().start(model_.openPositives(kept.targets, std::nullopt));

@@ -102,6 +102,11 @@ void MainMenus::buildFileMenu(QMenu& menu)
         if (const std::shared_ptr<WorkspaceModel> model = this->model())
             model->showOpenPanel();
     });
+    exportItems_ = addItem(menu, tr("Export Items\u2026"), "export-items", "Ctrl+E");
+    connect(exportItems_, &QAction::triggered, this, [this] {
+        if (const std::shared_ptr<WorkspaceModel> model = this->model())
+            model->showExportItemsSheet({});  // the selection, else the active frame
+    });
     menu.addSeparator();
     clearWorkspace_ = addItem(menu, tr("Clear Workspace\u2026"), "clear-workspace");
     connect(clearWorkspace_, &QAction::triggered, this, [this] {
@@ -184,6 +189,7 @@ void MainMenus::refresh()
     applyState(redo_, state.redo);
     applyState(open_, state.open);
     applyState(clearWorkspace_, state.clearWorkspace);
+    applyState(exportItems_, state.exportItems);
     applyState(rotateLeft_, state.rotate);
     applyState(rotateRight_, state.rotate);
     applyState(mirror_, state.mirror);

@@ -51,6 +51,7 @@ private:
     QAction* redo_ = nullptr;
     QAction* open_ = nullptr;
     QAction* clearWorkspace_ = nullptr;
+    QAction* exportItems_ = nullptr;
     QAction* rotateLeft_ = nullptr;
     QAction* rotateRight_ = nullptr;
     QAction* mirror_ = nullptr;

@@ -32,19 +32,35 @@ MenuItemState historyItem(const WorkspaceModel& model, bool empty, const char* e
     return enabled();
 }
 
+// Export Items… needs a queued frame, and no export, quit after exports or film-base apply running.
+MenuItemState exportItemsItem(const WorkspaceModel& model)
+{
+    if (model.filmBaseApplyProgress())
+        return disabled(filmBaseApplyReason);
+    if (model.deferredTerminationRequested())
+        return disabled("Not available while Quessel quits after the running export");
+    if (model.isExportInProgress())
+        return disabled("Not available while an export is running");
+    if (model.jobs().empty())
+        return disabled("Add images to the queue to export them");
+    return enabled();
+}
+
 }  // namespace
 
 MenuState menuState(const WorkspaceModel* model)
 {
     if (!model)
         return {disabled(startingReason), disabled(startingReason), disabled(startingReason),
-                disabled(startingReason), disabled(startingReason), disabled(startingReason)};
+                disabled(startingReason), disabled(startingReason), disabled(startingReason),
+                disabled(startingReason)};
     MenuState state;
     state.undo = historyItem(*model, model->undoStack().empty(), "Nothing to undo");
     state.redo = historyItem(*model, model->redoStack().empty(), "Nothing to redo");
     state.open = enabled();
     state.clearWorkspace =
         model->isClearWorkspaceEnabled() ? enabled() : disabled("The workspace has nothing to clear");
+    state.exportItems = exportItemsItem(*model);
     if (!model->activeJob()) {
         state.rotate = disabled("Select an image to rotate");
         state.mirror = disabled("Select an image to mirror");

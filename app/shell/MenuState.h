@@ -23,6 +23,7 @@ struct MenuState {
     MenuItemState redo;
     MenuItemState open;
     MenuItemState clearWorkspace;
+    MenuItemState exportItems;
     MenuItemState rotate;  // Rotate Left and Rotate Right
     MenuItemState mirror;  // the same rule as the rotations
 

@@ -21,6 +21,7 @@
 #include "app/shell/AlertBox.h"
 #include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/ControlFonts.h"
+#include "app/shell/ExportItemsSheetPresenter.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
@@ -114,6 +115,8 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     connect(&settings_, &AppSettings::textSizeChanged, this, &WorkspaceView::applyTextSize);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &WorkspaceView::modelPropertyChanged);
     presentExportErrorIfNeeded();
+    // The batch sheets, each presented while its model value says so.
+    exportItemsSheetPresenter_ = new ExportItemsSheetPresenter(model, settings, *this);
 }
 
 WorkspaceView::~WorkspaceView() = default;

@@ -17,6 +17,7 @@ namespace quessel {
 
 class AdaptiveInspectorView;
 class AppSettings;
+class ExportItemsSheetPresenter;
 class PreviewView;
 class StatusStrip;
 class TaskOwner;
@@ -53,6 +54,8 @@ public:
     TitlebarBrand& titlebarBrand() const { return *titlebarBrand_; }
     StatusStrip& statusStrip() const { return *statusStrip_; }
     PreviewView& previewView() const { return *previewView_; }
+    // Presents the export items sheet while the model holds its seed.
+    ExportItemsSheetPresenter& exportItemsSheetPresenter() const { return *exportItemsSheetPresenter_; }
     // The "Export Failed" alert while it is shown.
     QMessageBox* exportFailedAlert() const { return exportFailedAlert_; }
 
@@ -80,6 +83,7 @@ private:
     PreviewView* previewView_;
     StatusStrip* statusStrip_;
     QPointer<QMessageBox> exportFailedAlert_;
+    ExportItemsSheetPresenter* exportItemsSheetPresenter_;
     std::optional<double> narrowestScreenWidth_;
     WorkspaceColumnLimits limits_;
     bool shownOnce_ = false;

@@ -94,17 +94,37 @@ std::vector<std::string> ExportNamingTemplate::resolvedFileNames(const std::vect
                                                                  const std::unordered_set<std::string>& existingNames,
                                                                  std::chrono::system_clock::time_point date) const
 {
+    if (itemNames.empty())
+        return {};
+    std::unordered_set<std::string> existingKeys;
+    existingKeys.reserve(existingNames.size());
+    for (const std::string& existing : existingNames)
+        existingKeys.insert(exportNameKey(existing));
+    return resolvedFileNamesAgainstKeys(itemNames, extension, existingKeys, date);
+}
+
+std::string ExportNamingTemplate::expandedBase(std::size_t position, std::string_view dateText,
+                                               std::string_view itemName) const
+{
+    std::string base = replacingEvery(pattern, "{counter}", counterText(position, std::max<std::int64_t>(counterWidth, 1)));
+    base = replacingEvery(base, "{date}", dateText);
+    return replacingEvery(base, "{name}", itemName);
+}
+
+std::vector<std::string> ExportNamingTemplate::resolvedFileNamesAgainstKeys(
+    const std::vector<std::string>& itemNames, std::string_view extension,
+    const std::unordered_set<std::string>& existingKeys, std::chrono::system_clock::time_point date) const
+{
     std::vector<std::string> names;
     if (itemNames.empty())
         return names;
     names.reserve(itemNames.size());
 
-    std::unordered_set<std::string> takenKeys;
-    takenKeys.reserve(existingNames.size() + itemNames.size());
-    for (const std::string& existing : existingNames)
-        takenKeys.insert(exportNameKey(existing));
+    // The batch's own keys beside the folder's, which are only read.
+    std::unordered_set<std::string> batchKeys;
+    batchKeys.reserve(itemNames.size());
+    auto isTaken = [&](const std::string& key) { return existingKeys.contains(key) || batchKeys.contains(key); };
 
-    const std::int64_t width = std::max<std::int64_t>(counterWidth, 1);
     const std::string dateText = exportDateString(dateFormat, date);
     const std::string dotExtension = "." + std::string(extension);
     // The numbers found taken for a base by earlier items stay taken (keys are only added), so
@@ -112,22 +132,19 @@ std::vector<std::string> ExportNamingTemplate::resolvedFileNames(const std::vect
     std::unordered_map<std::string, long long> firstNumberToTry;
 
     for (std::size_t index = 0; index < itemNames.size(); ++index) {
-        std::string base = replacingEvery(pattern, "{counter}", counterText(index + 1, width));
-        base = replacingEvery(base, "{date}", dateText);
-        base = replacingEvery(base, "{name}", itemNames[index]);
-
+        const std::string base = expandedBase(index + 1, dateText, itemNames[index]);
         std::string candidate = base + dotExtension;
         std::string key = exportNameKey(candidate);
-        if (takenKeys.contains(key)) {
+        if (isTaken(key)) {
             long long& number = firstNumberToTry.try_emplace(base, 2).first->second;
             for (;; ++number) {
                 candidate = base + " " + std::to_string(number) + dotExtension;
                 key = exportNameKey(candidate);
-                if (!takenKeys.contains(key))
+                if (!isTaken(key))
                     break;
             }
         }
-        takenKeys.insert(std::move(key));
+        batchKeys.insert(std::move(key));
         names.push_back(std::move(candidate));
     }
     return names;

@@ -39,6 +39,17 @@ struct ExportNamingTemplate {
                                                const std::unordered_set<std::string>& existingNames,
                                                std::chrono::system_clock::time_point date) const;
 
+    // The same resolution against names that are keys already (exportNameKey of each existing
+    // name), as a cache of a folder holds them: the folder's names are never keyed again.
+    std::vector<std::string> resolvedFileNamesAgainstKeys(const std::vector<std::string>& itemNames,
+                                                          std::string_view extension,
+                                                          const std::unordered_set<std::string>& existingKeys,
+                                                          std::chrono::system_clock::time_point date) const;
+
+    // The base name of the item at `position` (counting from 1): the pattern with "{counter}",
+    // then "{date}" (as `dateText`), then "{name}" filled; no extension, no clash suffix.
+    std::string expandedBase(std::size_t position, std::string_view dateText, std::string_view itemName) const;
+
     // Patterns compare as canonically equivalent text.
     friend bool operator==(const ExportNamingTemplate& a, const ExportNamingTemplate& b);
 };

@@ -33,7 +33,7 @@ TEST(QueueRowMenuTest, ItemsInOrderWithDividersOnlyBetweenGroups)
     std::vector<std::string> titles;
     for (const QueueMenuItem& item : items)
         titles.push_back(item.divider ? "—" : item.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Open Positive", "Open Positive With", "—", "Rotate Left",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Open Positive", "Open Positive With", "—", "Export Items…", "—", "Rotate Left",
                                                 "Rotate Right", "Mirror", "—", "Copy Settings", "Paste Settings", "—",
                                                 "Apply Film Base", "Reconvert and Start Fresh…", "Reveal Original in File Manager", "—",
                                                 "Remove from Queue"}));
@@ -72,6 +72,7 @@ TEST_P(QueueRowMenuTargetTest, TheSelectionWhenItHoldsTheClickedRowElseTheRowAlo
         EXPECT_EQ(item.targets, row.targets) << base;
     }
     EXPECT_EQ(itemTitled(items, "Open Positive With").targets, row.targets);
+    EXPECT_EQ(itemTitled(items, "Export Items…").targets, row.targets);  // no count suffix
     // Copy always copies the clicked row's frame, and neither it nor Open With carries a count.
     EXPECT_EQ(itemTitled(items, "Copy Settings").targets, FrameIDSet{row.clicked});
 }
@@ -104,6 +105,7 @@ TEST_P(QueueRowMenuStateTest, BusyWaitingAndApplyRules)
     const std::string suffix = queueMenuCountSuffix(queueMenuTargets(row.values.selection, row.clicked).size());
     EXPECT_EQ(itemTitled(items, "Open Positive" + suffix).enabled, row.openEnabled);
     EXPECT_EQ(itemTitled(items, "Open Positive With").enabled, row.openEnabled);
+    EXPECT_EQ(itemTitled(items, "Export Items…").enabled, row.openEnabled);  // not while busy
     for (const std::string title : {"Rotate Left", "Rotate Right", "Mirror", "Reconvert and Start Fresh…"}) {
         const QueueMenuItem& item = itemTitled(items, title + suffix);
         EXPECT_EQ(item.enabled, row.rotateEnabled) << title;

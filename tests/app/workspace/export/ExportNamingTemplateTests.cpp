@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/workspace/export/ExportNamingTemplate.h"
@@ -157,6 +158,48 @@ TEST(ExportNamingTemplateTest, OneBatchWritesTheDateItWasStartedOn)
     const ExportNamingTemplate naming{"{date}_{counter}", ExportDateFormat::isoHyphens, 2};
     EXPECT_EQ(naming.resolvedFileNames({"a", "b"}, "jpg", {}, started),
               (Names{"2026-12-13_01.jpg", "2026-12-13_02.jpg"}));
+}
+
+// The names by the plain rule, one item at a time: the numbered search starts again at 2 for
+// every item and runs over every key taken so far.
+Names plainRuleNames(const ExportNamingTemplate& naming, const Names& items, const std::unordered_set<std::string>& keys,
+                     system_clock::time_point date)
+{
+    std::unordered_set<std::string> taken = keys;
+    const std::string dateText = exportDateString(naming.dateFormat, date);
+    Names names;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const std::string base = naming.expandedBase(index + 1, dateText, items[index]);
+        std::string candidate = base + ".jpg";
+        for (int number = 2; taken.contains(exportNameKey(candidate)); ++number)
+            candidate = base + " " + std::to_string(number) + ".jpg";
+        taken.insert(exportNameKey(candidate));
+        names.push_back(candidate);
+    }
+    return names;
+}
+
+TEST(ExportNamingTemplateTest, ResolvingAgainstKeysMatchesThePlainRule)
+{
+    const system_clock::time_point date = sys_days{2026y / December / 13} + 12h;
+    struct Case {
+        const char* what;
+        std::string pattern;
+        Names items;
+        std::unordered_set<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"repeated labels", "{name}", {"a", "a", "a 2", "A", "a"}, {"a.jpg", "a 3.jpg"}},
+        {"a suffix that another base takes later", "{name}", {"x", "x", "x 2", "x 2"}, {}},
+        {"a fixed pattern", "roll", {"p", "q", "r", "s"}, {"roll 2.jpg", "roll 4.jpg"}},
+        {"counter and name", "{counter}_{name}", {"a", "b", "a"}, {"0001_a.jpg", "0003_a 2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExportNamingTemplate naming{c.pattern};
+        EXPECT_EQ(naming.resolvedFileNamesAgainstKeys(c.items, "jpg", c.keys, date),
+                  plainRuleNames(naming, c.items, c.keys, date));
+    }
 }
 
 TEST(ExportNamingTemplateTest, TemplatesCompareByCanonicalPatternFormatAndWidth)
