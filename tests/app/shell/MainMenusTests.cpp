@@ -155,7 +155,8 @@ TEST(MainMenus, MenusAndItemsStandInTheirOrderWithTheirShortcuts)
     EXPECT_EQ(itemsOf(*menu("application-menu")),
               (std::vector<std::string>{"Licenses and other information\u2026", "—", "Settings\u2026 Ctrl+,", "—",
                                         "Quit Ctrl+Q"}));
-    EXPECT_EQ(itemsOf(*menu("file-menu")), (std::vector<std::string>{"Open\u2026 Ctrl+O", "—", "Clear Workspace\u2026"}));
+    EXPECT_EQ(itemsOf(*menu("file-menu")), (std::vector<std::string>{"Open\u2026 Ctrl+O", "Export Items\u2026 Ctrl+E", "—",
+                                                                   "Clear Workspace\u2026"}));
     EXPECT_EQ(itemsOf(*menu("edit-menu")),
               (std::vector<std::string>{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "—", "Cut Ctrl+X", "Copy", "Paste",
                                         "Delete", "Select All Ctrl+A", "—", "Copy Settings Ctrl+C",
@@ -170,7 +171,8 @@ TEST(MainMenus, ItemsFollowTheModelAndDisabledOnesSayWhy)
 {
     ShellTestBench bench;
     MenuWindow main(bench, false);
-    for (const char* name : {"undo", "redo", "open", "clear-workspace", "rotate-left", "rotate-right", "mirror"}) {
+    for (const char* name :
+         {"undo", "redo", "open", "clear-workspace", "export-items", "rotate-left", "rotate-right", "mirror"}) {
         EXPECT_FALSE(main.item(name)->isEnabled()) << name;
         EXPECT_FALSE(main.item(name)->toolTip().isEmpty()) << name;
     }
@@ -184,6 +186,60 @@ TEST(MainMenus, ItemsFollowTheModelAndDisabledOnesSayWhy)
     EXPECT_TRUE(main.item("rotate-right")->isEnabled());
     EXPECT_FALSE(main.item("undo")->isEnabled());
     EXPECT_EQ(main.item("undo")->toolTip(), QStringLiteral("Nothing to undo"));
+}
+
+TEST(MenuState, ExportItemsNeedsAFrameAndNoExportQuitOrApply)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShellTestBench&)> setUp;
+        bool enabled;
+    };
+    const auto frame = [](ShellTestBench& bench) { bench.workspace.addFrame("/scans/a.tif"); };
+    const Case cases[] = {
+        {"an empty queue", [](ShellTestBench&) {}, false},
+        {"a queued frame, none selected", frame, true},
+        {"an export runs",
+         [&](ShellTestBench& bench) {
+             frame(bench);
+             bench.model().setActiveExportOperationCount(1);
+         },
+         false},
+        {"a quit waits for exports",
+         [&](ShellTestBench& bench) {
+             frame(bench);
+             bench.model().setDeferredTerminationRequested(true);
+         },
+         false},
+        {"a film-base apply runs",
+         [&](ShellTestBench& bench) {
+             frame(bench);
+             bench.model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 2});
+         },
+         false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ShellTestBench bench;
+        row.setUp(bench);
+        const MenuItemState item = menuState(&bench.model()).exportItems;
+        EXPECT_EQ(item.enabled, row.enabled);
+        EXPECT_EQ(item.enabled, item.disabledReason.empty());
+    }
+    EXPECT_FALSE(menuState(nullptr).exportItems.enabled);
+}
+
+TEST(MainMenus, CtrlEOpensTheExportItemsSheetForTheSelection)
+{
+    ShellTestBench bench;
+    MenuWindow main(bench);
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    const brisane::Uuid b = bench.workspace.addFrame("/scans/b.tif");
+    bench.workspace.addFrame("/scans/c.tif");
+    bench.model().selectFrames({b, a});
+    main.window.setFocus();
+    QTest::keyClick(&main.window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(bench.model().exportItemsSheetSeed(), (std::optional{WorkspaceModel::FrameIDList{a, b}}));
 }
 
 TEST(MainMenus, ShortcutsRotateUndoRedoAndQuit)
