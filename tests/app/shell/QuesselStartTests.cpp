@@ -190,6 +190,52 @@ TEST(QuesselStart, ShowsQueueRowsWithTheirPicturesOrWhyTheyHaveNoneAndSavesAScre
     EXPECT_FALSE(QImage(screenshot).isNull());
 }
 
+TEST(QuesselStart, ShowsTheExportItemsSheetWithThreeFramesAFolderAndTheNamingBlockAndSavesAScreenshot)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    QDir(home.path()).mkpath("exports");
+    for (const char* name : {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"})
+        quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath(name).toStdString()));
+    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/export-items-sheet.png";
+    QFile::remove(screenshot);
+
+    Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"},
+                    home.path());
+    EXPECT_EQ(quessel.waitForLine("queue 3"), "queue 3") << quessel.errors();
+    quessel.process().write("trigger export-items\n");
+    EXPECT_EQ(quessel.waitForLine("triggered"), "triggered export-items") << quessel.errors();
+    quessel.process().write("click export-select-all\n");
+    EXPECT_EQ(quessel.waitForLine("clicked"), "clicked export-select-all") << quessel.errors();
+    // The folder panel: its path typed and accepted with Return.
+    quessel.process().write("click export-choose-folder\n");
+    EXPECT_EQ(quessel.waitForLine("clicked"), "clicked export-choose-folder") << quessel.errors();
+    const QByteArray folder = home.filePath("exports").toUtf8();
+    quessel.process().write("type fileNameEdit " + folder + "\n");
+    EXPECT_EQ(quessel.waitForLine("typed"), "typed fileNameEdit") << quessel.errors();
+    quessel.process().write("return fileNameEdit\n");
+    EXPECT_EQ(quessel.waitForLine("returned"), "returned fileNameEdit") << quessel.errors();
+    QByteArray described;
+    for (int attempt = 0; attempt < 50 && !described.endsWith(folder); ++attempt) {
+        QThread::msleep(100);
+        quessel.process().write("describe export-folder\n");
+        described = quessel.waitForLine("widget export-folder");
+    }
+    EXPECT_EQ(described, "widget export-folder shown " + folder) << quessel.errors();
+    quessel.process().write("describe export-naming\n");
+    EXPECT_EQ(quessel.waitForLine("widget export-naming"), "widget export-naming shown ") << quessel.errors();
+    quessel.process().write("describe export-perform\n");
+    EXPECT_EQ(quessel.waitForLine("widget export-perform"), "widget export-perform shown Export 3 Items")
+        << quessel.errors();
+    quessel.process().write("grab export-items-sheet " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    quessel.process().write("click export-cancel\n");
+    EXPECT_EQ(quessel.waitForLine("clicked"), "clicked export-cancel") << quessel.errors();
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+    EXPECT_FALSE(QImage(screenshot).isNull());
+}
+
 TEST(QuesselStart, ASecondCopyHandsItsFilesToTheFirstAndQuitsWithoutAnAlert)
 {
     QTemporaryDir home;
