@@ -18,16 +18,20 @@ Task<void> ExportItemsSheetState::chooseFolder()
     if (choosingFolder_ || !inputs_.chooseFolder)
         co_return;
     choosingFolder_ = true;
+    Q_EMIT changed();  // "Choose…" is disabled while the chooser is open
     std::optional<std::filesystem::path> chosen;
     try {
         chosen = co_await inputs_.chooseFolder();
     } catch (...) {
         choosingFolder_ = false;
+        Q_EMIT changed();
         throw;
     }
     choosingFolder_ = false;
     if (chosen)
         setFolder(std::move(chosen));
+    else
+        Q_EMIT changed();
 }
 
 const std::unordered_set<std::string>& ExportItemsSheetState::cachedExistingNames() const

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <QPushButton>
+#include <functional>
 
 #include "Brisane/model/ConversionExportState.h"
 #include "app/inspector/CollapsibleSection.h"
@@ -152,6 +154,41 @@ TEST_F(ExportSectionTest, ALongNameIsElidedInItsMiddle)
     EXPECT_TRUE(shown.startsWith("Exported: ")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("_end.tif")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
+TEST_F(ExportSectionTest, ExportItemsOpensTheSheetForThisFrameUnlessAnExportOrApplyIsInTheWay)
+{
+    QPushButton& button = section().exportItemsButton();
+    EXPECT_EQ(button.text(), "Export Items\u2026");
+    EXPECT_EQ(button.toolTip(),
+              "Open the export dialog to choose which images go out, and their size, format, and quality");
+    bench.workspace.addFrame("/scans/b.tif");
+    ASSERT_TRUE(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(model().exportItemsSheetSeed(), (std::optional{WorkspaceModel::FrameIDList{frame}}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> enter;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"this frame exports", [&] { setExportState(ExportState::exporting(brisane::ExportStage::reading, 0.3)); },
+         [&] { setExportState(ExportState::notExported()); }},
+        {"an export runs", [&] { model().setActiveExportOperationCount(1); },
+         [&] { model().setActiveExportOperationCount(0); }},
+        {"a quit waits", [&] { model().setDeferredTerminationRequested(true); },
+         [&] { model().setDeferredTerminationRequested(false); }},
+        {"a film base is applied", [&] { model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{0, 2}); },
+         [&] { model().setFilmBaseApplyProgress(std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.enter();
+        EXPECT_FALSE(button.isEnabled());
+        c.leave();
+        EXPECT_TRUE(button.isEnabled());
+    }
 }
 
 }  // namespace
