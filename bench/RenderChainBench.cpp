@@ -37,6 +37,9 @@
 #include "Brisane/engine/WorkingSpaceSource.h"
 #include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/filters/ColorMatching.h"
+#include "Brisane/engine/filters/ColorTable.h"
+#include "Brisane/engine/pipeline/PointRun.h"
+#include "Brisane/engine/stages/ColorGrading.h"
 #include "Brisane/engine/pipeline/BitmapOutput.h"
 #include "Brisane/engine/pipeline/Render.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
@@ -389,5 +392,22 @@ void previewHeavyOneThread(benchmark::State& state)
     }
 }
 BENCHMARK(previewHeavyOneThread)->Name("previewHeavy/oneThread")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+namespace {
+
+// A folded run's colour table built from its stages (a slider drag rebuilds the table of the run
+// it changes once per render): the frame's grading, at Arg lattice points per channel.
+void colorTableBuild(benchmark::State& state)
+{
+    const RenderImage input = imageFromBitmap(syntheticNegative(8, 8));
+    const RenderImage graded = applyColorGrading(input, ColorGradingWheels::of(heavyRecipe()));
+    const std::optional<PointRun> run = PointRun::between(input, graded);
+    const CpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ColorTable::ofRun(*run, int(state.range(0))));
+    cpu.report(state);
+}
+BENCHMARK(colorTableBuild)->Name("colorTableBuild")->Arg(33)->Arg(49)->Arg(65)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

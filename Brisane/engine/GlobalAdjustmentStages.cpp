@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Brisane/engine/ColorRunFolding.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
@@ -55,17 +56,12 @@ RenderImage presence(const RenderImage& image, const NegativeConversionRecipe& r
                          PresenceSemantics::selectedTexture(), PresenceSemantics::selectedClarity());
 }
 
-}  // namespace
-
-RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& input,
-                                   const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
-                                   const CancellationToken& cancellation)
+// Steps 8 to 13: the stages that map each pixel's own colour, from exposure to the tone curve,
+// built as the chain defines them (foldedColorRun turns them into one lookup).
+RenderImage colourStages(const RenderImage& input, const NegativeConversionRecipe& recipe, bool colour,
+                         const CancellationToken& cancellation)
 {
-    const bool colour = context.filmType != FilmType::blackAndWhite;
-    RenderImage image = applyCalibration(input, recipe);
-    image = applyBlackAndWhitePoints(image, recipe.blackPoint, recipe.whitePoint);
-    image = applyMidpoint(image, recipe.midpoint);
-    image = applyExposure(image, recipe.exposure);
+    RenderImage image = applyExposure(input, recipe.exposure);
     image = applyVibrance(image, recipe.vibrance);
     image = applyContrastAndSaturation(image, recipe.contrast, recipe.saturation);
     if (colour) {
@@ -75,13 +71,32 @@ RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const Rend
     checkCancellation(cancellation);
     image = applyMonochromeMixer(image, recipe);
     checkCancellation(cancellation);
-    image = applyToneCurve(image, recipe.toneCurve);
+    return applyToneCurve(image, recipe.toneCurve);
+}
+
+}  // namespace
+
+RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& input,
+                                   const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
+                                   const CancellationToken& cancellation)
+{
+    const bool colour = context.filmType != FilmType::blackAndWhite;
+    // Calibration, levels and the midpoint stay out of the table: levels can be steeper than
+    // any lattice resolves (a range of 1 %), and their clamp keeps the table's input in range.
+    RenderImage image = applyCalibration(input, recipe);
+    image = applyBlackAndWhitePoints(image, recipe.blackPoint, recipe.whitePoint);
+    image = applyMidpoint(image, recipe.midpoint);
+    image = foldedColorRun(image, colourStages(image, recipe, colour, cancellation),
+                           ColorTableKey::ofFrame(ColorTableKey::Run::frameTone, recipe, colour));
     checkCancellation(cancellation);
     image = presence(image, recipe, context.detailScale);
     checkCancellation(cancellation);
     image = dehaze(engine, image, recipe, context, cancellation);
     checkCancellation(cancellation);
-    image = applyColorGrading(image, recipe);
+    // The grading cube alone is worth a table: it is looked up on encoded values, the table on
+    // a square root.
+    image = foldedColorRun(image, applyColorGrading(image, recipe),
+                           ColorTableKey::ofFrame(ColorTableKey::Run::frameGrading, recipe, colour), 1);
     checkCancellation(cancellation);
     image = applyUnsharp(image, recipe, context.detailScale);
     checkCancellation(cancellation);

@@ -34,6 +34,8 @@ struct GlobalAdjustmentContext {
 // channel balance are left out for black-and-white film. A step whose values are neutral is
 // left out of the graph, so a neutral recipe returns the input image itself. The cancellation
 // is checked after the channel balance and after every later step.
+// The steps from exposure to the tone curve run as one lookup in a colour table, and so does the
+// grading (ColorRunFolding.h); pixels outside the tables' domain run through the steps themselves.
 //
 // Dehaze (step 16) looks its airlight evidence up in the engine's cache and, on a miss, measures
 // it on the evidence queue and stores it; the image up to presence is then rendered once and

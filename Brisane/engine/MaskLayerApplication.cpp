@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Brisane/engine/ColorRunFolding.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/filters/BlendModes.h"
@@ -82,16 +83,12 @@ RenderImage layerDehaze(CoreImageConversionEngine& engine, const RenderImage& im
                                   &*evidence, settings.detailScale, settings.frameRect, cancellation);
 }
 
-}  // namespace
-
-RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const RenderImage& input, const MaskLayer& layer,
-                                  const LayerAdjustmentSettings& settings, const CancellationToken& cancellation)
+// The layer's stages that map each pixel's own colour, from exposure to the tone curve, built
+// as the chain defines them (foldedColorRun turns them into one lookup).
+RenderImage colourStages(const RenderImage& input, const MaskLayer& layer, bool colour, bool identityStage)
 {
-    const bool colour = settings.filmType != FilmType::blackAndWhite;
-    RenderImage image = applyBlackAndWhitePoints(input, layer.blackPoint, layer.whitePoint);
-    image = applyMidpoint(image, layer.midpoint);
-    image = applyExposure(image, layer.exposure);
-    image = layerToneBands(image, layer, settings.identityStage);
+    RenderImage image = applyExposure(input, layer.exposure);
+    image = layerToneBands(image, layer, identityStage);
     if (colour)
         image = applyVibrance(image, layer.vibrance);
     image = applyContrastAndSaturation(image, layer.contrast, layer.saturation);
@@ -99,12 +96,38 @@ RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const Rende
         image = applyTemperatureAndTint(image, layer.temperature, layer.tint);
         image = applyChannelBalance(image, layer.redBalance, layer.greenBalance, layer.blueBalance);
     }
-    image = applyToneCurve(image, layer.toneCurve);
-    image = applyPresence(image, layer.texture, layer.clarity, settings.presenceAlgorithmVersion, settings.detailScale,
-                          PresenceSemantics::selectedTexture(), PresenceSemantics::selectedClarity());
+    return applyToneCurve(image, layer.toneCurve);
+}
+
+RenderImage presence(const RenderImage& image, const MaskLayer& layer, const LayerAdjustmentSettings& settings)
+{
+    return applyPresence(image, layer.texture, layer.clarity, settings.presenceAlgorithmVersion, settings.detailScale,
+                         PresenceSemantics::selectedTexture(), PresenceSemantics::selectedClarity());
+}
+
+}  // namespace
+
+RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const RenderImage& input, const MaskLayer& layer,
+                                  const LayerAdjustmentSettings& settings, const CancellationToken& cancellation)
+{
+    using Run = ColorTableKey::Run;
+    const bool colour = settings.filmType != FilmType::blackAndWhite;
+    const bool grades = colour && !ColorGradingWheels::of(layer).isNeutral();
+    auto key = [&](Run run) { return ColorTableKey::ofLayer(run, layer, colour, settings.identityStage); };
+    // Levels and the midpoint stay out of the tables (see applyGlobalAdjustments).
+    const RenderImage levelled = applyMidpoint(applyBlackAndWhitePoints(input, layer.blackPoint, layer.whitePoint),
+                                               layer.midpoint);
+    const RenderImage toned = colourStages(levelled, layer, colour, settings.identityStage);
+    const RenderImage textured = presence(toned, layer, settings);
+    if (textured.isSameImage(toned) && !dehazes(layer, settings)) {
+        // Nothing between the tone curve and the grading: the layer is one run of colour stages.
+        const RenderImage graded = colour ? applyLayerColorGrading(toned, layer) : toned;
+        return foldedColorRun(levelled, graded, key(Run::layerWhole), grades ? 1 : 2);
+    }
+    RenderImage image = presence(foldedColorRun(levelled, toned, key(Run::layerTone)), layer, settings);
     image = layerDehaze(engine, image, layer, settings, cancellation);
     if (colour)
-        image = applyLayerColorGrading(image, layer);
+        image = foldedColorRun(image, applyLayerColorGrading(image, layer), key(Run::layerGrading), 1);
     return image;
 }
 

@@ -72,6 +72,8 @@ struct LayerAdjustmentSettings {
 // tint, the channel balance and grading are left out for black-and-white film; contrast and
 // saturation are not. A layer has no monochrome mixer, calibration or unsharp mask. Each step
 // whose values are neutral is left out, so a layer without adjustments returns `image` itself.
+// The steps from exposure to the tone curve (to the grading when neither presence nor dehaze
+// runs) are one lookup in a colour table, and so is the grading (ColorRunFolding.h).
 // The dehaze runs under the recipe's dehaze version (DehazeSemantics::supports), a finite
 // non-zero amount and a usable detail scale: the image after presence is kept in memory, its
 // evidence taken from the engine's cache under the settings' key or measured on the evidence

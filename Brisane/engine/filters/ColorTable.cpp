@@ -1,0 +1,225 @@
+#include "Brisane/engine/filters/ColorTable.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <tbb/parallel_for.h>
+
+#include "Brisane/engine/pipeline/PixelMemory.h"
+#include "Brisane/engine/pipeline/PointRun.h"
+#include "Brisane/engine/pipeline/RenderNode.h"
+
+namespace brisane {
+
+namespace {
+
+// One entry or pixel (red, green, blue, alpha) as one 16-byte vector, and lane masks.
+typedef float Vector4 __attribute__((vector_size(16)));
+typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
+
+inline Vector4 load(const float* p)
+{
+    Vector4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float* p, Vector4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline Vector4 splat(float w) { return Vector4{w, w, w, w}; }
+
+// The lattice's coordinate of a value, v = (√(|x| + ε) − √ε) / (√(1 + ε) − √ε) with the sign of
+// x, and back. Like the sRGB curve it is a power law with a straight toe: 0 and 1 stay where they
+// are, and near black it turns linear instead of having the endless slope of √x, so results
+// that cross zero (a contrast that pushes the darkest tones below black) interpolate smoothly.
+// √ε = 0.03 puts the first lattice point above black at about the sRGB code 0.035.
+class Shaper {
+public:
+    float encode(float x) const { return std::copysign((std::sqrt(std::fabs(x) + epsilon) - root) * scale, x); }
+    float decode(float v) const
+    {
+        const float w = std::fabs(v) * span + root;
+        return std::copysign(w * w - epsilon, v);
+    }
+    // encode for four values within 0…1.
+    Vector4 encodeUnit(Vector4 x) const
+    {
+        const Vector4 shifted = x + splat(epsilon);
+        const Vector4 roots{std::sqrt(shifted[0]), std::sqrt(shifted[1]), std::sqrt(shifted[2]), root};
+        return (roots - splat(root)) * splat(scale);
+    }
+    // decode of four values: the magnitude's square, the value's sign put back by its bit.
+    Vector4 decode(Vector4 v) const
+    {
+        const Lanes4 bits = std::bit_cast<Lanes4>(v);
+        const Lanes4 signBits = bits & std::int32_t(0x80000000u);
+        const Vector4 w = std::bit_cast<Vector4>(bits & ~signBits) * splat(span) + splat(root);
+        return std::bit_cast<Vector4>(std::bit_cast<Lanes4>(w * w - splat(epsilon)) | signBits);
+    }
+
+private:
+    static constexpr float root = 0.03f;
+    static constexpr float epsilon = root * root;
+    const float span = std::sqrt(1 + epsilon) - root;
+    const float scale = 1 / span;
+};
+
+// Opaque with every channel within 0…1. Read as unsigned integers, the bits of the floats from
+// +0 to 1 are exactly those up to the bits of 1: negative values (−0 too), values above 1,
+// infinities and NaN all have larger ones.
+inline bool inDomain(const float* p)
+{
+    constexpr std::uint32_t oneBits = 0x3f800000u;
+    std::uint32_t bits[4];
+    std::memcpy(bits, p, sizeof bits);
+    return std::max(bits[0], std::max(bits[1], bits[2])) <= oneBits && bits[3] == oneBits;
+}
+
+// Tetrahedral interpolation: the unit cell around the colour splits into six tetrahedra by the
+// order of the three fractions; the colour is the weighted sum of the four corners of its
+// tetrahedron, walking from the cell's origin along the axis of the largest fraction, then of
+// the middle one, to the far corner. Exact for a function linear in the lattice's coordinates.
+// The tetrahedron is looked up by the order of the fractions, without branches: neighbouring
+// pixels of a textured image land in different ones, and mispredicted jumps would cost more
+// than the lookup itself.
+class TableLookup {
+public:
+    explicit TableLookup(const ColorTable& table)
+        : entries_(table.entries->get()), last_(float(table.dimension - 1)), lastCell_(table.dimension - 2),
+          red_(4), green_(4 * table.dimension), blue_(4 * table.dimension * table.dimension)
+    {
+        // By the comparisons red ≥ green (bit 0), red ≥ blue (bit 1), green ≥ blue (bit 2): the
+        // corner along the largest fraction's axis, and the one along the two largest. Orders 2
+        // and 5 cannot occur.
+        const std::ptrdiff_t r = red_, g = green_, b = blue_;
+        tetrahedra_ = {{{b, b + g}, {b, b + r}, {r, r + g}, {r, r + b}, {g, g + b}, {r, r + g}, {g, g + r}, {r, r + g}}};
+    }
+
+    // The table's colour for a pixel inside its domain (alpha 1).
+    Vector4 operator()(Vector4 pixel) const
+    {
+        const Vector4 position = shaper_.encodeUnit(pixel) * splat(last_);
+        Lanes4 index = __builtin_convertvector(position, Lanes4);  // position ≥ 0: the whole part
+        const Lanes4 lastCell = Lanes4{} + lastCell_;
+        index = index > lastCell ? lastCell : index;
+        const Vector4 t = position - __builtin_convertvector(index, Vector4);
+        const float fr = t[0], fg = t[1], fb = t[2];
+        const int order = int(fr >= fg) | int(fr >= fb) << 1 | int(fg >= fb) << 2;
+        const std::ptrdiff_t first = tetrahedra_[std::size_t(order)].first;
+        const std::ptrdiff_t second = tetrahedra_[std::size_t(order)].second;
+        const std::ptrdiff_t far = red_ + green_ + blue_;
+        const float x = std::max(fr, std::max(fg, fb));
+        const float z = std::min(fr, std::min(fg, fb));
+        const float y = std::max(std::min(fr, fg), std::min(std::max(fr, fg), fb));
+        const float* e = entries_ + index[0] * red_ + index[1] * green_ + index[2] * blue_;
+        Vector4 v = splat(1 - x) * load(e) + splat(x - y) * load(e + first) + splat(y - z) * load(e + second)
+            + splat(z) * load(e + far);
+        v = shaper_.decode(v);
+        v[3] = 1;
+        return v;
+    }
+
+private:
+    Shaper shaper_;
+    const float* entries_;
+    float last_;
+    int lastCell_;
+    std::ptrdiff_t red_, green_, blue_;
+    struct Corners {
+        std::ptrdiff_t first, second;
+    };
+    std::array<Corners, 8> tetrahedra_{};
+};
+
+class ColorTableNode final : public PointNode {
+public:
+    ColorTableNode(const RenderImage& input, const ColorTable& table, const RenderImage& exact)
+        : PointNode({input, exact}, input.extent()), table_(table), lookup_(table)
+    {
+    }
+
+    std::optional<std::size_t> sparseInput() const override { return 1; }
+
+    // The rows and columns of the band that hold pixels outside the table's domain.
+    PixelRect sparseInputRegion(std::span<const ConstBand> inputs, const PixelRect& band) const override
+    {
+        int minX = band.maxX(), maxX = band.x - 1, minY = band.maxY(), maxY = band.y - 1;
+        for (int y = band.y; y < band.maxY(); ++y) {
+            const float* row = inputs[0].pixel(band.x, y);
+            for (int i = 0; i < band.width; ++i)
+                if (!inDomain(row + 4 * i)) {
+                    minX = std::min(minX, band.x + i);
+                    maxX = std::max(maxX, band.x + i);
+                    minY = std::min(minY, y);
+                    maxY = y;
+                }
+        }
+        if (maxX < minX)
+            return PixelRect{};
+        return PixelRect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        // The exact pixels cover the part of the band that holds every pixel outside the domain:
+        // only there is a pixel checked.
+        const ConstBand& exact = inputs[1];
+        const TableLookup lookup = lookup_;  // a local copy: its fields stay in registers
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const bool rowChecked = !exact.region.isEmpty() && y >= exact.region.y && y < exact.region.maxY();
+            const int checkedFrom = rowChecked ? exact.region.x : out.region.maxX();
+            const int checkedTo = rowChecked ? exact.region.maxX() : out.region.maxX();
+            const float* in = inputs[0].pixel(out.region.x, y);
+            float* o = out.row(y);
+            for (int x = out.region.x; x < out.region.maxX(); ++x, in += 4, o += 4) {
+                if (x < checkedFrom || x >= checkedTo || inDomain(in))
+                    store(o, lookup(load(in)));
+                else
+                    std::memcpy(o, exact.pixel(x, y), 4 * sizeof(float));
+            }
+        }
+    }
+
+private:
+    ColorTable table_;  // holds the entries alive
+    TableLookup lookup_;
+};
+
+}  // namespace
+
+// Plane by plane of the blue index, in parallel: the lattice's colours, the run over them, the
+// results turned into the lattice's coordinates.
+ColorTable ColorTable::ofRun(const PointRun& run, int dimension)
+{
+    const std::size_t n = std::size_t(dimension);
+    auto memory = std::make_shared<PixelMemory>(4 * n * n * n, false);
+    const Shaper shaper;
+    const float last = float(dimension - 1);
+    tbb::parallel_for(std::size_t(0), n, [&](std::size_t b) {
+        float* plane = memory->get() + 4 * n * n * b;
+        float* e = plane;
+        for (std::size_t g = 0; g < n; ++g)
+            for (std::size_t r = 0; r < n; ++r, e += 4) {
+                e[0] = shaper.decode(float(r) / last);
+                e[1] = shaper.decode(float(g) / last);
+                e[2] = shaper.decode(float(b) / last);
+                e[3] = 1.0f;
+            }
+        run.apply(plane, n * n);
+        for (e = plane; e != plane + 4 * n * n; e += 4)
+            for (int c = 0; c < 3; ++c)
+                e[c] = shaper.encode(e[c]);
+    });
+    return ColorTable{dimension, std::move(memory)};
+}
+
+RenderImage colorTableLookup(const RenderImage& input, const ColorTable& table, const RenderImage& exact)
+{
+    return RenderImage(std::make_shared<ColorTableNode>(input, table, exact));
+}
+
+}  // namespace brisane

@@ -1,0 +1,264 @@
+// Runs of colour stages folded into one colour table: the folded image follows its stages within
+// a fraction of an 8-bit code inside the table's domain and equals them outside it, only runs of
+// point stages are folded, and the tables are found again by keys that leave out what a run
+// does not read.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/engine/ColorRunFolding.h"
+#include "Brisane/engine/ColorTableMemo.h"
+#include "Brisane/engine/stages/BasicAdjustments.h"
+#include "Brisane/engine/stages/ColorGrading.h"
+#include "Brisane/engine/stages/Presence.h"
+#include "Brisane/engine/stages/ToneCurve.h"
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
+#include "Brisane/model/ToneCurveSettings.h"
+#include "Brisane/platform/ColorSpace.h"
+#include "EngineTestImages.h"
+
+namespace brisane {
+namespace {
+
+using Stages = std::function<RenderImage(const RenderImage&)>;
+using TableRun = ColorTableKey::Run;
+
+// Colours spread over the unit cube off the tables' lattice, darkest tones included, as a
+// 29 × 29 × 29 image (red along x, green and blue along y).
+RenderImage colourCube()
+{
+    constexpr int n = 29;
+    std::vector<Rgba> pixels;
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                auto value = [](int k) { return std::pow((k + 0.37f) / (n - 0.5f), 2.2f); };
+                pixels.push_back({value(r), value(g), value(b), 1});
+            }
+    return test::imageOf(n, n * n, pixels);
+}
+
+NegativeConversionRecipe gradedRecipe()
+{
+    NegativeConversionRecipe recipe;
+    recipe.gradeShadowsHue = 220;
+    recipe.gradeShadowsAmount = 40;
+    recipe.gradeHighlightsHue = 45;
+    recipe.gradeHighlightsAmount = 30;
+    recipe.gradeGlobalHue = 330;
+    recipe.gradeGlobalAmount = 15;
+    return recipe;
+}
+
+ToneCurveSettings steepCurves()
+{
+    ToneCurveSettings curve;
+    curve.setPoints({{0, 0}, {0.25, 0.15}, {0.75, 0.88}, {1, 1}}, ToneCurveChannel::luminance);
+    curve.setPoints({{0, 0.03}, {0.5, 0.58}, {1, 0.97}}, ToneCurveChannel::master);
+    curve.setPoints({{0, 0}, {0.4, 0.33}, {1, 1}}, ToneCurveChannel::blue);
+    return curve;
+}
+
+// The differences between two renders in 8-bit sRGB codes, every colour channel of every pixel,
+// sorted.
+std::vector<float> codeDifferences(const PixelBuffer& a, const PixelBuffer& b)
+{
+    std::vector<float> differences;
+    for (int y = a.region().y; y < a.region().maxY(); ++y)
+        for (int x = a.region().x; x < a.region().maxX(); ++x)
+            for (int c = 0; c < 3; ++c)
+                differences.push_back(
+                    float(255 * std::fabs(colorspace::srgbEncode(a.pixel(x, y)[c]) - colorspace::srgbEncode(b.pixel(x, y)[c]))));
+    std::sort(differences.begin(), differences.end());
+    return differences;
+}
+
+struct RunRow {
+    const char* name;
+    Stages stages;
+    std::size_t minimumStages;
+};
+
+std::vector<RunRow> runRows()
+{
+    return {
+        {"contrast and saturation, a layer's amounts",
+         [](const RenderImage& i) { return applyContrastAndSaturation(applyExposure(i, -0.6), 60, -40); }, 2},
+        {"the frame's colour sliders",
+         [](const RenderImage& i) {
+             RenderImage image = applyExposure(i, 0.4);
+             image = applyVibrance(image, 35);
+             image = applyContrastAndSaturation(image, 25, -20);
+             image = applyTemperatureAndTint(image, 15, -10);
+             return applyChannelBalance(image, 12, 0, -8);
+         },
+         2},
+        {"luminance, master and blue curves", [](const RenderImage& i) { return applyToneCurve(i, steepCurves()); }, 2},
+        {"grading alone", [](const RenderImage& i) { return applyColorGrading(i, gradedRecipe()); }, 1},
+        {"saturation, then grading",
+         [](const RenderImage& i) { return applyColorGrading(applyContrastAndSaturation(i, 0, 45), gradedRecipe()); }, 2},
+    };
+}
+
+// The largest differences lie at saturated colours where a clamp of a stage crosses a cell of
+// the lattice; almost everywhere the table is within half a code.
+TEST(ColorRunFolding, AFoldedRunFollowsItsStagesWithinAFractionOfAnEightBitCode)
+{
+    const RenderImage input = colourCube();
+    for (const RunRow& row : runRows()) {
+        SCOPED_TRACE(row.name);
+        colorTableMemo().clear();
+        const RenderImage exact = row.stages(input);
+        const RenderImage folded =
+            foldedColorRun(input, exact, ColorTableKey::ofFrame(TableRun::frameTone, {}, true), row.minimumStages);
+        ASSERT_FALSE(folded.isSameImage(exact));
+        const std::vector<float> differences = codeDifferences(render(folded, input.extent()), render(exact, input.extent()));
+        EXPECT_LT(differences.back(), 3.0f);
+        EXPECT_LT(differences[differences.size() * 99 / 100], 0.5f);
+    }
+}
+
+TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Inside the table: the first two; outside: extended range, partial coverage and NaN.
+    const std::vector<Rgba> pixels = {{0.2f, 0.4f, 0.6f, 1},  {1, 1, 1, 1},          {-0.05f, 0.3f, 0.5f, 1},
+                                      {0.4f, 1.3f, 0.2f, 1},  {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.5f, 0.5f, 1}};
+    const RenderImage input = test::imageOf(3, 2, pixels);
+    const RenderImage exact = runRows()[0].stages(input);
+    colorTableMemo().clear();
+    const RenderImage folded =
+        foldedColorRun(input, exact, ColorTableKey::ofLayer(TableRun::layerWhole, MaskLayer("outside"), true, false));
+    const PixelBuffer f = render(folded, input.extent());
+    const PixelBuffer e = render(exact, input.extent());
+    for (int i = 2; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const Rgba a = test::pixelAt(f, i % 3, i / 3), b = test::pixelAt(e, i % 3, i / 3);
+        EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << a.r << " " << b.r;
+    }
+    test::expectRgbaNear(test::pixelAt(f, 1, 0), test::pixelAt(e, 1, 0), 1e-5f);
+}
+
+TEST(ColorRunFolding, OnlyRunsOfPointStagesAreFolded)
+{
+    const RenderImage input = test::patternImage(16, 12);
+    struct Row {
+        const char* name;
+        Stages stages;
+        std::size_t minimumStages;
+        bool folded;
+    };
+    const Row rows[] = {
+        {"no stage", [](const RenderImage& i) { return i; }, 1, false},
+        {"a lone gain under a minimum of two", [](const RenderImage& i) { return applyExposure(i, 1); }, 2, false},
+        {"a lone gain under a minimum of one", [](const RenderImage& i) { return applyExposure(i, 1); }, 1, true},
+        {"two stages", [](const RenderImage& i) { return applyContrastAndSaturation(applyExposure(i, 1), 20, 0); }, 2, true},
+        {"presence between two stages",
+         [](const RenderImage& i) {
+             const RenderImage textured = applyPresence(applyExposure(i, 0.5), 60, 0, "presence-v1", 1.0,
+                                                        PresenceSemantics::selectedTexture(),
+                                                        PresenceSemantics::selectedClarity());
+             return applyContrastAndSaturation(textured, 20, 0);
+         },
+         1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenderImage exact = row.stages(input);
+        colorTableMemo().clear();
+        const RenderImage folded =
+            foldedColorRun(input, exact, ColorTableKey::ofLayer(TableRun::layerTone, MaskLayer(), true, false), row.minimumStages);
+        EXPECT_EQ(!folded.isSameImage(exact), row.folded);
+    }
+}
+
+TEST(ColorRunFolding, TheResultDoesNotDependOnThreadsOrBands)
+{
+    colorTableMemo().clear();
+    const RenderImage input = test::patternImage(41, 29);
+    const RenderImage folded =
+        foldedColorRun(input, runRows()[1].stages(input), ColorTableKey::ofFrame(TableRun::frameTone, {}, true));
+    const PixelBuffer reference = render(folded, input.extent(), {1, 0});
+    EXPECT_TRUE(test::sameBits(render(folded, input.extent(), {8, 1}), reference));
+    EXPECT_TRUE(test::sameBits(render(folded, input.extent(), {3, 7}), reference));
+}
+
+TEST(ColorRunFolding, KeysLeaveOutWhatTheRunDoesNotRead)
+{
+    NegativeConversionRecipe recipe;
+    recipe.contrast = 20;
+    NegativeConversionRecipe elsewhere = recipe;
+    elsewhere.maskLayers.push_back(MaskLayer("Sky"));
+    elsewhere.spots.push_back(HealSpot{});
+    NegativeConversionRecipe graded = elsewhere;
+    graded.gradeShadowsAmount = 30;
+    NegativeConversionRecipe contrasty = recipe;
+    contrasty.contrast = 21;
+    auto frame = [](TableRun run, const NegativeConversionRecipe& r) { return ColorTableKey::ofFrame(run, r, true); };
+    EXPECT_EQ(frame(TableRun::frameTone, graded), frame(TableRun::frameTone, recipe));
+    EXPECT_NE(frame(TableRun::frameTone, contrasty), frame(TableRun::frameTone, recipe));
+    EXPECT_EQ(frame(TableRun::frameGrading, elsewhere), frame(TableRun::frameGrading, recipe));
+    EXPECT_NE(frame(TableRun::frameGrading, graded), frame(TableRun::frameGrading, recipe));
+    EXPECT_NE(frame(TableRun::frameGrading, recipe), frame(TableRun::frameTone, recipe));
+    EXPECT_NE(ColorTableKey::ofFrame(TableRun::frameTone, recipe, false), frame(TableRun::frameTone, recipe));
+
+    MaskLayer layer("Sky");
+    layer.saturation = 25;
+    MaskLayer redrawn = layer;
+    redrawn.name = "Sky 2";
+    redrawn.id = Uuid::random();
+    redrawn.components.push_back(MaskComponent(MaskKind::linearGradient));
+    MaskLayer paler = layer;
+    paler.saturation = 27;
+    auto ofLayer = [](const MaskLayer& l, bool identityStage) {
+        return ColorTableKey::ofLayer(TableRun::layerWhole, l, true, identityStage);
+    };
+    EXPECT_EQ(ofLayer(redrawn, false), ofLayer(layer, false));
+    EXPECT_NE(ofLayer(paler, false), ofLayer(layer, false));
+    EXPECT_NE(ofLayer(layer, true), ofLayer(layer, false));
+}
+
+TEST(ColorRunFolding, TheMemoKeepsTheMostRecentlyUsedTables)
+{
+    ColorTableMemo memo;
+    auto key = [](int i) {
+        MaskLayer layer("memo");
+        layer.exposure = i;
+        return ColorTableKey::ofLayer(TableRun::layerWhole, layer, true, false);
+    };
+    const ColorTable table{2, nullptr};
+    for (int i = 0; i < int(ColorTableMemo::capacity); ++i)
+        memo.storeTable(key(i), table);
+    EXPECT_TRUE(memo.cachedTable(key(0)));  // now the most recent
+    memo.storeTable(key(100), table);       // evicts key 1, the least recently used
+    EXPECT_EQ(memo.entryCount(), ColorTableMemo::capacity);
+    EXPECT_TRUE(memo.cachedTable(key(0)));
+    EXPECT_FALSE(memo.cachedTable(key(1)));
+    EXPECT_TRUE(memo.cachedTable(key(100)));
+}
+
+TEST(ColorRunFolding, ARenderAfterAChangeElsewhereFindsItsTableAgain)
+{
+    colorTableMemo().clear();
+    const RenderImage input = test::patternImage(8, 8);
+    NegativeConversionRecipe recipe;
+    recipe.toneCurve = steepCurves();
+    auto fold = [&] {
+        return foldedColorRun(input, applyToneCurve(input, recipe.toneCurve),
+                              ColorTableKey::ofFrame(TableRun::frameTone, recipe, true));
+    };
+    const PixelBuffer first = render(fold(), input.extent());
+    EXPECT_EQ(colorTableMemo().entryCount(), 1u);
+    recipe.gradeGlobalAmount = 20;
+    EXPECT_TRUE(test::sameBits(render(fold(), input.extent()), first));
+    EXPECT_EQ(colorTableMemo().entryCount(), 1u);
+}
+
+}  // namespace
+}  // namespace brisane
