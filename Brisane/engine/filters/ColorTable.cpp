@@ -52,6 +52,13 @@ public:
         const Vector4 roots{std::sqrt(shifted[0]), std::sqrt(shifted[1]), std::sqrt(shifted[2]), root};
         return (roots - splat(root)) * splat(scale);
     }
+    // encode for four values within 0…1, every lane.
+    Vector4 encodeUnitLanes(Vector4 x) const
+    {
+        const Vector4 shifted = x + splat(epsilon);
+        const Vector4 roots{std::sqrt(shifted[0]), std::sqrt(shifted[1]), std::sqrt(shifted[2]), std::sqrt(shifted[3])};
+        return (roots - splat(root)) * splat(scale);
+    }
     // decode of four values: the magnitude's square, the value's sign put back by its bit.
     Vector4 decode(Vector4 v) const
     {
@@ -123,6 +130,45 @@ public:
         return v;
     }
 
+    // Four pixels inside the domain, one after the other in `in`, into `out`: positions, cells,
+    // tetrahedra and weights computed for the four at once (a lane per pixel), the corners then
+    // read and summed pixel by pixel.
+    void lookupFour(const float* in, float* out) const
+    {
+        const Vector4 channels[3] = {Vector4{in[0], in[4], in[8], in[12]}, Vector4{in[1], in[5], in[9], in[13]},
+                                     Vector4{in[2], in[6], in[10], in[14]}};
+        const Lanes4 lastCell = Lanes4{} + lastCell_;
+        Vector4 fraction[3], cell = splat(0);
+        const float steps[3] = {float(red_), float(green_), float(blue_)};
+        for (int c = 0; c < 3; ++c) {
+            const Vector4 position = shaper_.encodeUnitLanes(channels[c]) * splat(last_);
+            Lanes4 index = __builtin_convertvector(position, Lanes4);
+            index = index > lastCell ? lastCell : index;
+            const Vector4 whole = __builtin_convertvector(index, Vector4);
+            fraction[c] = position - whole;
+            cell += whole * splat(steps[c]);  // exact: below 2^24
+        }
+        const Vector4 fr = fraction[0], fg = fraction[1], fb = fraction[2];
+        const Lanes4 order = ((fr >= fg) & 1) | ((fr >= fb) & 2) | ((fg >= fb) & 4);
+        auto larger = [](Vector4 a, Vector4 b) { return a > b ? a : b; };
+        auto smaller = [](Vector4 a, Vector4 b) { return a < b ? a : b; };
+        const Vector4 x = larger(fr, larger(fg, fb));
+        const Vector4 z = smaller(fr, smaller(fg, fb));
+        const Vector4 y = larger(smaller(fr, fg), smaller(larger(fr, fg), fb));
+        const Vector4 w0 = splat(1) - x, w1 = x - y, w2 = y - z;
+        const Lanes4 offsets = __builtin_convertvector(cell, Lanes4);
+        const std::ptrdiff_t far = red_ + green_ + blue_;
+        for (int k = 0; k < 4; ++k) {
+            const float* e = entries_ + offsets[k];
+            const Corners& corners = tetrahedra_[std::size_t(order[k])];
+            Vector4 v = splat(w0[k]) * load(e) + splat(w1[k]) * load(e + corners.first)
+                + splat(w2[k]) * load(e + corners.second) + splat(z[k]) * load(e + far);
+            v = shaper_.decode(v);
+            v[3] = 1;
+            store(out + 4 * k, v);
+        }
+    }
+
 private:
     Shaper shaper_;
     const float* entries_;
@@ -175,12 +221,24 @@ public:
             const int checkedTo = rowChecked ? exact.region.maxX() : out.region.maxX();
             const float* in = inputs[0].pixel(out.region.x, y);
             float* o = out.row(y);
-            for (int x = out.region.x; x < out.region.maxX(); ++x, in += 4, o += 4) {
-                if (x < checkedFrom || x >= checkedTo || inDomain(in))
-                    store(o, lookup(load(in)));
+            auto tableHolds = [&](int x, const float* p) { return x < checkedFrom || x >= checkedTo || inDomain(p); };
+            auto one = [&](int x, const float* p, float* q) {
+                if (tableHolds(x, p))
+                    store(q, lookup(load(p)));
                 else
-                    std::memcpy(o, exact.pixel(x, y), 4 * sizeof(float));
+                    std::memcpy(q, exact.pixel(x, y), 4 * sizeof(float));
+            };
+            int x = out.region.x;
+            for (; x + 4 <= out.region.maxX(); x += 4, in += 16, o += 16) {
+                if (tableHolds(x, in) && tableHolds(x + 1, in + 4) && tableHolds(x + 2, in + 8) && tableHolds(x + 3, in + 12)) {
+                    lookup.lookupFour(in, o);
+                } else {
+                    for (int k = 0; k < 4; ++k)
+                        one(x + k, in + 4 * k, o + 4 * k);
+                }
             }
+            for (; x < out.region.maxX(); ++x, in += 4, o += 4)
+                one(x, in, o);
         }
     }
 
