@@ -36,7 +36,8 @@ inline Vector4 splat(float w) { return Vector4{w, w, w, w}; }
 // x, and back. Like the sRGB curve it is a power law with a straight toe: 0 and 1 stay where they
 // are, and near black it turns linear instead of having the endless slope of √x, so results
 // that cross zero (a contrast that pushes the darkest tones below black) interpolate smoothly.
-// √ε = 0.03 puts the first lattice point above black at about the sRGB code 0.035.
+// With √ε = 0.03 the curve is nearly straight below a linear value of about ε ≈ 0.001, as the
+// sRGB curve is below 0.003.
 class Shaper {
 public:
     float encode(float x) const { return std::copysign((std::sqrt(std::fabs(x) + epsilon) - root) * scale, x); }
@@ -45,14 +46,14 @@ public:
         const float w = std::fabs(v) * span + root;
         return std::copysign(w * w - epsilon, v);
     }
-    // encode for four values within 0…1.
+    // encode for the colour channels of a pixel within 0…1 (the fourth lane is not used).
     Vector4 encodeUnit(Vector4 x) const
     {
         const Vector4 shifted = x + splat(epsilon);
         const Vector4 roots{std::sqrt(shifted[0]), std::sqrt(shifted[1]), std::sqrt(shifted[2]), root};
         return (roots - splat(root)) * splat(scale);
     }
-    // encode for four values within 0…1, every lane.
+    // encode for four values within 0…1 (one channel of four pixels).
     Vector4 encodeUnitLanes(Vector4 x) const
     {
         const Vector4 shifted = x + splat(epsilon);

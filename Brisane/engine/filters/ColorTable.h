@@ -10,13 +10,12 @@ class PixelMemory;
 class PointRun;
 
 // A colour function of linear RGB held as a lattice of `dimension` points per channel, for
-// colours inside the unit cube. Lattice index k of a channel stands for the value (k / (N − 1))²:
-// the points are evenly spaced in √x, which is close to how sRGB encoding spreads them over the
-// tones (a dark colour gets as many points as a bright one) and costs one square root to find.
-// Each entry holds the function's red, green and blue as sign(y) · √|y|, so the lookup squares
-// them back (keeping the sign) instead of decoding a curve; a gain and the identity come back
-// exactly, and curves that are smooth on encoded values are smooth on these too. Entries are
-// (red, green, blue, unused), red index fastest, then green, then blue.
+// colours inside the unit cube. The lattice is evenly spaced in a shaped value close to √x with
+// a short straight toe at black (ColorTable.cpp): like sRGB encoding it gives the dark tones as
+// many points as the bright ones, and it costs one square root to find. Each entry holds the
+// function's red, green and blue in the same shaped values, so the lookup squares them back
+// instead of decoding a curve, and outputs that cross zero stay smooth. Entries are (red, green,
+// blue, unused), red index fastest, then green, then blue.
 struct ColorTable {
     int dimension = 0;
     std::shared_ptr<const PixelMemory> entries;  // 4 N³ floats
