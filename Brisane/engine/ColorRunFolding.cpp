@@ -1,5 +1,7 @@
 #include "Brisane/engine/ColorRunFolding.h"
 
+#include <cstdint>
+
 #include "Brisane/engine/pipeline/PointRun.h"
 
 namespace brisane {
@@ -13,6 +15,15 @@ namespace {
 // (4.4 MB) takes 15 ms of processor time to build (bench/RenderChainBench colorTableBuild), once
 // per change of the run's values.
 constexpr int tableDimension = 65;
+
+// A table pays for itself over images of more pixels than it has points: a smaller render (the
+// queue's 256-pixel thumbnails, a measurement on a small picture) runs the stages themselves,
+// unless the table is in the memo already.
+bool worthATable(const RenderImage& input)
+{
+    const std::int64_t points = std::int64_t(tableDimension) * tableDimension * tableDimension;
+    return input.extent().isInfinite() || input.extent().area() >= points;
+}
 
 }  // namespace
 
@@ -30,6 +41,8 @@ RenderImage foldedColorRun(const RenderImage& input, const RenderImage& exact, c
         return exact;
     std::optional<ColorTable> table = colorTableMemo().cachedTable(key);
     if (!table) {
+        if (!worthATable(input))
+            return exact;
         table = ColorTable::ofRun(*run, tableDimension);
         colorTableMemo().storeTable(key, *table);
     }

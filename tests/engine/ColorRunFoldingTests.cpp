@@ -7,12 +7,16 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Brisane/engine/ColorRunFolding.h"
 #include "Brisane/engine/ColorTableMemo.h"
+#include "Brisane/engine/CoreImageConversionEngine.h"
+#include "Brisane/engine/GlobalAdjustmentStages.h"
+#include "Brisane/engine/MaskLayerApplication.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/ColorGrading.h"
 #include "Brisane/engine/stages/Presence.h"
@@ -29,19 +33,23 @@ namespace {
 using Stages = std::function<RenderImage(const RenderImage&)>;
 using TableRun = ColorTableKey::Run;
 
-// Colours spread over the unit cube off the tables' lattice, darkest tones included, as a
-// 29 × 29 × 29 image (red along x, green and blue along y).
+// A table is built only for images of at least as many pixels as it has points (65³).
+constexpr int largeWidth = 600, largeHeight = 460;
+
+// Colours spread over the unit cube off the tables' lattice, darkest tones included: 29 × 29 × 29
+// of them (red along x, green and blue along y), repeated twelve times to make a large image.
 RenderImage colourCube()
 {
-    constexpr int n = 29;
+    constexpr int n = 29, repeats = 12;
     std::vector<Rgba> pixels;
-    for (int b = 0; b < n; ++b)
-        for (int g = 0; g < n; ++g)
-            for (int r = 0; r < n; ++r) {
-                auto value = [](int k) { return std::pow((k + 0.37f) / (n - 0.5f), 2.2f); };
-                pixels.push_back({value(r), value(g), value(b), 1});
-            }
-    return test::imageOf(n, n * n, pixels);
+    for (int k = 0; k < repeats; ++k)
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r) {
+                    auto value = [](int i) { return std::pow((i + 0.37f) / (n - 0.5f), 2.2f); };
+                    pixels.push_back({value(r), value(g), value(b), 1});
+                }
+    return test::imageOf(n, n * n * repeats, pixels);
 }
 
 NegativeConversionRecipe gradedRecipe()
@@ -128,9 +136,10 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Inside the table: the first two; outside: extended range, partial coverage and NaN.
-    const std::vector<Rgba> pixels = {{0.2f, 0.4f, 0.6f, 1},  {1, 1, 1, 1},          {-0.05f, 0.3f, 0.5f, 1},
-                                      {0.4f, 1.3f, 0.2f, 1},  {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.5f, 0.5f, 1}};
-    const RenderImage input = test::imageOf(3, 2, pixels);
+    std::vector<Rgba> pixels = {{0.2f, 0.4f, 0.6f, 1},  {1, 1, 1, 1},            {-0.05f, 0.3f, 0.5f, 1},
+                                {0.4f, 1.3f, 0.2f, 1},  {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.5f, 0.5f, 1}};
+    pixels.resize(std::size_t(largeWidth) * largeHeight, Rgba{0.5f, 0.5f, 0.5f, 1});
+    const RenderImage input = test::imageOf(largeWidth, largeHeight, pixels);
     const RenderImage exact = runRows()[0].stages(input);
     colorTableMemo().clear();
     const RenderImage folded =
@@ -139,15 +148,16 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
     const PixelBuffer e = render(exact, input.extent());
     for (int i = 2; i < 6; ++i) {
         SCOPED_TRACE(i);
-        const Rgba a = test::pixelAt(f, i % 3, i / 3), b = test::pixelAt(e, i % 3, i / 3);
+        const Rgba a = test::pixelAt(f, i, 0), b = test::pixelAt(e, i, 0);
         EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << a.r << " " << b.r;
     }
+    EXPECT_FALSE(folded.isSameImage(exact));
     test::expectRgbaNear(test::pixelAt(f, 1, 0), test::pixelAt(e, 1, 0), 1e-5f);
 }
 
 TEST(ColorRunFolding, OnlyRunsOfPointStagesAreFolded)
 {
-    const RenderImage input = test::patternImage(16, 12);
+    const RenderImage input = test::patternImage(largeWidth, largeHeight);
     struct Row {
         const char* name;
         Stages stages;
@@ -181,7 +191,7 @@ TEST(ColorRunFolding, OnlyRunsOfPointStagesAreFolded)
 TEST(ColorRunFolding, TheResultDoesNotDependOnThreadsOrBands)
 {
     colorTableMemo().clear();
-    const RenderImage input = test::patternImage(41, 29);
+    const RenderImage input = test::patternImage(largeWidth, largeHeight);
     const RenderImage folded =
         foldedColorRun(input, runRows()[1].stages(input), ColorTableKey::ofFrame(TableRun::frameTone, {}, true));
     const PixelBuffer reference = render(folded, input.extent(), {1, 0});
@@ -246,7 +256,7 @@ TEST(ColorRunFolding, TheMemoKeepsTheMostRecentlyUsedTables)
 TEST(ColorRunFolding, ARenderAfterAChangeElsewhereFindsItsTableAgain)
 {
     colorTableMemo().clear();
-    const RenderImage input = test::patternImage(8, 8);
+    const RenderImage input = test::patternImage(largeWidth, largeHeight);
     NegativeConversionRecipe recipe;
     recipe.toneCurve = steepCurves();
     auto fold = [&] {
@@ -258,6 +268,63 @@ TEST(ColorRunFolding, ARenderAfterAChangeElsewhereFindsItsTableAgain)
     recipe.gradeGlobalAmount = 20;
     EXPECT_TRUE(test::sameBits(render(fold(), input.extent()), first));
     EXPECT_EQ(colorTableMemo().entryCount(), 1u);
+}
+
+TEST(ColorRunFolding, ASmallImageRunsItsStagesUnlessTheTableIsThere)
+{
+    colorTableMemo().clear();
+    const RenderImage small = test::patternImage(64, 48);
+    const RenderImage large = test::patternImage(largeWidth, largeHeight);
+    const Stages stages = runRows()[1].stages;
+    const ColorTableKey key = ColorTableKey::ofFrame(TableRun::frameTone, {}, true);
+    const RenderImage exact = stages(small);
+    EXPECT_TRUE(foldedColorRun(small, exact, key).isSameImage(exact));
+    EXPECT_EQ(colorTableMemo().entryCount(), 0u);
+    EXPECT_FALSE(foldedColorRun(large, stages(large), key).isSameImage(stages(large)));
+    EXPECT_FALSE(foldedColorRun(small, exact, key).isSameImage(exact));
+}
+
+// --- the chain's runs ----------------------------------------------------------------------------
+
+// The frame's and a layer's adjustments, folded, against their stages applied one by one.
+TEST(ColorRunFolding, TheChainsRunsFollowTheirStages)
+{
+    colorTableMemo().clear();
+    CoreImageConversionEngine engine(true);
+    const RenderImage input = test::patternImage(largeWidth, largeHeight);
+    NegativeConversionRecipe recipe = gradedRecipe();
+    recipe.exposure = 0.3;
+    recipe.vibrance = 20;
+    recipe.contrast = 25;
+    recipe.saturation = -15;
+    recipe.temperature = 10;
+    recipe.toneCurve = steepCurves();
+    RenderImage stepwise = applyExposure(input, recipe.exposure);
+    stepwise = applyVibrance(stepwise, recipe.vibrance);
+    stepwise = applyContrastAndSaturation(stepwise, recipe.contrast, recipe.saturation);
+    stepwise = applyTemperatureAndTint(stepwise, recipe.temperature, recipe.tint);
+    stepwise = applyColorGrading(applyToneCurve(stepwise, recipe.toneCurve), recipe);
+    const RenderImage frame = applyGlobalAdjustments(engine, input, recipe, {}, CancellationToken());
+    EXPECT_EQ(colorTableMemo().entryCount(), 2u);  // the tone run and the grading
+
+    MaskLayer layer("Foliage");
+    layer.exposure = -0.4;
+    layer.saturation = 30;
+    layer.gradeMidtonesHue = 100;
+    layer.gradeMidtonesAmount = 30;
+    const RenderImage layered = applyLayerAdjustments(engine, input, layer, LayerAdjustmentSettings{});
+    EXPECT_EQ(colorTableMemo().entryCount(), 3u);  // one run for the whole layer
+    const RenderImage layerStepwise = applyLayerColorGrading(
+        applyContrastAndSaturation(applyExposure(input, layer.exposure), layer.contrast, layer.saturation), layer);
+
+    // The frame passes two tables (before presence and the grading), the layer one.
+    for (const auto& [name, folded, expected, typical] :
+         {std::tuple{"frame", frame, stepwise, 1.0f}, {"layer", layered, layerStepwise, 0.5f}}) {
+        SCOPED_TRACE(name);
+        const std::vector<float> differences = codeDifferences(render(folded, input.extent()), render(expected, input.extent()));
+        EXPECT_LT(differences.back(), 3.0f);
+        EXPECT_LT(differences[differences.size() * 99 / 100], typical);
+    }
 }
 
 }  // namespace
