@@ -35,7 +35,10 @@ struct CascadeFaceRectangleDetector::State {
 
 std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
 {
-    return "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+    // The LBP cascade rather than the Haar one: on the sample negatives' positives it searches
+    // in a quarter to a third of the processor time, and the Haar cascade's only finds there were
+    // false ones (a colour checker's edge, a kitchen cupboard, a cat), each pulling the skin anchor.
+    return "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface_improved.xml";
 }
 
 CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path cascadePath)

@@ -24,7 +24,7 @@ public:
 // found is dropped. Without its cascade file it finds no faces.
 class CascadeFaceRectangleDetector final : public FaceRectangleDetector {
 public:
-    // The frontal-face cascade of OpenCV's data files.
+    // The frontal-face LBP cascade of OpenCV's data files.
     static std::filesystem::path defaultCascadePath();
 
     explicit CascadeFaceRectangleDetector(std::filesystem::path cascadePath = defaultCascadePath());

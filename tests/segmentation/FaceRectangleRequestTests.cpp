@@ -29,17 +29,20 @@ private:
     std::vector<Rect> faces_;
 };
 
-// The real cascade detector, run once: later requests get the faces it found the first time.
+// A real cascade detector, run once: later requests get the faces it found the first time. The
+// Haar cascade, which finds a face on the photograph below (the default LBP cascade finds none).
 class DetectOnce final : public brisane::FaceRectangleDetector {
 public:
     std::vector<Rect> detectFaceRectangles(const Image& image) const override
     {
         if (!faces_)
-            faces_ = brisane::defaultFaceRectangleDetector().detectFaceRectangles(image);
+            faces_ = haar_.detectFaceRectangles(image);
         return *faces_;
     }
 
 private:
+    const brisane::CascadeFaceRectangleDetector haar_{
+        "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"};
     mutable std::optional<std::vector<Rect>> faces_;
 };
 
