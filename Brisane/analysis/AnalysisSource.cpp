@@ -297,8 +297,6 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     }
     cv::Mat small;
     cv::resize(*from, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    cv::Mat values;
-    small.convertTo(values, CV_MAKETYPE(CV_32F, small.channels()), data.sampleScale);
 
     std::optional<ColourMatcher> matcher = data.matcher(space);
     if (!matcher) {
@@ -314,11 +312,18 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     raster.width = width;
     raster.height = height;
     raster.samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    // Bands of rows are matched and coded on the processors; each pixel on its own.
+    // Bands of rows are scaled to float, matched and coded on the processors; each pixel on its
+    // own. A band converts one row at a time into its own buffer instead of the whole raster
+    // into a float copy, whose fresh pages cost more than the conversion (scaling without an
+    // offset rounds each sample the same way, whatever the length of the row).
+    const int floatType = CV_MAKETYPE(CV_32F, small.channels());
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y != rows.end(); ++y)
-            drawRow(values.ptr<float>(y), width, data.colorChannels, data.hasAlpha, *matcher,
+        cv::Mat values(1, width, floatType);
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            small.row(y).convertTo(values, floatType, data.sampleScale);
+            drawRow(values.ptr<float>(), width, data.colorChannels, data.hasAlpha, *matcher,
                     raster.samples.data() + static_cast<std::size_t>(y) * width * 4);
+        }
     });
     return raster;
 }
