@@ -30,6 +30,8 @@ namespace {
 const char* const pickHelp = "Draw over clear unexposed film to refine the automatic film-base estimate";
 const char* const clearHelp = "Remove the manual film-base sample and restore automatic estimation";
 const char* const noneHint = "Clear this frame's film base and return to automatic estimation.";
+const char* const applyToSelectedHelp = "Choose frames and apply a saved base to all of them (opens the checklist dialog)";
+const char* const applyToSelectedEmptyHelp = "Save a film base first. Then it can be applied to the rest of the roll.";
 const char* const stopHelp =
     "Stops the batch after the frame in progress. Frames already applied keep the base; the summary says how far it got.";
 
@@ -101,6 +103,9 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
 
     buildFilmBaseRow();
     column->addWidget(filmBaseRow_);
+    applyToSelected_ = button("Apply to Selected Images…", "applyFilmBaseToSelectedButton");
+    column->addWidget(applyToSelected_, 0, Qt::AlignLeft);
+    connect(applyToSelected_, &QPushButton::clicked, this, &FilmBaseControls::openApplySheet);
     saveForm_ = new FilmBaseSaveForm(model_, recipe_);
     column->addWidget(saveForm_);
 
@@ -198,6 +203,14 @@ void FilmBaseControls::chooseFilmBase(const std::optional<brisane::Uuid>& base)
         model_.applySavedFilmBase(*base, {*active}, true);
 }
 
+void FilmBaseControls::openApplySheet()
+{
+    clearLibraryLines();
+    if (model_.filmBaseApplySheetSeed())
+        model_.setFilmBaseApplySheetSeed(std::nullopt);  // this entry checks the selection
+    model_.setFilmBaseApplySheetPresented(true);
+}
+
 void FilmBaseControls::refreshFilmBaseRow()
 {
     const Selection selection = model_.activeFilmBaseSelection();
@@ -274,6 +287,9 @@ void FilmBaseControls::refresh()
     clear_->setToolTip(busy ? busyText : clearHelp);
     done_->setVisible(model_.activeTool() == WorkspaceModel::Tool::filmBase);
     stopApplying_->setVisible(model_.filmBaseApplyProgress().has_value());
+    const bool saved = !model_.savedFilmBases().empty();
+    applyToSelected_->setEnabled(saved && !busy);
+    applyToSelected_->setToolTip(busy ? busyText : saved ? applyToSelectedHelp : applyToSelectedEmptyHelp);
     refreshFilmBaseRow();
 
     const std::optional<std::string>& message = model_.filmBaseSampleMessage();

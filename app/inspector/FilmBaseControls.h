@@ -20,7 +20,7 @@ enum class WorkspaceProperty : std::uint8_t;
 
 // The film-base group of the Conversion section: the Film base pop-up (None, or a saved base
 // applied to this frame alone, newest first; a base of the other film type than the frame is set
-// to cannot be chosen), the save form (FilmBaseSaveForm), the readout of
+// to cannot be chosen), "Apply to Selected Images…" (opens the apply sheet), the save form (FilmBaseSaveForm), the readout of
 // what the active frame carries ("Film base: Automatic", or the sample's values in the negative
 // colour space), the buttons Pick Film Base (Pick Again once there is a sample), Clear Sample and,
 // while the film-base tool is active, Done; and the message lines: the last save's refusal (in
@@ -44,6 +44,8 @@ public:
     QLabel& messageLine() const { return *message_; }
     ConversionMenuRow& filmBaseRow() const { return *filmBaseRow_; }
     QPushButton& stopApplyingButton() const { return *stopApplying_; }
+    // "Apply to Selected Images…": opens the apply sheet without a seed.
+    QPushButton& applyToSelectedButton() const { return *applyToSelected_; }
     FilmBaseSaveForm& saveForm() const { return *saveForm_; }
     QLabel& libraryRefusalLine() const { return *libraryRefusal_; }
     QLabel& librarySaveNoticeLine() const { return *librarySaveNotice_; }
@@ -57,6 +59,7 @@ private:
     void buildFilmBaseRow();
     void chooseFilmBase(const std::optional<brisane::Uuid>& base);
     void refreshFilmBaseRow();
+    void openApplySheet();
 
     WorkspaceModel& model_;
     const RecipeBinding& recipe_;
@@ -68,6 +71,7 @@ private:
     QLabel* message_;
     ConversionMenuRow* filmBaseRow_;
     QPushButton* stopApplying_;
+    QPushButton* applyToSelected_;
     FilmBaseSaveForm* saveForm_;
     QLabel* libraryRefusal_;
     QLabel* librarySaveNotice_;

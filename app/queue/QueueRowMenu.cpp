@@ -41,7 +41,8 @@ QueueMenuItem action(std::string title, QueueMenuCommand command, FrameIDSet tar
 }
 
 // "Apply Film Base": one item per saved base, newest first, each disabled when a single target
-// is set to the other film type; "No saved film bases" when there are none.
+// is set to the other film type, then "Choose…" for the apply sheet; "No saved film bases" when
+// there are none.
 QueueMenuItem applyFilmBaseSubmenu(const QueueMenuValues& values, const FrameIDSet& targets,
                                    const brisane::Uuid& clickedID, const std::string& suffix)
 {
@@ -69,6 +70,11 @@ QueueMenuItem applyFilmBaseSubmenu(const QueueMenuValues& values, const FrameIDS
         item.tooltip = mismatch ? *mismatch : provenanceDescription(base);
         submenu.children.push_back(item);
     }
+    submenu.children.push_back(divider());
+    QueueMenuItem choose = action("Choose…", QueueMenuCommand::chooseFilmBase, targets);
+    choose.enabled = !values.busyReason;
+    choose.tooltip = values.busyReason ? *values.busyReason : "Open the apply sheet and pick the base and the frames by hand";
+    submenu.children.push_back(choose);
     return submenu;
 }
 

@@ -40,6 +40,7 @@ enum class QueueMenuCommand {
     copySettings,  // the clicked row's frame alone
     pasteSettings,
     applyFilmBase,  // the item's saved base, to the targets in queue order
+    chooseFilmBase,  // the apply sheet, seeded with the targets in queue order
     reconvertAndStartFresh,
     revealOriginals,
     removeFromQueue,

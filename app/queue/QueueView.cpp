@@ -209,10 +209,20 @@ QAction* QueueView::addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item)
     auto* submenu = new QMenu(qText(item.title), &menu);
     submenu->setToolTipsVisible(true);
     for (const QueueMenuItem& child : item.children) {
+        if (child.divider) {
+            submenu->addSeparator();
+            continue;
+        }
         QAction* action = submenu->addAction(qText(child.title));
         action->setEnabled(child.enabled);
         if (child.tooltip)
             action->setToolTip(qText(*child.tooltip));
+        action->setProperty("queueCommand", static_cast<int>(child.command));
+        if (child.command == QueueMenuCommand::chooseFilmBase) {
+            const WorkspaceModel::FrameIDSet targets = child.targets;
+            connect(action, &QAction::triggered, this, [this, targets] { openFilmBaseApplySheet(targets); });
+            continue;
+        }
         if (!child.baseID)
             continue;
         const brisane::Uuid baseID = *child.baseID;
@@ -222,15 +232,26 @@ QAction* QueueView::addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item)
             auto base = std::find_if(library.begin(), library.end(), [&](const SavedFilmBase& saved) { return saved.id == baseID; });
             if (base == library.end())
                 return;
-            WorkspaceModel::FrameIDList ordered;  // the targets in queue order
-            for (const brisane::NegativeConversionJob& job : model_.jobs())
-                if (targets.contains(job.id()))
-                    ordered.push_back(job.id());
-            model_.applySavedFilmBaseToQueuedFrames(*base, ordered);
+            model_.applySavedFilmBaseToQueuedFrames(*base, inQueueOrder(targets));
         });
     }
     menu.addMenu(submenu);
     return submenu->menuAction();
+}
+
+std::vector<brisane::Uuid> QueueView::inQueueOrder(const std::set<brisane::Uuid>& frames) const
+{
+    WorkspaceModel::FrameIDList ordered;
+    for (const brisane::NegativeConversionJob& job : model_.jobs())
+        if (frames.contains(job.id()))
+            ordered.push_back(job.id());
+    return ordered;
+}
+
+void QueueView::openFilmBaseApplySheet(const std::set<brisane::Uuid>& targets)
+{
+    model_.setFilmBaseApplySheetSeed(inQueueOrder(targets));
+    model_.setFilmBaseApplySheetPresented(true);
 }
 
 std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)

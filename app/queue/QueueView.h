@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <QWidget>
 
@@ -49,6 +51,9 @@ public:
 private:
     // The Apply Film Base submenu of a row's menu, added to `menu`; its action.
     QAction* addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item);
+    // "Choose…": the apply sheet for the targets, checked in queue order.
+    void openFilmBaseApplySheet(const std::set<brisane::Uuid>& targets);
+    std::vector<brisane::Uuid> inQueueOrder(const std::set<brisane::Uuid>& frames) const;
     void modelPropertyChanged(WorkspaceProperty property);
     void showQueueOrHint();
     void showModelSelection();

@@ -16,6 +16,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
+#include "app/queue/FilmBaseApplySheetPresenter.h"
 #include "app/queue/QueueView.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/shell/AlertBox.h"
@@ -117,6 +118,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     presentExportErrorIfNeeded();
     // The batch sheets, each presented while its model value says so.
     exportItemsSheetPresenter_ = new ExportItemsSheetPresenter(model, settings, *this);
+    new FilmBaseApplySheetPresenter(model_, settings_, *this);
 }
 
 WorkspaceView::~WorkspaceView() = default;

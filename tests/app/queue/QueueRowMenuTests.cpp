@@ -181,20 +181,23 @@ TEST(QueueRowMenuTest, TheApplyFilmBaseSubmenuListsTheSavedBasesNewestFirstAndKe
          "Apply a saved film base to these images right away",
          {{"Tri-X · B&W", true, std::nullopt},
           {"Portra 400 · Color", false, "Color base: this frame's film type is set to Black & White"},
-          {"Roll 4 · —", true, std::nullopt}}},
+          {"Roll 4 · —", true, std::nullopt}, {"", true, std::nullopt}, {"Choose…", true, "Open the apply sheet and pick the base and the frames by hand"}}},
         {"one automatic frame", {.selection = {}, .savedBasesNewestFirst = library, .filmTypes = types}, b,
          "Apply Film Base", true, "Apply a saved film base to these images right away",
-         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt},
+          {"", true, std::nullopt}, {"Choose…", true, "Open the apply sheet and pick the base and the frames by hand"}}},
         {"several frames disable nothing",
          {.selection = {a, c}, .savedBasesNewestFirst = library, .filmTypes = types}, c, "Apply Film Base (2)", true,
          "Apply a saved film base to these images right away",
-         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+         {{"Tri-X · B&W", true, std::nullopt}, {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt},
+          {"", true, std::nullopt}, {"Choose…", true, "Open the apply sheet and pick the base and the frames by hand"}}},
         {"busy",
          {.selection = {c}, .busyReason = std::string("Export work is in progress"), .busy = true,
           .savedBasesNewestFirst = library, .filmTypes = types},
          c, "Apply Film Base", false, "Export work is in progress",
          {{"Tri-X · B&W", false, "B&W base: this frame's film type is set to Color Negative"},
-          {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt}}},
+          {"Portra 400 · Color", true, std::nullopt}, {"Roll 4 · —", true, std::nullopt},
+          {"", true, std::nullopt}, {"Choose…", false, "Export work is in progress"}}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -214,8 +217,11 @@ TEST(QueueRowMenuTest, TheApplyFilmBaseSubmenuListsTheSavedBasesNewestFirstAndKe
                 EXPECT_TRUE(item.tooltip && item.tooltip->find(" base picked on frame 01.tif, saved ") != std::string::npos)
                     << item.tooltip.value_or("");
             }
+            EXPECT_EQ(item.divider, row.items[at].title.empty()) << at;
             if (item.baseID) {
                 EXPECT_EQ(item.command, QueueMenuCommand::applyFilmBase);
+            }
+            if (item.baseID || item.command == QueueMenuCommand::chooseFilmBase) {
                 EXPECT_EQ(item.targets, queueMenuTargets(row.values.selection, row.clicked));
             }
         }

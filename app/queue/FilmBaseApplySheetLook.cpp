@@ -1,0 +1,34 @@
+#include "app/queue/FilmBaseApplySheetLook.h"
+
+#include <cmath>
+
+#include <QLabel>
+
+#include "app/shell/PaletteQt.h"
+
+namespace quessel {
+
+int scaledPixels(double points, double scale)
+{
+    return static_cast<int>(std::lround(points * scale));
+}
+
+void fillBackground(QWidget& widget, SRGBColor colour)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, toQColor(colour));
+    widget.setPalette(palette);
+}
+
+QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wraps)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    setSheetFont(*label, points);
+    setSheetTextColour(*label, colour);
+    return label;
+}
+
+}  // namespace quessel
