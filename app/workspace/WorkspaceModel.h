@@ -769,7 +769,6 @@ public:
     void dropStaleBrushRecomposition();
     void clearBrushRecomposition();
     void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
-    void renderMaskOverlay();
     void endMaskEditingTools();
     void discardLoupeSession();
     // === end of preview rendering ===
@@ -827,6 +826,23 @@ public:
     void invalidateActiveDisplayTransform();
     void updateAnalysisBoundary();
     void validateSelectedMaskLayer();
+
+    // --- Mask overlay render (rendering/MaskOverlayRender.cpp) and the range session's state it
+    //     reads (masks/RangeMaskSession.cpp) ---
+    // rendering/MaskOverlayRenderInputs.h: what one overlay render captures when it starts.
+    struct MaskOverlayRenderInputs;
+    // Starts the render of the selected layer's combined mask over the active frame when
+    // nothing stops it (at most one task; refreshMaskOverlay and a finished render that finds
+    // a follow-up queued call it), else clears the overlay and tells the recomposition.
+    void renderMaskOverlay();
+    // The render's body: the engine's overlay, published only while its run token, the task,
+    // the frame and the layer are still current; a follow-up queued meanwhile starts at once.
+    Task<void> runMaskOverlayRender(MaskOverlayRenderInputs inputs);
+    // Drops the task reference (without cancelling it), the follow-up and the image, each
+    // written only when it differs.
+    void clearMaskOverlay();
+    // The mask tool is active and a colour or luminance range session is open.
+    bool rangeMaskSessionActive() const;
 
     // --- Picking the film base: a frame's film-base state (adjustments/FilmBaseSelection.cpp)
     //     and sampling it on the negative (adjustments/FilmBaseSampling.cpp) ---

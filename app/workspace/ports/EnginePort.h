@@ -10,6 +10,7 @@
 #include "Brisane/model/AutomaticWhiteBalanceResult.h"
 #include "Brisane/model/CGRectCodable.h"
 #include "Brisane/model/FilmBaseSample.h"
+#include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSAnalysisOptions.h"
 #include "Brisane/platform/Image.h"
@@ -40,6 +41,15 @@ public:
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                          const brisane::ComponentMaskBitmaps& componentMasks,
                                          const brisane::CancellationToken& cancellation) = 0;
+    // The grey overlay of `layer`'s combined mask over the whole frame as the preview shows it
+    // (the recipe's orientation, crop and straightening), made from `source`; range components
+    // select on the recipe's positive of it, detected components use their bitmaps at hand.
+    virtual brisane::Image renderMaskPreview(const brisane::MaskLayer& layer,
+                                             const brisane::NegativeConversionRecipe& recipe,
+                                             const brisane::Image& source,
+                                             const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                             const brisane::ComponentMaskBitmaps& componentMasks,
+                                             const brisane::CancellationToken& cancellation) = 0;
     // The finished 16-bit sRGB positive of an export, with the bitmaps of the recipe's
     // detected mask components, scaled down to `maxLongEdge` on its long side when longer
     // (none: full size). A request cancelled before its render starts is not rendered.

@@ -1,6 +1,5 @@
 // Members of features not built yet that the render path calls at its fixed points: the painted
-// mask recomposition, segmentation, the overlay render, the mask tools and the
-// loupe session. Each notes its call; the recomposition has no token to give yet.
+// mask recomposition, segmentation, the mask tools and the loupe session. Each notes its call; the recomposition has no token to give yet.
 
 #include "app/workspace/CallDescription.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -38,11 +37,6 @@ void WorkspaceModel::clearBrushRecomposition()
 void WorkspaceModel::requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe&)
 {
     noteNotYetBuilt("requestSegmentation(jobID: " + callDescription::of(frame) + ")");
-}
-
-void WorkspaceModel::renderMaskOverlay()
-{
-    noteNotYetBuilt("renderMaskOverlay()");
 }
 
 void WorkspaceModel::endMaskEditingTools()

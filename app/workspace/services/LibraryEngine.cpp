@@ -43,6 +43,15 @@ public:
         return engine_.renderPreview(source, recipe, analysis, componentMasks, 1.0, std::nullopt, cancellation);
     }
 
+    brisane::Image renderMaskPreview(const brisane::MaskLayer& layer, const brisane::NegativeConversionRecipe& recipe,
+                                     const brisane::Image& source,
+                                     const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                     const brisane::ComponentMaskBitmaps& componentMasks,
+                                     const brisane::CancellationToken& cancellation) override
+    {
+        return engine_.renderMaskPreview(layer, recipe, source, analysis, componentMasks, cancellation);
+    }
+
     brisane::Image renderExport(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
                                 const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                 std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,

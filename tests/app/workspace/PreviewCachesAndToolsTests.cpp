@@ -341,7 +341,7 @@ TEST_F(ToolChangeTest, OverlayRefreshesDuringARenderQueueOneFollowUpAndACancelEn
     for (int refresh = 0; refresh < 3; ++refresh)
         model().refreshMaskOverlay();
     EXPECT_TRUE(model().maskOverlayFollowUpQueued());
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "renderMaskOverlay()"), 0) << "none while one runs";
+    EXPECT_EQ(model().maskOverlayTask(), running) << "no other render while one runs";
     EXPECT_EQ(model().maskOverlayRunToken(), token);
 
     model().cancelMaskOverlay();
@@ -351,7 +351,8 @@ TEST_F(ToolChangeTest, OverlayRefreshesDuringARenderQueueOneFollowUpAndACancelEn
     EXPECT_EQ(model().maskOverlayRunToken(), token + 1) << "a render still finishing publishes nothing";
 
     model().refreshMaskOverlay();
-    EXPECT_EQ(std::ranges::count(model().notYetBuiltCalls(), "renderMaskOverlay()"), 1);
+    ASSERT_TRUE(model().maskOverlayTask()) << "a render starts";
+    EXPECT_NE(model().maskOverlayTask(), running);
 }
 
 }  // namespace

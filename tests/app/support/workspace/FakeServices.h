@@ -4,6 +4,7 @@
 // it got. Main thread, except where a port is called from worker threads (the loader, the
 // engines, the retouching models, the stores): those record under a lock.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -129,6 +130,25 @@ public:
                                 std::optional<int> maxLongEdge, const brisane::ComponentMaskBitmaps& componentMasks,
                                 const brisane::CancellationToken& cancellation) override;
 
+    // Mask overlays (FakeEngineMaskPreview.cpp). Each call is recorded as it starts, then waits
+    // at `maskPreviewGate` when one is set (read as the call starts), then answers
+    // `maskPreviewAnswer` (which may throw), or the source itself when there is none.
+    struct MaskPreviewCall {
+        brisane::MaskLayer layer;
+        brisane::NegativeConversionRecipe recipe;
+        brisane::Image source;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+        brisane::ComponentMaskBitmaps componentMasks;
+    };
+    std::vector<MaskPreviewCall> maskPreviewCalls() const;
+    std::atomic<Gate*> maskPreviewGate = nullptr;
+    std::function<brisane::Image(const MaskPreviewCall&)> maskPreviewAnswer;
+    brisane::Image renderMaskPreview(const brisane::MaskLayer& layer, const brisane::NegativeConversionRecipe& recipe,
+                                     const brisane::Image& source,
+                                     const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                     const brisane::ComponentMaskBitmaps& componentMasks,
+                                     const brisane::CancellationToken& cancellation) override;
+
     // White balance (FakeEngineWhiteBalance.cpp). Each measurement answers the result set
     // here, or throws the error set (after the gate); the solve answers `solution` as set.
     struct WhiteBalancePatchCall {
@@ -179,6 +199,7 @@ private:
     std::vector<WhiteBalancePatchCall> patchCalls_;
     std::vector<WhiteBalanceSolveCall> solveCalls_;
     std::vector<AutomaticWhiteBalanceCall> automaticCalls_;
+    std::vector<MaskPreviewCall> maskPreviewCalls_;
 
     mutable std::mutex mutex_;
     std::vector<ExportRenderCall> exportCalls_;
