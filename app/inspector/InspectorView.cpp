@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "app/help/ContextualHelpButton.h"
+#include "app/queue/FilmBaseApplyReportPresenter.h"
 #include "app/inspector/InspectorContentWidth.h"
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/ColorGradingSection.h"
@@ -118,6 +119,7 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidg
             refresh();
         },
         Qt::QueuedConnection);
+    new FilmBaseApplyReportPresenter(*model_, settings_, *this);  // what a batch apply did
     refresh();
 }
 
