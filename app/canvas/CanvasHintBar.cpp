@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "app/canvas/HealModelPreparationMeter.h"
 #include "app/shell/PaletteQt.h"
 
 namespace quessel {
@@ -89,6 +90,10 @@ void CanvasHintBar::rebuild()
     setMinimumHeight(points(28 * s));
     row->addStretch(1);
     for (const CanvasHint& hint : shown_) {
+        if (hint.preparationMeter) {
+            row->addWidget(new HealModelPreparationMeter, 0, Qt::AlignVCenter);
+            continue;
+        }
         auto* label = new QLabel(QString::fromStdString(hint.text));
         QFont font = hint.monospacedDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
         font.setPointSizeF(10 * s);

@@ -16,8 +16,8 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
     case Tool::detail: return detailHints();
     case Tool::crop: return cropHints(model);
     case Tool::whiteBalance: return whiteBalanceHints(model);
-    // The rows of the heal and mask tools come with those tools.
-    case Tool::brush:
+    case Tool::brush: return healHints(model);
+    // The mask tool's rows come with the mask tool.
     case Tool::mask: return std::vector<CanvasHint>{};
     }
     return std::vector<CanvasHint>{};

@@ -26,6 +26,7 @@ struct CanvasHint {
     Tone tone = Tone::hint;
     bool monospacedDigits = false;
     std::string help;  // tooltip; empty for none
+    bool preparationMeter = false;  // the heal model's preparation meter in place of a text
     friend bool operator==(const CanvasHint&, const CanvasHint&) = default;
 
     // A text in the body font without help.
@@ -34,6 +35,13 @@ struct CanvasHint {
         CanvasHint hint;
         hint.text = std::move(text);
         hint.tone = tone;
+        return hint;
+    }
+    // The heal model's preparation meter.
+    static CanvasHint healPreparationMeter()
+    {
+        CanvasHint hint;
+        hint.preparationMeter = true;
         return hint;
     }
 };
@@ -47,5 +55,6 @@ std::vector<CanvasHint> filmBaseHints(const WorkspaceModel& model);
 std::vector<CanvasHint> cropHints(const WorkspaceModel& model);
 std::vector<CanvasHint> whiteBalanceHints(const WorkspaceModel& model);
 std::vector<CanvasHint> detailHints();
+std::vector<CanvasHint> healHints(const WorkspaceModel& model);
 
 }  // namespace quessel

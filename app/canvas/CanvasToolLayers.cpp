@@ -2,6 +2,7 @@
 
 #include "app/canvas/CropOverlay.h"
 #include "app/canvas/FilmBaseLayer.h"
+#include "app/canvas/HealLayer.h"
 #include "app/canvas/WhiteBalanceLayer.h"
 
 namespace quessel {
@@ -12,6 +13,7 @@ std::vector<CanvasToolLayer*> makeCanvasToolLayers(WorkspaceModel& model, QWidge
         new CropOverlay(model, canvasArea),
         new FilmBaseLayer(model, canvasArea),
         new WhiteBalanceLayer(model, canvasArea),
+        new HealLayer(model, canvasArea),
     };
 }
 

@@ -98,7 +98,12 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::whiteBalanceMessage:
     case WorkspaceProperty::whiteBalanceMessageIsError:
     case WorkspaceProperty::whiteBalanceMarkerSourcePoint:
-    case WorkspaceProperty::cropAspect: return true;
+    case WorkspaceProperty::cropAspect:
+    case WorkspaceProperty::healZoomFit:
+    case WorkspaceProperty::healZoomFactor:
+    case WorkspaceProperty::spotBrushRadius:
+    case WorkspaceProperty::pendingHealStrokeCount:
+    case WorkspaceProperty::healModelLoadFinished: return true;
     default: return false;
     }
 }

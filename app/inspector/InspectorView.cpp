@@ -19,6 +19,7 @@
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
+#include "app/inspector/HealToolBlock.h"
 #include "app/inspector/HistogramSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
@@ -44,6 +45,24 @@
 namespace quessel {
 
 namespace {
+
+// Shows the heal tool's panel in its slot while the heal tool is active, else takes it away.
+void showHealToolBlock(WorkspaceModel& model, QWidget& slot, bool shown)
+{
+    HealToolBlock* block = slot.findChild<HealToolBlock*>(QString(), Qt::FindDirectChildrenOnly);
+    if (shown == (block != nullptr))
+        return;
+    if (shown) {
+        slot.layout()->addWidget(new HealToolBlock(model));
+        slot.show();
+        return;
+    }
+    // Done and Escape reach here from within the panel's own handlers.
+    block->hide();
+    block->setParent(nullptr);
+    block->deleteLater();
+    slot.hide();
+}
 
 using Tool = WorkspaceModel::Tool;
 
@@ -321,6 +340,8 @@ void InspectorView::refreshSections(bool awaits)
         return;
     toolRow_->refresh();
     showCropToolBlock(model_->activeTool() == Tool::crop);
+    if (!scrollAreaIsMasking_)
+        showHealToolBlock(*model_, slot(InspectorSlot::healToolBlock), model_->activeTool() == Tool::brush);
     const brisane::FilmType filmType = sectionFilmType(*model_);
     const bool colour = filmType == brisane::FilmType::colorNegative;
     conversion_->refresh();

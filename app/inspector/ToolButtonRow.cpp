@@ -46,6 +46,7 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , group_(new QWidget)
+    , heal_(toolSquare(":/icons/bandage.svg", "Heal", "Heal: remove dust and scratches by painting over them"))
     , crop_(toolSquare(":/icons/crop.svg", "Crop", "Crop: trim, straighten, and set the aspect ratio"))
     , filmBase_(toolSquare(":/icons/eyedropper.svg", "Film Base", {}))
 {
@@ -57,11 +58,13 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     const int padding = int(std::lround(groupPadding));
     members->setContentsMargins(padding, padding, padding, padding);
     members->setSpacing(int(std::lround(groupSpacing)));
+    members->addWidget(heal_, 0, Qt::AlignVCenter);
     members->addWidget(crop_, 0, Qt::AlignVCenter);
     members->addWidget(filmBase_, 0, Qt::AlignVCenter);
     row->addWidget(group_);
     row->addStretch(1);
 
+    connect(heal_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::brush); });
     connect(crop_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::crop); });
     connect(filmBase_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::filmBase); });
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &ToolButtonRow::modelPropertyChanged);
@@ -88,6 +91,7 @@ void ToolButtonRow::modelPropertyChanged(WorkspaceProperty property)
 void ToolButtonRow::refresh()
 {
     const std::optional<Tool>& tool = model_.activeTool();
+    heal_->setSelected(tool == Tool::brush);
     crop_->setSelected(tool == Tool::crop);
     filmBase_->setSelected(tool == Tool::filmBase);
 

@@ -31,6 +31,7 @@
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/adjustments/HealStrokes.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {
@@ -102,7 +103,10 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     layout->setSpacing(0);
     layout->addWidget(titlebarBrand_);
     layout->addWidget(splitter_, 1);
-    new BracketKeyMonitor(model, *this);  // the brush keys, and the model's main window
+    // The brush keys, and the model's main window.
+    new BracketKeyMonitor(model, *this, [](WorkspaceModel& brushes, int direction, bool feather) {
+        return stepBrushSize(brushes, direction, feather);
+    });
     previewView_ = new PreviewView(model);
     auto* previewLayout = new QVBoxLayout(previewColumn_);
     previewLayout->setContentsMargins(0, 0, 0, 0);

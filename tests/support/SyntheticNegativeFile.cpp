@@ -1,4 +1,5 @@
 #include "tests/support/SyntheticNegativeFile.h"
+#include "tests/support/SyntheticSpeckNegative.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,15 @@ void writeNegativeOf(const std::filesystem::path& path, double (*scene)(int, int
 void writeSyntheticColourNegative(const std::filesystem::path& path)
 {
     writeNegativeOf(path, sceneChannel);
+}
+
+void writeSyntheticNegativeWithSpeck(const std::filesystem::path& path)
+{
+    writeNegativeOf(path, [](int x, int y, int) {
+        const int dx = x - syntheticSpeckX;
+        const int dy = y - syntheticSpeckY;
+        return dx * dx + dy * dy <= syntheticSpeckRadius * syntheticSpeckRadius ? 5.0 : sceneLuminance(x, y);
+    });
 }
 
 void writeSyntheticNegative(const std::filesystem::path& path)

@@ -12,6 +12,7 @@
 #include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WeakWindowReference.h"
+#include "app/workspace/WorkspaceViewModes.h"
 
 namespace quessel {
 namespace {
@@ -134,6 +135,31 @@ TEST(BracketKeyMonitor, TheMainWindowViewTellsTheModelItsWindowAndPassesKeysWith
         EXPECT_EQ(field->text(), QStringLiteral("]"));  // no brush tool yet: the key goes on
     }
     EXPECT_EQ(bench.model().workspaceWindow().get(), nullptr);
+}
+
+}  // namespace
+}  // namespace quessel
+
+namespace quessel {
+namespace {
+
+// The program's own wiring: with the heal tool active the brackets step the heal brush; Shift
+// with them is used (so consumed) and changes nothing.
+TEST(BracketKeyMonitor, TheMainWindowsBracketsStepTheHealBrush)
+{
+    ShellTestBench bench;
+    WorkspaceView window(bench.model(), bench.settings);
+    window.show();
+    WorkspaceModel& model = bench.model();
+    model.setActiveTool(WorkspaceModel::Tool::brush);
+    QTest::keyClick(&window, Qt::Key_BracketRight);
+    EXPECT_NEAR(model.spotBrushRadius(), 13.44, 1e-9);
+    QTest::keyClick(&window, Qt::Key_BracketLeft);
+    EXPECT_NEAR(model.spotBrushRadius(), 11.8272, 1e-9);
+    const double before = model.spotBrushRadius();
+    QTest::keyClick(&window, Qt::Key_BraceRight, Qt::ShiftModifier);
+    EXPECT_EQ(model.spotBrushRadius(), before);
+    model.setActiveTool(std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The heal tool's panel in the inspector over the real model: the fill-mode pill per frame kind
+// and "Modeled" while the model cannot be used, the brush slider over 4…60, Done and Escape,
+// the undo button's rules and tooltips, Clear, the zoom tiers (an odd factor reads as 2×) and the
+// fixed "Fit" in Split; with them the Heal square of the tool row.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/platform/ImageMat.h"
+#include "app/inspector/HealToolBlock.h"
+#include "app/inspector/HoverIconButton.h"
+#include "app/inspector/InspectorView.h"
+#include "app/inspector/SegmentedPicker.h"
+#include "app/inspector/ToolButtonRow.h"
+#include "app/inspector/ToolSquareButton.h"
+#include "app/inspector/TrackSlider.h"
+#include "app/shell/ReadOnlyValueBox.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+using Tool = WorkspaceModel::Tool;
+
+class HealToolBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench.workspace.makeModel();
+        frame = bench.workspace.addFrame("/scans/a.tif");
+        model().selectFrames({frame});
+        const std::size_t at = *model().jobIndex(frame);
+        model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[at].recipe.filmType = brisane::FilmType::colorNegative; });
+        view.resize(340, 900);
+        view.show();
+        model().setActiveTool(Tool::brush);
+        ASSERT_TRUE(view.findChild<HealToolBlock*>());
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+    HealToolBlock& block() { return *view.findChild<HealToolBlock*>(); }
+    void setSpots(std::size_t count)
+    {
+        const std::size_t at = *model().jobIndex(frame);
+        model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[at].recipe.spots.resize(count); });
+    }
+
+    test::ShellTestBench bench;
+    InspectorView view{bench.model(), bench.settings};
+    brisane::Uuid frame;
+};
+
+TEST_F(HealToolBlockTest, TheHealSquareTogglesThePanel)
+{
+    ASSERT_TRUE(view.toolButtonRow());
+    ToolSquareButton& heal = view.toolButtonRow()->healButton();
+    EXPECT_TRUE(heal.isSelected());
+    EXPECT_EQ(heal.toolTip(), "Heal: remove dust and scratches by painting over them");
+    heal.click();
+    EXPECT_FALSE(model().activeTool());
+    EXPECT_FALSE(view.findChild<HealToolBlock*>());
+    EXPECT_FALSE(heal.isSelected());
+    heal.click();
+    EXPECT_EQ(model().activeTool(), Tool::brush);
+    EXPECT_TRUE(view.findChild<HealToolBlock*>());
+}
+
+TEST_F(HealToolBlockTest, ThePillSetsTheFillModeOfTheFramesKind)
+{
+    SegmentedPicker& pill = block().fillModePill();
+    ASSERT_EQ(pill.count(), 2);
+    EXPECT_EQ(pill.segment(0).text(), "Sampled");
+    EXPECT_EQ(pill.segment(1).text(), "Modeled");
+    EXPECT_EQ(pill.currentIndex(), 0);
+
+    // The heal model does not ship here: "Modeled" is disabled and says why.
+    EXPECT_FALSE(pill.segment(1).isEnabled());
+    EXPECT_EQ(pill.segment(1).toolTip(), "The model is not available.");
+    model().setHealAvailable(true);
+    EXPECT_TRUE(pill.segment(1).isEnabled());
+    EXPECT_EQ(pill.segment(1).toolTip(), "Every new repair is filled by the model.");
+
+    QTest::mouseClick(&pill.segment(1), Qt::LeftButton);
+    EXPECT_EQ(model().healFillModeColor(), HealFillMode::model);
+    EXPECT_EQ(model().healFillModeBlackAndWhite(), HealFillMode::sampled);
+    EXPECT_EQ(pill.currentIndex(), 1);
+
+    const std::size_t at = *model().jobIndex(frame);
+    model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[at].recipe.filmType = brisane::FilmType::blackAndWhite; });
+    EXPECT_EQ(pill.currentIndex(), 0) << "a black-and-white frame keeps its own choice";
+}
+
+TEST_F(HealToolBlockTest, TheBrushSliderAndDoneAndEscape)
+{
+    TrackSlider& slider = block().brushSlider();
+    EXPECT_EQ(slider.lowerBound(), 4);
+    EXPECT_EQ(slider.upperBound(), 60);
+    EXPECT_EQ(slider.value(), 12);
+    model().setSpotBrushRadius(30);
+    EXPECT_EQ(slider.value(), 30);
+    slider.onValueChosen(20);
+    EXPECT_EQ(model().spotBrushRadius(), 20);
+
+    EXPECT_EQ(block().doneButton().toolTip(), "Leave the heal tool (Esc)");
+    block().doneButton().click();
+    EXPECT_FALSE(model().activeTool());
+
+    QApplication::processEvents();  // the panel goes after its click has returned
+    model().setActiveTool(Tool::brush);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    block().doneButton().setFocus();
+    QTest::keyClick(&block().doneButton(), Qt::Key_Escape);
+    EXPECT_FALSE(model().activeTool());
+}
+
+TEST_F(HealToolBlockTest, UndoAndClearFollowTheirRules)
+{
+    HoverIconButton& undo = block().undoButton();
+    QPushButton& clear = block().clearButton();
+    EXPECT_FALSE(undo.isEnabled()) << "nothing to undo";
+    EXPECT_FALSE(clear.isEnabled()) << "no spots";
+    EXPECT_EQ(undo.toolTip(), "Undo last stroke (Ctrl+Z)");
+
+    setSpots(2);
+    EXPECT_TRUE(clear.isEnabled());
+    EXPECT_EQ(clear.toolTip(), "Remove all spot heals from this image");
+    clear.click();
+    EXPECT_TRUE(model().job(frame)->recipe.spots.empty());
+    EXPECT_TRUE(undo.isEnabled());
+    undo.click();
+    EXPECT_EQ(model().job(frame)->recipe.spots.size(), 2u);
+
+    model().setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{});
+    EXPECT_FALSE(undo.isEnabled());
+    EXPECT_EQ(undo.toolTip(), "Undo is paused while a film base is applying. It returns when the run finishes.");
+    model().modifyFilmBaseApplyPendingIDs([&](WorkspaceModel::FrameIDSet& ids) { ids.insert(frame); });
+    EXPECT_FALSE(clear.isEnabled());
+    EXPECT_EQ(clear.toolTip(), "Edits to this frame resume when the film base reaches it.");
+}
+
+TEST_F(HealToolBlockTest, TheZoomTiersAndTheFixedFitOfSplit)
+{
+    SegmentedPicker& zoom = block().zoomPicker();
+    ASSERT_EQ(zoom.count(), 4);
+    EXPECT_EQ(zoom.currentIndex(), 0);
+    QTest::mouseClick(&zoom.segment(2), Qt::LeftButton);
+    EXPECT_FALSE(model().healZoomFit());
+    EXPECT_EQ(model().healZoomFactor(), 4);
+    QTest::mouseClick(&zoom.segment(0), Qt::LeftButton);
+    EXPECT_TRUE(model().healZoomFit());
+    EXPECT_EQ(model().healZoomFactor(), 4) << "Fit keeps the factor";
+
+    struct Row {
+        bool fit;
+        double factor;
+        int tier;
+    };
+    for (const Row row : {Row{true, 8, 0}, Row{false, 2, 1}, Row{false, 4, 2}, Row{false, 8, 3}, Row{false, 3, 1}}) {
+        model().setHealZoomFit(row.fit);
+        model().setHealZoomFactor(row.factor);
+        EXPECT_EQ(zoom.currentIndex(), row.tier) << row.fit << " " << row.factor;
+    }
+    EXPECT_EQ(zoom.toolTip(), "Zoom to 2× for closer Heal touch-ups");
+
+    EXPECT_FALSE(block().splitZoomBox().isVisible());
+    model().setPreviewMode(WorkspaceModel::PreviewMode::split);
+    EXPECT_TRUE(block().splitZoomBox().isVisible());
+    EXPECT_EQ(block().splitZoomBox().text(), "Fit");
+    EXPECT_FALSE(zoom.isEnabled());
+    EXPECT_EQ(zoom.toolTip(), "Zoom tiers apply outside Split compare. Split keeps the fitted heal view.");
+    model().setPreviewMode(WorkspaceModel::PreviewMode::positive);
+    EXPECT_FALSE(block().splitZoomBox().isVisible());
+    EXPECT_EQ(zoom.currentIndex(), 1) << "the stored tier comes back unchanged";
+}
+
+}  // namespace
+}  // namespace quessel
