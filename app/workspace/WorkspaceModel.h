@@ -78,6 +78,7 @@
 
 namespace brisane {
 enum class FilmType;
+enum class MaskCombineMode;
 enum class MaskKind;
 enum class ToneCurveChannel;
 class DenoisePass;
@@ -763,13 +764,7 @@ public:
     void refreshHistogram(const brisane::Image& preview, const brisane::Uuid& frame);
     // --- Neighbours the render path calls whose features are not built yet (each notes its
     // call; rendering/PendingNeighbours.cpp) ---
-    std::optional<brisane::Uuid> currentBrushRecompositionToken(const brisane::Uuid& frame);
-    void brushRecompositionImageFinished(const std::optional<brisane::Uuid>& token, bool published);
-    void brushRecompositionOverlayFinished(const std::optional<brisane::Uuid>& token, bool success);
-    void dropStaleBrushRecomposition();
-    void clearBrushRecomposition();
     void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
-    void endMaskEditingTools();
     void discardLoupeSession();
     // === end of preview rendering ===
 
@@ -951,12 +946,43 @@ public:
     // As Converted at once; the automatic points measured in the background; Custom does nothing.
     void applyColorStartingPoint(QSColorStartingPoint point);
 
-    // --- Mask editing state and tool endings (masks/MaskToolEndings.cpp; not built yet) ---
-
+    // --- Mask editing state and tool endings (masks/MaskToolEndings.cpp, MaskKindAvailability.cpp) ---
+    // One mask tool works at a time: starting one ends the others through these. None reports
+    // an error, and with nothing to end none notifies (endMaskEditingTools still clears the
+    // painted-mask recomposition). The reactions of the mask properties (selected layer,
+    // overlay, map, canvas tool, placement, range-slider gesture) are their DidSet hooks there.
+    // Whether the add menus offer the kind: every kind but colour range, which needs an active
+    // frame whose effective film type is colour negative.
+    bool maskKindAvailable(brisane::MaskKind kind) const;
+    // The brush: recomposition, canvas tool, destination and notice; placement and sessions stay.
     void endBrushTool();
+    // The range-mask session and everything it shows; a session that was creating a layer turns
+    // the overlay back on, and a sample still being measured then writes nothing.
     void endRangeMaskSession();
+    // Ends the range-mask session unless it works on `layer` (none matches only none).
+    void endRangeMaskSessionUnlessLayer(const std::optional<brisane::Uuid>& layer);
+    // The people or object session: its tasks cancelled, the overlay withdrawn and refreshed; a
+    // cancelled creation gives the prior layer back when none is selected meanwhile.
     void endSemanticMaskSession();
-    void reconcileMaskCanvasTool();
+    // Every mask canvas tool and session at once (leaving the mask tool, a stale canvas tool).
+    void endMaskEditingTools();
+    // --- Painted-mask recomposition (masks/BrushRecomposition.cpp) ---
+    // After a brush stroke on `frame`: clears the recomposition in flight, then records the
+    // committed recipe with the halves still to render and starts the meter ("Updating the
+    // painted mask…" after 0.22 s). Nothing is recorded when neither half is affected.
+    void startBrushRecomposition(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe,
+                                 bool overlayAffected, bool imageAffected);
+    // The generation a renderer carries: the record's when it is of `frame` and the frame's
+    // recipe still equals the recorded one; else none.
+    std::optional<brisane::Uuid> currentBrushRecompositionToken(const brisane::Uuid& frame);
+    // The two halves' reports; one with no, an old or a foreign generation is ignored.
+    void brushRecompositionImageFinished(const std::optional<brisane::Uuid>& token, bool published);
+    void brushRecompositionOverlayFinished(const std::optional<brisane::Uuid>& token, bool success);
+    // Clears the record silently when it is not of the active frame's current recipe. Runs
+    // first in every render request, overlay refresh and save.
+    void dropStaleBrushRecomposition();
+    // Record, line and meter gone at once, without a message.
+    void clearBrushRecomposition();
     // --- Range-mask session (masks/RangeMaskSession.cpp; not built yet) ---
     void reconcileRangeMaskSession();
     // --- Recipe stamping and the adjusted mark (masks/RecipeStamping.cpp) ---
@@ -966,8 +992,75 @@ public:
                                  const brisane::NegativeAutoAnalysis& analysis);
     // The frame at `index` shows as adjusted, unless its preview failed.
     void markJobAdjusted(std::size_t index);
-    // --- Mask canvas tools and linear-gradient placement (masks/MaskCanvasTools.cpp; not built yet) ---
+    // --- Mask component parameter setters (masks/MaskComponentSetters.cpp) ---
+    // Each writes one parameter of a component of a layer of the active frame (after its own
+    // clamp or fold) through updateActiveRecipe, rendering only when the layer is enabled, has
+    // adjustments and components. False, with nothing written: no active frame, layer or
+    // component, an argument that is not finite (or a zero divisor), or a frame waiting for a
+    // film base (its notice shown). Slider edits coalesce into one undo step.
+    bool setLuminanceRangeLowExpansion(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setLuminanceRangeHighExpansion(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setLuminanceRangeLowFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value,
+                                     double divisor);
+    bool setLuminanceRangeHighFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value,
+                                      double divisor);
+    bool setRangeLower(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setRangeUpper(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setRangeLowFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setRangeHighFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setColorFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setColorRangeExpansion(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setColorTolerance(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setMaskComponentInverted(const brisane::Uuid& layer, const brisane::Uuid& component, bool inverted);
+    bool setMaskComponentFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool setMaskComponentMode(const brisane::Uuid& layer, const brisane::Uuid& component,
+                              brisane::MaskCombineMode mode);
+    bool setRadialEdgeFeather(const brisane::Uuid& layer, const brisane::Uuid& component, double value);
+    bool moveLinearGradientHandle(const brisane::Uuid& layer, const brisane::Uuid& component, bool start, double x,
+                                  double y);
+    bool placeLinearGradientHandles(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y);
+    bool setLinearGradientStart(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y);
+    bool setLinearGradientEnd(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y);
+    bool setRadialCenter(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y);
+    // The radius along the ellipse's rotated axis from the drag point; `aspect` is the source's
+    // width over its height. Kept within 0.01 and 1.
+    bool resizeRadialComponentX(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y,
+                                double aspect);
+    bool resizeRadialComponentY(const brisane::Uuid& layer, const brisane::Uuid& component, double x, double y,
+                                double aspect);
+    // Turns the ellipse by `degrees` (the change since the last drag event), folded then kept
+    // within -90 and 90.
+    bool rotateRadialComponent(const brisane::Uuid& layer, const brisane::Uuid& component, double degrees);
+    // The sample list of a first-version colour range, each its own undo step; nothing for a
+    // contribution component, an absent sample or an empty list.
+    void removeColorSample(const brisane::Uuid& layer, const brisane::Uuid& component, const brisane::Uuid& sample);
+    void clearColorSamples(const brisane::Uuid& layer, const brisane::Uuid& component);
+
+    // --- Mask canvas tools, layer selection, deletions and linear-gradient placement
+    //     (masks/MaskCanvasTools.cpp, MaskLayerSelection.cpp, MaskDeletions.cpp, LinearPlacement.cpp) ---
+    // The click on a layer row: ends what works on other layers, shows the overlay, enters the
+    // mask tool and reopens the People chooser for a layer with one person component. The id
+    // is stored even when the active frame has no such layer.
+    void selectMaskLayer(const brisane::Uuid& layer);
+    // The only person component of the layer of the active frame; none without frame or layer,
+    // or with no or several person components.
+    std::optional<brisane::Uuid> singlePersonComponentID(const brisane::Uuid& layer) const;
+    // After every change of the active recipe: keeps the brush on a brush component of its
+    // layer (the remembered one first, else a trailing one) or ends every mask tool.
+    void reconcileMaskCanvasTool();
+    // Deleting a layer or a component of the active frame: one undo step, then the tool,
+    // placement and session on what went end; the frame's preview state is left alone.
+    void deleteMaskLayer(const brisane::Uuid& layer);
+    void deleteMaskComponent(const brisane::Uuid& layer, const brisane::Uuid& component);
+    // The pending placement while its layer and component exist; a stale one is dropped.
     std::optional<LinearPlacement> validPendingLinearPlacement();
+    // The press (both ends on the point; pending whatever the edit returns) and the release
+    // (more than 0.004 away, the end point written and the placement completed), in normalised
+    // source coordinates.
+    void startLinearGradientPlacement(double x, double y);
+    void finishLinearGradientPlacement(double x, double y);
+    // --- People and object sessions (segmentation/SemanticMaskSessionStart.cpp; not built yet) ---
+    void beginSemanticMaskSession(brisane::MaskKind kind, const SemanticMaskEditIntent& intent);
 
     // === Exporting frames: entry points, runs, the per-frame export and its state ===
 
@@ -1157,6 +1250,13 @@ private:
     bool whiteBalanceFrameAwaitsFilmBase(const brisane::Uuid& frame);
     void finishWhiteBalanceCommit(const WhiteBalanceMeasurementSnapshot& snapshot);
     void endWhiteBalanceMeasurement();
+
+    // The painted-mask recomposition's ends and its two tasks: the meter of the record with
+    // this token, and the clearing of the final line 0.7 s later (masks/BrushRecomposition.cpp).
+    void failBrushRecomposition(const std::string& message);
+    void completeBrushRecompositionIfDone();
+    Task<void> runBrushRecompositionMeter(brisane::Uuid token);
+    Task<void> clearBrushRecompositionStatusLater();
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

@@ -1,14 +1,13 @@
-// Mask canvas tools and the linear-gradient placement. Not built yet: the member notes its call
-// and answers no placement.
+// Keeping the brush canvas tool on a brush component of its layer. Not built yet: the member
+// notes its call.
 
-#include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/WorkspaceModel.h"
 
 namespace quessel {
 
-std::optional<WorkspaceModel::LinearPlacement> WorkspaceModel::validPendingLinearPlacement()
+void WorkspaceModel::reconcileMaskCanvasTool()
 {
-    noteNotYetBuilt("validPendingLinearPlacement()");
-    return std::nullopt;
+    noteNotYetBuilt("reconcileMaskCanvasTool()");
 }
 
 }  // namespace quessel
