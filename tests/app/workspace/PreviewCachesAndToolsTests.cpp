@@ -231,7 +231,7 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
          {"captureLoupeSessionBaseline()", "restartLoupeRender()"}},
         {Tool::detail, std::nullopt, {"discardLoupeSession()", "render"}},
         {Tool::brush, Tool::mask, {"render", "validate", "overlay", "overlay"}},
-        {Tool::mask, Tool::whiteBalance, {"endMaskEditingTools()", "overlay"}},
+        {Tool::mask, Tool::whiteBalance, {"end mask tools", "overlay"}},
         {Tool::crop, Tool::filmBase, {"render"}},
     };
     auto steps = [](const std::vector<std::string>& events) {
@@ -244,8 +244,10 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
             else if (event == "set selectedMaskLayerID")
                 kept.push_back("validate");
             else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()"
-                     || event == "discardLoupeSession()" || event == "endMaskEditingTools()")
+                     || event == "discardLoupeSession()")
                 kept.push_back(event);
+            else if (event == "set activeBrushComponentID")
+                kept.push_back("end mask tools");
         }
         return kept;
     };
@@ -254,6 +256,7 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
     for (const Case& c : cases) {
         model().setActiveTool(c.from);
         model().setSelectedMaskLayerID(std::nullopt);
+        model().setActiveBrushComponentID(brisane::Uuid::random());  // a brush chosen: ending the tools clears it
         test::ModelTimeline timeline(model());
         model().setActiveTool(c.to);
         EXPECT_EQ(steps(timeline.events()), c.calls)

@@ -515,11 +515,7 @@ TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
     settle();
     const std::string frame = a.toString();
     const std::vector<std::string> expected = {
-        "dropStaleBrushRecomposition()",
-        "currentBrushRecompositionToken(jobID: " + frame + ")",
-        "dropStaleBrushRecomposition()",  // the stamp schedules a save
         "requestSegmentation(jobID: " + frame + ")",
-        "brushRecompositionImageFinished(token: none, published: true)",
     };
     EXPECT_EQ(model().notYetBuiltCalls(), expected);
     EXPECT_TRUE(model().positiveThumbnailTasks().contains(a)) << "the published preview becomes the positive";

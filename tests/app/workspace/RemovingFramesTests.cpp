@@ -38,11 +38,6 @@ Task<void> waitForAnHour()
     co_await sleepFor(1h);
 }
 
-long countOf(const std::vector<std::string>& calls, const std::string& call)
-{
-    return std::ranges::count(calls, call);
-}
-
 std::vector<Uuid> queueOrder(const WorkspaceModel& model)
 {
     std::vector<Uuid> ids;
@@ -169,12 +164,13 @@ TEST_F(RemovalTest, TheSelectionIsRepairedFromWhatStaysSelectedElseTheFirstFrame
         model.selectFrames(ids(row.selected));  // the lowest newly selected frame is active
         model.setLoupeImage(image(10));
         model.clearNotYetBuiltCalls();
+        model.setActiveBrushComponentID(Uuid::random());
 
         (void)model.removeFrames(ids(row.removed));
 
         EXPECT_EQ(model.selectedJobIDs(), ids(row.selection));
         EXPECT_EQ(model.activeJobID(), row.active ? std::optional(frames[std::size_t(*row.active)]) : std::nullopt);
-        EXPECT_EQ(countOf(model.notYetBuiltCalls(), "endBrushTool()"), 2) << "the removal's and the activation's";
+        EXPECT_FALSE(model.activeBrushComponentID()) << "the brush ended";
         EXPECT_TRUE(model.loupeImage().isNull()) << "the removed active frame's loupe image";
     }
 }

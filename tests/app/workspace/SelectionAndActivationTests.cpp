@@ -142,8 +142,7 @@ TEST_F(SelectionTest, ActivationRunsItsStepsInOrder)
     const Strings expected = {
         "set selectedJobIDs",
         "set activeJobID",               // 1
-        "endBrushTool()",                // 2
-        "endRangeMaskSession()",         // 3: runs without a session when a frame becomes active
+                                         // 2: no brush to end; 3: no range session either
         "set pendingLinearPlacement",    // 4
                                          // 5: no people or object session; 6: the mask tool stays
         "set toneCurveGraphGesture",     // 7
@@ -153,14 +152,12 @@ TEST_F(SelectionTest, ActivationRunsItsStepsInOrder)
         "set filmBaseSampleMessageIsError",
         "set previewMode",               // 10
                                          // 11: no layer to select; the shown overlay is refreshed
-        "dropStaleBrushRecomposition()",
         "set maskOverlayRunToken",       //     and, with no layer, cleared
-        "clearBrushRecomposition()",
-        "dropStaleBrushRecomposition()",  // 12: a render cycle for the new frame
+                                          // 12: a render cycle for the new frame
         "set pendingRenderRequest",
         "set renderCycleToken",
         "set renderTask",
-        "dropStaleBrushRecomposition()",  // 14: the save is scheduled
+                                          // 14: the save is scheduled
         "set persistTask",
     };
     EXPECT_EQ(timeline.events(), expected);
@@ -266,7 +263,7 @@ TEST_F(SelectionTest, ClearingTheSelectionDropsTheHistogramAndStillSaves)
     const Strings calls = model().notYetBuiltCalls();
     EXPECT_FALSE(contains(calls, "requestRender(debounce: false)"));
     EXPECT_EQ(changes.count(WorkspaceProperty::persistTask), 1) << "the save is scheduled";
-    EXPECT_FALSE(contains(calls, "endRangeMaskSession()")) << "no session and no frame: nothing to end";
+    EXPECT_EQ(changes.count(WorkspaceProperty::rangeMaskMessage), 0) << "no session and no frame: nothing to end";
 }
 
 TEST_F(SelectionTest, AnotherActiveFrameDropsTheHistogramOfThePreviousOne)
@@ -317,14 +314,14 @@ TEST_F(SelectionTest, SessionsOfTheNewFrameSurviveTheSwitch)
             model().setSemanticMaskEditing(semanticSession(*test.semanticFrame));
         else
             model().setSemanticMaskEditing(std::nullopt);
-        model().clearNotYetBuiltCalls();
+        model().setRangeMaskMessage("Click a colour in the image.");  // ended with the range session
+        model().setActiveBrushComponentID(brisane::Uuid::random());
 
         model().selectFrames(test.next ? FrameIDSet{*test.next} : FrameIDSet{});
 
-        const Strings calls = model().notYetBuiltCalls();
-        EXPECT_EQ(contains(calls, "endRangeMaskSession()"), test.rangeEnds);
-        EXPECT_EQ(contains(calls, "endSemanticMaskSession()"), test.semanticEnds);
-        EXPECT_TRUE(contains(calls, "endBrushTool()"));
+        EXPECT_EQ(!model().rangeMaskMessage(), test.rangeEnds);
+        EXPECT_EQ(model().semanticMaskEditing().has_value(), test.semanticFrame && !test.semanticEnds);
+        EXPECT_FALSE(model().activeBrushComponentID()) << "the brush ends on every switch";
     }
 }
 
