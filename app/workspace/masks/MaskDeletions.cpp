@@ -1,18 +1,72 @@
-// Deleting mask layers and components. Not built yet: each member notes its call.
+// Deleting a mask layer or one component of a layer of the active frame: one undo step, then the
+// brush, placement and range session that worked on what went end, the selection moves off a
+// deleted layer, and the frame renders. The frame's preview state is left as it was.
 
-#include "app/workspace/CallDescription.h"
-#include "app/workspace/WorkspaceModel.h"
+#include <algorithm>
+
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/workspace/WorkspaceModelState.h"
 
 namespace quessel {
 
 void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
 {
-    noteNotYetBuilt("deleteMaskLayer(" + callDescription::of(layer) + ")");
+    const std::optional<brisane::Uuid> frame = state_->activeJobID;
+    const std::optional<std::size_t> index = frame ? jobIndex(*frame) : std::nullopt;
+    if (!index)
+        return;
+    const auto& layers = state_->jobs[*index].recipe.maskLayers;
+    if (std::ranges::find(layers, layer, &brisane::MaskLayer::id) == layers.end())
+        return;
+    if (!checkNotAwaitingFilmBase({*frame}))
+        return;
+    setLastRecipeEditDate(std::nullopt);
+    commitEdit({*frame});
+    modifyJobs([&](FrameList& jobs) {
+        std::erase_if(jobs[*index].recipe.maskLayers, [&](const brisane::MaskLayer& kept) { return kept.id == layer; });
+    });
+    reconcileMaskCanvasTool();
+    if (state_->pendingLinearPlacement && state_->pendingLinearPlacement->layerID == layer)
+        setPendingLinearPlacement(std::nullopt);
+    if (state_->rangeMaskEditing && state_->rangeMaskEditing->layerID == layer)
+        endRangeMaskSession();
+    if (state_->selectedMaskLayerID == layer) {
+        const auto& remaining = state_->jobs[*index].recipe.maskLayers;
+        setSelectedMaskLayerID(remaining.empty() ? std::nullopt : std::optional<brisane::Uuid>(remaining.front().id));
+    }
+    requestRender(false);
+    refreshMaskOverlay();
+    scheduleWorkspaceSave();
 }
 
 void WorkspaceModel::deleteMaskComponent(const brisane::Uuid& layer, const brisane::Uuid& component)
 {
-    noteNotYetBuilt("deleteMaskComponent(" + callDescription::of(layer) + ", " + callDescription::of(component) + ")");
+    const std::optional<brisane::Uuid> frame = state_->activeJobID;
+    const std::optional<std::size_t> index = frame ? jobIndex(*frame) : std::nullopt;
+    if (!index)
+        return;
+    const auto& layers = state_->jobs[*index].recipe.maskLayers;
+    const auto found = std::ranges::find(layers, layer, &brisane::MaskLayer::id);
+    if (found == layers.end())
+        return;
+    const auto layerAt = static_cast<std::size_t>(found - layers.begin());
+    if (!checkNotAwaitingFilmBase({*frame}))
+        return;
+    setLastRecipeEditDate(std::nullopt);
+    commitEdit({*frame});
+    modifyJobs([&](FrameList& jobs) {
+        std::erase_if(jobs[*index].recipe.maskLayers[layerAt].components,
+                      [&](const brisane::MaskComponent& kept) { return kept.id == component; });
+    });  // a layer left without components stays
+    reconcileMaskCanvasTool();
+    if (state_->pendingLinearPlacement && state_->pendingLinearPlacement->componentID == component)
+        setPendingLinearPlacement(std::nullopt);
+    if (state_->rangeMaskEditing && state_->rangeMaskEditing->componentID == component)
+        endRangeMaskSession();
+    requestRender(false);
+    refreshMaskOverlay();
+    scheduleWorkspaceSave();
 }
 
 }  // namespace quessel

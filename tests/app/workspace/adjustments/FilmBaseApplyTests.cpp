@@ -343,6 +343,8 @@ TEST_F(FilmBaseApplyTest, EachFrameIsWrittenAndFreedAsSoonAsItIsDealtWith)
     model().setFilmBaseSampleMessage("Drag over a larger patch of clear, unexposed film.");
     model().setFilmBaseSampleMessageIsError(true);
     model().clearNotYetBuiltCalls();
+    // A brush on a layer the frame does not hold: reconciling the tools ends it.
+    model().setActiveMaskCanvasTool(EditorMaskCanvasTool{EditorMaskCanvasTool::Kind::brush, Uuid::random(), std::nullopt});
     test::Gate held;
     bench.engine->analysisGate = &held;
     test::PropertyChangeRecorder recorder(model());
@@ -358,7 +360,7 @@ TEST_F(FilmBaseApplyTest, EachFrameIsWrittenAndFreedAsSoonAsItIsDealtWith)
     EXPECT_EQ(model().filmBaseSampleMessage(), std::nullopt);
     EXPECT_FALSE(model().filmBaseSampleMessageIsError());
     const auto& calls = model().notYetBuiltCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "reconcileMaskCanvasTool()"), calls.end());
+    EXPECT_FALSE(model().activeMaskCanvasTool()) << "the canvas tool reconciled";
     EXPECT_NE(std::find(calls.begin(), calls.end(), "reconcileRangeMaskSession()"), calls.end());
     runUntilApplyEnds();
 
