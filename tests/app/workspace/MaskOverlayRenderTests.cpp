@@ -52,10 +52,12 @@ Task<void> waitForAnHour()
     co_await sleepFor(1h);
 }
 
-std::string overlayFinished(bool success)
-{
-    return "brushRecompositionOverlayFinished(token: none, success: " + callDescription::of(success) + ")";
-}
+// What the overlay render did to a painted-mask recomposition recorded before it, waiting for
+// its overlay half only with its line shown.
+constexpr const char* waiting = "waiting";      // told nothing: the record still waits
+constexpr const char* succeeded = "succeeded";  // the overlay half finished: "Painted mask updated."
+constexpr const char* failed = "failed";        // the overlay half failed: its failure line
+constexpr const char* cleared = "cleared";      // record and line gone without a message
 
 // A model over fakes with two queued frames, each holding the layers "First" and "Second" and a
 // source preview, the first frame active. Each layer's overlay from the fake engine is a grey
@@ -101,13 +103,25 @@ public:
     std::size_t engineCalls() const { return bench.engine->maskPreviewCalls().size(); }
     test::FakeEngine::MaskPreviewCall lastCall() const { return bench.engine->maskPreviewCalls().back(); }
     long callsOf(const std::string& call) { return std::ranges::count(model().notYetBuiltCalls(), call); }
-    std::vector<std::string> recompositionCalls()
+    // Records a painted-mask recomposition for the active frame's recipe that waits for the
+    // overlay half only, and lets its meter show the line.
+    void recordRecomposition()
     {
-        std::vector<std::string> calls;
-        for (const std::string& call : model().notYetBuiltCalls())
-            if (call.starts_with("brushRecompositionOverlayFinished"))
-                calls.push_back(call);
-        return calls;
+        model().startBrushRecomposition(frame, recipe(), true, false);
+        bench.scheduler.advance(300ms);
+        ASSERT_TRUE(model().brushRecompositionProgress());
+        ASSERT_TRUE(model().brushRecompositionStatus());
+    }
+    std::string recompositionOutcome()
+    {
+        if (model().brushRecompositionProgress())
+            return waiting;
+        const auto& status = model().brushRecompositionStatus();
+        if (!status)
+            return cleared;
+        if (status->isFailure)
+            return failed;
+        return status->message == "Painted mask updated." ? succeeded : "line: " + status->message;
     }
     // Runs the main thread until no overlay render is left running.
     void settleOverlay()
@@ -128,6 +142,7 @@ public:
     // The mask tool on the first layer, its render held at the first gate.
     void startHeldRender()
     {
+        recordRecomposition();
         bench.engine->maskPreviewGate = &gates[0];
         model().setSelectedMaskLayerID(first.id);  // chosen first, so that the tool starts one render
         model().setActiveTool(Tool::mask);
@@ -172,25 +187,22 @@ TEST(MaskOverlayRender, ARenderPublishesTheSelectedLayersOverlayAndTellsTheRecom
 
     EXPECT_EQ(levelOf(s.model().maskOverlayImage()), 100);
     EXPECT_FALSE(s.model().maskOverlayTask());
-    EXPECT_EQ(s.recompositionCalls(), std::vector<std::string>{overlayFinished(true)});
+    EXPECT_EQ(s.recompositionOutcome(), succeeded);
 }
 
 // What a render held at the engine does once the engine answers, after the test acted.
 TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
 {
     const int previous = 50;
-    const std::vector<std::string> nothing;
-    const std::vector<std::string> succeeded{overlayFinished(true)};
-    const std::vector<std::string> failed{overlayFinished(false)};
     struct Case {
         const char* what;
         std::function<void(OverlayScene&)> during;  // while the first render is held
         bool engineThrows;
         std::size_t renders;  // engine calls in all
         int imageAfterFirst;  // the overlay's grey level once the first render ended (-1: none)
-        std::vector<std::string> toldAfterFirst;  // the recomposition, by then
+        std::string toldAfterFirst;  // the recomposition, by then
         int imageAtEnd;
-        std::vector<std::string> toldAtEnd;
+        std::string toldAtEnd;
     };
     const Case cases[] = {
         {"ten refreshes: exactly one more render, started when the first completes",
@@ -198,15 +210,15 @@ TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
              for (int refresh = 0; refresh < 10; ++refresh)
                  s.model().refreshMaskOverlay();
          },
-         false, 2, 100, nothing, 100, succeeded},
+         false, 2, 100, waiting, 100, succeeded},
         {"another layer: its image dropped, the previous kept until the follow-up publishes",
-         [](OverlayScene& s) { s.model().setSelectedMaskLayerID(s.second.id); }, false, 2, previous, nothing, 200,
+         [](OverlayScene& s) { s.model().setSelectedMaskLayerID(s.second.id); }, false, 2, previous, waiting, 200,
          succeeded},
-        {"another frame: nothing published, the overlay half failed",
-         [](OverlayScene& s) { s.model().setActiveJobID(s.other); }, false, 1, previous, failed, previous, failed},
+        {"another frame: nothing published; the frame's change dropped the recomposition",
+         [](OverlayScene& s) { s.model().setActiveJobID(s.other); }, false, 1, previous, cleared, previous, cleared},
         {"a stale run token, the task not cancelled: nothing published, nothing told",
          [](OverlayScene& s) { s.model().modifyMaskOverlayRunToken([](int& token) { ++token; }); }, false, 1,
-         previous, nothing, previous, nothing},
+         previous, waiting, previous, waiting},
         {"the task cancelled, its token current: nothing published, the overlay half failed",
          [](OverlayScene& s) { s.model().maskOverlayTask()->cancel(); }, false, 1, previous, failed, previous,
          failed},
@@ -230,7 +242,7 @@ TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
 
         s.release(0, held);
         EXPECT_EQ(levelOf(s.model().maskOverlayImage()), test.imageAfterFirst) << "after the first render";
-        EXPECT_EQ(s.recompositionCalls(), test.toldAfterFirst) << "after the first render";
+        EXPECT_EQ(s.recompositionOutcome(), test.toldAfterFirst) << "after the first render";
         if (s.model().maskOverlayRunToken() != token) {
             EXPECT_EQ(s.model().maskOverlayTask(), referenced) << "a stale render leaves the reference as it is";
         }
@@ -240,7 +252,7 @@ TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
         }
         EXPECT_EQ(s.engineCalls(), test.renders);
         EXPECT_EQ(levelOf(s.model().maskOverlayImage()), test.imageAtEnd) << "at the end";
-        EXPECT_EQ(s.recompositionCalls(), test.toldAtEnd) << "at the end";
+        EXPECT_EQ(s.recompositionOutcome(), test.toldAtEnd) << "at the end";
     }
 }
 
@@ -271,7 +283,7 @@ TEST(MaskOverlayRender, EachMissingInputClearsTheOverlayAndTheRecomposition)
         s.model().setMaskOverlayTask(running);
         s.model().setMaskOverlayFollowUpQueued(true);
         s.model().setMaskOverlayImage(greyImage(50));
-        s.model().clearNotYetBuiltCalls();
+        s.model().startBrushRecomposition(s.frame, s.recipe(), true, false);
         const std::size_t calls = s.engineCalls();
 
         s.model().renderMaskOverlay();
@@ -280,8 +292,7 @@ TEST(MaskOverlayRender, EachMissingInputClearsTheOverlayAndTheRecomposition)
         EXPECT_FALSE(running.isCancelled()) << "the reference is dropped, the task not cancelled";
         EXPECT_FALSE(s.model().maskOverlayFollowUpQueued());
         EXPECT_TRUE(s.model().maskOverlayImage().isNull());
-        EXPECT_EQ(s.callsOf("clearBrushRecomposition()"), 1);
-        EXPECT_TRUE(s.recompositionCalls().empty());
+        EXPECT_EQ(s.recompositionOutcome(), cleared);
         s.bench.scheduler.runUntilIdle();
         EXPECT_EQ(s.engineCalls(), calls);
         running.cancel();
@@ -302,16 +313,14 @@ TEST(MaskOverlayRender, AHiddenOverlayIsClearedAndItsRecompositionHalfSucceeds)
     s.model().setMaskOverlayVisible(false);
     s.model().setMaskOverlayImage(greyImage(50));  // the render itself, as a finished render's follow-up calls it
     s.model().setMaskOverlayFollowUpQueued(true);
-    s.model().clearNotYetBuiltCalls();
+    s.recordRecomposition();
     const std::size_t calls = s.engineCalls();
 
     s.model().renderMaskOverlay();
 
     EXPECT_TRUE(s.model().maskOverlayImage().isNull());
     EXPECT_FALSE(s.model().maskOverlayFollowUpQueued());
-    EXPECT_EQ(s.model().notYetBuiltCalls(),
-              (std::vector<std::string>{"currentBrushRecompositionToken(jobID: " + callDescription::of(s.frame) + ")",
-                                        overlayFinished(true)}));
+    EXPECT_EQ(s.recompositionOutcome(), succeeded);
     s.bench.scheduler.runUntilIdle();
     EXPECT_EQ(s.engineCalls(), calls);
 }
@@ -416,7 +425,7 @@ TEST(MaskOverlayRender, ARangeSessionWaitsForTheGuideWhenTheRecipeNeedsIt)
         }
         ASSERT_EQ(s.model().rangeMaskSessionActive(), test.session);
         s.model().setMaskOverlayImage(greyImage(50));
-        s.model().clearNotYetBuiltCalls();
+        s.recordRecomposition();
         const std::size_t calls = s.engineCalls();
         test::RenderRequestCounter renders(s.model());
 
@@ -425,7 +434,7 @@ TEST(MaskOverlayRender, ARangeSessionWaitsForTheGuideWhenTheRecipeNeedsIt)
 
         EXPECT_EQ(s.engineCalls(), calls + (test.waits ? 0 : 1));
         EXPECT_EQ(s.model().maskOverlayImage().isNull(), test.waits);
-        EXPECT_EQ(s.callsOf("clearBrushRecomposition()"), test.waits ? 1 : 0);
+        EXPECT_EQ(s.recompositionOutcome(), test.waits ? cleared : succeeded);
         EXPECT_EQ(renders.count(), test.waits ? 1 : 0) << "the render pass asked for, without debounce";
         if (!test.waits)
             continue;
