@@ -153,6 +153,8 @@ void WorkspaceModel::invalidateSharpenState(const brisane::Uuid& frame)
         setSharpenedFullCache(std::nullopt);
     if (keyHolds(state_->sharpenBlendedFullCache, frame))
         setSharpenBlendedFullCache(std::nullopt);
+    if (state_->sharpenFullFailure && state_->sharpenFullFailure->jobID == frame)
+        setSharpenFullFailure(std::nullopt);
     if (keyHolds(state_->sharpenFullTask, frame)) {
         state_->sharpenFullTask->task.cancel();
         setSharpenFullTask(std::nullopt);

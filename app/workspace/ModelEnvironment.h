@@ -10,8 +10,10 @@ class ExporterPort;
 class FilmBaseLibraryPort;
 class ImageLoaderPort;
 class ModelHost;
+class ModelWarmupPort;
 class PreferencesPort;
 class RetouchModelsPort;
+class RetouchingPort;
 class TaskRuntime;
 class ThumbnailAnalysisStorePort;
 class WallClock;
@@ -30,6 +32,8 @@ struct ModelEnvironment {
     std::shared_ptr<EnginePort> thumbnailEngine;  // the queue's positive thumbnails
     std::shared_ptr<ExporterPort> exporter;
     std::shared_ptr<RetouchModelsPort> retouchModels;
+    std::shared_ptr<RetouchingPort> retouching;     // the denoise and sharpen passes, the heal compositor
+    std::shared_ptr<ModelWarmupPort> modelWarmup;   // the idle prewarm of the scene models
     std::shared_ptr<WorkspaceStorePort> workspaceStore;
     std::shared_ptr<BookmarksPort> bookmarks;
     std::shared_ptr<ThumbnailAnalysisStorePort> thumbnailAnalysisStore;

@@ -16,6 +16,7 @@
 #include "app/workspace/ports/FilmBaseLibraryPort.h"
 #include "app/workspace/ports/PreferencesPort.h"
 #include "app/workspace/ports/RetouchModelsPort.h"
+#include "app/workspace/ports/RetouchingPort.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
 
 namespace quessel {
@@ -50,8 +51,8 @@ WorkspaceModel::WorkspaceModel(ModelEnvironment environment)
     state_->lastInteractionDate = services.wallClock->now();
     // 2. The engine of previews, analyses and exports.
     state_->engine = services.engine;
-    // 3. The heal compositor over that engine, without the heal model, comes with the heal
-    //    compositor itself; until then healCompositor stays empty.
+    // 3. The heal compositor over that engine, without the heal model.
+    state_->healCompositor = services.retouching->makeHealCompositor(nullptr);
     // 4 to 7. The saved film-base library.
     loadSavedFilmBaseLibrary();
     // 8. The thumbnail-analysis cache reads its file on its own queue.

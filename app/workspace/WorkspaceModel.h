@@ -9,7 +9,7 @@
 //
 // How it is built
 //
-// - One property list. WorkspaceModelProperties.inc declares each of the 225 stored properties
+// - One property list. WorkspaceModelProperties.inc declares each of the 226 stored properties
 //   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
 //   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
 //   (WorkspaceModel::State in WorkspaceModelState.h, included only by the accessors and the
@@ -126,6 +126,7 @@ struct DeferredType {
 
 // The services, each behind its port (app/workspace/ports/).
 class EnginePort;
+class ModelWarmupPort;
 class PreferencesPort;
 class ThumbnailAnalysisStorePort;
 
@@ -225,6 +226,8 @@ public:
     struct SharpenTaskRecord;
     struct LoupeDenoisedTile;
     struct LoupeSharpenedTile;
+    struct DenoiseLocalUpdateCandidate;
+    struct PrewarmItem;
 
     // --- Names of the property types ---
 
@@ -807,13 +810,56 @@ public:
     Task<void> finishSharpenModelLoad();
     void discardRetouchCaches();
     void rerenderAfterModelLoad();
-    Task<void> runIdlePrewarm();    // not built yet
     // --- Detail loupe (rendering/DetailLoupe.cpp; not built yet) ---
     void restartLoupeRender();
     void captureLoupeSessionBaseline();
-    // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp; the tasks not built yet) ---
+
+    // === The preview's denoise and sharpen tasks, and the idle prewarm of the scene models ===
+
+    // --- Preview denoise tasks (rendering/PreviewDenoiseTasks.cpp) ---
+    // Stops both denoise tasks and the sharpen task and clears their progress; the caches and
+    // failure keys stay. A stopped full-size task renders its frame again when its preview
+    // came from the denoised proxy.
     void cancelPreviewDenoiseAndSharpen();
     void rerenderDenoisePreviewFrame(const brisane::Uuid& frame);
+    // The changed tails of two spot lists (old, new): from the first differing position, reaching
+    // back to the start of a model-filled stroke that continues across it.
+    using HealSpotTails = std::pair<std::vector<brisane::HealSpot>, std::vector<brisane::HealSpot>>;
+    static HealSpotTails changedHealSpots(const std::vector<brisane::HealSpot>& from,
+                                          const std::vector<brisane::HealSpot>& to);
+    // The cached denoised image of that size and the rectangles the changed spots can touch, when
+    // a local update of `source` for `spots` can start from it; none otherwise. No side effects.
+    std::optional<DenoiseLocalUpdateCandidate> cachedDenoiseForLocalUpdate(const brisane::Uuid& frame,
+                                                                           const std::vector<brisane::HealSpot>& spots,
+                                                                           const brisane::Image& source,
+                                                                           bool full) const;
+    // Starts the denoise of `source` (the frame's healed image of that size) for these spots, a
+    // local update when the cache allows one, else a walk; true when a task of that size now runs
+    // for exactly this frame and spot list.
+    bool startPreviewDenoise(const brisane::Uuid& frame, const std::vector<brisane::HealSpot>& spots,
+                             const brisane::Image& source, bool full);
+    // A progress report of the full-size task started with `token`, applied only while it is current.
+    void publishPreviewDenoiseProgress(const brisane::Uuid& token, bool localUpdate, double fraction);
+
+    // --- Preview sharpen tasks (rendering/PreviewSharpenTasks.cpp) ---
+    // Starts the full-resolution sharpen of `source` (the frame's healed and denoised image) for
+    // the key, or keeps the task running for it. Nothing while settling for termination, without
+    // a sharpen runtime, or for the key whose last run failed (sharpenFullFailure).
+    void startSharpenFullTask(const SharpenInputKey& key, const brisane::Image& source,
+                              const brisane::NegativeAutoAnalysis& analysis);
+    // A progress report of the task of `key`, applied only while that task is registered.
+    void publishSharpenFullProgress(const SharpenInputKey& key, double fraction);
+
+    // --- Idle prewarm of the scene models (rendering/IdlePrewarm.cpp) ---
+    // The body of prewarmTask: after the start delay, each item of the plan once the user has
+    // been quiet long enough, one at a time on the scene-analysis queue.
+    Task<void> runIdlePrewarm();
+    static std::vector<PrewarmItem> prewarmPlan();
+    Task<void> runPrewarmItem(PrewarmItem item);
+    // One item's loads and prediction on zero inputs, on the calling thread; failures are silent.
+    static void performPrewarm(const PrewarmItem& item, ModelWarmupPort& warmup);
+    // === end of the preview's denoise and sharpen tasks and the idle prewarm ===
+
     // --- Tool changes and mask overlay (rendering/ToolChangesAndMaskOverlay.cpp) ---
     void activeToolDidChange(const std::optional<Tool>& previousTool);
     void cancelMaskOverlay();
@@ -1211,6 +1257,14 @@ private:
     Task<void> publishDisplaySource(std::shared_ptr<RenderPassRun> run);
     Task<void> computeHistogram(brisane::Image preview, brisane::Uuid frame);
     void clearDenoiseFailureKeys();
+    // The preview's denoise and sharpen tasks: one run's inputs (rendering/PreviewDenoiseRun.h),
+    // the task bodies and the end of a denoise run.
+    struct PreviewDenoiseRun;
+    struct PreviewDenoiseOutcome;
+    Task<void> runPreviewDenoise(std::shared_ptr<const PreviewDenoiseRun> run);
+    void completePreviewDenoise(const PreviewDenoiseRun& run, const PreviewDenoiseOutcome& outcome);
+    Task<void> runSharpenFull(SharpenInputKey key, brisane::Image source, brisane::NegativeAutoAnalysis analysis,
+                              std::shared_ptr<brisane::DenoisePass> pass);
     // Exporting frames: one frame's export carried from stage to stage (export/ExportFrameRun.h),
     // its first stages, its render and write, and the one failure path.
     struct ExportFrameRun;

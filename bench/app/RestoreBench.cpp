@@ -201,6 +201,8 @@ std::unique_ptr<WorkspaceModel> modelOver(TaskRuntime& runtime, const SavedWorks
     environment.thumbnailEngine = makeLibraryEngine();
     environment.exporter = makeLibraryExporter();
     environment.retouchModels = makeBundledRetouchModels({});
+    environment.retouching = makeLibraryRetouching();
+    environment.modelWarmup = makeOnnxModelWarmup({});
     environment.workspaceStore = std::make_shared<MarkingStore>(
         makeWorkspaceStorePort(std::make_shared<WorkspaceStateStore>(saved.dataFolder)), marks);
     environment.bookmarks =

@@ -1,5 +1,4 @@
-// Loading the retouching models when the model is made, and the idle warm-up of the scene
-// models. The three load tasks install what their load gives: without a runtime (a model that
+// Loading the retouching models when the model is made. The three load tasks install what their load gives: without a runtime (a model that
 // does not ship or does not load) only the finished flag is set. The loads run at once, each on
 // a queue of its own, so that neither one another nor queued background work (thumbnails, say)
 // delays them; they cannot be cancelled.
@@ -15,6 +14,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
 #include "app/workspace/ports/RetouchModelsPort.h"
+#include "app/workspace/ports/RetouchingPort.h"
 
 namespace quessel {
 
@@ -46,7 +46,7 @@ Task<void> WorkspaceModel::finishHealModelLoad()
         co_return;
     }
     setMlRuntime(runtime);
-    // The compositor over the preview engine and this runtime comes with the heal compositor.
+    setHealCompositor(environment_->retouching->makeHealCompositor(runtime));
     setHealAvailable(true);
     setHealModelLoadFinished(true);
     discardRetouchCaches();
@@ -109,14 +109,6 @@ void WorkspaceModel::rerenderAfterModelLoad()
     requestRender(false);
     if (activeTool() == Tool::detail)
         restartLoupeRender();
-}
-
-// --- Not built yet: the warm-up of the scene models. ---
-
-Task<void> WorkspaceModel::runIdlePrewarm()
-{
-    noteNotYetBuilt("runIdlePrewarm()");
-    co_return;
 }
 
 }  // namespace quessel

@@ -4,6 +4,7 @@
 // and the records of the render loop, the caches and their tasks.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/platform/Hashing.h"
 #include "Brisane/platform/Image.h"
+#include "Brisane/platform/Rect.h"
 #include "Brisane/platform/Uuid.h"
 #include "app/platform/Task.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -137,6 +139,21 @@ struct WorkspaceModel::LoupeDenoisedTile {
 struct WorkspaceModel::LoupeSharpenedTile {
     LoupeSharpenKey key;
     brisane::Image image;
+};
+
+// What a local denoise update starts from: the cached denoised image of that size and the
+// rectangles (source pixels) the changed spots can touch.
+struct WorkspaceModel::DenoiseLocalUpdateCandidate {
+    brisane::Image previousDenoised;
+    std::vector<brisane::Rect> dirtyRects;
+};
+
+// One unit of the idle prewarm of the scene models.
+struct WorkspaceModel::PrewarmItem {
+    enum class Kind : std::uint8_t { samMaskDecoder, samPromptEncoder, samImageEncoder, detr };
+    Kind kind = Kind::samPromptEncoder;
+    int promptCount = 0;  // the mask decoder's prompts; 0 for the other kinds
+    friend bool operator==(const PrewarmItem&, const PrewarmItem&) = default;
 };
 
 }  // namespace quessel

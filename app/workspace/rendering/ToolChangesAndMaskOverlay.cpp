@@ -75,6 +75,7 @@ void WorkspaceModel::activeToolDidChange(const std::optional<Tool>& previousTool
         if (state_->loupeRenderTask)
             state_->loupeRenderTask->cancel();
         setDenoiseFullWalkFailure(std::nullopt);
+        setSharpenFullFailure(std::nullopt);
         requestRender(false);
     }
     if (newTool == Tool::mask) {
@@ -104,6 +105,8 @@ void WorkspaceModel::clearDenoiseFailureKeys()
     setDenoiseProxyLocalFailure(std::nullopt);
     setDenoiseFullLocalFailure(std::nullopt);
     setDenoiseFullWalkFailure(std::nullopt);
+    // The failed sharpen key goes with them, so a tool change lets a failed sharpen run again.
+    setSharpenFullFailure(std::nullopt);
 }
 
 void WorkspaceModel::updateAnalysisBoundary()

@@ -78,6 +78,8 @@ std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const
     environment.thumbnailEngine = makeLibraryEngine();
     environment.exporter = makeLibraryExporter();
     environment.retouchModels = makeBundledRetouchModels(locations.modelFolders);
+    environment.retouching = makeLibraryRetouching();
+    environment.modelWarmup = makeOnnxModelWarmup(locations.modelFolders);
     environment.workspaceStore = makeWorkspaceStorePort(std::make_shared<WorkspaceStateStore>(locations.dataFolder));
     environment.bookmarks = makeBookmarksPort(services.bookmarks);
     environment.thumbnailAnalysisStore =

@@ -16,10 +16,12 @@ class ExporterPort;
 class FilmBaseLibrary;
 class FilmBaseLibraryPort;
 class ImageLoaderPort;
+class ModelWarmupPort;
 class PreferencesPort;
 class PreferencesStore;
 class QueueThumbnailAnalysisStore;
 class RetouchModelsPort;
+class RetouchingPort;
 class SecurityScopedBookmarks;
 class ThumbnailAnalysisStorePort;
 class WorkspaceStateStore;
@@ -31,6 +33,10 @@ std::shared_ptr<EnginePort> makeLibraryEngine();
 std::shared_ptr<ExporterPort> makeLibraryExporter();
 // The retouching models found in `folders` (the first folder holding a model file wins).
 std::shared_ptr<RetouchModelsPort> makeBundledRetouchModels(brisane::ModelFolders folders);
+// The retouching library's passes, blends and compositors (its own engine for filter healing).
+std::shared_ptr<RetouchingPort> makeLibraryRetouching();
+// The scene models found in `folders`, warmed through OpenCV.
+std::shared_ptr<ModelWarmupPort> makeOnnxModelWarmup(brisane::ModelFolders folders);
 std::shared_ptr<WorkspaceStorePort> makeWorkspaceStorePort(std::shared_ptr<WorkspaceStateStore> store);
 std::shared_ptr<BookmarksPort> makeBookmarksPort(std::shared_ptr<SecurityScopedBookmarks> bookmarks);
 std::shared_ptr<ThumbnailAnalysisStorePort> makeThumbnailAnalysisStorePort(std::shared_ptr<QueueThumbnailAnalysisStore> store);

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "Brisane/retouch/DenoisePass.h"
+#include "Brisane/retouch/HealCompositor.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -147,6 +148,25 @@ TEST(ModelLoading, EachLoadInstallsItsRuntimeWhateverOrderTheyFinishIn)
         EXPECT_TRUE(model.sharpenAvailable());
         ASSERT_TRUE(model.sharpenPass());
         EXPECT_EQ(model.sharpenPass()->modelVersion(), "nafnet-test");
+    }
+}
+
+TEST(ModelLoading, TheHealModelsArrivalInstallsACompositorThatInpaintsWithIt)
+{
+    for (bool runtime : {true, false}) {
+        HeldLoads loads(runtime);
+        WorkspaceModel& model = *loads.model;
+        const std::shared_ptr<brisane::HealCompositor> before = model.healCompositor();
+        ASSERT_TRUE(before) << "made with the model, without the heal model";
+        EXPECT_FALSE(before->modelVersion());
+        loads.finish(Load::heal);
+        ASSERT_TRUE(model.healCompositor());
+        if (runtime) {
+            EXPECT_NE(model.healCompositor(), before);
+            EXPECT_EQ(model.healCompositor()->modelVersion(), brisane::HealCompositor::currentEngineVersion("lama-test"));
+        } else {
+            EXPECT_EQ(model.healCompositor(), before) << "no model: the compositor stays";
+        }
     }
 }
 

@@ -24,6 +24,7 @@
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/FakeServices.h"
+#include "support/workspace/ModelTestBench.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -114,6 +115,8 @@ public:
         environment.thumbnailEngine = thumbnailEngine;
         environment.exporter = std::make_shared<test::FakeExporter>();
         environment.retouchModels = std::make_shared<test::FakeRetouchModels>();
+        environment.retouching = makeLibraryRetouching();
+        environment.modelWarmup = makeOnnxModelWarmup({});
         environment.workspaceStore = std::make_shared<test::FakeWorkspaceStore>();
         environment.bookmarks = std::make_shared<test::FakeBookmarks>();
         environment.thumbnailAnalysisStore = makeThumbnailAnalysisStorePort(std::move(store));
@@ -125,7 +128,7 @@ public:
             return model->healModelLoadFinished() && model->denoiseModelLoadFinished()
                 && model->sharpenModelLoadFinished();
         });
-        scheduler.runUntilIdle();
+        test::stopIdlePrewarm(*model, scheduler);
     }
     ~RealThumbnailServices() { model.reset(); }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "Brisane/retouch/DenoisePass.h"
+#include "Brisane/retouch/HealCompositor.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -95,8 +96,9 @@ TEST(WorkspaceModelConstruction, StartsFourTasksAndTheLoadsEndWithoutARuntime)
     EXPECT_EQ(bench.retouchModels->loadCount(), 3);
     EXPECT_TRUE(model.healModelLoadTask()->isDone());
     bench.scheduler.runUntilIdle();
-    EXPECT_EQ(model.notYetBuiltCalls(), std::vector<std::string>{"runIdlePrewarm()"})
-        << "no load found a runtime: nothing is discarded or rendered";
+    EXPECT_TRUE(model.notYetBuiltCalls().empty()) << "no load found a runtime: nothing is discarded or rendered";
+    ASSERT_TRUE(model.healCompositor()) << "a compositor without the heal model";
+    EXPECT_FALSE(model.healCompositor()->modelVersion());
 }
 
 TEST(WorkspaceModelConstruction, ALoadThatGivesARuntimeInstallsIt)

@@ -4,6 +4,7 @@
 #include "app/platform/TaskOwner.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/ModelTestBench.h"
 #include "app/workspace/services/LibraryServices.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/FakeServices.h"
@@ -20,6 +21,8 @@ LibraryEngineModel::LibraryEngineModel()
     environment.thumbnailEngine = makeLibraryEngine();
     environment.exporter = std::make_shared<FakeExporter>();
     environment.retouchModels = std::make_shared<FakeRetouchModels>();
+    environment.retouching = makeLibraryRetouching();
+    environment.modelWarmup = makeOnnxModelWarmup({});
     environment.workspaceStore = std::make_shared<FakeWorkspaceStore>();
     environment.bookmarks = std::make_shared<FakeBookmarks>();
     environment.thumbnailAnalysisStore = std::make_shared<FakeThumbnailAnalysisStore>();
@@ -30,6 +33,7 @@ LibraryEngineModel::LibraryEngineModel()
     scheduler.runUntil([this] {
         return model->healModelLoadFinished() && model->denoiseModelLoadFinished() && model->sharpenModelLoadFinished();
     });
+    stopIdlePrewarm(*model, scheduler);
     scheduler.runUntilIdle();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/platform/TaskOwner.h"
+#include "app/workspace/rendering/PreviewRetouchQueues.h"
 
 namespace quessel::test {
 
@@ -13,6 +14,11 @@ ModelTestBench::ModelTestBench() = default;
 ModelTestBench::~ModelTestBench()
 {
     model_.reset();
+    // A held retouching call ends with its cancellation; its queue has posted its end after.
+    retouching->releaseAll();
+    for (PreviewRetouchLane lane : {PreviewRetouchLane::denoiseProxy, PreviewRetouchLane::denoiseFull,
+                                    PreviewRetouchLane::sharpen})
+        previewRetouchQueue(lane).sync([] {});
     workspaceStore->queue().sync([] {});
     bookmarks->queue().sync([] {});
     scheduler.runUntilIdle();
@@ -29,6 +35,8 @@ ModelEnvironment ModelTestBench::environment()
     environment.thumbnailEngine = thumbnailEngine;
     environment.exporter = exporter;
     environment.retouchModels = retouchModels;
+    environment.retouching = retouching;
+    environment.modelWarmup = modelWarmup;
     environment.workspaceStore = workspaceStore;
     environment.bookmarks = bookmarks;
     environment.thumbnailAnalysisStore = thumbnailAnalysisStore;
@@ -46,6 +54,8 @@ WorkspaceModel& ModelTestBench::makeModel()
         scheduler.runUntil([&model] {
             return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();
         });
+        if (!keepIdlePrewarm)
+            stopIdlePrewarm(model, scheduler);
         scheduler.runUntilIdle();
     }
     return *model_;
@@ -64,6 +74,13 @@ brisane::Uuid ModelTestBench::addFrame(const std::filesystem::path& source, std:
     brisane::Uuid id = job.id();
     model_->modifyJobs([&job](WorkspaceModel::FrameList& jobs) { jobs.push_back(std::move(job)); });
     return id;
+}
+
+void stopIdlePrewarm(WorkspaceModel& model, ManualScheduler& scheduler)
+{
+    if (model.prewarmTask())
+        model.prewarmTask()->cancel();
+    scheduler.runUntilIdle();
 }
 
 }  // namespace quessel::test

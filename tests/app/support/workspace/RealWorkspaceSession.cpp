@@ -4,6 +4,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/ModelTestBench.h"
 
 namespace quessel::test {
 
@@ -18,6 +19,7 @@ RealWorkspaceSession::RealWorkspaceSession(std::shared_ptr<FakeModelHost> host, 
         return model_->healModelLoadFinished() && model_->denoiseModelLoadFinished()
                && model_->sharpenModelLoadFinished();
     }));
+    stopIdlePrewarm(*model_, scheduler);
 }
 
 bool RealWorkspaceSession::settled()
