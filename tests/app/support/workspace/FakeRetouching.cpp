@@ -102,6 +102,7 @@ void FakeRetouching::releaseAll()
     std::vector<std::shared_ptr<HeldCall>> held;
     {
         std::lock_guard lock(mutex_);
+        released_ = true;
         held = held_;
     }
     for (const std::shared_ptr<HeldCall>& call : held) {
@@ -121,6 +122,8 @@ FakeRetouching::HeldCall::Answer FakeRetouching::handle(Call call, const Progres
     {
         std::lock_guard lock(mutex_);
         calls_.push_back(call);
+        if (released_)
+            return HeldCall::Answer{std::nullopt, std::nullopt, std::make_exception_ptr(brisane::CancellationError())};
         if (!holdCalls)
             return HeldCall::Answer{image, std::nullopt, nullptr};
         held = std::make_shared<HeldCall>(std::move(call), progress);

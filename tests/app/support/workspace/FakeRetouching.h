@@ -87,7 +87,8 @@ public:
     // Every call so far, in arrival order.
     std::vector<Call> calls() const;
     int callCount(Kind kind) const;
-    // Ends every call still held with a cancellation (the bench does so before it ends).
+    // Ends every call still held with a cancellation, and every later call at once (the bench
+    // does so before it ends: a call still queued would otherwise hold its queue for good).
     void releaseAll();
 
     std::shared_ptr<brisane::HealCompositor> makeHealCompositor(
@@ -124,6 +125,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::vector<std::shared_ptr<HeldCall>> held_;
+    bool released_ = false;
 };
 
 // Records each warm-up (name, units, inputs) and whether it ran on the scene-analysis queue;
