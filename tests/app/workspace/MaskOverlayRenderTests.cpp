@@ -139,17 +139,20 @@ public:
         settleOverlay();
         ASSERT_EQ(model().selectedMaskLayerID(), first.id);
     }
-    // The mask tool on the first layer, its render held at the first gate.
+    // The mask tool on the first layer with its first render ended, a recomposition recorded,
+    // then a refresh's render held at the first gate.
     void startHeldRender()
     {
+        showOverlayUnheld();
         recordRecomposition();
+        callsBeforeHeld = engineCalls();
+        model().clearNotYetBuiltCalls();
         bench.engine->maskPreviewGate = &gates[0];
-        model().setSelectedMaskLayerID(first.id);  // chosen first, so that the tool starts one render
-        model().setActiveTool(Tool::mask);
-        ASSERT_EQ(model().selectedMaskLayerID(), first.id);
+        model().refreshMaskOverlay();
         test::runUntilHeld(bench, gates[0]);
-        ASSERT_EQ(engineCalls(), 1u);
+        ASSERT_EQ(engineCalls(), callsBeforeHeld + 1);
     }
+    std::size_t rendersSinceHeld() const { return engineCalls() - callsBeforeHeld; }
     // Opens gate `index` (a render after it waits at the next one) and runs the main thread
     // until the render held there has ended.
     void release(std::size_t index, std::optional<Task<void>> held)
@@ -168,6 +171,7 @@ public:
     brisane::Uuid other;
     brisane::MaskLayer first;
     brisane::MaskLayer second;
+    std::size_t callsBeforeHeld = 0;
 };
 
 TEST(MaskOverlayRender, ARenderPublishesTheSelectedLayersOverlayAndTellsTheRecomposition)
@@ -214,8 +218,8 @@ TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
         {"another layer: its image dropped, the previous kept until the follow-up publishes",
          [](OverlayScene& s) { s.model().setSelectedMaskLayerID(s.second.id); }, false, 2, previous, waiting, 200,
          succeeded},
-        {"another frame: nothing published; the frame's change dropped the recomposition",
-         [](OverlayScene& s) { s.model().setActiveJobID(s.other); }, false, 1, previous, cleared, previous, cleared},
+        {"another frame: nothing published, the overlay half failed",
+         [](OverlayScene& s) { s.model().setActiveJobID(s.other); }, false, 1, previous, failed, previous, failed},
         {"a stale run token, the task not cancelled: nothing published, nothing told",
          [](OverlayScene& s) { s.model().modifyMaskOverlayRunToken([](int& token) { ++token; }); }, false, 1,
          previous, waiting, previous, waiting},
@@ -250,7 +254,7 @@ TEST(MaskOverlayRender, EdgeCasesOfARenderInFlight)
             EXPECT_FALSE(s.model().maskOverlayFollowUpQueued());
             s.release(1, s.model().maskOverlayTask());
         }
-        EXPECT_EQ(s.engineCalls(), test.renders);
+        EXPECT_EQ(s.rendersSinceHeld(), test.renders);
         EXPECT_EQ(levelOf(s.model().maskOverlayImage()), test.imageAtEnd) << "at the end";
         EXPECT_EQ(s.recompositionOutcome(), test.toldAtEnd) << "at the end";
     }
