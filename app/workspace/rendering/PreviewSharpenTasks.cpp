@@ -75,10 +75,12 @@ Task<void> WorkspaceModel::runSharpenFull(SharpenInputKey key, brisane::Image so
     } catch (...) {
         // Not reported: the preview stays unsharpened.
     }
-    const bool current = state_->sharpenFullTask && state_->sharpenFullTask->key == key;
+    // Every way of stopping a run either drops its registration or replaces it, so a cancelled
+    // run is never the registered one, even when its successor has the same key.
+    const bool current = state_->sharpenFullTask && state_->sharpenFullTask->key == key && !thisTask::isCancelled();
     if (succeeded)
         setSharpenFullFailure(std::nullopt);
-    else if (current && !thisTask::isCancelled())
+    else if (current)
         setSharpenFullFailure(key);
     if (current) {
         setSharpenFullTask(std::nullopt);

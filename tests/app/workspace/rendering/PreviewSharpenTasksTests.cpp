@@ -289,10 +289,7 @@ TEST(PreviewSharpenTasks, AFailedKeyIsNotStartedAgainUntilSomethingClearsIt)
     }
 }
 
-// Disabled: the superseded run's held call is not ended by its task's cancellation here, so the
-// newer run waits behind it on the sharpen queue and never makes its call. To be looked into
-// before the failed-key rule is counted as tested.
-TEST(PreviewSharpenTasks, DISABLED_OnlyACurrentUncancelledRunRecordsItsFailure)
+TEST(PreviewSharpenTasks, OnlyACurrentUncancelledRunRecordsItsFailure)
 {
     SharpenBench sharpen;
     WorkspaceModel& model = *sharpen.model;
