@@ -34,10 +34,12 @@ fs::path testData()
     return fs::path(QUESSEL_SOURCE_DIR) / ".." / "shared" / "testdata";
 }
 
-// A temporary folder for the synthetic negative and the written positives, removed at exit.
+// A temporary folder for the synthetic negative and the written positives, removed at exit. The
+// path is never destroyed: the exit handler that removes the folder runs after the destructors
+// of statics made before it was registered.
 fs::path benchFolder()
 {
-    static const fs::path folder = [] {
+    static const fs::path* folder = [] {
         std::string pattern = (fs::temp_directory_path() / "quessel-conversion-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
@@ -45,9 +47,9 @@ fs::path benchFolder()
             std::error_code error;
             fs::remove_all(benchFolder(), error);
         });
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 fs::path samplePath(Sample sample)
