@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include <QPainter>
-#include <QPainterPath>
-
-#include "app/shell/PaletteQt.h"
+#include "app/canvas/MeterBarPainting.h"
 
 namespace quessel {
 
@@ -55,16 +52,7 @@ void RenderEstimateMeter::paintEvent(QPaintEvent*)
 {
     if (!drawsBar())
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double barHeight = 4;
-    const QRectF track(0, (height() - barHeight) / 2, width(), barHeight);
-    QPainterPath trackPath;
-    trackPath.addRoundedRect(track, 2, 2);
-    painter.fillPath(trackPath, toQColor(PaintColor{Palette::textPrimary, 0.2}));
-    QPainterPath fill;
-    fill.addRoundedRect(QRectF(track.x(), track.y(), track.width() * fraction(), barHeight), 2, 2);
-    painter.fillPath(fill, toQColor(Palette::progress));
+    paintMeterBar(*this, fraction());
 }
 
 void RenderEstimateMeter::showEvent(QShowEvent* event)
