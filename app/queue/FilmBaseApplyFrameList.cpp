@@ -18,6 +18,7 @@
 #include "app/queue/QueueThumbnailPixmaps.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/ShownThumbnail.h"
 
 namespace quessel {
 
@@ -34,20 +35,6 @@ const brisane::Image* pictureOf(const WorkspaceModel& model, const brisane::Uuid
             return &found->second;
     return nullptr;
 }
-
-class RoundedListArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-};
 
 }  // namespace
 

@@ -38,20 +38,6 @@ QLabel* plainLabel(bool wraps)
     return label;
 }
 
-class RoundedListArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-};
-
 }  // namespace
 
 FilmBaseApplyReportSheet::FilmBaseApplyReportSheet(WorkspaceModel& model, const AppSettings& settings,

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 
 #include "app/shell/PaletteQt.h"
 
@@ -29,6 +31,14 @@ QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wr
     setSheetFont(*label, points);
     setSheetTextColour(*label, colour);
     return label;
+}
+
+void RoundedListArea::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 }  // namespace quessel

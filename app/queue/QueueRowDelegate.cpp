@@ -12,6 +12,7 @@
 #include "app/shell/ControlFonts.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/QueueValueTypes.h"
+#include "app/workspace/ShownThumbnail.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {

@@ -64,20 +64,6 @@ QString quoted(const std::string& name)
 }
 
 // The list's frame: grey 56 in a rounded rectangle of radius 4.
-class RoundedListArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QScrollArea::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 4, 4);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-};
-
 }  // namespace
 
 // --- Row ---

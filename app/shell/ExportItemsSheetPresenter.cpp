@@ -10,6 +10,7 @@
 #include "app/queue/ExportItemsSheet.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/ShownThumbnail.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/export/ExportHeaderRead.h"
 #include "app/workspace/persistence/AppSettings.h"
