@@ -115,6 +115,7 @@ struct CustomExportOptions;
 struct ExportNamingTemplate;
 struct ExportFrameRequest;
 struct ExportFrameOutcome;
+struct ExportMaskPreparation;  // export/ExportMaskPreparation.h
 
 // `Type`, named through a template parameter of the template that uses it: a value of a type
 // only declared here is then copied where that template is used (and the type is whole there),
@@ -1150,6 +1151,22 @@ public:
     // Wait for the model loads started at construction; at once when none runs. Never throw.
     Task<void> awaitDenoiseModelLoad();
     Task<void> awaitSharpenModelLoad();
+
+    // --- The detected masks of a frame's export (export/ExportMaskPreparation.cpp,
+    //     export/ExportComponentMasks.cpp; the value type and ExportMaskRefusal in
+    //     export/ExportMaskPreparation.h) ---
+    // Gathers the subject, scene, people and object masks the frame's recipe needs before its
+    // render: taken from the preview's caches while the export's analysis options are the
+    // preview's, the rest computed on the segmentation lane from a copy of at most 2048 pixels
+    // (handed back to the preview when still shared). Counts itself in
+    // maskExportPreparationCount while it holds detector work. Never throws.
+    Task<ExportMaskPreparation> prepareExportMasks(brisane::NegativeConversionJob job, brisane::Image sourceImage,
+                                                   std::optional<brisane::NegativeAutoAnalysis> analysis,
+                                                   std::optional<brisane::QSAnalysisOptions> analysisOptions);
+    // The component bitmaps the export render draws with; throws ExportMaskRefusal for the first
+    // enabled layer with adjustments whose detected mask could not be prepared.
+    std::map<brisane::Uuid, brisane::Image> exportComponentMasks(const brisane::NegativeConversionRecipe& recipe,
+                                                                const ExportMaskPreparation& preparation) const;
 
     // --- Export state of a frame (export/ExportState.cpp) ---
     // The one way a frame's export state changes: the queued frame's, else the removed frame's
