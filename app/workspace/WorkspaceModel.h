@@ -769,7 +769,6 @@ public:
     // --- Neighbours the render path calls whose features are not built yet (each notes its
     // call; rendering/PendingNeighbours.cpp) ---
     void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
-    void discardLoupeSession();
     // === end of preview rendering ===
 
     // --- Masks from the segmentation caches (segmentation/ComponentMasksFromCaches.cpp) ---
@@ -811,9 +810,50 @@ public:
     Task<void> finishSharpenModelLoad();
     void discardRetouchCaches();
     void rerenderAfterModelLoad();
-    // --- Detail loupe (rendering/DetailLoupe.cpp; not built yet) ---
+    // === Retouching in the preview and the export, and the detail loupe ===
+
+    // --- Render pass retouching stages (rendering/RenderPassHealStage.cpp,
+    //     RenderPassDenoiseStage.cpp, RenderPassSharpenStage.cpp, HealedProxySource.cpp) ---
+    // A spot names an engine other than the donor copy: only the heal model can fill it.
+    static bool healSpotsNeedModel(const std::vector<brisane::HealSpot>& spots);
+    // The frame's proxy with the recipe's heal spots: the stored proxy when there are none, else
+    // `healedImage` scaled to the proxy size (kept in healedProxyCache). None when no proxy can be
+    // had; throws brisane::CancellationError when cancelled or when the frame changed meanwhile.
+    Task<std::optional<brisane::Image>> healedProxySource(brisane::Uuid frame, brisane::NegativeConversionRecipe recipe,
+                                                          brisane::Image healedImage, std::filesystem::path decodeURL,
+                                                          brisane::QSAnalysisOptions analysisKey);
+
+    // --- Detail loupe (rendering/DetailLoupe.cpp, LoupeSession.cpp, LoupeTileRender.cpp) ---
+    // Restarts the loupe's render of the active frame's sample, only under the detail tool and
+    // not while settling for termination.
     void restartLoupeRender();
+    // The session's baseline from the active frame (none without one).
     void captureLoupeSessionBaseline();
+    // The panel's OK: the settings stay, and the detail tool ends.
+    void endLoupeSession();
+    // Leaving the detail tool any other way: the session closes, the frame's denoise values
+    // come back from the baseline when they changed, and its preview state when nothing else did.
+    void discardLoupeSession();
+    // The active frame's sample point, clamped to 0…1 (normalised source coordinates); renders again.
+    void setLoupeCenter(double x, double y);
+    // The outline of the sample in unit coordinates of the displayed crop frame; none without an
+    // active frame, its full-resolution decode or its display geometry.
+    std::optional<brisane::Rect> loupeTargetRect() const;
+    // The body of loupeRenderTask: the sample cut from the decode, denoised, sharpened, rendered
+    // and published while the frame and the detail tool are still current. Never throws.
+    Task<void> renderLoupeTile();
+    // The baseline's denoise values written back into the frame at `index` as one coalesced undo
+    // step (none while the frame waits for a film base), then a save.
+    void restoreLoupeBaselineDenoise(std::size_t index, const LoupeSessionBaseline& baseline);
+
+    // --- The export's retouching gates (export/ExportRetouchGates.cpp) ---
+    // The preview's blended denoise was made for this job's frame, spots, amount and chroma mode.
+    static bool blendedDenoiseCacheMatches(const BlendedDenoiseCache& entry, const brisane::NegativeConversionJob& job);
+    // The export shares the active preview and the frame's current sharpen input has `key`.
+    bool sharpenInputStillCurrent(const SharpenInputKey& key, const brisane::NegativeConversionJob& job,
+                                  const std::filesystem::path& decodeURL, const brisane::QSAnalysisOptions& options,
+                                  const brisane::NegativeAutoAnalysis& analysis) const;
+    // === end of retouching and the detail loupe ===
 
     // === The preview's denoise and sharpen tasks, and the idle prewarm of the scene models ===
 
@@ -1271,6 +1311,13 @@ private:
     Task<void> confirmQuietPoint(brisane::Uuid frame);
     Task<void> retryRenderMeter(brisane::Uuid passID);
     Task<void> renderAndPublish(std::shared_ptr<RenderPassRun> run);
+    // The retouching stages of a pass, in order (rendering/RenderPass*Stage.cpp): false when the
+    // pass ends without rendering (a local denoise update or the proxy's own will render).
+    Task<bool> runRetouchingStages(std::shared_ptr<RenderPassRun> run);
+    Task<void> runHealStage(std::shared_ptr<RenderPassRun> run);
+    Task<bool> runDenoiseStage(std::shared_ptr<RenderPassRun> run);
+    Task<void> runSharpenStage(std::shared_ptr<RenderPassRun> run);
+    void refreshRangeMaskFullGuide(const RenderPassRun& run);
     Task<void> publishDisplaySource(std::shared_ptr<RenderPassRun> run);
     Task<void> computeHistogram(brisane::Image preview, brisane::Uuid frame);
     void clearDenoiseFailureKeys();
@@ -1288,6 +1335,29 @@ private:
     Task<void> prepareExportFrame(std::shared_ptr<ExportFrameRun> run);
     Task<std::filesystem::path> renderAndWriteExport(std::shared_ptr<ExportFrameRun> run);
     ExportFrameOutcome endExportFrameWithError(ExportFrameRun& run, std::exception_ptr error);
+    // The export's retouching stages between preparation and render (export/ExportHealDenoise.cpp,
+    // ExportSharpen.cpp): each takes a preview result while the frame shares the active preview,
+    // else awaits a running preview task for the same input, else does the work, and stores it
+    // back only while the gate still holds.
+    Task<void> runExportHealStage(std::shared_ptr<ExportFrameRun> run);
+    Task<void> runExportDenoiseStage(std::shared_ptr<ExportFrameRun> run);
+    Task<void> runExportSharpenStage(std::shared_ptr<ExportFrameRun> run);
+    // Progress of the export's own model runs and of the preview runs it waits for
+    // (export/ExportRetouchProgress.cpp): reports reach the frame's meter on the main thread, in
+    // order, before the run's result; the followers poll every 0.25 s until cancelled.
+    std::function<void(double)> makeExportProgressHandler(brisane::ExportStage stage,
+                                                          std::shared_ptr<ExportFrameRun> run);
+    Task<void> followPreviewDenoiseProgress(std::shared_ptr<ExportFrameRun> run);
+    Task<void> followPreviewSharpenProgress(std::shared_ptr<ExportFrameRun> run);
+    // The three model steps the export makes itself (export/ExportRetouchSteps.cpp), with the
+    // job's amounts read when each starts.
+    Task<brisane::Image> exportDenoiseBlend(brisane::Image image, brisane::Image denoised,
+                                            brisane::NegativeConversionJob job);
+    Task<brisane::Image> exportSharpenModelRun(std::shared_ptr<brisane::DenoisePass> pass, brisane::Image positive,
+                                               std::shared_ptr<ExportFrameRun> run);
+    Task<brisane::Image> exportSharpenComposite(brisane::Image originalPositive, brisane::Image sharpenedPositive,
+                                                brisane::NegativeConversionJob job, brisane::Image image,
+                                                brisane::NegativeAutoAnalysis analysis, brisane::FilmType filmType);
     // Saving and restoring: the debounced save's task, and the saved frames read one by one.
     Task<void> saveAfterQuietPeriod();
     Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);

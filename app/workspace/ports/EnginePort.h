@@ -15,6 +15,7 @@
 #include "Brisane/model/QSAnalysisOptions.h"
 #include "Brisane/platform/Image.h"
 #include "Brisane/platform/Point.h"
+#include "Brisane/platform/Rect.h"
 
 namespace quessel {
 
@@ -41,6 +42,16 @@ public:
                                          const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                          const brisane::ComponentMaskBitmaps& componentMasks,
                                          const brisane::CancellationToken& cancellation) = 0;
+    // The same of a smaller or partial source: `detailScale` is the source's width over the
+    // full-resolution width (a proxy renders below 1), and `frameRect` (source pixels, origin top
+    // left) places a tile inside the whole frame, so its crop, gradients and vignette fall as on
+    // the whole frame. Without one the source is the whole frame.
+    virtual brisane::Image renderPreviewRegion(const brisane::Image& source,
+                                               const brisane::NegativeConversionRecipe& recipe,
+                                               const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                               const brisane::ComponentMaskBitmaps& componentMasks,
+                                               double detailScale, const std::optional<brisane::Rect>& frameRect,
+                                               const brisane::CancellationToken& cancellation) = 0;
     // The grey overlay of `layer`'s combined mask over the whole frame as the preview shows it
     // (the recipe's orientation, crop and straightening), made from `source`; range components
     // select on the recipe's positive of it, detected components use their bitmaps at hand.

@@ -43,6 +43,15 @@ public:
         return engine_.renderPreview(source, recipe, analysis, componentMasks, 1.0, std::nullopt, cancellation);
     }
 
+    brisane::Image renderPreviewRegion(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                       const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                       const brisane::ComponentMaskBitmaps& componentMasks, double detailScale,
+                                       const std::optional<brisane::Rect>& frameRect,
+                                       const brisane::CancellationToken& cancellation) override
+    {
+        return engine_.renderPreview(source, recipe, analysis, componentMasks, detailScale, frameRect, cancellation);
+    }
+
     brisane::Image renderMaskPreview(const brisane::MaskLayer& layer, const brisane::NegativeConversionRecipe& recipe,
                                      const brisane::Image& source,
                                      const std::optional<brisane::NegativeAutoAnalysis>& analysis,

@@ -63,6 +63,16 @@ public:
         ++renders;
         return engine_->renderPreview(source, recipe, analysis, componentMasks, cancellation);
     }
+    brisane::Image renderPreviewRegion(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                       const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                       const brisane::ComponentMaskBitmaps& componentMasks, double detailScale,
+                                       const std::optional<brisane::Rect>& frameRect,
+                                       const brisane::CancellationToken& cancellation) override
+    {
+        ++renders;
+        return engine_->renderPreviewRegion(source, recipe, analysis, componentMasks, detailScale, frameRect,
+                                            cancellation);
+    }
     brisane::Image renderMaskPreview(const brisane::MaskLayer& layer, const brisane::NegativeConversionRecipe& recipe,
                                      const brisane::Image& source,
                                      const std::optional<brisane::NegativeAutoAnalysis>& analysis,

@@ -179,11 +179,21 @@ brisane::Image FakeEngine::renderPreview(const brisane::Image& source, const bri
                                          const brisane::ComponentMaskBitmaps& componentMasks,
                                          const brisane::CancellationToken& cancellation)
 {
+    return renderPreviewRegion(source, recipe, analysis, componentMasks, 1.0, std::nullopt, cancellation);
+}
+
+brisane::Image FakeEngine::renderPreviewRegion(const brisane::Image& source,
+                                               const brisane::NegativeConversionRecipe& recipe,
+                                               const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                               const brisane::ComponentMaskBitmaps& componentMasks,
+                                               double detailScale, const std::optional<brisane::Rect>& frameRect,
+                                               const brisane::CancellationToken& cancellation)
+{
     if (cancellation.isCancelled())
         throw brisane::CancellationError();
     {
         std::lock_guard lock(mutex_);
-        renderCalls_.push_back({source, recipe, analysis, componentMasks});
+        renderCalls_.push_back({source, recipe, analysis, componentMasks, detailScale, frameRect});
     }
     if (Gate* gate = renderGate)
         gate->wait();

@@ -83,6 +83,8 @@ public:
         brisane::NegativeConversionRecipe recipe;
         std::optional<brisane::NegativeAutoAnalysis> analysis;
         brisane::ComponentMaskBitmaps componentMasks;
+        double detailScale = 1;
+        std::optional<brisane::Rect> frameRect;
     };
     // Every render, recorded as it starts (before renderGate holds it).
     std::vector<RenderCall> renderCalls() const;
@@ -96,6 +98,11 @@ public:
                                  const std::optional<brisane::NegativeAutoAnalysis>& analysis,
                                  const brisane::ComponentMaskBitmaps& componentMasks,
                                  const brisane::CancellationToken& cancellation) override;
+    brisane::Image renderPreviewRegion(const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+                                       const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                       const brisane::ComponentMaskBitmaps& componentMasks, double detailScale,
+                                       const std::optional<brisane::Rect>& frameRect,
+                                       const brisane::CancellationToken& cancellation) override;
 
     // Film-base measurements answer `filmBaseSample` with the rectangle asked for; `sampleGate`
     // holds them, `sampleFailure` (when set) runs after the gate and may throw.
@@ -139,6 +146,8 @@ public:
         brisane::Image source;
         std::optional<brisane::NegativeAutoAnalysis> analysis;
         brisane::ComponentMaskBitmaps componentMasks;
+        double detailScale = 1;
+        std::optional<brisane::Rect> frameRect;
     };
     std::vector<MaskPreviewCall> maskPreviewCalls() const;
     std::atomic<Gate*> maskPreviewGate = nullptr;
