@@ -91,6 +91,7 @@ enum class ExportStage;
 struct ConversionExportState;
 struct HealSpot;
 struct HistogramData;
+struct MaskComponent;
 struct NegativeAutoAnalysis;
 struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
@@ -194,6 +195,7 @@ public:
     struct RangeMaskEditingSession;
     struct RangeMaskSliderGestureState;
     struct RangeMaskGuideCache;
+    struct BrushTarget;
     // segmentation/SegmentationValueTypes.h
     enum class PersonMaskChooserStep : std::uint8_t;
     enum class MaskDetectorFailure : std::uint8_t;
@@ -1149,6 +1151,72 @@ public:
     // --- People and object sessions (segmentation/SemanticMaskSessionStart.cpp; not built yet) ---
     void beginSemanticMaskSession(brisane::MaskKind kind, const SemanticMaskEditIntent& intent);
 
+    // --- Mask layers, components and scene classes (masks/MaskLayerEdits.cpp, MaskLayerAdding.cpp,
+    //     MaskComponentAdding.cpp, BrushRefinement.cpp, SceneClassChoices.cpp) ---
+    // The layer edits of the active frame: each one undo step of its own, never merged with a
+    // slider edit, refused by the film-base guard (its notice shown); an edit that changes
+    // nothing records nothing. Then the layer is focused (selected, the mask tool, the overlay
+    // shown or hidden), the frame marked adjusted, rendered, the overlay refreshed and saved.
+    void setMaskLayerEnabled(const brisane::Uuid& layer, bool enabled);
+    void toggleMaskLayerInverted(const brisane::Uuid& layer);
+    void resetMaskLayerAdjustments(const brisane::Uuid& layer);
+    // The copy lands right after its original with new ids and the name "<name> Copy" (then
+    // " Copy 2", " Copy 3", … while a layer has the name); the flag flips the copy's inversion.
+    void duplicateMaskLayer(const brisane::Uuid& layer, bool togglingWholeLayerInversion);
+    // The trimmed name; an empty or equal one changes nothing. Only saves.
+    void renameMaskLayer(const brisane::Uuid& layer, const std::string& name);
+    // Every layer of the active frame as one undo step; no selection, placement or range session after.
+    void removeAllMaskLayers();
+    // An entry of the add menu: a new layer of the kind at the end, selected with the overlay
+    // on; person, object and colour range open their sessions instead and add nothing yet.
+    void addMaskLayer(brisane::MaskKind kind);
+    // A component of the kind at the end of the layer (the first of a layer always adds);
+    // person, object and colour range open their sessions instead. The preview state stays.
+    void addMaskComponent(const brisane::Uuid& layer, brisane::MaskKind kind, brisane::MaskCombineMode mode);
+    // The paint switch of a brush row: off when it is the brush target, else the brush moves there.
+    void toggleBrushOnComponent(const brisane::Uuid& layer, const brisane::Uuid& component);
+    // Refine with Brush: selects the layer, then puts the brush on it, then ends the mask tools.
+    void toggleBrushRefine(const brisane::Uuid& layer);
+    // The brush on the layer's empty trailing brush component, else on a new one in add mode.
+    void beginBrushRefinement(const brisane::Uuid& layer);
+    // The reason a semantic kind cannot be computed for the active frame: the first component
+    // of the kind (layers and components in order, hidden layers too) whose outcome is unavailable.
+    std::optional<std::string> maskKindUnavailableMessage(brisane::MaskKind kind) const;
+    // A scene-element component's classes: the given ones (or the toggled one) in the order of
+    // its kind's table, tokens the table does not know dropped; one undo step each.
+    void selectAllSceneClasses(const brisane::Uuid& layer, const brisane::Uuid& component,
+                               const std::vector<std::string>& tokens);
+    void toggleSceneClass(const brisane::Uuid& layer, const brisane::Uuid& component, const std::string& token);
+    // The component's segmentation outcome in the active frame (background reads the subject's):
+    // the message of an unavailable one; whether nothing of its kind was found.
+    std::optional<std::string> segmentationUnavailableMessage(const brisane::MaskComponent& component) const;
+    bool segmentationIsAbsent(const brisane::MaskComponent& component) const;
+
+    // --- Brush painting and the brush tool (masks/BrushTarget.cpp, BrushPaintMode.cpp,
+    //     BrushStrokes.cpp, BrushTool.cpp; the bracket keys' mask step is in BrushSizeKeys.cpp) ---
+    // The brush canvas tool's layer and component while that layer is selected and the component
+    // is still a brush component of the active frame; derived afresh on every read.
+    std::optional<BrushTarget> activeBrushTarget() const;
+    // Paint (add) or Erase (subtract) of the target component; none for intersect or no target.
+    std::optional<brisane::MaskCombineMode> brushPaintMode() const;
+    // Paint or Erase; a later component with strokes gets a new brush component after it.
+    void setBrushPaintMode(brisane::MaskCombineMode mode);
+    // A finished stroke: points normalised to the displayed frame (0…1 from its top-left
+    // corner), the radius a fraction of the displayed frame's width. Written into the target
+    // component as its own undo step; a stroke holding a number that is not finite records nothing.
+    void paintBrushStroke(const std::vector<brisane::Point>& points, double radius);
+    // The brush switch of a component row and brush refinement: the brush paints there.
+    void activateBrushComponent(const brisane::Uuid& layer, const brisane::Uuid& component);
+    // Puts the brush canvas tool on the component, ending the sessions and the placement.
+    void startBrushCanvasTool(const brisane::Uuid& layer, const brisane::Uuid& component);
+    bool isBrushCanvasTool(const brisane::Uuid& layer, const brisane::Uuid& component) const;
+    // The intensity back to 1 when the component is a brush component without strokes.
+    void resetBrushIntensityForEmptyComponent(const brisane::Uuid& layer, const brisane::Uuid& component);
+    // The layer holds the brush target (the row's Refine-with-Brush state).
+    bool isBrushActive(const brisane::Uuid& layer) const;
+    // The status strip's brush line for 2.5 s; a newer one replaces it and restarts the time.
+    void postMaskBrushNotice(const std::string& text);
+
     // === Exporting frames: entry points, runs, the per-frame export and its state ===
 
     // --- Entry points (export/ExportEntryPoints.cpp). Each refuses silently under its guards;
@@ -1398,6 +1466,10 @@ private:
     void completeBrushRecompositionIfDone();
     Task<void> runBrushRecompositionMeter(brisane::Uuid token);
     Task<void> clearBrushRecompositionStatusLater();
+    // Mask layers and the brush: focusing a layer (the range session on another layer ended,
+    // selected, the overlay shown or hidden, the mask tool) and the brush notice's timer.
+    void focusMaskLayer(const brisane::Uuid& layer, bool overlayVisible);
+    Task<void> clearMaskBrushNoticeLater(brisane::Uuid token);
 
     // Editing frames: applying one popped step (its inverse, or nothing when it is dead), the
     // gesture half of the undo entry and the reset of one frame.

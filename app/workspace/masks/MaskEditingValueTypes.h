@@ -57,6 +57,13 @@ struct WorkspaceModel::RangeMaskGuideCache {
     std::optional<brisane::NegativeAutoAnalysis> analysis;
 };
 
+// Where the brush paints: a brush component of the selected layer of the active frame.
+struct WorkspaceModel::BrushTarget {
+    brisane::Uuid layerID;
+    brisane::Uuid componentID;
+    friend bool operator==(const BrushTarget&, const BrushTarget&) = default;
+};
+
 // The on-image mask tool in use (the brush), with the layer and component it paints.
 struct EditorMaskCanvasTool {
     enum class Kind : std::uint8_t { brush };
