@@ -249,8 +249,7 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     EXPECT_FALSE(model().toneCurveGraphGesture());
     EXPECT_FALSE(model().lastRecipeEditDate());
     const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"restartLoupeRender()", "reconcileRangeMaskSession()"})
-        EXPECT_EQ(countOf(calls, call), 1) << call;
+    EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 1);
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
     EXPECT_FALSE(model().parkedQuietPoint()) << "the quiet point resumed";

@@ -345,6 +345,11 @@ TEST_F(FilmBaseApplyTest, EachFrameIsWrittenAndFreedAsSoonAsItIsDealtWith)
     model().clearNotYetBuiltCalls();
     // A brush on a layer the frame does not hold: reconciling the tools ends it.
     model().setActiveMaskCanvasTool(EditorMaskCanvasTool{EditorMaskCanvasTool::Kind::brush, Uuid::random(), std::nullopt});
+    // A range session on a layer the frame does not hold: reconciling it ends it.
+    WorkspaceModel::RangeMaskEditingSession staleSession;
+    staleSession.jobID = a;
+    staleSession.layerID = Uuid::random();
+    model().setRangeMaskEditing(staleSession);
     test::Gate held;
     bench.engine->analysisGate = &held;
     test::PropertyChangeRecorder recorder(model());
@@ -359,9 +364,8 @@ TEST_F(FilmBaseApplyTest, EachFrameIsWrittenAndFreedAsSoonAsItIsDealtWith)
     EXPECT_EQ(recipeOf(a).filmBaseSample, baseSample);
     EXPECT_EQ(model().filmBaseSampleMessage(), std::nullopt);
     EXPECT_FALSE(model().filmBaseSampleMessageIsError());
-    const auto& calls = model().notYetBuiltCalls();
     EXPECT_FALSE(model().activeMaskCanvasTool()) << "the canvas tool reconciled";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "reconcileRangeMaskSession()"), calls.end());
+    EXPECT_FALSE(model().rangeMaskEditing()) << "the range session reconciled";
     runUntilApplyEnds();
 
     for (const Uuid& id : {a, c}) {
