@@ -47,4 +47,11 @@ ActiveFrameImages activeFrameImages(const WorkspaceModel& model)
     return images;
 }
 
+const brisane::Image& fittedSizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode)
+{
+    if (mode == WorkspaceModel::PreviewMode::split)
+        return images.source.isNull() ? images.positive : images.source;
+    return images.image(fittedViewImages(mode, images.presence()).size);
+}
+
 }  // namespace quessel

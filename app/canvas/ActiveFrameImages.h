@@ -25,4 +25,8 @@ struct ActiveFrameImages {
 
 ActiveFrameImages activeFrameImages(const WorkspaceModel& model);
 
+// The image whose size gives the fitted rectangle R of the on-image tools, as the fitted view
+// chooses it (the source in Split, else the image the view sizes by); null for none.
+const brisane::Image& fittedSizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode);
+
 }  // namespace quessel

@@ -4,6 +4,7 @@
 #include "app/canvas/FilmBaseLayer.h"
 #include "app/canvas/HealLayer.h"
 #include "app/canvas/WhiteBalanceLayer.h"
+#include "app/masking/MaskEditLayer.h"
 
 namespace quessel {
 
@@ -14,6 +15,7 @@ std::vector<CanvasToolLayer*> makeCanvasToolLayers(WorkspaceModel& model, QWidge
         new FilmBaseLayer(model, canvasArea),
         new WhiteBalanceLayer(model, canvasArea),
         new HealLayer(model, canvasArea),
+        new MaskEditLayer(model, canvasArea),
     };
 }
 

@@ -7,9 +7,14 @@ namespace quessel {
 
 void CursorPush::push(Qt::CursorShape shape)
 {
+    push(QCursor(shape));
+}
+
+void CursorPush::push(const QCursor& cursor)
+{
     if (pushed_)
         return;
-    QGuiApplication::setOverrideCursor(QCursor(shape));
+    QGuiApplication::setOverrideCursor(cursor);
     pushed_ = true;
 }
 

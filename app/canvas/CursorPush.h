@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+class QCursor;
+
 namespace quessel {
 
 // One pushed cursor, popped exactly once: by pop(), or when the push is destroyed.
@@ -15,6 +17,8 @@ public:
     bool isPushed() const { return pushed_; }
     // Pushes `shape` unless a cursor is already pushed.
     void push(Qt::CursorShape shape);
+    // Pushes `cursor` (a drawn one) unless a cursor is already pushed.
+    void push(const QCursor& cursor);
     void pop();
 
 private:

@@ -103,7 +103,15 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::healZoomFactor:
     case WorkspaceProperty::spotBrushRadius:
     case WorkspaceProperty::pendingHealStrokeCount:
-    case WorkspaceProperty::healModelLoadFinished: return true;
+    case WorkspaceProperty::healModelLoadFinished:
+    case WorkspaceProperty::selectedMaskLayerID:
+    case WorkspaceProperty::maskOverlayVisible:
+    case WorkspaceProperty::maskMapVisible:
+    case WorkspaceProperty::maskOverlayImage:
+    case WorkspaceProperty::pendingLinearPlacement:
+    case WorkspaceProperty::rangeMaskEditing:
+    case WorkspaceProperty::semanticMaskEditing:
+    case WorkspaceProperty::activeMaskCanvasTool: return true;
     default: return false;
     }
 }

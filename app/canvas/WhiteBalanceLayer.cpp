@@ -13,18 +13,6 @@
 
 namespace quessel {
 
-namespace {
-
-// The image the canvas sizes its fitted picture by, as the fitted view chooses it.
-const brisane::Image& sizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode)
-{
-    if (mode == WorkspaceModel::PreviewMode::split)
-        return images.source.isNull() ? images.positive : images.source;
-    return images.image(fittedViewImages(mode, images.presence()).size);
-}
-
-}  // namespace
-
 WhiteBalanceLayer::WhiteBalanceLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
     , rightDrag_([this](QPointF point) { dragTo(point); }, [this](QPointF point) { endPick(point); })
@@ -47,7 +35,7 @@ bool WhiteBalanceLayer::isPresent() const
 QRectF WhiteBalanceLayer::imageRectInCanvas() const
 {
     const QPoint offset = geometry().topLeft();
-    return fittedRectOf(sizingImage(activeFrameImages(model_), model_.previewMode())).translated(offset);
+    return fittedRectOf(fittedSizingImage(activeFrameImages(model_), model_.previewMode())).translated(offset);
 }
 
 QRect WhiteBalanceLayer::layerGeometry(const QRect&) const
