@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QToolTip>
 
 #include "Brisane/model/MaskLayer.h"
@@ -87,6 +88,32 @@ QPainterPath outlineOf(const MaskEditShape& shape)
     return path;
 }
 
+// Where a shape paints, with room for its stroke and shadow.
+QRectF boundsOf(const MaskEditShape& shape)
+{
+    switch (shape.kind) {
+    case MaskEditShapeKind::maskMap:
+    case MaskEditShapeKind::maskTint:
+    case MaskEditShapeKind::knobSymbol: return frameOf(shape).adjusted(-1, -1, 1, 1);
+    default: break;
+    }
+    const double margin = shape.lineWidth + 3;
+    return outlineOf(shape).boundingRect().adjusted(-margin, -margin, margin, margin);
+}
+
+// The area where two display lists differ: the shapes of either that the other lacks.
+QRegion changedArea(const MaskEditScene& before, const MaskEditScene& after)
+{
+    QRegion area;
+    for (const MaskEditShape& shape : before.shapes)
+        if (std::ranges::find(after.shapes, shape) == after.shapes.end())
+            area += boundsOf(shape).toAlignedRect();
+    for (const MaskEditShape& shape : after.shapes)
+        if (std::ranges::find(before.shapes, shape) == before.shapes.end())
+            area += boundsOf(shape).toAlignedRect();
+    return area;
+}
+
 // A clockwise arrow on a circle: the turn knob's symbol, `size` points across.
 void paintTurnSymbol(QPainter& painter, const MaskEditShape& shape)
 {
@@ -155,11 +182,24 @@ std::optional<QPointF> MaskEditLayer::viewPoint(Point source) const
     return view ? std::optional<QPointF>(qPointOf(*view)) : std::nullopt;
 }
 
+// Only what changed is painted again: a handle drag repaints the handles it moves, not the
+// whole canvas beneath the layer.
 void MaskEditLayer::modelChanged()
 {
+    const MaskEditScene before = std::move(scene_);
     rebuildScene();
     endGesturesThatLostTheirTarget();
-    update();
+    QRegion changed = changedArea(before, scene_);
+    const brisane::ImageWitness overlay = model_.maskOverlayImage().witness();
+    if (!(overlay == shownOverlay_)) {
+        for (const MaskEditScene* scene : {&before, static_cast<const MaskEditScene*>(&scene_)})
+            for (const MaskEditShape& shape : scene->shapes)
+                if (shape.child == MaskEditChild::overlay)
+                    changed += boundsOf(shape).toAlignedRect();
+        shownOverlay_ = overlay;
+    }
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void MaskEditLayer::rebuildScene()
@@ -251,12 +291,13 @@ void MaskEditLayer::paintOverlay(QPainter& painter, const MaskEditShape& shape)
     const QSize size = frame.size().toSize();
     if (mask.isNull() || size.isEmpty())
         return;
+    // The pictures are made at the frame's size: drawn unscaled, a repaint only blends them.
     if (shape.kind == MaskEditShapeKind::maskMap) {
         painter.fillRect(frame, colourOf(*shape.fill));
-        painter.drawPixmap(frame, overlayPictures_.map(mask, size, devicePixelRatioF()), QRectF());
+        painter.drawPixmap(frame.topLeft(), overlayPictures_.map(mask, size, devicePixelRatioF()));
         return;
     }
-    painter.drawImage(frame, overlayPictures_.tint(mask, size, devicePixelRatioF(), shape.fill->opacity));
+    painter.drawImage(frame.topLeft(), overlayPictures_.tint(mask, size, devicePixelRatioF(), shape.fill->opacity));
 }
 
 void MaskEditLayer::mousePressEvent(QMouseEvent* event)

@@ -84,6 +84,8 @@ private:
     CursorPush placementCursor_;
     CursorPush rotateCursor_;
     MaskOverlayPictures overlayPictures_;
+    // The mask image the overlay was last drawn from.
+    brisane::ImageWitness shownOverlay_;
 };
 
 }  // namespace quessel
