@@ -20,6 +20,22 @@ HoverIconButton::HoverIconButton(QString iconPath, SRGBColor restingColour, doub
     setFixedSize(sizeHint());
 }
 
+void HoverIconButton::setIconPath(const QString& iconPath)
+{
+    if (iconPath == iconPath_)
+        return;
+    iconPath_ = iconPath;
+    update();
+}
+
+void HoverIconButton::setRestingColour(SRGBColor colour)
+{
+    if (colour == restingColour_)
+        return;
+    restingColour_ = colour;
+    update();
+}
+
 QSize HoverIconButton::sizeHint() const
 {
     const int side = int(std::lround(side_ + 8));

@@ -17,6 +17,10 @@ public:
 
     QSize sizeHint() const override;
     bool isHovering() const { return hovering_; }
+    const QString& iconPath() const { return iconPath_; }
+    void setIconPath(const QString& iconPath);
+    SRGBColor restingColour() const { return restingColour_; }
+    void setRestingColour(SRGBColor colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,6 +20,7 @@
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
 #include "app/inspector/HealToolBlock.h"
+#include "app/masking/MaskingSection.h"
 #include "app/inspector/HistogramSection.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
@@ -279,9 +280,14 @@ void InspectorView::buildSections()
     colorGrading_ = nullptr;
     toneStartingPoint_ = nullptr;
     colorControls_ = nullptr;
-    // While masking, the masking panel takes the place of the regular sections.
-    if (scrollAreaIsMasking_)
+    maskingSection_ = nullptr;
+    // While masking, the masking panel takes the place of the regular sections; it is made
+    // afresh each time the mask tool is entered.
+    if (scrollAreaIsMasking_) {
+        maskingSection_ = new MaskingSection(*model_, inspectorScale());
+        sectionColumn_->layout()->addWidget(maskingSection_);
         return;
+    }
     PreferencesStore& defaults = settings_.defaults();
     const auto streams = [model = model_](bool active) { model->setSliderStreamActive(active); };
     histogram_ = new HistogramSection(*model_, settings_, context_);
@@ -418,6 +424,8 @@ void InspectorView::refresh()
     maskingHeader_->setVisible(tool == Tool::mask && active);
     filmBaseBanner_->setVisible(model_->filmBaseApplyProgress().has_value());
     bannerWaitingLine_->setVisible(awaits);
+    if (maskingSection_)
+        maskingSection_->setEnabled(!awaits);
 
     emptyText_->setVisible(!active);
     sectionColumn_->setVisible(active != nullptr);

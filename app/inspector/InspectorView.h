@@ -25,6 +25,7 @@ class CropToolBlock;
 class ExportSection;
 class HistogramSection;
 class InspectorContext;
+class MaskingSection;
 class RecipeBinding;
 class SliderSection;
 class ToneCurveSection;
@@ -88,6 +89,8 @@ public:
     CollapsibleSection* exportFrame() const { return exportFrame_; }
     ExportSection* exportSection() const { return export_; }
     ToolButtonRow* toolButtonRow() const { return toolRow_; }
+    // The masking panel while the mask tool is active, else null.
+    MaskingSection* maskingSection() const { return maskingSection_; }
     // The crop tool's panel while the crop tool is active, else nullptr.
     CropToolBlock* cropToolBlock() const { return cropBlock_; }
     HistogramSection* histogramSection() const { return histogram_; }
@@ -153,6 +156,7 @@ private:
     CollapsibleSection* exportFrame_ = nullptr;
     ExportSection* export_ = nullptr;
     ToolButtonRow* toolRow_ = nullptr;
+    MaskingSection* maskingSection_ = nullptr;
     CropToolBlock* cropBlock_ = nullptr;
     HistogramSection* histogram_ = nullptr;
     // --- The TONE CURVE section ---

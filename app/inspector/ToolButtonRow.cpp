@@ -1,11 +1,14 @@
 #include "app/inspector/ToolButtonRow.h"
 
 #include <QBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/ToolSquareButton.h"
+#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskLayerOperations.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -19,10 +22,12 @@ using Tool = WorkspaceModel::Tool;
 
 constexpr double groupSpacing = 9.2;
 constexpr double groupPadding = 6.9;
+// The Masking square is set apart from the tools after it.
+constexpr double maskingTrailingInset = 13.8;
 
-ToolSquareButton* toolSquare(const char* iconPath, const char* name, const QString& help)
+ToolSquareButton* toolSquare(const char* iconPath, const char* name, const QString& help, bool accentRim = false)
 {
-    auto* button = new ToolSquareButton(iconPath);
+    auto* button = new ToolSquareButton(iconPath, accentRim);
     button->setObjectName(name);
     button->setAccessibleName(name);
     button->setToolTip(help);
@@ -46,6 +51,10 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , group_(new QWidget)
+    , masking_(toolSquare(":/icons/circle-dashed.svg", "Masking",
+                          "Masking: create a mask to adjust part of the image (a person, the subject, the sky, water, "
+                          "a gradient, or a tonal or color range)",
+                          true))
     , heal_(toolSquare(":/icons/bandage.svg", "Heal", "Heal: remove dust and scratches by painting over them"))
     , crop_(toolSquare(":/icons/crop.svg", "Crop", "Crop: trim, straighten, and set the aspect ratio"))
     , filmBase_(toolSquare(":/icons/eyedropper.svg", "Film Base", {}))
@@ -58,12 +67,15 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     const int padding = int(std::lround(groupPadding));
     members->setContentsMargins(padding, padding, padding, padding);
     members->setSpacing(int(std::lround(groupSpacing)));
+    members->addWidget(masking_, 0, Qt::AlignVCenter);
+    members->addSpacing(int(std::lround(maskingTrailingInset - groupSpacing)));
     members->addWidget(heal_, 0, Qt::AlignVCenter);
     members->addWidget(crop_, 0, Qt::AlignVCenter);
     members->addWidget(filmBase_, 0, Qt::AlignVCenter);
     row->addWidget(group_);
     row->addStretch(1);
 
+    connect(masking_, &QAbstractButton::clicked, this, &ToolButtonRow::maskingClicked);
     connect(heal_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::brush); });
     connect(crop_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::crop); });
     connect(filmBase_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::filmBase); });
@@ -91,6 +103,7 @@ void ToolButtonRow::modelPropertyChanged(WorkspaceProperty property)
 void ToolButtonRow::refresh()
 {
     const std::optional<Tool>& tool = model_.activeTool();
+    masking_->setSelected(tool == Tool::mask);
     heal_->setSelected(tool == Tool::brush);
     crop_->setSelected(tool == Tool::crop);
     filmBase_->setSelected(tool == Tool::filmBase);
@@ -101,6 +114,38 @@ void ToolButtonRow::refresh()
     const QString help = filmBaseHelp(model_, negative);
     filmBase_->setToolTip(help);
     filmBase_->setAccessibleDescription(help);
+}
+
+bool ToolButtonRow::maskingIsMenu() const
+{
+    const brisane::NegativeConversionJob* active = model_.activeJob();
+    return !active || active->recipe.maskLayers.empty();
+}
+
+std::unique_ptr<QMenu> ToolButtonRow::makeMaskingMenu()
+{
+    // Parented to the square, so that the program's test control finds its entries by name.
+    auto menu = std::make_unique<QMenu>(masking_);
+    menu->setToolTipsVisible(true);
+    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
+        QAction* action = menu->addAction(QString::fromStdString(entry.title));
+        action->setObjectName(QStringLiteral("addMask-") + QString::fromUtf8(brisane::toString(entry.kind).data(), qsizetype(brisane::toString(entry.kind).size())));
+        action->setToolTip(QString::fromStdString(entry.help));
+        const brisane::MaskKind kind = entry.kind;
+        connect(action, &QAction::triggered, this, [this, kind] { addMaskLayer(model_, kind); });
+    }
+    return menu;
+}
+
+// With masks the square toggles the mask tool; without, it opens the menu of the first mask.
+void ToolButtonRow::maskingClicked()
+{
+    if (!maskingIsMenu()) {
+        model_.toggleTool(Tool::mask);
+        return;
+    }
+    std::unique_ptr<QMenu> menu = makeMaskingMenu();
+    menu->exec(masking_->mapToGlobal(QPoint(0, masking_->height())));
 }
 
 void ToolButtonRow::paintEvent(QPaintEvent*)

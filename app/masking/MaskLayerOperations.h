@@ -1,0 +1,31 @@
+#pragma once
+
+// The masking views' calls of the model's mask-layer operations, in one place: the add menus,
+// Clear All Masks, the sky notice's message, and a row's buttons and layer menu.
+
+#include <optional>
+#include <string>
+
+#include "Brisane/model/MaskCombineMode.h"
+#include "Brisane/model/MaskKind.h"
+#include "Brisane/platform/Uuid.h"
+
+namespace quessel {
+
+class WorkspaceModel;
+
+void addMaskLayer(WorkspaceModel& model, brisane::MaskKind kind);
+void clearAllMasks(WorkspaceModel& model);
+std::optional<std::string> maskKindUnavailableMessage(const WorkspaceModel& model, brisane::MaskKind kind);
+// The brush paints on the layer.
+bool isBrushActiveOn(const WorkspaceModel& model, const brisane::Uuid& layer);
+void setMaskLayerEnabled(WorkspaceModel& model, const brisane::Uuid& layer, bool enabled);
+void toggleBrushRefine(WorkspaceModel& model, const brisane::Uuid& layer);
+void toggleMaskLayerInverted(WorkspaceModel& model, const brisane::Uuid& layer);
+void duplicateMaskLayer(WorkspaceModel& model, const brisane::Uuid& layer, bool inverting);
+void resetMaskLayerAdjustments(WorkspaceModel& model, const brisane::Uuid& layer);
+void renameMaskLayer(WorkspaceModel& model, const brisane::Uuid& layer, const std::string& name);
+void addMaskComponent(WorkspaceModel& model, const brisane::Uuid& layer, brisane::MaskKind kind,
+                      brisane::MaskCombineMode mode);
+
+}  // namespace quessel

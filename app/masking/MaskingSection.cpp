@@ -1,0 +1,340 @@
+#include "app/masking/MaskingSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/BorderlessMenuButton.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/masking/MaskEditModelReads.h"
+#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskLayerOperations.h"
+#include "app/masking/MaskLayerRow.h"
+#include "app/masking/MaskRenameDialog.h"
+#include "app/masking/MaskingPanelRules.h"
+#include "app/shell/PaletteQt.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/WorkspaceProperty.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/masks/MaskEditingValueTypes.h"
+
+namespace quessel {
+
+using brisane::MaskKind;
+
+namespace {
+
+const std::vector<brisane::MaskLayer>& layersOf(const WorkspaceModel& model)
+{
+    static const std::vector<brisane::MaskLayer> none;
+    const brisane::NegativeConversionJob* active = model.activeJob();
+    return active ? active->recipe.maskLayers : none;
+}
+
+// The guidance of an open people or object session: the model's semanticMaskGuidance, which the
+// people and object sessions bring; until then the general guidance stands.
+std::optional<std::string> semanticSessionGuidance(const WorkspaceModel&)
+{
+    return std::nullopt;
+}
+
+QLabel* wrappedLabel(SRGBColor colour, double points)
+{
+    QLabel* label = inspectorLabel({}, colour, points);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , textScale_(textScale)
+{
+    setObjectName("maskingSection");
+    const MaskingPanelMetrics metrics = maskingPanelMetrics(textScale);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    QLabel* title = inspectorLabel("MASKING", Palette::textSecondary, 10);
+    setInspectorFont(*title, 10, true);
+    QFont spaced = title->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    title->setFont(spaced);
+    header->addWidget(title);
+    header->addStretch(1);
+    add_ = new BorderlessMenuButton("Add a mask layer", [this](QMenu& menu) { fillAddMenu(menu); });
+    add_->setObjectName("maskAddMenu");
+    add_->setText("Add");
+    add_->setIcon(QIcon(":/icons/plus.svg"));
+    add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setInspectorFont(*add_, 13);
+    header->addWidget(add_);
+    column->addLayout(header);
+
+    QLabel* line = wrappedLabel(Palette::textTertiary, 13);
+    line->setText("Only the selected mask is adjusted here. Choose Done to return to global adjustments.");
+    column->addWidget(line);
+
+    overlayBlock_ = new QWidget;
+    overlayBlock_->setObjectName("maskOverlayBlock");
+    auto* overlay = new QVBoxLayout(overlayBlock_);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->setSpacing(int(std::lround(metrics.overlaySpacing)));
+    overlayBox_ = new QCheckBox("Show overlay");
+    overlayBox_->setObjectName("showOverlayBox");
+    overlayBox_->setAccessibleName("Show mask overlay");
+    overlayBox_->setToolTip("Shows the masked region on the photograph: the red wash, or the black & white map while "
+                            "that box is checked. Hides automatically while you drag an adjustment; check it to see "
+                            "the masked region again.");
+    mapBox_ = new QCheckBox("Black & white map");
+    mapBox_->setObjectName("maskMapBox");
+    mapBox_->setAccessibleName("Show mask as black and white map");
+    for (QCheckBox* box : {overlayBox_, mapBox_}) {
+        setInspectorFont(*box, 10);
+        setTextColour(*box, Palette::textSecondary);
+        overlay->addWidget(box);
+    }
+    // Every click writes, also one that leaves the value as it was: the model restarts the
+    // overlay's render on each write.
+    connect(overlayBox_, &QCheckBox::clicked, this, [this](bool on) { model_.setMaskOverlayVisible(on); });
+    connect(mapBox_, &QCheckBox::clicked, this, [this](bool on) { model_.setMaskMapVisible(on); });
+    column->addWidget(overlayBlock_);
+
+    guidance_ = wrappedLabel(Palette::textSecondary, 10);
+    guidance_->setObjectName("maskGuidance");
+    column->addWidget(guidance_);
+
+    selectionPlace_ = new QWidget;
+    selectionPlace_->setObjectName("maskSelectionPanelPlace");
+    column->addWidget(selectionPlace_);
+
+    list_ = new QScrollArea;
+    list_->setObjectName("maskLayerList");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* rowsPage = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rowsPage);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(4);
+    rowsLayout_->addStretch(1);
+    list_->setWidget(rowsPage);
+    column->addWidget(list_);
+
+    clearAll_ = new QPushButton(QIcon(":/icons/trash.svg"), "Clear All Masks");
+    clearAll_->setObjectName("clearAllMasks");
+    setInspectorFont(*clearAll_, 13);
+    clearAll_->setToolTip("Remove every mask from this image. One Undo (Ctrl+Z) restores them all.");
+    connect(clearAll_, &QPushButton::clicked, this, [this] { clearAllMasks(model_); });
+    column->addWidget(clearAll_, 0, Qt::AlignLeft);
+
+    subjectNotice_ = wrappedLabel(Palette::textSecondary, 10);
+    skyNotice_ = wrappedLabel(Palette::textSecondary, 10);
+    column->addWidget(subjectNotice_);
+    column->addWidget(skyNotice_);
+
+    selectedLayerPlace_ = new QWidget;
+    selectedLayerPlace_->setObjectName("maskSelectedLayerPlace");
+    column->addWidget(selectedLayerPlace_);
+
+    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &MaskingSection::modelPropertyChanged);
+    birthWatcher_.observe(componentBirthSignature(model_), suppressNextBirth_);
+    refresh();
+}
+
+void MaskingSection::modelPropertyChanged(WorkspaceProperty property)
+{
+    switch (property) {
+    case WorkspaceProperty::activeTool:
+    case WorkspaceProperty::activeJobID:
+    case WorkspaceProperty::jobs:
+    case WorkspaceProperty::analyses:
+    case WorkspaceProperty::selectedMaskLayerID:
+    case WorkspaceProperty::rangeMaskEditing:
+    case WorkspaceProperty::semanticMaskEditing:
+    case WorkspaceProperty::segmentationRunning:
+    case WorkspaceProperty::maskOverlayVisible:
+    case WorkspaceProperty::maskMapVisible:
+    case WorkspaceProperty::activeMaskCanvasTool:
+    case WorkspaceProperty::pendingLinearPlacement: refresh(); break;
+    default: break;
+    }
+}
+
+void MaskingSection::refresh()
+{
+    if (const std::optional<brisane::Uuid> born =
+            birthWatcher_.observe(componentBirthSignature(model_), suppressNextBirth_))
+        expandedComponentID_ = born;
+    const std::vector<brisane::MaskLayer>& layers = layersOf(model_);
+    refreshOverlayBlock();
+    const auto& range = model_.rangeMaskEditing();
+    guidance_->setVisible(layers.empty());
+    guidance_->setText(QString::fromStdString(
+        maskingGuidance(range && !range->componentID, semanticSessionOpen(model_) ? semanticSessionGuidance(model_)
+                                                                                    : std::nullopt)));
+    selectionPlace_->setVisible(semanticSessionOpen(model_));
+    refreshList();
+    clearAll_->setVisible(!layers.empty());
+    refreshNotices();
+}
+
+void MaskingSection::refreshOverlayBlock()
+{
+    overlayBlock_->setVisible(model_.selectedMaskLayerID() || model_.rangeMaskSessionActive()
+                              || semanticSessionOpen(model_));
+    const QSignalBlocker overlayQuiet(overlayBox_);
+    const QSignalBlocker mapQuiet(mapBox_);
+    overlayBox_->setChecked(model_.maskOverlayVisible());
+    mapBox_->setChecked(model_.maskMapVisible());
+    const auto& range = model_.rangeMaskEditing();
+    const bool disabled = maskMapBoxDisabled(range && range->createsLayer);
+    mapBox_->setEnabled(!disabled);
+    mapBox_->setToolTip(disabled ? "Available after the first sample. A brand-new range has no mask to map yet."
+                                 : "Shows the mask as the folded black & white map instead of the red wash. White is "
+                                   "selected, black is unselected. It shows while the overlay box above is on; "
+                                   "checking this turns the overlay on for you.");
+}
+
+// Rows follow the entries by id: a row whose entry stays is updated in place, new entries get
+// new rows, rows of entries that went are removed.
+void MaskingSection::refreshList()
+{
+    const std::vector<MaskListEntry> entries = maskListEntries(layersOf(model_));
+    const bool maskTool = model_.activeTool() == WorkspaceModel::Tool::mask;
+    std::map<std::string, MaskLayerRow*> kept;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const MaskListEntry& entry = entries[index];
+        auto found = rowsByEntry_.find(entry.id);
+        MaskLayerRow* row = found != rowsByEntry_.end() ? found->second : makeRow(entry.id);
+        if (found != rowsByEntry_.end())
+            rowsByEntry_.erase(found);
+        const brisane::MaskLayer& layer = *entry.layer;
+        const bool selected = model_.selectedMaskLayerID() == layer.id;
+        const bool brushActive = isBrushActiveOn(model_, layer.id);
+        row->setLayer(layer, maskTool && selected, brushActive,
+                      brushRefineLabels(layer.name, !layer.components.empty(),
+                                        model_.maskKindAvailable(MaskKind::brush), brushActive, selected));
+        if (rowsLayout_->indexOf(row) != int(index)) {
+            rowsLayout_->removeWidget(row);
+            rowsLayout_->insertWidget(int(index), row);
+        }
+        kept.emplace(entry.id, row);
+    }
+    for (auto& [id, row] : rowsByEntry_)
+        row->deleteLater();
+    rowsByEntry_ = std::move(kept);
+
+    const MaskListHeights heights =
+        maskListHeights(int(entries.size()), maskingPanelMetrics(textScale_).rowHeight);
+    const int scrollBar = list_->horizontalScrollBar() ? list_->horizontalScrollBar()->sizeHint().height() : 0;
+    list_->setMinimumHeight(int(std::lround(heights.minimum)) + scrollBar);
+    list_->setMaximumHeight(int(std::lround(heights.maximum)) + scrollBar);
+    list_->setVisible(!entries.empty());
+}
+
+void MaskingSection::refreshNotices()
+{
+    const std::vector<brisane::MaskLayer>& layers = layersOf(model_);
+    MaskingNoticeInputs inputs;
+    inputs.segmentationRunning = model_.segmentationRunning();
+    inputs.subjectKnownEmpty = model_.isSegmentationKnownEmpty(MaskKind::subject);
+    inputs.skyKnownEmpty = model_.isSegmentationKnownEmpty(MaskKind::sky);
+    inputs.skyUnavailableMessage = maskKindUnavailableMessage(model_, MaskKind::sky);
+    inputs.hasSubjectOrBackgroundComponent = layersHaveComponentOf(layers, {MaskKind::subject, MaskKind::background});
+    inputs.hasSkyComponent = layersHaveComponentOf(layers, {MaskKind::sky});
+    const std::vector<MaskingNotice> notices = maskingNotices(inputs);
+    const auto shown = [&](const std::string& text) {
+        return std::ranges::find(notices, text, &MaskingNotice::text) != notices.end();
+    };
+    subjectNotice_->setVisible(shown(noSubjectNotice));
+    subjectNotice_->setText(shown(noSubjectNotice) ? noSubjectNotice : "");
+    const auto sky = std::ranges::find_if(notices, [](const MaskingNotice& notice) { return notice.text != noSubjectNotice; });
+    skyNotice_->setVisible(sky != notices.end());
+    skyNotice_->setText(sky != notices.end() ? QString::fromStdString(sky->text) : QString());
+    setTextColour(*skyNotice_, sky != notices.end() && sky->amber ? Palette::caution : Palette::textSecondary);
+}
+
+MaskLayerRow* MaskingSection::makeRow(const std::string& entryID)
+{
+    MaskRowHost host;
+    host.openNewComponentAround = [this](const std::function<void()>& action) { openNewComponentAround(action); };
+    host.suppressNextComponentBirth = [this] { suppressNextComponentBirth(); };
+    host.beginRename = [this](const brisane::Uuid& layer, const std::string& draft) { beginRename(layer, draft); };
+    return new MaskLayerRow(model_, std::move(host), entryID, textScale_);
+}
+
+void MaskingSection::openNewComponentAround(const std::function<void()>& action)
+{
+    if (const std::optional<brisane::Uuid> opened = quessel::openNewComponentAround(model_, action))
+        expandedComponentID_ = opened;
+}
+
+// The draft first, then the layer: the dialog opens with the name as it is. Whichever way the
+// dialog closes, the layer it named is forgotten; a layer deleted meanwhile renames nothing.
+void MaskingSection::beginRename(const brisane::Uuid& layer, const std::string& draft)
+{
+    if (renameDialog_)
+        renameDialog_->reject();
+    renameDraft_ = draft;
+    renamingLayerID_ = layer;
+    renameDialog_ = new MaskRenameDialog(QString::fromStdString(renameDraft_), this);
+    renameDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(renameDialog_, &MaskRenameDialog::renamed, this, [this](const QString& name) {
+        if (renamingLayerID_)
+            renameMaskLayer(model_, *renamingLayerID_, name.toStdString());
+    });
+    connect(renameDialog_, &QDialog::finished, this, [this] {
+        renamingLayerID_.reset();
+        renameDialog_ = nullptr;
+    });
+    renameDialog_->open();
+}
+
+std::vector<MaskLayerRow*> MaskingSection::rows() const
+{
+    std::vector<MaskLayerRow*> ordered;
+    for (int index = 0; index < rowsLayout_->count(); ++index)
+        if (auto* row = qobject_cast<MaskLayerRow*>(rowsLayout_->itemAt(index)->widget()))
+            ordered.push_back(row);
+    return ordered;
+}
+
+QMenu& MaskingSection::rebuildAddMenu()
+{
+    return add_->rebuildMenu();
+}
+
+void MaskingSection::fillAddMenu(QMenu& menu)
+{
+    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
+        QAction* action = menu.addAction(QString::fromStdString(entry.title));
+        action->setObjectName(QStringLiteral("addMaskLayer-") + QString::fromUtf8(brisane::toString(entry.kind).data(), qsizetype(brisane::toString(entry.kind).size())));
+        action->setToolTip(QString::fromStdString(entry.help));
+        const MaskKind kind = entry.kind;
+        connect(action, &QAction::triggered, this, [this, kind] { addLayer(kind); });
+    }
+}
+
+void MaskingSection::addLayer(MaskKind kind)
+{
+    openNewComponentAround([this, kind] { addMaskLayer(model_, kind); });
+}
+
+}  // namespace quessel

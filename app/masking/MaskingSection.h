@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "Brisane/model/MaskKind.h"
+#include "Brisane/platform/Uuid.h"
+#include "app/masking/ComponentBirth.h"
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quessel {
+
+class BorderlessMenuButton;
+class MaskLayerRow;
+class MaskRenameDialog;
+class WorkspaceModel;
+enum class WorkspaceProperty : std::uint8_t;
+
+// The inspector's content while the mask tool is active: the "MASKING" header with its add menu,
+// the line saying that only the selected mask is adjusted, the overlay boxes, the guidance while
+// the frame has no mask, the place of the people and object panel, the layer list (the last
+// layer on top; rows kept by entry id, so a row lives on while its layer stays at its index),
+// Clear All Masks, the notices of a segmentation that found nothing, and the place of the
+// selected layer's components and adjustments. It is made when the mask tool is entered and
+// destroyed when it is left, so its own state (the open component entry) starts afresh. It
+// updates in place from the model's changes.
+class MaskingSection : public QWidget {
+    Q_OBJECT
+
+public:
+    MaskingSection(WorkspaceModel& model, double textScale, QWidget* parent = nullptr);
+
+    BorderlessMenuButton& addButton() const { return *add_; }
+    // The add menu's entries as they are now (made afresh, as opening does).
+    QMenu& rebuildAddMenu();
+    QWidget& overlayBlock() const { return *overlayBlock_; }
+    QCheckBox& overlayBox() const { return *overlayBox_; }
+    QCheckBox& mapBox() const { return *mapBox_; }
+    QLabel& guidance() const { return *guidance_; }
+    QScrollArea& layerList() const { return *list_; }
+    QPushButton& clearAllButton() const { return *clearAll_; }
+    // The notices under the list, in their order; hidden ones have no text.
+    QLabel& subjectNotice() const { return *subjectNotice_; }
+    QLabel& skyNotice() const { return *skyNotice_; }
+    // The rows top to bottom.
+    std::vector<MaskLayerRow*> rows() const;
+    // The places later parts fill: the people and object panel, and the selected layer's
+    // component list and adjustments.
+    QWidget& selectionPanelPlace() const { return *selectionPlace_; }
+    QWidget& selectedLayerPlace() const { return *selectedLayerPlace_; }
+
+    // The one component entry of the selected layer shown open.
+    const std::optional<brisane::Uuid>& expandedComponentID() const { return expandedComponentID_; }
+    void setExpandedComponentID(std::optional<brisane::Uuid> id) { expandedComponentID_ = std::move(id); }
+    // The next components that appear open nothing (set by Duplicate).
+    void suppressNextComponentBirth() { suppressNextBirth_ = true; }
+    bool componentBirthSuppressed() const { return suppressNextBirth_; }
+    // Runs a model call that may create a component and opens the new or in-use one.
+    void openNewComponentAround(const std::function<void()>& action);
+    // Opens the Rename Mask dialog for the layer with `draft` filled in; the open dialog, or null.
+    void beginRename(const brisane::Uuid& layer, const std::string& draft);
+    MaskRenameDialog* renameDialog() const { return renameDialog_; }
+    const std::optional<brisane::Uuid>& renamingLayerID() const { return renamingLayerID_; }
+
+    // Reads the model again.
+    void refresh();
+
+private:
+    void modelPropertyChanged(WorkspaceProperty property);
+    void fillAddMenu(QMenu& menu);
+    void addLayer(brisane::MaskKind kind);
+    void refreshOverlayBlock();
+    void refreshList();
+    void refreshNotices();
+    MaskLayerRow* makeRow(const std::string& entryID);
+
+    WorkspaceModel& model_;
+    double textScale_;
+    BorderlessMenuButton* add_;
+    QWidget* overlayBlock_;
+    QCheckBox* overlayBox_;
+    QCheckBox* mapBox_;
+    QLabel* guidance_;
+    QWidget* selectionPlace_;
+    QScrollArea* list_;
+    QVBoxLayout* rowsLayout_;
+    std::map<std::string, MaskLayerRow*> rowsByEntry_;
+    QPushButton* clearAll_;
+    QLabel* subjectNotice_;
+    QLabel* skyNotice_;
+    QWidget* selectedLayerPlace_;
+    std::optional<brisane::Uuid> expandedComponentID_;
+    std::optional<brisane::Uuid> renamingLayerID_;
+    std::string renameDraft_;
+    MaskRenameDialog* renameDialog_ = nullptr;
+    bool suppressNextBirth_ = false;
+    ComponentBirthWatcher birthWatcher_;
+};
+
+}  // namespace quessel
