@@ -101,7 +101,8 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget*
     overlayBox_->setToolTip("Shows the masked region on the photograph: the red wash, or the black & white map while "
                             "that box is checked. Hides automatically while you drag an adjustment; check it to see "
                             "the masked region again.");
-    mapBox_ = new QCheckBox("Black & white map");
+    // "&" marks a mnemonic in a button's title: doubled, it shows.
+    mapBox_ = new QCheckBox("Black && white map");
     mapBox_->setObjectName("maskMapBox");
     mapBox_->setAccessibleName("Show mask as black and white map");
     for (QCheckBox* box : {overlayBox_, mapBox_}) {
@@ -140,6 +141,8 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget*
     clearAll_ = new QPushButton(QIcon(":/icons/trash.svg"), "Clear All Masks");
     clearAll_->setObjectName("clearAllMasks");
     setInspectorFont(*clearAll_, 13);
+    clearAll_->setMinimumWidth(clearAll_->fontMetrics().horizontalAdvance(clearAll_->text()) + clearAll_->iconSize().width()
+                               + 32);
     clearAll_->setToolTip("Remove every mask from this image. One Undo (Ctrl+Z) restores them all.");
     connect(clearAll_, &QPushButton::clicked, this, [this] { clearAllMasks(model_); });
     column->addWidget(clearAll_, 0, Qt::AlignLeft);
