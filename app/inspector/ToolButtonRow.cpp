@@ -126,6 +126,7 @@ std::unique_ptr<QMenu> ToolButtonRow::makeMaskingMenu()
 {
     // Parented to the square, so that the program's test control finds its entries by name.
     auto menu = std::make_unique<QMenu>(masking_);
+    menu->setObjectName("maskingMenu");
     menu->setToolTipsVisible(true);
     for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
         QAction* action = menu->addAction(QString::fromStdString(entry.title));
