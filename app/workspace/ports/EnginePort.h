@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/analysis/RangeMaskPatchMeasurement.h"
+#include "Brisane/analysis/RangeMaskRegionMeasurement.h"
 #include "Brisane/analysis/WhiteBalanceMeasurementScope.h"
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/io/CancellationToken.h"
@@ -83,6 +85,17 @@ public:
     virtual brisane::AutomaticWhiteBalanceResult automaticWhiteBalance(
         const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
         const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::AutomaticWhiteBalanceMode mode,
+        const brisane::CancellationToken& cancellation) = 0;
+
+    // Range-mask samples of a point and of a box (unit source coordinates) of the positive with
+    // every global adjustment. Throw brisane::RangeMaskSampleError besides the engine's errors.
+    virtual brisane::RangeMaskPatchMeasurement measureRangeMaskPatch(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::Point sourcePoint,
+        const brisane::CancellationToken& cancellation) = 0;
+    virtual brisane::RangeMaskRegionMeasurement measureRangeMaskRegion(
+        const brisane::Image& source, const brisane::NegativeConversionRecipe& recipe,
+        const std::optional<brisane::NegativeAutoAnalysis>& analysis, const brisane::Rect& sourceRect,
         const brisane::CancellationToken& cancellation) = 0;
 };
 

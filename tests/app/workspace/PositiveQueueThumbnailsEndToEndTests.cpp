@@ -95,6 +95,22 @@ public:
     {
         return engine_->measureWhiteBalancePatch(source, recipe, analysis, sourcePoint, scope, cancellation);
     }
+    brisane::RangeMaskPatchMeasurement measureRangeMaskPatch(const brisane::Image& source,
+                                                             const brisane::NegativeConversionRecipe& recipe,
+                                                             const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                                             brisane::Point sourcePoint,
+                                                             const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->measureRangeMaskPatch(source, recipe, analysis, sourcePoint, cancellation);
+    }
+    brisane::RangeMaskRegionMeasurement measureRangeMaskRegion(const brisane::Image& source,
+                                                               const brisane::NegativeConversionRecipe& recipe,
+                                                               const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                                               const brisane::Rect& sourceRect,
+                                                               const brisane::CancellationToken& cancellation) override
+    {
+        return engine_->measureRangeMaskRegion(source, recipe, analysis, sourceRect, cancellation);
+    }
     brisane::WhiteBalanceSolution solveWhiteBalance(const brisane::WhiteBalancePatchMeasurement& measurement,
                                                     double startingTemperature, double startingTint) override
     {

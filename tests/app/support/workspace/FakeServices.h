@@ -199,7 +199,38 @@ public:
         const std::optional<brisane::NegativeAutoAnalysis>& analysis, brisane::AutomaticWhiteBalanceMode mode,
         const brisane::CancellationToken& cancellation) override;
 
+    // Range-mask samples (FakeEngineRangeMask.cpp). Each call is recorded as it starts, waits at
+    // `rangeMaskGate` when one is set, then throws what `rangeMaskFailure` throws (when set) or
+    // answers the measurement set here: the patch with the point asked for, the region with
+    // the rectangle asked for.
+    struct RangeMaskCall {
+        brisane::Image source;
+        brisane::NegativeConversionRecipe recipe;
+        std::optional<brisane::NegativeAutoAnalysis> analysis;
+        std::optional<brisane::Point> sourcePoint;  // a patch
+        std::optional<brisane::Rect> sourceRect;    // a region
+    };
+    void setRangeMaskPatch(brisane::RangeMaskPatchMeasurement measurement);
+    void setRangeMaskRegion(brisane::RangeMaskRegionMeasurement measurement);
+    std::vector<RangeMaskCall> rangeMaskCalls() const;
+    std::atomic<Gate*> rangeMaskGate = nullptr;
+    std::function<void()> rangeMaskFailure;
+    brisane::RangeMaskPatchMeasurement measureRangeMaskPatch(const brisane::Image& source,
+                                                             const brisane::NegativeConversionRecipe& recipe,
+                                                             const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                                             brisane::Point sourcePoint,
+                                                             const brisane::CancellationToken& cancellation) override;
+    brisane::RangeMaskRegionMeasurement measureRangeMaskRegion(const brisane::Image& source,
+                                                               const brisane::NegativeConversionRecipe& recipe,
+                                                               const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                                               const brisane::Rect& sourceRect,
+                                                               const brisane::CancellationToken& cancellation) override;
+
 private:
+    // Range-mask samples.
+    brisane::RangeMaskPatchMeasurement rangeMaskPatch_;
+    brisane::RangeMaskRegionMeasurement rangeMaskRegion_;
+    std::vector<RangeMaskCall> rangeMaskCalls_;
     // White balance.
     brisane::WhiteBalancePatchMeasurement patchMeasurement_;
     brisane::WhiteBalanceSolution solution_;
