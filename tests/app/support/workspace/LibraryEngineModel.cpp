@@ -1,5 +1,8 @@
 #include "support/workspace/LibraryEngineModel.h"
 
+#include <chrono>
+#include <thread>
+
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/platform/TaskOwner.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -57,6 +60,21 @@ bool LibraryEngineModel::settle()
         const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
         return model->tasks().unfinishedTaskCount() == waitingSave;
     });
+}
+
+bool LibraryEngineModel::settleWithTheClockRunning()
+{
+    using namespace std::chrono_literals;
+    for (int round = 0; round < 1000; ++round) {
+        scheduler.runUntilIdle();
+        const auto& save = model->persistTask();
+        const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
+        if (model->tasks().unfinishedTaskCount() == waitingSave)
+            return true;
+        scheduler.advance(50ms);
+        std::this_thread::sleep_for(10ms);  // the engine works on real threads
+    }
+    return false;
 }
 
 }  // namespace quessel::test

@@ -22,6 +22,11 @@ public:
     brisane::Uuid addFrame(const std::filesystem::path& source);
     // Runs until every task the model started has ended (the waiting save aside).
     bool settle();
+    // The same while the virtual clock moves on, 50 ms a round: a render after an edit waits out
+    // its debounce on that clock, and the render cycle starts that timer only once the render in
+    // flight has come back from the engine, so settle(), which holds the clock still, would not
+    // see it end.
+    bool settleWithTheClockRunning();
 
     ManualScheduler scheduler;
     TaskRuntime runtime{scheduler, WorkerPoolSizes{2, 2}};

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
-#include "app/platform/TaskOwner.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/LibraryEngineModel.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -32,24 +30,6 @@ double meanOfColumns(const brisane::Image& image, double from, double to)
     const int right = static_cast<int>(to * pixels.cols);
     const cv::Scalar mean = cv::mean(pixels(cv::Rect(left, 0, right - left, pixels.rows)));
     return (mean[0] + mean[1] + mean[2]) / 3;
-}
-
-// Runs the model until every task but a waiting save ended, with the virtual clock moving: the
-// gradient's edits render like a slider's, after a debounce that the render cycle starts only
-// once the render in flight has come back from the engine, so a wait that holds the clock still
-// (LibraryEngineModel::settle) would wait for ever.
-bool settleWithTheClockRunning(test::LibraryEngineModel& services)
-{
-    for (int round = 0; round < 1000; ++round) {
-        services.scheduler.runUntilIdle();
-        const auto& save = services.model->persistTask();
-        const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-        if (services.model->tasks().unfinishedTaskCount() == waitingSave)
-            return true;
-        services.scheduler.advance(50ms);
-        std::this_thread::sleep_for(10ms);  // the engine works on real threads
-    }
-    return false;
 }
 
 TEST(LinearPlacementEndToEnd, APlacedGradientChangesThePreviewAndAHandleDragIsOneStep)
@@ -77,7 +57,7 @@ TEST(LinearPlacementEndToEnd, APlacedGradientChangesThePreviewAndAHandleDragIsOn
     model.startLinearGradientPlacement(0.9, 0.5);
     services.scheduler.advance(100ms);
     model.finishLinearGradientPlacement(0.1, 0.5);
-    ASSERT_TRUE(settleWithTheClockRunning(services));
+    ASSERT_TRUE(services.settleWithTheClockRunning());
     EXPECT_FALSE(model.pendingLinearPlacement());
     const brisane::MaskComponent& placed = model.job(frame)->recipe.maskLayers[0].components[0];
     EXPECT_EQ(placed.startX, 0.9);
@@ -94,7 +74,7 @@ TEST(LinearPlacementEndToEnd, APlacedGradientChangesThePreviewAndAHandleDragIsOn
         ASSERT_TRUE(model.moveLinearGradientHandle(layer.id, gradient.id, false, x, 0.5));
         services.scheduler.advance(100ms);
     }
-    ASSERT_TRUE(settleWithTheClockRunning(services));
+    ASSERT_TRUE(services.settleWithTheClockRunning());
     EXPECT_EQ(model.undoStack().size(), steps + 1) << "the drag is one step";
     EXPECT_EQ(model.job(frame)->recipe.maskLayers[0].components[0].endX, 0.5);
 }
