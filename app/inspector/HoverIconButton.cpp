@@ -62,18 +62,25 @@ void HoverIconButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const double ratio = devicePixelRatioF();
-    QImage symbol(QSize(int(std::lround(side_ * ratio)), int(std::lround(side_ * ratio))),
-                  QImage::Format_ARGB32_Premultiplied);
-    symbol.fill(Qt::transparent);
-    {
-        QPainter symbolPainter(&symbol);
-        QSvgRenderer(iconPath_).render(&symbolPainter);
-        symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        const bool lit = isEnabled() && (hovering_ || isDown());
-        symbolPainter.fillRect(symbol.rect(), toQColor(lit ? Palette::textPrimary : restingColour_));
+    const bool lit = isEnabled() && (hovering_ || isDown());
+    const SRGBColor colour = lit ? Palette::textPrimary : restingColour_;
+    if (symbol_.isNull() || symbolPath_ != iconPath_ || !(symbolColour_ == colour) || symbolRatio_ != ratio) {
+        QImage symbol(QSize(int(std::lround(side_ * ratio)), int(std::lround(side_ * ratio))),
+                      QImage::Format_ARGB32_Premultiplied);
+        symbol.fill(Qt::transparent);
+        {
+            QPainter symbolPainter(&symbol);
+            QSvgRenderer(iconPath_).render(&symbolPainter);
+            symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            symbolPainter.fillRect(symbol.rect(), toQColor(colour));
+        }
+        symbol.setDevicePixelRatio(ratio);
+        symbol_ = symbol;
+        symbolPath_ = iconPath_;
+        symbolColour_ = colour;
+        symbolRatio_ = ratio;
     }
-    symbol.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF((width() - side_) / 2, (height() - side_) / 2), symbol);
+    painter.drawImage(QPointF((width() - side_) / 2, (height() - side_) / 2), symbol_);
 }
 
 }  // namespace quessel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QString>
 
 #include "app/shell/Palette.h"
@@ -32,6 +33,11 @@ private:
     SRGBColor restingColour_;
     double side_;
     bool hovering_ = false;
+    // The tinted symbol last drawn, kept while its path, colour and pixel ratio stay.
+    QImage symbol_;
+    QString symbolPath_;
+    SRGBColor symbolColour_;
+    double symbolRatio_ = 0;
 };
 
 }  // namespace quessel

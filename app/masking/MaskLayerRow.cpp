@@ -75,7 +75,9 @@ MaskLayerRow::MaskLayerRow(WorkspaceModel& model, MaskRowHost host, std::string 
     name_->setWordWrap(true);
     name_->setMaximumHeight(2 * name_->fontMetrics().lineSpacing());
     const int badgeSide = int(std::lround(10 * textScale));
-    badge_->setPixmap(tintedIcon(":/icons/circle-lefthalf-inverse.svg", Palette::accentLight).pixmap(badgeSide, badgeSide));
+    // One badge picture for every row.
+    static const QIcon badge = tintedIcon(":/icons/circle-lefthalf-inverse.svg", Palette::accentLight);
+    badge_->setPixmap(badge.pixmap(badgeSide, badgeSide));
     badge_->setToolTip("This whole mask is inverted");
     eye_->setObjectName("maskRowEye");
     refine_->setObjectName("maskRowRefine");

@@ -46,6 +46,8 @@ public:
     ~MaskLayerRow() override;
 
     const std::string& entryID() const { return entryID_; }
+    // A row left over by entries that went serves a new entry (another frame's layers).
+    void setEntryID(std::string entryID) { entryID_ = std::move(entryID); }
     const brisane::Uuid& layerID() const { return layerID_; }
     bool isHighlighted() const { return highlighted_; }
     QLabel& nameLabel() const { return *name_; }

@@ -215,19 +215,30 @@ void MaskingSection::refreshOverlayBlock()
                                    "checking this turns the overlay on for you.");
 }
 
-// Rows follow the entries by id: a row whose entry stays is updated in place, new entries get
-// new rows, rows of entries that went are removed.
+// Rows follow the entries by id: a row whose entry stays is updated in place; rows of entries
+// that went serve the new entries (a frame switch changes every id), and only what is still
+// missing is made or removed.
 void MaskingSection::refreshList()
 {
     const std::vector<MaskListEntry> entries = maskListEntries(layersOf(model_));
     const bool maskTool = model_.activeTool() == WorkspaceModel::Tool::mask;
+    std::vector<MaskLayerRow*> spare;
+    for (auto& [id, row] : rowsByEntry_)
+        if (std::ranges::none_of(entries, [&](const MaskListEntry& entry) { return entry.id == id; }))
+            spare.push_back(row);
     std::map<std::string, MaskLayerRow*> kept;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const MaskListEntry& entry = entries[index];
-        auto found = rowsByEntry_.find(entry.id);
-        MaskLayerRow* row = found != rowsByEntry_.end() ? found->second : makeRow(entry.id);
-        if (found != rowsByEntry_.end())
-            rowsByEntry_.erase(found);
+        MaskLayerRow* row = nullptr;
+        if (auto found = rowsByEntry_.find(entry.id); found != rowsByEntry_.end()) {
+            row = found->second;
+        } else if (!spare.empty()) {
+            row = spare.back();
+            spare.pop_back();
+            row->setEntryID(entry.id);
+        } else {
+            row = makeRow(entry.id);
+        }
         const brisane::MaskLayer& layer = *entry.layer;
         const bool selected = model_.selectedMaskLayerID() == layer.id;
         const bool brushActive = isBrushActiveOn(model_, layer.id);
@@ -240,8 +251,10 @@ void MaskingSection::refreshList()
         }
         kept.emplace(entry.id, row);
     }
-    for (auto& [id, row] : rowsByEntry_)
+    for (MaskLayerRow* row : spare) {
+        rowsLayout_->removeWidget(row);
         row->deleteLater();
+    }
     rowsByEntry_ = std::move(kept);
 
     const MaskListHeights heights =
