@@ -16,6 +16,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasContent.h"
 #include "app/canvas/CropOverlayGeometry.h"
+#include "app/canvas/RangeSamplingSurface.h"
 #include "app/canvas/RotationCursor.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -145,9 +146,11 @@ void paintTurnSymbol(QPainter& painter, const MaskEditShape& shape)
 
 MaskEditLayer::MaskEditLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
+    , rangeSurface_(new RangeSamplingSurface(model, this))
 {
     setObjectName("maskEditLayer");
     setMouseTracking(true);
+    rangeSurface_->hide();
 }
 
 bool MaskEditLayer::isPresent() const
@@ -188,6 +191,7 @@ void MaskEditLayer::modelChanged()
 {
     const MaskEditScene before = std::move(scene_);
     rebuildScene();
+    placeChildren();
     endGesturesThatLostTheirTarget();
     QRegion changed = changedArea(before, scene_);
     const brisane::ImageWitness overlay = model_.maskOverlayImage().witness();
@@ -249,9 +253,22 @@ bool MaskEditLayer::event(QEvent* event)
     return CanvasToolLayer::event(event);
 }
 
+// The children that take the pointer over the image lie over it, above the handles.
+void MaskEditLayer::placeChildren()
+{
+    const bool sampling = scene_.has(MaskEditChild::rangeSampling);
+    if (sampling)
+        rangeSurface_->setGeometry(imageRect().toAlignedRect());
+    if (sampling != rangeSurface_->isVisible()) {
+        rangeSurface_->setVisible(sampling);
+        rangeSurface_->raise();
+    }
+}
+
 void MaskEditLayer::resizeEvent(QResizeEvent* event)
 {
     rebuildScene();
+    placeChildren();
     CanvasToolLayer::resizeEvent(event);
 }
 

@@ -14,6 +14,8 @@
 
 namespace quessel {
 
+class RangeSamplingSurface;
+
 // The mask tool's layer over the whole canvas while the mask tool is active and the fitted view
 // shows an image. It shows the selected layer's mask on the photograph (a red tint or the
 // black-and-white map), draws the handles of its linear and radial gradients and lets them be
@@ -39,6 +41,8 @@ public:
     // A normalised source point on the layer; none without display geometry.
     std::optional<QPointF> viewPoint(brisane::Point source) const;
     const MaskEditScene& scene() const { return scene_; }
+    // The range-sampling child, laid over the displayed image while a range session is open.
+    RangeSamplingSurface& rangeSamplingSurface() const { return *rangeSurface_; }
     bool placementCursorPushed() const { return placementCursor_.isPushed(); }
     bool rotateCursorPushed() const { return rotateCursor_.isPushed(); }
 
@@ -56,6 +60,7 @@ protected:
 
 private:
     void rebuildScene();
+    void placeChildren();
     void endGesturesThatLostTheirTarget();
     void paintShape(QPainter& painter, const MaskEditShape& shape);
     void paintOverlay(QPainter& painter, const MaskEditShape& shape);
@@ -84,6 +89,7 @@ private:
     CursorPush placementCursor_;
     CursorPush rotateCursor_;
     MaskOverlayPictures overlayPictures_;
+    RangeSamplingSurface* rangeSurface_;
     // The mask image the overlay was last drawn from.
     brisane::ImageWitness shownOverlay_;
 };

@@ -26,6 +26,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/canvas/PreviewView.h"
+#include "app/canvas/RangeSamplingSurface.h"
 #include "app/masking/MaskEditLayer.h"
 #include "app/masking/MaskOverlayPictures.h"
 #include "app/shell/WorkspaceView.h"
@@ -150,6 +151,22 @@ TEST_F(MaskEditLayerTest, TheLayerCoversTheCanvasWhileTheMaskToolIsActive)
     EXPECT_TRUE(layer().isVisible());
     model().exitMaskTool();
     EXPECT_FALSE(layer().isVisible());
+}
+
+TEST_F(MaskEditLayerTest, AnOpenRangeSessionShowsTheSamplingSurfaceOverTheImageAndNoHandles)
+{
+    EXPECT_FALSE(layer().rangeSamplingSurface().isVisible());
+    WorkspaceModel::RangeMaskEditingSession session;
+    session.jobID = frame;
+    session.kind = MaskKind::luminanceRange;
+    session.createsLayer = true;
+    model().setRangeMaskEditing(session);
+    ASSERT_TRUE(layer().scene().has(MaskEditChild::rangeSampling));
+    EXPECT_FALSE(layer().scene().has(MaskEditChild::handles));
+    EXPECT_TRUE(layer().rangeSamplingSurface().isVisible());
+    EXPECT_EQ(layer().rangeSamplingSurface().geometry(), layer().imageRect().toAlignedRect());
+    model().setRangeMaskEditing(std::nullopt);
+    EXPECT_FALSE(layer().rangeSamplingSurface().isVisible());
 }
 
 TEST_F(MaskEditLayerTest, DraggingAnEndCommitsEveryMoveAndKeepsItOnTheImagesEdge)
