@@ -17,8 +17,7 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
     case Tool::crop: return cropHints(model);
     case Tool::whiteBalance: return whiteBalanceHints(model);
     case Tool::brush: return healHints(model);
-    // The mask tool's rows come with the mask tool.
-    case Tool::mask: return std::vector<CanvasHint>{};
+    case Tool::mask: return maskHints(model);
     }
     return std::vector<CanvasHint>{};
 }

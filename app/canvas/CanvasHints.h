@@ -56,5 +56,6 @@ std::vector<CanvasHint> cropHints(const WorkspaceModel& model);
 std::vector<CanvasHint> whiteBalanceHints(const WorkspaceModel& model);
 std::vector<CanvasHint> detailHints();
 std::vector<CanvasHint> healHints(const WorkspaceModel& model);
+std::vector<CanvasHint> maskHints(const WorkspaceModel& model);
 
 }  // namespace quessel

@@ -110,6 +110,9 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::maskOverlayImage:
     case WorkspaceProperty::pendingLinearPlacement:
     case WorkspaceProperty::rangeMaskEditing:
+    case WorkspaceProperty::rangeMaskMessage:
+    case WorkspaceProperty::rangeMaskMessageIsError:
+    case WorkspaceProperty::rangeMaskSamplingGeneration:
     case WorkspaceProperty::semanticMaskEditing:
     case WorkspaceProperty::activeMaskCanvasTool: return true;
     default: return false;

@@ -1,0 +1,51 @@
+// The mask tool's row of the hint bar: the open people or object session's guidance, the range
+// session's hint and its last message, else what the brush or the linear placement expects.
+// The placement is read as stored, without checking that its layer still exists.
+
+#include "app/canvas/CanvasHints.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/RangeMaskSession.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
+
+namespace quessel {
+
+namespace {
+
+// The range session's hint (what to click or drag, what it measures), then its last message,
+// red when it is an error.
+std::vector<CanvasHint> rangeSessionHints(const WorkspaceModel& model)
+{
+    std::vector<CanvasHint> hints = {CanvasHint::plain(rangeSamplingHint(model).value_or(""))};
+    if (const std::optional<std::string>& message = model.rangeMaskMessage())
+        hints.push_back(
+            CanvasHint::plain(*message, model.rangeMaskMessageIsError() ? CanvasHint::Tone::error : CanvasHint::Tone::hint));
+    return hints;
+}
+
+std::vector<CanvasHint> placementOrBrushHints(const WorkspaceModel& model)
+{
+    if (const std::optional<WorkspaceModel::LinearPlacement>& placement = model.pendingLinearPlacement()) {
+        if (placement->firstSourcePoint)
+            return {CanvasHint::plain("The gradient follows the mouse. Click where it fades to nothing")};
+        return {CanvasHint::plain("Click where the effect is at full strength")};
+    }
+    if (model.activeBrushTarget())
+        return {CanvasHint::plain("Paint on the image to build the mask")};
+    return {CanvasHint::plain("Select a mask in the inspector. Drag the handles to place gradients")};
+}
+
+}  // namespace
+
+std::vector<CanvasHint> maskHints(const WorkspaceModel& model)
+{
+    // The people or object session's guidance text is the session's own (its chooser shows it
+    // too); until the session reports one, its row is an empty band.
+    if (model.semanticMaskEditing())
+        return {};
+    if (model.rangeMaskSessionActive())
+        return rangeSessionHints(model);
+    return placementOrBrushHints(model);
+}
+
+}  // namespace quessel
