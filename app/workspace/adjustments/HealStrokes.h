@@ -33,7 +33,7 @@ HealFillMode activeHealFillMode(const WorkspaceModel& model);
 void setHealFillMode(WorkspaceModel& model, HealFillMode mode);
 // The bracket keys: with the heal tool, steps its brush by the direction (a step of 12 %, at
 // least 1 point, within 4…60); the feather flag is used and changes nothing. True when the key
-// was used. (The mask brush's step comes with the mask brush.)
+// was used. Every other tool goes to the mask brush's step (masks/BrushSizeKeys.h).
 bool stepBrushSize(WorkspaceModel& model, int direction, bool feather);
 
 // Hands a painted stroke over: dab centres normalised to the displayed frame (0…1 from its

@@ -5,6 +5,7 @@
 
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/HealStrokes.h"
+#include "app/workspace/masks/BrushSizeKeys.h"
 
 namespace quessel {
 
@@ -33,7 +34,7 @@ void setHealFillMode(WorkspaceModel& model, HealFillMode mode)
 bool stepBrushSize(WorkspaceModel& model, int direction, bool feather)
 {
     if (model.activeTool() != WorkspaceModel::Tool::brush)
-        return false;  // the mask brush's step comes with the mask brush
+        return stepMaskBrushSize(model, direction, feather);
     if (feather)
         return true;  // the heal brush has no feather: the key is used, nothing changes
     const double radius = model.spotBrushRadius();
