@@ -187,8 +187,9 @@ TEST_F(RangeMaskSessionTest, ACreatingColourSessionOpensOnlyWhereItCan)
         EXPECT_FALSE(model().activeBrushComponentID());
         EXPECT_FALSE(model().rangeMaskMarkerSourcePoint());
         EXPECT_EQ(model().activeTool(), Tool::mask);
-        if (c.layer)
+        if (c.layer) {
             EXPECT_EQ(model().selectedMaskLayerID(), c.layer);
+        }
     }
 }
 
