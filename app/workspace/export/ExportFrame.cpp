@@ -34,11 +34,16 @@ Task<ExportFrameOutcome> WorkspaceModel::exportFrame(brisane::NegativeConversion
             co_await refuseOriginalScanCollision(run->request.destination->url);
         run->meter.report(brisane::ExportStage::reading, 0);
         co_await prepareExportFrame(run);
+        co_await runExportHealStage(run);
+        co_await runExportDenoiseStage(run);
+        co_await runExportSharpenStage(run);
         std::filesystem::path written = co_await renderAndWriteExport(run);
+        run->progressClosed = true;
         co_return ExportFrameOutcome{std::move(written), std::nullopt};
     } catch (...) {
         failure = std::current_exception();
     }
+    run->progressClosed = true;
     co_return endExportFrameWithError(*run, failure);
 }
 

@@ -8,6 +8,7 @@
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/ExportStage.h"
 #include "Brisane/model/FilmType.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/model/QSAnalysisOptions.h"
@@ -46,6 +47,21 @@ struct WorkspaceModel::ExportFrameRun {
     brisane::Image currentImage;                     // the image the next stage works on
     std::optional<std::string> denoiseModelVersion;
     std::optional<std::string> sharpenModelVersion;
+    // The retouching stages' weights on the meter, by what is left to do; each report reads the
+    // weight of its stage anew.
+    double healWeight = 0;
+    double denoiseWeight = 0;
+    double sharpenWeight = 0;
+    // Set when the frame's export has ended: progress still on its way is dropped.
+    bool progressClosed = false;
+    double weightOf(brisane::ExportStage stage) const
+    {
+        if (stage == brisane::ExportStage::healing)
+            return healWeight;
+        if (stage == brisane::ExportStage::denoising)
+            return denoiseWeight;
+        return stage == brisane::ExportStage::sharpening ? sharpenWeight : 0;
+    }
 };
 
 }  // namespace quessel

@@ -28,26 +28,6 @@ ExportModelRefusal ExportModelRefusal::sharpenModelUnavailable(bool installed)
             "of Quessel, so nothing was written."};
 }
 
-ExportModelRefusal ExportModelRefusal::denoiseStageUnavailable()
-{
-    return {Kind::denoiseStageUnavailable,
-            "This frame uses Denoise, which this copy of Quessel cannot apply to exports yet, so nothing was written."};
-}
-
-ExportModelRefusal ExportModelRefusal::sharpenStageUnavailable()
-{
-    return {Kind::sharpenStageUnavailable,
-            "This frame uses sharpening from an earlier version, which this copy of Quessel cannot apply to exports "
-            "yet, so nothing was written."};
-}
-
-ExportModelRefusal ExportModelRefusal::healEngineUnavailable()
-{
-    return {Kind::healEngineUnavailable,
-            "This frame has heal spots made by the heal model or a donor copy, which this copy of Quessel cannot "
-            "redraw for exports yet, so nothing was written."};
-}
-
 ExportModelRefusal ExportModelRefusal::maskUnavailable(const std::string& layerName)
 {
     return {Kind::maskUnavailable, "This frame uses the mask \"" + layerName

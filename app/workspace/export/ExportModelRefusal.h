@@ -13,20 +13,12 @@ public:
     enum class Kind {
         denoiseModelUnavailable,
         sharpenModelUnavailable,
-        denoiseStageUnavailable,
-        sharpenStageUnavailable,
-        healEngineUnavailable,
         maskUnavailable,
     };
 
     // `installed`: the model file ships with this copy, so its load failed.
     static ExportModelRefusal denoiseModelUnavailable(bool installed);
     static ExportModelRefusal sharpenModelUnavailable(bool installed);
-    // The model loaded, but exports cannot apply it yet.
-    static ExportModelRefusal denoiseStageUnavailable();
-    static ExportModelRefusal sharpenStageUnavailable();
-    // A heal spot names the heal model or a donor copy, which exports cannot redraw yet.
-    static ExportModelRefusal healEngineUnavailable();
     // An enabled mask layer that changes the image needs a detected mask (people, objects,
     // sky, scene elements) that exports cannot make yet.
     static ExportModelRefusal maskUnavailable(const std::string& layerName);

@@ -18,6 +18,7 @@
 #include "app/workspace/persistence/StandardizedPath.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/rendering/PreviewValueTypes.h"
 
 namespace quessel {
 
@@ -33,6 +34,52 @@ Task<void> awaitLoad(std::optional<Task<void>> load)
     } catch (...) {
         // A failed load leaves its pass missing; the export's model check reports that.
     }
+}
+
+// What the retouching stages have left to do, as the preview's caches stand now: nothing when a
+// finished result of the frame is cached, a little when only a blend or composite remains, a
+// local update of a cached denoise, else the full pass.
+double exportHealWeight(const WorkspaceModel& model, const brisane::NegativeConversionJob& copy)
+{
+    if (copy.recipe.spots.empty())
+        return 0;
+    const auto& healed = model.healedFullCache();
+    return healed && healed->jobID == copy.id() && healed->spots == copy.recipe.spots ? 0 : ExportProgressMeter::healWeight;
+}
+
+double exportDenoiseWeight(const WorkspaceModel& model, const brisane::NegativeConversionJob& copy,
+                           const std::filesystem::path& decodeURL, const brisane::QSAnalysisOptions& options,
+                           const brisane::Image& decoded)
+{
+    const brisane::NegativeConversionRecipe& recipe = copy.recipe;
+    if (!(recipe.denoiseAmount > 0) || !model.denoisePass())
+        return 0;
+    if (model.blendedFullCache() && WorkspaceModel::blendedDenoiseCacheMatches(*model.blendedFullCache(), copy))
+        return 0;
+    const auto& denoised = model.denoisedFullCache();
+    if (denoised && denoised->jobID == copy.id() && denoised->spots == recipe.spots)
+        return ExportProgressMeter::denoiseBlendWeight;
+    if (model.exportSharesActivePreview(copy, decodeURL, options)
+        && model.cachedDenoiseForLocalUpdate(copy.id(), recipe.spots, decoded, true))
+        return ExportProgressMeter::localDenoiseWeight;
+    return ExportProgressMeter::fullDenoiseWeight;
+}
+
+double exportSharpenWeight(const WorkspaceModel& model, const brisane::NegativeConversionJob& copy,
+                           brisane::FilmType filmType)
+{
+    const brisane::NegativeConversionRecipe& recipe = copy.recipe;
+    if (!(recipe.sharpenAmount > 0) || !model.sharpenPass())
+        return 0;
+    const WorkspaceModel::SharpenInputKey key = model.sharpenInputKey(copy.id(), recipe, filmType);
+    const auto& composite = model.sharpenBlendedFullCache();
+    if (composite && composite->key == key && composite->amount == recipe.sharpenAmount
+        && composite->lumaOnly == recipe.sharpenLumaOnly)
+        return 0;
+    const auto& sharpened = model.sharpenedFullCache();
+    if (sharpened && sharpened->key == key)
+        return ExportProgressMeter::cachedSharpenWeight;
+    return ExportProgressMeter::fullSharpenWeight;
 }
 
 }  // namespace
@@ -136,24 +183,17 @@ Task<void> WorkspaceModel::prepareExportFrame(std::shared_ptr<ExportFrameRun> ru
         if (!state_->sharpenPass)
             throw ExportModelRefusal::sharpenModelUnavailable(state_->sharpenBundled);
     }
-    // Exports cannot run the retouching passes yet: a frame that needs one is refused rather
-    // than written without it.
-    if (recipe.denoiseAmount > 0)
-        throw ExportModelRefusal::denoiseStageUnavailable();
-    if (recipe.sharpenAmount > 0)
-        throw ExportModelRefusal::sharpenStageUnavailable();
-
-    // Spots without a heal engine are drawn by the engine's own filter healing inside the
-    // render, so healing adds no stage of its own.
-    run->meter.setStageWeights(0, 0, 0);
+    // The bar weighs what the retouching stages have left to do, as the caches stand now.
+    run->healWeight = exportHealWeight(*this, run->job);
+    run->denoiseWeight = exportDenoiseWeight(*this, run->job, run->decodeURL, run->analysisOptions, run->decodedImage);
+    run->sharpenWeight = exportSharpenWeight(*this, run->job, run->filmType);
+    run->meter.setStageWeights(run->healWeight, run->denoiseWeight, run->sharpenWeight);
     run->renderRecipe = recipe;
     run->currentImage = run->decodedImage;
 
     const auto byHealModel = [](const brisane::HealSpot& spot) { return brisane::HealCompositor::isMLEngine(spot.engine); };
     if (std::ranges::any_of(recipe.spots, byHealModel))
         co_await awaitLoad(state_->healModelLoadTask);
-    if (std::ranges::any_of(recipe.spots, [](const brisane::HealSpot& spot) { return spot.engine.has_value(); }))
-        throw ExportModelRefusal::healEngineUnavailable();
 }
 
 }  // namespace quessel

@@ -13,12 +13,17 @@ void ExportProgressMeter::setStageWeights(double heal, double denoise, double sh
 
 void ExportProgressMeter::report(brisane::ExportStage stage, double fraction, double weight)
 {
-    reportAt(stage, std::min((completedWeight_ + fraction * weight) / totalWeight_, 1.0));
+    // At or below 0 counts as 0, above 1 as 1; a fraction that is not a number stays one, and
+    // moves nothing below.
+    const double clamped = fraction <= 0 ? 0 : (fraction > 1 ? 1 : fraction);
+    const double candidate = (completedWeight_ + clamped * weight) / totalWeight_;
+    reportAt(stage, candidate > 1 ? 1 : candidate);
 }
 
 void ExportProgressMeter::reportAt(brisane::ExportStage stage, double progress)
 {
-    highWater_ = std::max(progress, highWater_);
+    if (highWater_ <= progress)
+        highWater_ = progress;
     if (update_)
         update_(stage, highWater_);
 }

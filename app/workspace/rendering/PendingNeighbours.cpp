@@ -1,5 +1,5 @@
 // Members of features not built yet that the render path calls at its fixed points:
-// segmentation and the loupe session. Each notes its call.
+// segmentation. Each notes its call.
 
 #include "app/workspace/CallDescription.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -9,11 +9,6 @@ namespace quessel {
 void WorkspaceModel::requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe&)
 {
     noteNotYetBuilt("requestSegmentation(jobID: " + callDescription::of(frame) + ")");
-}
-
-void WorkspaceModel::discardLoupeSession()
-{
-    noteNotYetBuilt("discardLoupeSession()");
 }
 
 }  // namespace quessel

@@ -5,7 +5,6 @@
 // then the engine render and publication (RenderPublication.cpp). After every wait the pass looks
 // at the model again; a stale result ends it quietly, an error marks the frame failed.
 
-#include <algorithm>
 #include <chrono>
 
 #include "Brisane/io/CancellationError.h"
@@ -28,9 +27,7 @@ namespace {
 
 constexpr int proxyMaxPixelSize = 2048;
 
-// Thrown inside the pass when a result came back for inputs the frame no longer has, or the
-// frame left the queue: the pass ends without a failure, and the next request starts afresh.
-struct StalePass {};
+using StalePass = StaleRenderPass;
 
 void stopIfCancelled()
 {
@@ -56,15 +53,6 @@ bool expectsDenoiseWork(const WorkspaceModel& model, const brisane::Uuid& frame,
     if (tool == WorkspaceModel::Tool::brush || tool == WorkspaceModel::Tool::detail)
         return false;
     return model.denoiseFullWalkFailure() != WorkspaceModel::DenoiseLocalFailureKey{frame, recipe.spots};
-}
-
-// The spots the engine draws itself: its filter healing takes those that name no heal engine;
-// those made by a donor copy or the heal model wait for the heal compositor.
-std::vector<brisane::HealSpot> spotsTheEngineDraws(const std::vector<brisane::HealSpot>& spots)
-{
-    std::vector<brisane::HealSpot> drawn;
-    std::ranges::copy_if(spots, std::back_inserter(drawn), [](const brisane::HealSpot& spot) { return !spot.engine; });
-    return drawn;
 }
 
 }  // namespace
@@ -170,10 +158,11 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
             run->renderRecipe.cropRect.reset();  // those tools show the whole frame
             run->renderRecipe.straightenDegrees = 0;
         }
-        // Retouching: no heal compositor and no denoise or sharpen model ship yet, so the source
-        // goes to the engine as it is and the engine's filter healing draws what it can.
-        run->renderRecipe.spots = spotsTheEngineDraws(run->renderRecipe.spots);
-        run->stageImage = run->sourceImage;
+        // Retouching: the heal bake, denoise and sharpen (RenderPass*Stage.cpp). Their tasks
+        // may take the rendering over: the pass then ends here.
+        const bool renders = co_await runRetouchingStages(run);
+        if (!renders)
+            throw StalePass();
         stopIfCancelled();
 
         co_await renderAndPublish(run);

@@ -48,9 +48,18 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
     requestSegmentation(frame, run->workingRecipe);
     // The masks at hand; none are awaited.
     brisane::ComponentMaskBitmaps masks = cachedComponentMasks(frame, run->workingRecipe);
-    auto render = [engine = state_->engine, input = run->stageImage, recipe = run->renderRecipe,
-                   analysis = run->analysis, masks = std::move(masks)](const brisane::CancellationToken& token) {
-        return engine->renderPreview(input, recipe, analysis, masks, token);
+    // While the full-size denoise runs, the blended denoised proxy stands in at its detail scale,
+    // with no estimate bar.
+    const bool fromProxy = run->proxyPreviewImage.has_value();
+    const brisane::Image input = fromProxy ? *run->proxyPreviewImage : run->stageImage;
+    const double detailScale = fromProxy ? double(input.width()) / double(run->sourceImage.width()) : 1.0;
+    if (fromProxy) {
+        setRenderMeter(std::nullopt);
+        setRenderPassMeterCandidate(std::nullopt);
+    }
+    auto render = [engine = state_->engine, input, recipe = run->renderRecipe, analysis = run->analysis,
+                   masks = std::move(masks), detailScale](const brisane::CancellationToken& token) {
+        return engine->renderPreviewRegion(input, recipe, analysis, masks, detailScale, std::nullopt, token);
     };
     const brisane::Image preview = co_await onWorkerWithToken(WorkerLane::interactive, std::move(render));
     if (thisTask::isCancelled())
@@ -64,11 +73,14 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
         modifyRenderedPreviews([&](ImagesByFrame& previews) { previews[frame] = preview; });
     setRenderPassPublished(true);
     setLastPublishedRender(PublishedRender{frame, run->workingRecipe});
-    if (state_->denoisePreviewFrameJobIDs.contains(frame))
+    if (fromProxy) {
+        modifyDenoisePreviewFrameJobIDs([&](FrameIDSet& frames) { frames.insert(frame); });
+    } else if (state_->denoisePreviewFrameJobIDs.contains(frame)) {
         modifyDenoisePreviewFrameJobIDs([&](FrameIDSet& frames) { frames.erase(frame); });
+    }
     // A measurement: a full re-render of a frame already shown, without analysing, that did not
     // start while another pass was rendering.
-    if (!run->analysisRanInPass && run->existingPreview && !run->wasRendering) {
+    if (!fromProxy && !run->analysisRanInPass && run->existingPreview && !run->wasRendering) {
         const std::chrono::duration<double> elapsed = environment_->wallClock->now() - run->startTime;
         setMeasuredFullRenderSeconds(elapsed.count());
     }

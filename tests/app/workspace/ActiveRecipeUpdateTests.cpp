@@ -45,11 +45,6 @@ Task<void> waitForAnHour()
     co_await sleepFor(1h);
 }
 
-long countOf(const std::vector<std::string>& calls, const std::string& call)
-{
-    return std::ranges::count(calls, call);
-}
-
 brisane::MaskCompound groupOf(const brisane::MaskLayer& first, const brisane::MaskLayer& second)
 {
     brisane::MaskCompound group;
@@ -115,9 +110,7 @@ TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebo
     EXPECT_TRUE(model().activeJob()->previewState.is<brisane::ConversionPreviewState::Adjusted>());
     EXPECT_EQ(recipe().qsToneStartingPointID, "custom") << "also without a starting point before";
     EXPECT_FALSE(recipe().qsColorStartingPointID);
-    const auto& calls = model().notYetBuiltCalls();
     EXPECT_EQ(renders.count(), 5);
-    EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 5);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 5) << "the overlay refreshed (no layer: cleared)";
     EXPECT_EQ(savesScheduled(), 5);
     render.open();

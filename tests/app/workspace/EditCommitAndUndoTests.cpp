@@ -32,11 +32,6 @@ brisane::Image greyImage()
     return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), brisane::ColorSpace::sRGB());
 }
 
-long countOf(const std::vector<std::string>& calls, const std::string& call)
-{
-    return std::ranges::count(calls, call);
-}
-
 class EditCommitTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -248,8 +243,6 @@ TEST_F(EditCommitTest, UndoOnTheActiveFrameRestoresRecipeAndFilmBaseAndRendersAt
     EXPECT_EQ(model().selectedJobIDs(), M::FrameIDSet{a});
     EXPECT_FALSE(model().toneCurveGraphGesture());
     EXPECT_FALSE(model().lastRecipeEditDate());
-    const auto& calls = model().notYetBuiltCalls();
-    EXPECT_EQ(countOf(calls, "restartLoupeRender()"), 1);
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
     EXPECT_FALSE(model().parkedQuietPoint()) << "the quiet point resumed";
@@ -279,7 +272,6 @@ TEST_F(EditCommitTest, UndoOfAnotherFramesEditSelectsThatFrameAlone)
     EXPECT_EQ(model().selectedJobIDs(), M::FrameIDSet{c});
     EXPECT_EQ(model().activeJobID(), c);
     EXPECT_EQ(renders.count(), 1) << "through activation";
-    EXPECT_EQ(countOf(model().notYetBuiltCalls(), "restartLoupeRender()"), 0);
 }
 
 TEST_F(EditCommitTest, AFailedFrameKeepsItsStateThroughUndo)

@@ -31,11 +31,6 @@ Task<void> waitingForGood()
     co_await sleepFor(std::chrono::hours(1000));
 }
 
-int count(const std::vector<std::string>& calls, const std::string& call)
-{
-    return int(std::count(calls.begin(), calls.end(), call));
-}
-
 // A model whose three loads wait for the test to let each one finish.
 struct HeldLoads {
     test::ModelTestBench bench;
@@ -225,10 +220,11 @@ TEST(ModelLoading, OnlyTheHealModelDropsTheCachesAndEveryArrivalRendersTheActive
     const Row rows[] = {
         {"heal, active frame", Load::heal, true, true, std::nullopt, true, 1, 0},
         {"heal, no active frame", Load::heal, true, false, std::nullopt, true, 0, 0},
-        {"heal, detail tool", Load::heal, true, true, Tool::detail, true, 1, 1},
+        // Under the detail tool the loupe restarts too; without a decode yet it asks for a render.
+        {"heal, detail tool", Load::heal, true, true, Tool::detail, true, 2, 1},
         {"heal missing", Load::heal, false, true, std::nullopt, false, 0, 0},
         {"denoise, active frame", Load::denoise, true, true, Tool::crop, false, 1, 0},
-        {"denoise, detail tool", Load::denoise, true, true, Tool::detail, false, 1, 1},
+        {"denoise, detail tool", Load::denoise, true, true, Tool::detail, false, 2, 1},
         {"denoise, no active frame", Load::denoise, true, false, Tool::detail, false, 0, 0},
         {"denoise missing", Load::denoise, false, true, Tool::detail, false, 0, 0},
         {"sharpen, active frame", Load::sharpen, true, true, std::nullopt, false, 1, 0},
@@ -246,11 +242,11 @@ TEST(ModelLoading, OnlyTheHealModelDropsTheCachesAndEveryArrivalRendersTheActive
         loads.bench.scheduler.runUntilIdle();
         model.clearNotYetBuiltCalls();
         test::RenderRequestCounter renders(model);
+        const std::optional<Task<void>> loupeBefore = model.loupeRenderTask();
 
         loads.finish(row.load);
-        const auto& calls = model.notYetBuiltCalls();
         EXPECT_EQ(renders.count(), row.renders) << row.label;
-        EXPECT_EQ(count(calls, "restartLoupeRender()"), row.loupeRestarts) << row.label;
+        EXPECT_EQ(model.loupeRenderTask() != loupeBefore ? 1 : 0, row.loupeRestarts) << row.label;
         if (row.cachesDropped)
             EXPECT_FALSE(anyRetouchCacheLeft(model)) << row.label;
         else

@@ -227,9 +227,8 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {std::nullopt, Tool::detail,
-         {"captureLoupeSessionBaseline()", "restartLoupeRender()"}},
-        {Tool::detail, std::nullopt, {"discardLoupeSession()", "render"}},
+        {std::nullopt, Tool::detail, {"loupe baseline", "loupe render"}},
+        {Tool::detail, std::nullopt, {"loupe baseline", "render"}},
         {Tool::brush, Tool::mask, {"render", "validate", "overlay", "overlay"}},
         {Tool::mask, Tool::whiteBalance, {"end mask tools", "overlay"}},
         {Tool::crop, Tool::filmBase, {"render"}},
@@ -243,9 +242,10 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
                 kept.push_back("overlay");
             else if (event == "set selectedMaskLayerID")
                 kept.push_back("validate");
-            else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()"
-                     || event == "discardLoupeSession()")
-                kept.push_back(event);
+            else if (event == "set loupeSessionBaseline")
+                kept.push_back("loupe baseline");
+            else if (event == "set loupeRenderTask")
+                kept.push_back("loupe render");
             else if (event == "set activeBrushComponentID")
                 kept.push_back("end mask tools");
         }

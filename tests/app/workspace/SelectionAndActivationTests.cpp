@@ -181,7 +181,7 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
         // The overlay hidden: showing it refreshes it (its own reaction); no layer clears it.
         {Tool::mask, false, PreviewMode::positive, {"overlay", "render", "save"}},
         {Tool::detail, true, PreviewMode::positive,
-         {"render", "captureLoupeSessionBaseline()", "restartLoupeRender()", "save"}},
+         {"render", "loupe baseline", "loupe render", "save"}},
     };
     // The steps followed here: a render cycle started, the overlay's run restarted, the calls
     // into the loupe and the save.
@@ -194,8 +194,10 @@ TEST_F(SelectionTest, ToolsDecideTheOverlayTheLoupeAndTheNegativeView)
                 kept.push_back("overlay");
             else if (event == "set persistTask")
                 kept.push_back("save");
-            else if (event == "captureLoupeSessionBaseline()" || event == "restartLoupeRender()")
-                kept.push_back(event);
+            else if (event == "set loupeSessionBaseline")
+                kept.push_back("loupe baseline");
+            else if (event == "set loupeRenderTask")
+                kept.push_back("loupe render");
         }
         return kept;
     };

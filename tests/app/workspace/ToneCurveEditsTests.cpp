@@ -24,11 +24,6 @@ using brisane::ToneCurveChannel;
 using brisane::Uuid;
 using M = WorkspaceModel;
 
-long countOf(const std::vector<std::string>& calls, const std::string& call)
-{
-    return std::ranges::count(calls, call);
-}
-
 class ToneCurveEditTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,9 +72,6 @@ TEST_F(ToneCurveEditTest, RemovingAPointOfTheFramesCurveIsOneStepThatUndoRestore
     EXPECT_TRUE(model().activeJob()->previewState.is<brisane::ConversionPreviewState::Adjusted>());
     EXPECT_EQ(model().undoStack().size(), 1u);
     EXPECT_FALSE(model().lastRecipeEditDate()) << "the next drag opens its own step";
-    const auto& calls = model().notYetBuiltCalls();
-    for (const char* call : {"restartLoupeRender()"})
-        EXPECT_EQ(countOf(calls, call), 1) << call;
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(overlay.count(WorkspaceProperty::maskOverlayRunToken), 1) << "the overlay refreshed (no layer: cleared)";
     EXPECT_EQ(savesScheduled(), 1);

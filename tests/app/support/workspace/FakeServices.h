@@ -146,8 +146,6 @@ public:
         brisane::Image source;
         std::optional<brisane::NegativeAutoAnalysis> analysis;
         brisane::ComponentMaskBitmaps componentMasks;
-        double detailScale = 1;
-        std::optional<brisane::Rect> frameRect;
     };
     std::vector<MaskPreviewCall> maskPreviewCalls() const;
     std::atomic<Gate*> maskPreviewGate = nullptr;

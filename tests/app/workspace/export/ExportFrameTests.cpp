@@ -339,9 +339,8 @@ TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReaso
         {"sharpening", [](auto& r) { r.sharpenAmount = 0.5; },
          "This frame uses sharpening from an earlier version, and the sharpen model is not installed in this copy of "
          "Quessel, so nothing was written."},
-        {"a spot by the heal model", [&](auto& r) { r.spots = {filterSpot, modelSpot}; },
-         "This frame has heal spots made by the heal model or a donor copy, which this copy of Quessel cannot redraw "
-         "for exports yet, so nothing was written."},
+        {"a spot by the heal model, healed without its model", [&](auto& r) { r.spots = {filterSpot, modelSpot}; },
+         std::nullopt},
         {"a sky mask that adjusts", [&](auto& r) { r.maskLayers = {brushLayer, skyLayer}; },
          "This frame uses the mask \"Sky\", which this copy of Quessel cannot make for exports yet, so nothing was "
          "written."},
@@ -373,8 +372,8 @@ TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReaso
         } else {
             EXPECT_EQ(outcome.value->failureLine, std::nullopt);
             ASSERT_EQ(bench.engine->exportCalls().size(), renders + 1);
-            // Spots without a heal engine stay for the engine's own filter healing.
-            EXPECT_EQ(bench.engine->exportCalls().back().recipe.spots, model().job(a)->recipe.spots);
+            // The spots are baked before the render, which never draws them again.
+            EXPECT_TRUE(bench.engine->exportCalls().back().recipe.spots.empty());
         }
     }
 }

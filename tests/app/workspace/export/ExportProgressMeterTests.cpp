@@ -80,9 +80,11 @@ TEST(ExportProgressMeterTest, TheBarNeverGoesBackAndNeverPassesTheEnd)
     meter.report(Stage::sharpening, 0);
     EXPECT_EQ(reports[1], (Report{Stage::denoising, high}));
     EXPECT_EQ(reports[2], (Report{Stage::sharpening, high}));
+    // A fraction above 1 counts as the whole stage, never more.
     meter.report(Stage::denoising, 5, Meter::fullDenoiseWeight);
-    EXPECT_DOUBLE_EQ(reports.back().progress, 1);
-    EXPECT_DOUBLE_EQ(meter.highWater(), 1);
+    const double stageDone = (Meter::decodeAndAnalysisWeight + Meter::fullDenoiseWeight) / meter.totalWeight();
+    EXPECT_DOUBLE_EQ(reports.back().progress, stageDone);
+    EXPECT_DOUBLE_EQ(meter.highWater(), stageDone);
 }
 
 TEST(ExportProgressMeterTest, BeforeTheWeightsAreKnownAStageChangesItsNameButNotTheBar)

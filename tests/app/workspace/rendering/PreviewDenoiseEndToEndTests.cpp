@@ -149,5 +149,50 @@ TEST(PreviewDenoiseEndToEnd, WithoutModelFilesNothingLoadsAndNoTaskStarts)
     model.reset();
 }
 
+TEST(PreviewDenoiseEndToEnd, WithoutModelFilesModelSpotsAreHealedByTheCompositorAndNothingElseRuns)
+{
+    test::ModelTestBench bench;
+    test::TemporaryDirectory empty;
+    ModelEnvironment environment = bench.environment();
+    environment.retouchModels = makeBundledRetouchModels({empty.path()});
+    environment.retouching = makeLibraryRetouching();
+    auto model = std::make_unique<WorkspaceModel>(environment);
+    ASSERT_TRUE(bench.scheduler.runUntil([&] {
+        return model->healModelLoadFinished() && model->denoiseModelLoadFinished() && model->sharpenModelLoadFinished();
+    }));
+    test::stopIdlePrewarm(*model, bench.scheduler);
+
+    const cv::Mat pixels = noise(320, 240);
+    bench.imageLoader->setImage("/scans/a.tif", brisane::makeImage(pixels, brisane::ColorSpace::sRGB()));
+    brisane::NegativeConversionJob job("/scans/a.tif");
+    job.recipe.denoiseAmount = 50;
+    job.recipe.sharpenAmount = 50;
+    brisane::HealSpot modelSpot = donorAt(0.5, 0.5);
+    modelSpot.radius = 0.05;
+    modelSpot.engine = "lama-heal-v1";
+    modelSpot.stroke = 1;
+    job.recipe.spots = {modelSpot};
+    const brisane::Uuid frame = job.id();
+    model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs.push_back(job); });
+    model->setActiveJobID(frame);
+    model->requestRender(false);
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.engine->renderCount() == 1 && !model->isRendering(); }));
+
+    EXPECT_FALSE(model->jobs().back().previewState.failure());
+    const auto rendered = bench.engine->renderCalls().back();
+    EXPECT_TRUE(rendered.recipe.spots.empty());
+    // The green samples, whatever the channel order and alpha of the healed image.
+    ASSERT_EQ(brisane::imagePixels(rendered.source).size(), pixels.size());
+    cv::Mat healed, original;
+    cv::extractChannel(brisane::imagePixels(rendered.source), healed, 1);
+    cv::extractChannel(pixels, original, 1);
+    EXPECT_GT(cv::norm(healed(cv::Rect(150, 110, 20, 20)), original(cv::Rect(150, 110, 20, 20)), cv::NORM_INF), 0.0)
+        << "the spot is healed";
+    EXPECT_EQ(cv::norm(healed(cv::Rect(0, 0, 40, 40)), original(cv::Rect(0, 0, 40, 40)), cv::NORM_INF), 0.0)
+        << "undenoised and unsharpened away from it";
+    EXPECT_FALSE(model->denoiseFullTask() || model->sharpenFullTask());
+    model.reset();
+}
+
 }  // namespace
 }  // namespace quessel

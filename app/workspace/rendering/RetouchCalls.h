@@ -1,0 +1,101 @@
+#pragma once
+
+// The retouching library's calls as the model's tasks await them: each runs on a worker with the
+// task's cancellation token, and the task waits for its end (a model pass stops at its next tile
+// and throws brisane::CancellationError). Every helper takes its arguments by value, so nothing
+// a call uses belongs to the caller's frame.
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/model/FilmType.h"
+#include "Brisane/model/HealSpot.h"
+#include "Brisane/platform/Image.h"
+#include "Brisane/retouch/DenoisePass.h"
+#include "app/platform/WorkerCall.h"
+#include "app/workspace/ports/RetouchingPort.h"
+
+namespace quessel::retouchCalls {
+
+inline brisane::DenoisePass::BlendMode denoiseBlendMode(bool chromaOnly)
+{
+    return chromaOnly ? brisane::DenoisePass::BlendMode::chromaOnly : brisane::DenoisePass::BlendMode::full;
+}
+
+inline brisane::DenoisePass::BlendMode sharpenBlendMode(bool lumaOnly)
+{
+    return lumaOnly ? brisane::DenoisePass::BlendMode::lumaOnly : brisane::DenoisePass::BlendMode::full;
+}
+
+inline auto blended(std::shared_ptr<RetouchingPort> port, brisane::Image original, brisane::Image processed,
+                    double amount, brisane::DenoisePass::BlendMode mode)
+{
+    auto call = [port = std::move(port), original = std::move(original), processed = std::move(processed), amount,
+                 mode](const brisane::CancellationToken& token) {
+        return port->blended(original, processed, amount, mode, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+inline auto autoPositive(std::shared_ptr<RetouchingPort> port, brisane::Image negative,
+                         brisane::NegativeAutoAnalysis analysis, brisane::FilmType filmType)
+{
+    auto call = [port = std::move(port), negative = std::move(negative), analysis = std::move(analysis),
+                 filmType](const brisane::CancellationToken& token) {
+        return port->sharpenAutoPositive(negative, analysis, filmType, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+inline auto composited(std::shared_ptr<RetouchingPort> port, brisane::Image original, brisane::Image blendedPositive,
+                       brisane::Image originalPositive, brisane::NegativeAutoAnalysis analysis,
+                       brisane::FilmType filmType)
+{
+    auto call = [port = std::move(port), original = std::move(original), blendedPositive = std::move(blendedPositive),
+                 originalPositive = std::move(originalPositive), analysis = std::move(analysis),
+                 filmType](const brisane::CancellationToken& token) {
+        return port->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+inline auto bakeHealedSource(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisane::HealCompositor> compositor,
+                             brisane::Image source, std::vector<brisane::HealSpot> spots,
+                             std::optional<brisane::NegativeAutoAnalysis> analysis,
+                             std::optional<brisane::FilmType> filmType)
+{
+    auto call = [port = std::move(port), compositor = std::move(compositor), source = std::move(source),
+                 spots = std::move(spots), analysis = std::move(analysis),
+                 filmType](const brisane::CancellationToken& token) {
+        return port->bakeHealedSource(*compositor, source, spots, analysis, filmType, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+// One pass of the model over the image; `onProgress` may be empty.
+inline auto processedImage(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisane::DenoisePass> pass,
+                           brisane::Image source, RetouchingPort::ProgressHandler onProgress)
+{
+    auto call = [port = std::move(port), pass = std::move(pass), source = std::move(source),
+                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) {
+        return port->processedImage(*pass, source, onProgress, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+inline auto updatedDenoisedImage(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisane::DenoisePass> pass,
+                                 brisane::Image source, brisane::Image previousDenoised,
+                                 std::vector<brisane::Rect> dirtyRects, RetouchingPort::ProgressHandler onProgress)
+{
+    auto call = [port = std::move(port), pass = std::move(pass), source = std::move(source),
+                 previous = std::move(previousDenoised), dirty = std::move(dirtyRects),
+                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) {
+        return port->updatedDenoisedImage(*pass, source, previous, dirty, true, onProgress, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
+}  // namespace quessel::retouchCalls
