@@ -14,6 +14,7 @@ class ModelWarmupPort;
 class PreferencesPort;
 class RetouchModelsPort;
 class RetouchingPort;
+class SegmentationPort;
 class TaskRuntime;
 class ThumbnailAnalysisStorePort;
 class WallClock;
@@ -34,6 +35,7 @@ struct ModelEnvironment {
     std::shared_ptr<RetouchModelsPort> retouchModels;
     std::shared_ptr<RetouchingPort> retouching;     // the denoise and sharpen passes, the heal compositor
     std::shared_ptr<ModelWarmupPort> modelWarmup;   // the idle prewarm of the scene models
+    std::shared_ptr<SegmentationPort> segmentation;  // detectors, person regions, scene analysis
     std::shared_ptr<WorkspaceStorePort> workspaceStore;
     std::shared_ptr<BookmarksPort> bookmarks;
     std::shared_ptr<ThumbnailAnalysisStorePort> thumbnailAnalysisStore;

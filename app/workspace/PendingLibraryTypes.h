@@ -10,6 +10,9 @@
 //   SceneAnalysisKey          RVSceneAnalysisKey (source generation, proxy size, analysis version)
 //   SceneAnalysisResult       RVSceneAnalysis.Result (not built yet)
 
+#include <memory>
+
+#include "Brisane/segmentation/PersonRegionSegmentationService.h"
 #include "app/scene/RVSceneAnalysisKey.h"
 
 namespace brisane::SegmentationService {
@@ -17,19 +20,16 @@ struct SemanticInstanceAnalysis;
 enum class SemanticReplayStatus;
 }  // namespace brisane::SegmentationService
 
+namespace quessel::RVSceneAnalysis {
+struct Result;
+}  // namespace quessel::RVSceneAnalysis
+
 namespace quessel {
-
-namespace pending {
-
-struct PersonRegionAnalysis {};
-struct SceneAnalysisResult {};
-
-}  // namespace pending
 
 using SemanticInstanceAnalysis = brisane::SegmentationService::SemanticInstanceAnalysis;
 using SemanticReplayStatus = brisane::SegmentationService::SemanticReplayStatus;
-using PersonRegionAnalysis = pending::PersonRegionAnalysis;
+using PersonRegionAnalysis = brisane::PersonRegionSegmentationService::Analysis;
 using SceneAnalysisKey = RVSceneAnalysisKey;
-using SceneAnalysisResult = pending::SceneAnalysisResult;
+using SceneAnalysisResult = std::shared_ptr<const RVSceneAnalysis::Result>;  // null: none
 
 }  // namespace quessel

@@ -97,6 +97,10 @@ struct NegativeConversionRecipe;
 struct QSAnalysisOptions;
 struct SourcePair;
 struct ToneCurveSettings;
+struct SemanticInstanceAnchor;
+namespace SegmentationService {
+struct SemanticMaskInstance;
+}  // namespace SegmentationService
 }  // namespace brisane
 
 namespace quessel {
@@ -142,6 +146,14 @@ enum class ToneCurveAdjustMode : std::uint8_t;
 enum class QSToneStartingPoint : std::uint8_t;
 struct EditorSegmentationKey;
 struct EditorSegmentationOutcome;
+// segmentation/SegmentationResult.h, SharedSceneAnalysis.h, SegmentationRun.h
+struct SegmentationResult;
+class SharedSceneAnalysis;
+struct SegmentationRunInputs;
+// segmentation/SemanticInstanceAnalysisRun.h, PersonRegionStep.h
+struct SemanticInstanceAnalysisInputs;
+struct PersonRegionAnalysisInputs;
+struct PeopleSelectionPreviewInputs;
 struct EditorMaskCanvasTool;
 struct EditorBrushRecompositionProgress;
 struct EditorBrushRecompositionStatus;
@@ -768,8 +780,8 @@ public:
     // Computes the histogram of a published preview off the main thread; stored only while the
     // frame is still active; a newer preview cancels the older computation.
     void refreshHistogram(const brisane::Image& preview, const brisane::Uuid& frame);
-    // --- Neighbours the render path calls whose features are not built yet (each notes its
-    // call; rendering/PendingNeighbours.cpp) ---
+    // Starts the segmentation the frame's masks of `recipe` still need, unless the running task
+    // does that work already; never waits (segmentation/SegmentationRequests.cpp).
     void requestSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
     // === end of preview rendering ===
 
@@ -803,6 +815,72 @@ public:
     void invalidateSceneAnalysis(const brisane::Uuid& frame);
     // The active frame's last segmentation found nothing of the kind (subject or sky).
     bool isSegmentationKnownEmpty(brisane::MaskKind kind) const;
+
+    // --- Segmentation requests, the lane run, publication and the scene-analysis progress
+    // (segmentation/SegmentationRequests.cpp, SegmentationRun.cpp, SegmentationPublication.cpp,
+    // SceneAnalysisProgress.cpp) ---
+    // What the frame's masks of `recipe` still need: the subject and scene keys and the people
+    // and object components, less what the caches hold when `reusingSemanticCache` (for an
+    // export, an entry that recorded a detector failure counts as missing).
+    SegmentationRequest segmentationRequest(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe,
+                                            bool reusingSemanticCache, bool forExport) const;
+    // Cancels the running segmentation of the frame when the recipe no longer needs any of its
+    // keys, and the frame's scene analysis when nothing needs the scene any more.
+    void cancelSupersededSegmentation(const brisane::Uuid& frame, const brisane::NegativeConversionRecipe& recipe);
+    // The frame's cached scene analysis when it was made under `key`; null otherwise.
+    SceneAnalysisResult cachedSceneAnalysis(const brisane::Uuid& frame, const SceneAnalysisKey& key) const;
+    // The frame's scene analysis of the upright positive for `key`: with `shared`, the running one
+    // of the same frame and key is joined, else a new one is started (and registered when shared).
+    std::shared_ptr<SharedSceneAnalysis> sceneAnalysisTask(const brisane::Uuid& frame, const SceneAnalysisKey& key,
+                                                           const brisane::Image& positive, bool shared);
+    // Publication of a finished pass, on the main thread: the scene analysis first, then the
+    // bitmaps, outcomes, replayed masks and person-region analyses, under their key checks.
+    void publishSceneAnalysis(const SegmentationResult& result, const brisane::Uuid& frame);
+    void publishSegmentationResult(const SegmentationResult& result, const brisane::Uuid& frame);
+    // Starts the progress estimate unless one runs (4.04 s expected with a scene analysis, else
+    // 0.57 s).
+    void startSceneAnalysisProgress(bool sceneAnalysisExpected);
+    // The body of the segmentation task: the positive, the shared scene analysis, the pass on the
+    // lane, publication and the render it asks for.
+    Task<void> runSegmentation(SegmentationRunInputs inputs);
+    // The body of the progress ticker.
+    Task<void> runSceneAnalysisProgress(double expectedSeconds);
+
+    // --- The people and object chooser: person labels, the instance analysis and the selection
+    // mask (segmentation/PersonLabels.cpp, SemanticInstanceAnalysisRun.cpp,
+    // SemanticSelectionMask.cpp) ---
+    // The frame's label whose anchor matches `anchor`; none when the frame has no labels or none
+    // matches.
+    std::optional<PersonLabel> personLabel(const brisane::SemanticInstanceAnchor& anchor, const brisane::Uuid& frame) const;
+    // Rewrites the frame's labels after a people detection: names follow their anchors to the new
+    // detections, named people not found again stay at the end; one change, one save.
+    void updatePersonLabels(const brisane::Uuid& frame,
+                            const std::vector<brisane::SegmentationService::SemanticMaskInstance>& instances);
+    // The opener's last step: captures what the open session's instance analysis needs and starts
+    // it in semanticAnalysisTask (the running one is cancelled first).
+    void startSemanticInstanceAnalysis();
+    // The body of the session's instance analysis.
+    Task<void> runSemanticInstanceAnalysis(SemanticInstanceAnalysisInputs inputs);
+    // Rebuilds the open people session's selection mask and shows it as the overlay.
+    void refreshSemanticSelectionMask();
+
+    // --- Person regions, the people selection preview and the commit of the chooser
+    // (segmentation/PersonRegionStep.cpp, PeopleSelectionPreview.cpp, SemanticMaskCommit.cpp) ---
+    // Starts the region analysis of the chosen people when the session needs it (always with
+    // `force`, unless it cannot run).
+    void preparePersonRegionsIfNeeded(bool force);
+    void startPersonRegionAnalysis(const SemanticMaskEditingSession& session, const SemanticInstanceAnalysis& analysis);
+    // The body of the region analysis task.
+    Task<void> runPersonRegionAnalysis(PersonRegionAnalysisInputs inputs);
+    // Refreshes the selection mask and says whether the chosen regions were found reliably.
+    void updatePersonRegionSelection();
+    // Shows `mask` over the frame as the people selection, while the session `sessionID` is open.
+    void renderPeopleSelectionPreview(const brisane::Image& mask, const brisane::Uuid& sessionID,
+                                      const brisane::Uuid& frame);
+    // The body of the preview's render task.
+    Task<void> runPeopleSelectionPreview(PeopleSelectionPreviewInputs inputs);
+    // Writes the open session's choice into the frame's recipe as one undo step and closes it.
+    void commitSemanticMaskSession(bool separateMasks);
 
     // --- Model loading and idle prewarm (rendering/ModelLoading.cpp) ---
     // The bodies of the three load tasks started at construction: install the runtime, or only

@@ -23,6 +23,7 @@
 #include "app/platform/QtScheduler.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/ModelEnvironment.h"
+#include "app/workspace/services/LibrarySegmentation.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/persistence/FilmBaseLibrary.h"
 #include "app/workspace/persistence/PreferencesStore.h"
@@ -203,6 +204,7 @@ std::unique_ptr<WorkspaceModel> modelOver(TaskRuntime& runtime, const SavedWorks
     environment.retouchModels = makeBundledRetouchModels({});
     environment.retouching = makeLibraryRetouching();
     environment.modelWarmup = makeOnnxModelWarmup({});
+    environment.segmentation = makeLibrarySegmentation({});
     environment.workspaceStore = std::make_shared<MarkingStore>(
         makeWorkspaceStorePort(std::make_shared<WorkspaceStateStore>(saved.dataFolder)), marks);
     environment.bookmarks =

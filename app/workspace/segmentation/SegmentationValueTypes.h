@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +34,8 @@ struct MaskComponent;
 }
 
 namespace quessel {
+
+class SharedSceneAnalysis;
 
 // One segmentation request: a mask kind with its class tokens. Keys with the same tokens in
 // another order are different keys; `forComponent` makes them unique and sorted.
@@ -181,11 +184,13 @@ struct WorkspaceModel::SegmentationTaskRecord {
     Task<void> task;
 };
 
-// The running scene analysis.
+// The running scene analysis: the task that runs it, and the result it shares with the
+// segmentation passes that wait for it on the lane.
 struct WorkspaceModel::SceneAnalysisTaskRecord {
     brisane::Uuid jobID;
     SceneAnalysisKey key;
     Task<SceneAnalysisResult> task;
+    std::shared_ptr<SharedSceneAnalysis> producer;
 };
 
 // The last scene analysis of a frame.

@@ -12,6 +12,7 @@
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
 #include "app/workspace/persistence/WorkspaceStateStore.h"
 #include "app/workspace/services/LibraryServices.h"
+#include "app/workspace/services/LibrarySegmentation.h"
 
 namespace quessel {
 
@@ -80,6 +81,7 @@ std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const
     environment.retouchModels = makeBundledRetouchModels(locations.modelFolders);
     environment.retouching = makeLibraryRetouching();
     environment.modelWarmup = makeOnnxModelWarmup(locations.modelFolders);
+    environment.segmentation = makeLibrarySegmentation(locations.modelFolders);
     environment.workspaceStore = makeWorkspaceStorePort(std::make_shared<WorkspaceStateStore>(locations.dataFolder));
     environment.bookmarks = makeBookmarksPort(services.bookmarks);
     environment.thumbnailAnalysisStore =

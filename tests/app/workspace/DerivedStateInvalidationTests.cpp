@@ -155,7 +155,7 @@ void seedSlots(WorkspaceModel& model, const Uuid& frame)
     model.setLoupeSharpenedTile(M::LoupeSharpenedTile{loupeSharpenKey, greyImage()});
     model.setSegmentationTask(M::SegmentationTaskRecord{frame, {}, model.tasks().start(waitForAnHour())});
     model.setSegmentationRunning(true);
-    model.setSceneAnalysisTask(M::SceneAnalysisTaskRecord{frame, {}, model.tasks().start(analyseForAnHour())});
+    model.setSceneAnalysisTask(M::SceneAnalysisTaskRecord{frame, {}, model.tasks().start(analyseForAnHour()), nullptr});
 }
 
 void seedActiveViews(WorkspaceModel& model)
@@ -472,7 +472,7 @@ TEST_F(InvalidationTest, ASceneAnalysisFeedingAMaskExportKeepsRunning)
     for (const int preparations : {0, 1}) {
         SCOPED_TRACE(preparations);
         const Task<SceneAnalysisResult> scene = model().tasks().start(analyseForAnHour());
-        model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{a, {}, scene});
+        model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{a, {}, scene, nullptr});
         model().setMaskExportPreparationCount(preparations);
 
         model().invalidateSegmentationState(a);

@@ -23,6 +23,7 @@
 #include "app/workspace/services/LibraryServices.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/FakeServices.h"
 #include "support/workspace/ModelTestBench.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -143,6 +144,7 @@ public:
         environment.retouchModels = std::make_shared<test::FakeRetouchModels>();
         environment.retouching = makeLibraryRetouching();
         environment.modelWarmup = makeOnnxModelWarmup({});
+        environment.segmentation = std::make_shared<test::FakeSegmentation>();
         environment.workspaceStore = std::make_shared<test::FakeWorkspaceStore>();
         environment.bookmarks = std::make_shared<test::FakeBookmarks>();
         environment.thumbnailAnalysisStore = makeThumbnailAnalysisStorePort(std::move(store));

@@ -267,7 +267,7 @@ TEST_F(QuitSupportTest, TheSettleCancelsTheBackgroundWorkInOrderAndWaitsForIt)
     model().setSegmentationTask(WorkspaceModel::SegmentationTaskRecord{a, {}, segmentation});
     model().setSegmentationRunning(true);
     model().setSemanticAnalysisTask(semantic);
-    model().setSceneAnalysisTask(WorkspaceModel::SceneAnalysisTaskRecord{a, {}, scene});
+    model().setSceneAnalysisTask(WorkspaceModel::SceneAnalysisTaskRecord{a, {}, scene, nullptr});
     model().setMaskOverlayTask(overlay);
     model().setPositiveThumbnailTasks({{a, positive}});
     model().setQueueThumbnailDrainTask(drain);

@@ -23,10 +23,29 @@ std::size_t FakeSegmentation::calls(const std::string& entry) const
     return static_cast<std::size_t>(std::count(calls_.begin(), calls_.end(), entry));
 }
 
-void FakeSegmentation::log(std::string entry)
+std::vector<brisane::Image> FakeSegmentation::detectorInputs() const
 {
     std::lock_guard guard(lock_);
-    calls_.push_back(std::move(entry));
+    return detectorInputs_;
+}
+
+void FakeSegmentation::log(std::string entry)
+{
+    {
+        std::lock_guard guard(lock_);
+        calls_.push_back(entry);
+    }
+    if (onCall)
+        onCall(entry);
+}
+
+void FakeSegmentation::logDetector(std::string entry, const brisane::Image& input)
+{
+    {
+        std::lock_guard guard(lock_);
+        detectorInputs_.push_back(input);
+    }
+    log(std::move(entry));
 }
 
 namespace {
@@ -43,16 +62,16 @@ SemanticInstanceAnalysis analysisOrThrow(const std::optional<SemanticInstanceAna
 
 }  // namespace
 
-SemanticInstanceAnalysis FakeSegmentation::personInstanceAnalysis(const brisane::Image&)
+SemanticInstanceAnalysis FakeSegmentation::personInstanceAnalysis(const brisane::Image& image)
 {
-    log("people");
+    logDetector("people", image);
     return analysisOrThrow(people, detectorError);
 }
 
-SemanticInstanceAnalysis FakeSegmentation::foregroundInstanceAnalysis(const brisane::Image&,
+SemanticInstanceAnalysis FakeSegmentation::foregroundInstanceAnalysis(const brisane::Image& image,
                                                                       bool includeIndividualInstances)
 {
-    log(includeIndividualInstances ? "foreground+instances" : "foreground");
+    logDetector(includeIndividualInstances ? "foreground+instances" : "foreground", image);
     return analysisOrThrow(foreground, detectorError);
 }
 

@@ -42,11 +42,16 @@ public:
     std::optional<SceneDelineationPixels> groundPixels;
     // By default the negative itself.
     std::function<brisane::Image(const brisane::Image& negative)> autoPositive;
+    // Called with each call's log entry once it is logged, on the caller's thread (the lane or a
+    // worker): a test can hold a call there until it lets it go.
+    std::function<void(const std::string& entry)> onCall;
 
     // "people", "foreground", "foreground+instances", "regions@90", "scene", "sky", "water",
     // "ground:land", "autoPositive", in call order.
     std::vector<std::string> callLog() const;
     std::size_t calls(const std::string& entry) const;
+    // The images the people and foreground detectors were given, in call order.
+    std::vector<brisane::Image> detectorInputs() const;
 
     SemanticInstanceAnalysis personInstanceAnalysis(const brisane::Image& image) override;
     SemanticInstanceAnalysis foregroundInstanceAnalysis(const brisane::Image& image,
@@ -69,9 +74,11 @@ public:
 
 private:
     void log(std::string entry);
+    void logDetector(std::string entry, const brisane::Image& input);
 
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
+    std::vector<brisane::Image> detectorInputs_;
 };
 
 }  // namespace quessel::test

@@ -10,6 +10,7 @@
 #include "support/workspace/ModelTestBench.h"
 #include "app/workspace/services/LibraryServices.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/FakeServices.h"
 
 namespace quessel::test {
@@ -26,6 +27,7 @@ LibraryEngineModel::LibraryEngineModel()
     environment.retouchModels = std::make_shared<FakeRetouchModels>();
     environment.retouching = makeLibraryRetouching();
     environment.modelWarmup = makeOnnxModelWarmup({});
+    environment.segmentation = std::make_shared<FakeSegmentation>();
     environment.workspaceStore = std::make_shared<FakeWorkspaceStore>();
     environment.bookmarks = std::make_shared<FakeBookmarks>();
     environment.thumbnailAnalysisStore = std::make_shared<FakeThumbnailAnalysisStore>();

@@ -37,6 +37,7 @@ ModelEnvironment ModelTestBench::environment()
     environment.retouchModels = retouchModels;
     environment.retouching = retouching;
     environment.modelWarmup = modelWarmup;
+    environment.segmentation = segmentation;
     environment.workspaceStore = workspaceStore;
     environment.bookmarks = bookmarks;
     environment.thumbnailAnalysisStore = thumbnailAnalysisStore;

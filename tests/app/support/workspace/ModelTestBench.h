@@ -20,6 +20,7 @@
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/FakeRetouching.h"
+#include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/FakeServices.h"
 
 namespace quessel::test {
@@ -39,6 +40,7 @@ public:
     std::shared_ptr<FakeRetouchModels> retouchModels = std::make_shared<FakeRetouchModels>();
     std::shared_ptr<FakeRetouching> retouching = std::make_shared<FakeRetouching>();
     std::shared_ptr<FakeModelWarmup> modelWarmup = std::make_shared<FakeModelWarmup>();
+    std::shared_ptr<FakeSegmentation> segmentation = std::make_shared<FakeSegmentation>();
     std::shared_ptr<FakeWorkspaceStore> workspaceStore = std::make_shared<FakeWorkspaceStore>();
     std::shared_ptr<FakeBookmarks> bookmarks = std::make_shared<FakeBookmarks>();
     std::shared_ptr<FakeThumbnailAnalysisStore> thumbnailAnalysisStore = std::make_shared<FakeThumbnailAnalysisStore>();

@@ -235,7 +235,7 @@ TEST_F(SceneFeedTest, TheSceneTaskIsCancelledOnlyWhileNoExportWaitsOnIt)
     for (const int preparations : {0, 1}) {
         SCOPED_TRACE(preparations);
         const Task<SceneAnalysisResult> scene = model().tasks().start(analyseForAnHour());
-        model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{a, {}, scene});
+        model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{a, {}, scene, nullptr});
         model().setMaskExportPreparationCount(preparations);
         model().invalidateSceneAnalysis(a);
         EXPECT_EQ(scene.isCancelled(), preparations == 0);
@@ -245,7 +245,7 @@ TEST_F(SceneFeedTest, TheSceneTaskIsCancelledOnlyWhileNoExportWaitsOnIt)
     model().setMaskExportPreparationCount(0);
 
     const Task<SceneAnalysisResult> otherFrames = model().tasks().start(analyseForAnHour());
-    model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{b, {}, otherFrames});
+    model().setSceneAnalysisTask(M::SceneAnalysisTaskRecord{b, {}, otherFrames, nullptr});
     model().invalidateSceneAnalysis(a);
     EXPECT_FALSE(otherFrames.isCancelled());
     EXPECT_TRUE(model().sceneAnalysisTask());
