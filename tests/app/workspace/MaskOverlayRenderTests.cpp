@@ -182,7 +182,6 @@ TEST(MaskOverlayRender, ARenderPublishesTheSelectedLayersOverlayAndTellsTheRecom
     EXPECT_EQ(call.layer, s.first);
     EXPECT_EQ(call.recipe, s.recipe());
     EXPECT_EQ(levelOf(call.source), 10) << "the frame's source preview";
-    EXPECT_EQ(s.callsOf("requestSegmentation(jobID: " + callDescription::of(s.frame) + ")"), 1);
     const std::optional<Task<void>> held = s.model().maskOverlayTask();
     ASSERT_TRUE(held);
     s.model().clearNotYetBuiltCalls();

@@ -509,15 +509,11 @@ TEST_F(PreviewRenderingTest, TheHistogramFollowsOnlyTheActiveFrame)
     EXPECT_EQ(model().histogram()->sampleCount, first.sampleCount);
 }
 
-TEST_F(PreviewRenderingTest, ThePassCallsTheFeaturesNotBuiltYetAtTheirPoints)
+TEST_F(PreviewRenderingTest, ThePassCallsNoFeatureThatIsNotBuiltYet)
 {
     model().requestRender(false);
     settle();
-    const std::string frame = a.toString();
-    const std::vector<std::string> expected = {
-        "requestSegmentation(jobID: " + frame + ")",
-    };
-    EXPECT_EQ(model().notYetBuiltCalls(), expected);
+    EXPECT_TRUE(model().notYetBuiltCalls().empty());
     EXPECT_TRUE(model().positiveThumbnailTasks().contains(a)) << "the published preview becomes the positive";
 }
 

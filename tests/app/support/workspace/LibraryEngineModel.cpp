@@ -15,7 +15,7 @@
 
 namespace quessel::test {
 
-LibraryEngineModel::LibraryEngineModel()
+LibraryEngineModel::LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation)
 {
     ModelEnvironment environment;
     environment.runtime = &runtime;
@@ -27,7 +27,7 @@ LibraryEngineModel::LibraryEngineModel()
     environment.retouchModels = std::make_shared<FakeRetouchModels>();
     environment.retouching = makeLibraryRetouching();
     environment.modelWarmup = makeOnnxModelWarmup({});
-    environment.segmentation = std::make_shared<FakeSegmentation>();
+    environment.segmentation = segmentation ? std::move(segmentation) : std::make_shared<FakeSegmentation>();
     environment.workspaceStore = std::make_shared<FakeWorkspaceStore>();
     environment.bookmarks = std::make_shared<FakeBookmarks>();
     environment.thumbnailAnalysisStore = std::make_shared<FakeThumbnailAnalysisStore>();

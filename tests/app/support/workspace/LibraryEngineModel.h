@@ -8,6 +8,10 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "support/ManualScheduler.h"
 
+namespace quessel {
+class SegmentationPort;
+}
+
 namespace quessel::test {
 
 // A model over the library's real loader and engines, every other service a fake, on a manual
@@ -15,7 +19,8 @@ namespace quessel::test {
 // actions through real pixels without stores, bookmarks or a window.
 class LibraryEngineModel {
 public:
-    LibraryEngineModel();
+    // The segmentation port is a FakeSegmentation unless one is given.
+    explicit LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation = nullptr);
     ~LibraryEngineModel();
 
     // Appends a frame for `source` to the queue.
