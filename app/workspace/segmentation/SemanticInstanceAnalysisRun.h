@@ -29,7 +29,7 @@ struct SemanticInstanceAnalysisInputs {
     brisane::FilmType filmType{};
     int rotationDegrees = 0;
     bool mirrored = false;
-    WorkspaceModel::SemanticMaskEditIntent intent;
+    WorkspaceModel::SemanticMaskEditIntent intent{WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}};
 };
 
 // One headshot per instance, in instance order, cut from `displayImage` (the analysed image turned
