@@ -3,6 +3,7 @@
 // The person-region step of a people session and the people selection mask: what a region
 // analysis run and a selection preview capture, and the masks read from a session.
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/model/FilmType.h"
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/PersonRegion.h"
 #include "Brisane/platform/Image.h"
 #include "Brisane/platform/Uuid.h"
@@ -20,6 +24,9 @@
 
 namespace quessel {
 
+class EnginePort;
+
+// What a person-region analysis run captures when it starts.
 struct PersonRegionAnalysisInputs {
     brisane::Uuid sessionID;
     brisane::Uuid frame;
@@ -33,10 +40,16 @@ struct PersonRegionAnalysisInputs {
     int rotationDegrees = 0;
 };
 
+// What a people selection preview renders, and what decides whether its image is still shown.
 struct PeopleSelectionPreviewInputs {
-    brisane::Uuid sessionID;
-    brisane::Uuid frame;
+    std::shared_ptr<EnginePort> engine;
+    brisane::MaskLayer layer;  // "People Region Preview": never stored
+    brisane::NegativeConversionRecipe recipe;
+    brisane::Image source;
+    std::optional<brisane::NegativeAutoAnalysis> analysis;
+    brisane::ComponentMaskBitmaps componentMasks;
     int runToken = 0;
+    brisane::Uuid sessionID;
 };
 
 // The chosen regions of a selection: without repeats in declaration order, none at all when the
