@@ -1,11 +1,158 @@
 // Turning an export's mask preparation into the component bitmaps of its render, and the
 // refusal of the first enabled layer with adjustments whose detected mask could not be had.
 
+#include <string>
+#include <string_view>
+
+#include "Brisane/model/MaskKind.h"
+#include "Brisane/model/NegativeConversionRecipe.h"
+#include "Brisane/model/SemanticMaskReplayKey.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/export/ExportMaskPreparation.h"
+#include "app/workspace/segmentation/SemanticMaskCurrency.h"
 
 namespace quessel {
+
+namespace {
+
+using Failure = WorkspaceModel::MaskDetectorFailure;
+
+bool endsWith(std::string_view text, std::string_view ending)
+{
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+bool isPeopleOrObject(brisane::MaskKind kind)
+{
+    return kind == brisane::MaskKind::person || kind == brisane::MaskKind::object;
+}
+
+std::string failureReason(Failure failure)
+{
+    switch (failure) {
+    case Failure::detectorFailed:
+        return "The detector could not run on this frame; exporting again will try once more.";
+    case Failure::noPositive:
+        return "The positive the mask detector reads could not be prepared for this frame; exporting again will "
+               "try once more.";
+    case Failure::regionParserFailed:
+        return "The People region model could not analyze a selected person; exporting again will try once more.";
+    }
+    return {};
+}
+
+// The reason an unavailable outcome gives: the preview's own advice dropped, a model that failed
+// to load told how to recover.
+std::string unavailableReason(const std::string& message)
+{
+    constexpr std::string_view previewAdvice =
+        " The mask was left inactive instead of being mistaken for photographic absence.";
+    if (endsWith(message, previewAdvice))
+        return message.substr(0, message.size() - previewAdvice.size());
+    if (endsWith(message, "DETR model could not be loaded."))
+        return message + " Quit and reopen Quessel to try again.";
+    return message;
+}
+
+// The working copies of the preparation with the pass merged in.
+struct MergedMasks {
+    std::map<brisane::Uuid, brisane::Image> bitmaps;
+    std::map<brisane::Uuid, SemanticReplayStatus> statuses;
+    std::unordered_map<EditorSegmentationKey, Failure> couldNotRun;
+    std::map<brisane::Uuid, Failure> semanticCouldNotRun;
+};
+
+// A replayed people or object mask is used only when it was made for what the component holds
+// now, under the recipe's rotation when the component has person regions.
+bool replayFits(const SemanticSegmentationResult& replay, const brisane::MaskComponent& component, int rotation)
+{
+    if (!(replay.key == brisane::SemanticMaskReplayKey(component)))
+        return false;
+    if (hasPersonRegions(component))
+        return replay.personRegionRotationDegrees == rotation;
+    return !replay.personRegionRotationDegrees.has_value();
+}
+
+void mergePass(MergedMasks& merged, const SegmentationResult& pass, const brisane::NegativeConversionRecipe& recipe)
+{
+    // A scene analysis that was cancelled leaves the keys it fed unusable.
+    const bool sceneCancelled = pass.sceneAnalysis
+        && pass.sceneAnalysis->modelStatus.statusCase() == RVSceneModelStatus::Case::cancelled;
+    const auto usable = [&](const EditorSegmentationKey& key) -> const brisane::Image* {
+        const auto bitmap = pass.keys.find(key);
+        if (bitmap == pass.keys.end())
+            return nullptr;
+        const auto outcome = pass.outcomes.find(key);
+        if (outcome != pass.outcomes.end()
+            && std::holds_alternative<EditorSegmentationOutcome::Unavailable>(outcome->second.value))
+            return nullptr;
+        if (sceneCancelled && key.needsSceneFeed())
+            return nullptr;
+        return &bitmap->second;
+    };
+    const int rotation = orientedRotationDegrees(recipe);
+    for (const brisane::MaskLayer& layer : recipe.maskLayers)
+        for (const brisane::MaskComponent& component : layer.components) {
+            if (!brisane::needsSegmentation(component.kind))
+                continue;
+            if (isPeopleOrObject(component.kind)) {
+                const auto replay = pass.semantic.find(component.id);
+                if (replay == pass.semantic.end() || !replayFits(replay->second, component, rotation))
+                    continue;
+                merged.bitmaps[component.id] = replay->second.resolution.mask;
+                merged.statuses[component.id] = replay->second.resolution.status;
+                if (replay->second.couldNotRun)
+                    merged.semanticCouldNotRun[component.id] = *replay->second.couldNotRun;
+                else
+                    merged.semanticCouldNotRun.erase(component.id);
+                continue;
+            }
+            const EditorSegmentationKey key = EditorSegmentationKey::forComponent(component);
+            const brisane::Image* bitmap = usable(key);
+            if (!bitmap)
+                continue;
+            merged.bitmaps[component.id] = *bitmap;
+            if (const auto failure = pass.couldNotRun.find(key); failure != pass.couldNotRun.end())
+                merged.couldNotRun[key] = failure->second;
+            else
+                merged.couldNotRun.erase(key);
+        }
+}
+
+// Why the component's mask cannot be exported; none when nothing speaks against it.
+std::optional<std::string> refusalReason(const brisane::MaskComponent& component, const MergedMasks& merged,
+                                         const ExportMaskPreparation& preparation)
+{
+    if (isPeopleOrObject(component.kind)) {
+        if (const auto status = merged.statuses.find(component.id); status != merged.statuses.end()) {
+            if (status->second == SemanticReplayStatus::missingOrUnknownProvenance)
+                return "The stored mask provenance is missing or unsupported.";
+            if (status->second == SemanticReplayStatus::personRegionModelUnavailable)
+                return "The People region model is unavailable.";
+        }
+        if (const auto failure = merged.semanticCouldNotRun.find(component.id);
+            failure != merged.semanticCouldNotRun.end())
+            return failureReason(failure->second);
+        return std::nullopt;
+    }
+    const EditorSegmentationKey key = EditorSegmentationKey::forComponent(component);
+    std::optional<EditorSegmentationOutcome> outcome;
+    if (preparation.pass)
+        if (const auto found = preparation.pass->outcomes.find(key); found != preparation.pass->outcomes.end())
+            outcome = found->second;
+    if (!outcome)
+        if (const auto found = preparation.cachedOutcomes.find(key); found != preparation.cachedOutcomes.end())
+            outcome = found->second;
+    if (outcome)
+        if (const auto* unavailable = std::get_if<EditorSegmentationOutcome::Unavailable>(&outcome->value))
+            return unavailableReason(unavailable->message);
+    if (const auto failure = merged.couldNotRun.find(key); failure != merged.couldNotRun.end())
+        return failureReason(failure->second);
+    return std::nullopt;
+}
+
+}  // namespace
 
 ExportMaskRefusal::ExportMaskRefusal(std::string kind, std::string layerName, std::optional<std::string> reason)
     : std::runtime_error("Its " + kind + " mask (layer \"" + layerName
@@ -24,10 +171,28 @@ ExportMaskRefusal ExportMaskRefusal::maskNotPrepared(const std::string& kind, co
 }
 
 std::map<brisane::Uuid, brisane::Image> WorkspaceModel::exportComponentMasks(
-    const brisane::NegativeConversionRecipe& /*recipe*/, const ExportMaskPreparation& preparation) const
+    const brisane::NegativeConversionRecipe& recipe, const ExportMaskPreparation& preparation) const
 {
-    noteNotYetBuilt("exportComponentMasks(recipe:preparation:)");
-    return preparation.cachedBitmaps;
+    MergedMasks merged{preparation.cachedBitmaps, preparation.cachedSemanticStatuses, preparation.cachedCouldNotRun,
+                       preparation.cachedSemanticCouldNotRun};
+    if (preparation.pass)
+        mergePass(merged, *preparation.pass, recipe);
+
+    // Only a layer that shows and changes something can stop an export.
+    for (const brisane::MaskLayer& layer : recipe.maskLayers) {
+        if (!layer.enabled || !layer.hasAdjustments())
+            continue;
+        for (const brisane::MaskComponent& component : layer.components) {
+            if (!brisane::needsSegmentation(component.kind))
+                continue;
+            std::optional<std::string> reason = refusalReason(component, merged, preparation);
+            if (!reason && merged.bitmaps.contains(component.id))
+                continue;
+            throw ExportMaskRefusal::maskNotPrepared(std::string(brisane::displayName(component.kind)), layer.name,
+                                                     reason);
+        }
+    }
+    return std::move(merged.bitmaps);
 }
 
 }  // namespace quessel

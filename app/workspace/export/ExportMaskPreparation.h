@@ -50,4 +50,8 @@ private:
     std::optional<std::string> reason_;
 };
 
+// The rotation the export's masks are prepared under: the queued frame's oriented rotation, or,
+// for a frame removed from the queue while it exports, that of the export's own recipe.
+int exportMaskRotation(const WorkspaceModel& model, const brisane::NegativeConversionJob& job);
+
 }  // namespace quessel

@@ -28,11 +28,4 @@ ExportModelRefusal ExportModelRefusal::sharpenModelUnavailable(bool installed)
             "of Quessel, so nothing was written."};
 }
 
-ExportModelRefusal ExportModelRefusal::maskUnavailable(const std::string& layerName)
-{
-    return {Kind::maskUnavailable, "This frame uses the mask \"" + layerName
-                                       + "\", which this copy of Quessel cannot make for exports yet, so nothing was "
-                                         "written."};
-}
-
 }  // namespace quessel

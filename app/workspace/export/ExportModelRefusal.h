@@ -6,22 +6,18 @@
 namespace quessel {
 
 // Why the model would not export a frame it cannot render as the user sees it: a retouching
-// model that is missing, or a stage or mask this copy cannot make for an export. Nothing is
+// model that is missing, or a stage this copy cannot make for an export. Nothing is
 // written; the message is the user-facing sentence.
 class ExportModelRefusal : public std::runtime_error {
 public:
     enum class Kind {
         denoiseModelUnavailable,
         sharpenModelUnavailable,
-        maskUnavailable,
     };
 
     // `installed`: the model file ships with this copy, so its load failed.
     static ExportModelRefusal denoiseModelUnavailable(bool installed);
     static ExportModelRefusal sharpenModelUnavailable(bool installed);
-    // An enabled mask layer that changes the image needs a detected mask (people, objects,
-    // sky, scene elements) that exports cannot make yet.
-    static ExportModelRefusal maskUnavailable(const std::string& layerName);
 
     Kind kind() const { return kind_; }
 

@@ -6,31 +6,16 @@
 #include <limits>
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
-#include "Brisane/model/MaskKind.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/export/ExportFrameRun.h"
-#include "app/workspace/export/ExportModelRefusal.h"
+#include "app/workspace/export/ExportMaskPreparation.h"
 #include "app/workspace/ports/EnginePort.h"
 
 namespace quessel {
 
 namespace {
-
-// Refuses a frame with an enabled mask layer that changes the image and needs a detected mask
-// (people, objects, sky, scene elements): exports cannot make those masks yet, and a file
-// written without them would not look like the frame.
-void refuseMasksExportsCannotMake(const brisane::NegativeConversionRecipe& recipe)
-{
-    for (const brisane::MaskLayer& layer : recipe.maskLayers) {
-        const bool detected = std::ranges::any_of(layer.components, [](const brisane::MaskComponent& component) {
-            return brisane::needsSegmentation(component.kind);
-        });
-        if (layer.enabled && layer.hasAdjustments() && detected)
-            throw ExportModelRefusal::maskUnavailable(layer.name);
-    }
-}
 
 std::optional<int> renderLongEdge(const ExportFrameRequest& request)
 {
@@ -46,9 +31,12 @@ Task<std::filesystem::path> WorkspaceModel::renderAndWriteExport(std::shared_ptr
 {
     Scheduler& clock = environment_->runtime->scheduler();
 
-    // Masks: the brushed and drawn ones come from the recipe itself.
-    refuseMasksExportsCannotMake(run->job.recipe);
-    brisane::ComponentMaskBitmaps componentMasks;
+    // Masks: the brushed and drawn ones come from the recipe itself, the detected ones from the
+    // preview's caches or a segmentation run of their own; a layer whose mask cannot be had
+    // ends the frame's export here.
+    ExportMaskPreparation preparation =
+        co_await prepareExportMasks(run->job, run->decodedImage, run->analysis, run->analysisOptions);
+    brisane::ComponentMaskBitmaps componentMasks = exportComponentMasks(run->renderRecipe, preparation);
 
     run->meter.report(brisane::ExportStage::rendering, 0);
     ContinuousInstant since = clock.now();

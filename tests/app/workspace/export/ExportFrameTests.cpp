@@ -304,6 +304,28 @@ TEST_F(ExportFrameTest, ASavePanelFileThatIsAQueuedScanIsRefusedBeforeDecoding)
     EXPECT_EQ(bench.imageLoader->decodeCount(), 0);
 }
 
+TEST_F(ExportFrameTest, ADetectedMaskThePreviewHoldsIsExportedWithIt)
+{
+    brisane::MaskLayer subjectLayer("Subject");
+    subjectLayer.components.emplace_back(brisane::MaskKind::subject);
+    subjectLayer.exposure = 0.5;
+    changeRecipeOfA([&](brisane::NegativeConversionRecipe& recipe) { recipe.maskLayers = {subjectLayer}; });
+    std::optional<ExportFrameOutcome> outcome = exportA().value;
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->failureLine, "a.tif: Its Subject mask (layer \"Subject\") could not be prepared, so nothing "
+                                    "was written.");
+
+    // The preview found the subject under the analysis the export uses: it is exported with it.
+    const std::size_t renders = bench.engine->exportCalls().size();
+    model().modifySegmentationCache([&](auto& cache) {
+        cache[a][EditorSegmentationKey{brisane::MaskKind::subject, {}}] = test::colourImage(12, 8);
+    });
+    outcome = exportA().value;
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->failureLine, std::nullopt);
+    EXPECT_EQ(bench.engine->exportCalls().size(), renders + 1);
+}
+
 TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReason)
 {
     brisane::MaskLayer skyLayer("Sky");
@@ -341,9 +363,8 @@ TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReaso
          "Quessel, so nothing was written."},
         {"a spot by the heal model, healed without its model", [&](auto& r) { r.spots = {filterSpot, modelSpot}; },
          std::nullopt},
-        {"a sky mask that adjusts", [&](auto& r) { r.maskLayers = {brushLayer, skyLayer}; },
-         "This frame uses the mask \"Sky\", which this copy of Quessel cannot make for exports yet, so nothing was "
-         "written."},
+        {"a sky mask that adjusts, with nothing prepared for it", [&](auto& r) { r.maskLayers = {brushLayer, skyLayer}; },
+         "Its Sky mask (layer \"Sky\") could not be prepared, so nothing was written."},
         {"filter spots, a brush layer, an idle and a disabled sky layer",
          [&](auto& r) {
              r.spots = {filterSpot};
