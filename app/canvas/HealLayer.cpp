@@ -50,6 +50,7 @@ HealStrokeOverlay& HealLayer::activeOverlay() const
 void HealLayer::modelChanged()
 {
     layOut();
+    activeOverlay().modelChanged();
     update();
 }
 

@@ -114,7 +114,12 @@ bool showsOnCanvas(WorkspaceProperty property)
     case WorkspaceProperty::rangeMaskMessageIsError:
     case WorkspaceProperty::rangeMaskSamplingGeneration:
     case WorkspaceProperty::semanticMaskEditing:
-    case WorkspaceProperty::activeMaskCanvasTool: return true;
+    case WorkspaceProperty::activeMaskCanvasTool:
+    case WorkspaceProperty::healFillModeColor:
+    case WorkspaceProperty::healFillModeBlackAndWhite:
+    case WorkspaceProperty::healDonorProposalCache:
+    case WorkspaceProperty::healDonorProposalSearching:
+    case WorkspaceProperty::sourcePreviewURLs: return true;
     default: return false;
     }
 }

@@ -227,8 +227,10 @@ void recordStrokeDonorProposals(WorkspaceModel& model, const WorkspaceModel::Hea
     for (std::size_t i = 0; i < spots.size(); ++i)
         table.insert_or_assign(spots[i], WorkspaceModel::HealDonorProposal{
                                              healProposalOffset(spots[i], assessments[i], signature.width, signature.height)});
-    model.setHealDonorProposalCache(WorkspaceModel::HealDonorProposalCache{signature, std::move(table)});
+    // The revision first: the cache's change is announced, and a reader that answers it must not
+    // find its memo of the sources still current.
     model.setHealDonorProposalCacheRevision(model.healDonorProposalCacheRevision() + 1);
+    model.setHealDonorProposalCache(WorkspaceModel::HealDonorProposalCache{signature, std::move(table)});
 }
 
 brisane::SerialQueue& healDonorQueue()

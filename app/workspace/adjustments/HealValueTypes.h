@@ -35,7 +35,7 @@ struct HealStrokeID {
         friend bool operator==(const UnstrokedSpot&, const UnstrokedSpot&) = default;
     };
 
-    std::variant<Stroke, UnstrokedSpot> value;
+    std::variant<Stroke, UnstrokedSpot> value = Stroke{};
 
     static HealStrokeID stroke(std::int64_t number) { return {Stroke{number}}; }
     static HealStrokeID unstrokedSpot(std::int64_t index) { return {UnstrokedSpot{index}}; }

@@ -2,7 +2,8 @@
 // small synthetic negative the test writes is converted, the Heal square opens the tool, the
 // panel's 2× zooms the heal workspace, a short stroke painted on it commits one repair per kept
 // point and Undo takes the stroke back. A picture of the window with the heal tool at 2× after
-// the stroke is saved as screenshots/heal-tool.png.
+// the stroke is saved as screenshots/heal-tool.png, and the stroke revealed with its source, the
+// pointer on the source's outline, as screenshots/heal-source.png.
 
 #include <chrono>
 #include <thread>
@@ -90,6 +91,17 @@ TEST(HealToolEndToEnd, AStrokeOnTheZoomedHealWorkspaceCommitsItsRepairs)
         const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/heal-tool.png";
         QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
         EXPECT_TRUE(window.grab().save(picture));
+
+        // The stroke just painted is revealed with where it copies from; hovering its source
+        // lifts the outline.
+        ASSERT_TRUE(surface.state().revealed);
+        EXPECT_EQ(surface.state().revealed->id, HealStrokeID::stroke(1));
+        ASSERT_TRUE(surface.handle());
+        const QRectF source = surface.handle()->circles.at(0);
+        QTest::mouseMove(&surface, QPointF(source.left(), source.center().y()).toPoint());  // clear of later dabs
+        EXPECT_TRUE(surface.sourceHovered());
+        EXPECT_TRUE(window.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/heal-source.png"));
+        QTest::mouseMove(&surface, start);
 
         model.undoOrRedo(false);
         EXPECT_TRUE(model.job(frame)->recipe.spots.empty());
