@@ -24,6 +24,7 @@
 #include "app/workspace/services/LibrarySegmentation.h"
 #include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/LibraryEngineModel.h"
+#include "support/workspace/SemanticSessionFixture.h"
 #include "tests/support/TestPaths.h"
 
 namespace quessel::test {
@@ -131,7 +132,7 @@ public:
     }
     void analyse()
     {
-        M::SemanticMaskEditingSession session{.intent = {M::SemanticMaskEditIntent::CreateLayer{}}};
+        M::SemanticMaskEditingSession session = semanticSessionWith({M::SemanticMaskEditIntent::CreateLayer{}});
         session.id = brisane::Uuid::random();
         session.jobID = frame;
         session.selectedPersonRegions = {brisane::PersonRegion::entirePerson};

@@ -21,6 +21,7 @@
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/SemanticSessionFixture.h"
 #include "support/workspace/RunUntilHeld.h"
 #include "SegmentationPassFixtures.h"
 
@@ -57,7 +58,7 @@ public:
                 throw std::runtime_error("The region model failed.");
             return regionsFound({PersonRegion::hair});
         };
-        Session session{.intent = {M::SemanticMaskEditIntent::CreateLayer{}}};
+        Session session = semanticSessionWith({M::SemanticMaskEditIntent::CreateLayer{}});
         session.id = brisane::Uuid::random();
         session.jobID = frame;
         session.kind = MaskKind::person;

@@ -88,8 +88,9 @@ TEST_F(SceneAnalysisProgressTest, ShortWorkGoesToCompleteAndThenToNone)
     ASSERT_GE(values.size(), 3u);
     ASSERT_LE(values.size(), 4u);
     EXPECT_EQ(values.front(), 0.0);
-    if (values.size() == 4u)
+    if (values.size() == 4u) {
         EXPECT_LT(*values[1], 0.2);
+    }
     EXPECT_EQ(values[values.size() - 2], 1.0);
     EXPECT_EQ(values.back(), std::nullopt);
 }

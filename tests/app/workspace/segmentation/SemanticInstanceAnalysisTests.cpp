@@ -32,6 +32,7 @@
 #include "app/workspace/segmentation/SemanticInstanceAnalysisRun.h"
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/SemanticSessionFixture.h"
 #include "support/workspace/RunUntilHeld.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "SegmentationPassFixtures.h"
@@ -82,7 +83,7 @@ protected:
     M::SemanticMaskEditingSession open(MaskKind kind = MaskKind::person,
                                        M::SemanticMaskEditIntent intent = {M::SemanticMaskEditIntent::CreateLayer{}})
     {
-        M::SemanticMaskEditingSession session{.intent = intent};
+        M::SemanticMaskEditingSession session = semanticSessionWith(intent);
         session.id = brisane::Uuid::random();
         session.jobID = frame;
         session.kind = kind;
@@ -291,8 +292,9 @@ TEST_F(SemanticAnalysisTest, TheChoosersLineSaysWhatWasFound)
         EXPECT_EQ(session().messageIsError, c.isError);
         EXPECT_EQ(session().selectedOffsets, c.selected);
         EXPECT_EQ(session().analysis.has_value(), c.found.has_value());
-        if (c.kind == MaskKind::person && c.found)
+        if (c.kind == MaskKind::person && c.found) {
             EXPECT_EQ(session().personHeadshots.size(), c.found->instances.size());
+        }
     }
 }
 
@@ -383,8 +385,9 @@ TEST_F(SemanticAnalysisTest, ACancelledAnalysisChangesNothingAtEachOfItsWaits)
             };
         }
         const M::SemanticMaskEditingSession opened = open();
-        if (wait == std::string("headshots"))
+        if (wait == std::string("headshots")) {
             ASSERT_TRUE(bench.scheduler.runUntil([&] { return model().personLabelsByJobID().contains(frame); }));
+        }
         runUntilHeld(bench, gate);
         const Task<void> task = *model().semanticAnalysisTask();
 

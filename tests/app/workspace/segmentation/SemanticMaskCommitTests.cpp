@@ -22,6 +22,7 @@
 #include "app/workspace/persistence/PersistedPersonLabel.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/SemanticSessionFixture.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
 #include "SegmentationPassFixtures.h"
@@ -61,7 +62,7 @@ public:
     // A session over three people (columns 0, 1 and 2 of a 4 × 1 frame).
     Session sessionOf(MaskKind kind, Intent intent, std::set<int> offsets)
     {
-        Session session{.intent = std::move(intent)};
+        Session session = semanticSessionWith(std::move(intent));
         session.id = brisane::Uuid::random();
         session.jobID = frame;
         session.kind = kind;
@@ -293,8 +294,9 @@ TEST_F(SemanticMaskCommitTest, AMaskFromTheRawNegativeRecordsThatNoPositiveWasMa
         const brisane::MaskComponent& component = recipe().maskLayers.back().components[0];
         const M::SemanticMaskCacheEntry* entry = seeded(component.id);
         ASSERT_EQ(entry != nullptr, c.seededEntry);
-        if (entry)
+        if (entry) {
             EXPECT_EQ(entry->couldNotRun, c.couldNotRun);
+        }
     }
 }
 
