@@ -28,4 +28,14 @@ inline WorkspaceModel::SemanticMaskEditingSession semanticSessionWith(WorkspaceM
             .messageIsError = false};
 }
 
+// A new people session on the frame that will make a new layer.
+inline WorkspaceModel::SemanticMaskEditingSession peopleSessionOn(const brisane::Uuid& frame)
+{
+    WorkspaceModel::SemanticMaskEditingSession session =
+        semanticSessionWith({WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}});
+    session.id = brisane::Uuid::random();
+    session.jobID = frame;
+    return session;
+}
+
 }  // namespace quessel::test

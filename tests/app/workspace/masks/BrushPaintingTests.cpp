@@ -21,6 +21,7 @@
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
 namespace {
@@ -572,24 +573,7 @@ TEST_F(BrushPaintingTest, StartingTheBrushEndsTheSessionsAndThePlacementAndTheSa
     const Uuid layerID = layer().id;
     const Uuid brushID = layer().components[0].id;
     model().setActiveMaskCanvasTool(std::nullopt);
-    model().setSemanticMaskEditing(WorkspaceModel::SemanticMaskEditingSession{
-        .id = Uuid::random(),
-        .jobID = frame,
-        .kind = MaskKind::person,
-        .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}},
-        .priorSelectedLayerID = std::nullopt,
-        .analysis = std::nullopt,
-        .personHeadshots = {},
-        .selectedOffsets = {},
-        .personSelectionTouched = false,
-        .personStep = WorkspaceModel::PersonMaskChooserStep::people,
-        .selectedPersonRegions = {},
-        .personRegionAnalyses = {},
-        .personRegionPreparationComplete = false,
-        .positiveIsRawNegative = false,
-        .guidancePoint = std::nullopt,
-        .message = {},
-        .messageIsError = false});
+    model().setSemanticMaskEditing(test::peopleSessionOn(frame));
     WorkspaceModel::RangeMaskEditingSession range;
     range.jobID = frame;
     range.layerID = layerID;

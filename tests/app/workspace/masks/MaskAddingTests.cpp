@@ -15,6 +15,7 @@
 #include "app/scene/RVSemanticMask.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
 namespace {
@@ -108,24 +109,7 @@ protected:
     }
     void openPeopleSession()
     {
-        model().setSemanticMaskEditing(WorkspaceModel::SemanticMaskEditingSession{
-            .id = Uuid::random(),
-            .jobID = frame,
-            .kind = MaskKind::person,
-            .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}},
-            .priorSelectedLayerID = std::nullopt,
-            .analysis = std::nullopt,
-            .personHeadshots = {},
-            .selectedOffsets = {},
-            .personSelectionTouched = false,
-            .personStep = WorkspaceModel::PersonMaskChooserStep::people,
-            .selectedPersonRegions = {},
-            .personRegionAnalyses = {},
-            .personRegionPreparationComplete = false,
-            .positiveIsRawNegative = false,
-            .guidancePoint = std::nullopt,
-            .message = {},
-            .messageIsError = false});
+        model().setSemanticMaskEditing(test::peopleSessionOn(frame));
     }
     void openRangeSession(std::optional<Uuid> layer)
     {

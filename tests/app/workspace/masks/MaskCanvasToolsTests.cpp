@@ -14,6 +14,7 @@
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ModelTimeline.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
 namespace {
@@ -87,24 +88,7 @@ TEST_F(MaskCanvasToolsTest, SelectingALayerRunsItsStepsInOrder)
     MaskLayer people = layerWith({componentOf(MaskKind::person), componentOf(MaskKind::radialGradient)});
     MaskLayer other = layerWith({componentOf(MaskKind::linearGradient)});
     setLayers({people, other});
-    model().setSemanticMaskEditing(WorkspaceModel::SemanticMaskEditingSession{
-        .id = Uuid::random(),
-        .jobID = frame,
-        .kind = MaskKind::person,
-        .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}},
-        .priorSelectedLayerID = std::nullopt,
-        .analysis = std::nullopt,
-        .personHeadshots = {},
-        .selectedOffsets = {},
-        .personSelectionTouched = false,
-        .personStep = WorkspaceModel::PersonMaskChooserStep::people,
-        .selectedPersonRegions = {},
-        .personRegionAnalyses = {},
-        .personRegionPreparationComplete = false,
-        .positiveIsRawNegative = false,
-        .guidancePoint = std::nullopt,
-        .message = {},
-        .messageIsError = false});
+    model().setSemanticMaskEditing(test::peopleSessionOn(frame));
     model().setPendingLinearPlacement(WorkspaceModel::LinearPlacement{other.id, other.components[0].id, std::nullopt});
     openRangeSession(other.id);
     model().setMaskOverlayVisible(false);
