@@ -23,6 +23,7 @@
 #include "app/workspace/persistence/StandardizedPath.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/rendering/RangeMaskGuide.h"
 
 namespace quessel {
 
@@ -55,25 +56,6 @@ const char* const filmTypeUncertainMessage =
 bool isColour(const Session& session)
 {
     return session.kind == brisane::MaskKind::colorRange;
-}
-
-// The guide's key: the recipe unturned, unmirrored, uncropped, unstraightened and without masks.
-brisane::NegativeConversionRecipe guideKey(brisane::NegativeConversionRecipe recipe)
-{
-    recipe.rotationDegrees = 0;
-    recipe.mirrored = false;
-    recipe.cropRect.reset();
-    recipe.straightenDegrees = 0;
-    recipe.maskLayers.clear();
-    return recipe;
-}
-
-// Denoising, sharpening and model healing show only in the full-resolution render: without its
-// guide, a sample would read an image the user does not see.
-bool needsFullResolutionGuide(const brisane::NegativeConversionRecipe& recipe)
-{
-    return recipe.denoiseAmount > 0 || recipe.sharpenAmount > 0
-        || std::ranges::any_of(recipe.spots, [](const brisane::HealSpot& spot) { return spot.engine.has_value(); });
 }
 
 std::string progressMessage(Kind kind, bool colour)
@@ -335,9 +317,9 @@ void startRangeMaskSampling(WorkspaceModel& model, const RangeMaskSampleRequest&
         if (auto analysis = model.analyses().find(id); analysis != model.analyses().end())
             run->analysis = analysis->second;
     const std::optional<WorkspaceModel::RangeMaskGuideCache>& guide = model.rangeMaskFullGuideCache();
-    if (guide && guide->jobID == id && guide->key == guideKey(frame.recipe))
+    if (guide && guide->jobID == id && guide->key == rangeGuideKey(frame.recipe))
         run->guide = guide;
-    if (!run->guide && needsFullResolutionGuide(frame.recipe)) {
+    if (!run->guide && rangesNeedTheGuide(frame.recipe)) {
         model.setRangeMaskMessage(std::string("Wait for the full-resolution preview to finish, then sample again."));
         model.setRangeMaskMessageIsError(true);
         model.requestRender(false);

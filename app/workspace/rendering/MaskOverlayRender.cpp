@@ -15,6 +15,7 @@
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/rendering/MaskOverlayRenderInputs.h"
+#include "app/workspace/rendering/RangeMaskGuide.h"
 
 namespace quessel {
 
@@ -24,25 +25,6 @@ const brisane::MaskLayer* layerWithID(const brisane::NegativeConversionRecipe& r
 {
     auto layer = std::ranges::find_if(recipe.maskLayers, [&](const brisane::MaskLayer& each) { return each.id == id; });
     return layer == recipe.maskLayers.end() ? nullptr : &*layer;
-}
-
-// The recipe a range guide is made for: the frame's recipe without its framing and its layers.
-brisane::NegativeConversionRecipe rangeGuideKey(brisane::NegativeConversionRecipe recipe)
-{
-    recipe.rotationDegrees = 0;
-    recipe.mirrored = false;
-    recipe.cropRect.reset();
-    recipe.straightenDegrees = 0;
-    recipe.maskLayers.clear();
-    return recipe;
-}
-
-// Ranges select on the positive with its denoise, sharpening and engine repairs, which only the
-// render pass's guide holds.
-bool rangesNeedTheGuide(const brisane::NegativeConversionRecipe& recipe)
-{
-    return recipe.denoiseAmount > 0 || recipe.sharpenAmount > 0
-           || std::ranges::any_of(recipe.spots, [](const brisane::HealSpot& spot) { return spot.engine.has_value(); });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/persistence/StandardizedPath.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
+#include "app/workspace/rendering/RangeMaskGuide.h"
 #include "app/workspace/rendering/RenderPassRun.h"
 #include "app/workspace/rendering/RetouchCalls.h"
 
@@ -110,12 +111,7 @@ void WorkspaceModel::refreshRangeMaskFullGuide(const RenderPassRun& run)
         return;
     RangeMaskGuideCache guide;
     guide.jobID = run.jobID;
-    guide.key = run.workingRecipe;
-    guide.key.rotationDegrees = 0;
-    guide.key.mirrored = false;
-    guide.key.cropRect.reset();
-    guide.key.straightenDegrees = 0;
-    guide.key.maskLayers.clear();
+    guide.key = rangeGuideKey(run.workingRecipe);
     guide.source = run.stageImage;
     guide.pipelineRecipe = run.renderRecipe;
     guide.analysis = run.analysis;
