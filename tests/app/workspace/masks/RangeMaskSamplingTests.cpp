@@ -286,6 +286,10 @@ TEST_F(RangeMaskSamplingTest, TheTaskMeasuresOnTheSourceAndAnalysisThatFit)
     EXPECT_TRUE(call.source.isSameImage(source)) << "the decoded source at hand";
     EXPECT_EQ(call.analysis, storedAnalysis) << "the analysis made under the same options";
     EXPECT_EQ(call.sourcePoint, (Point{0.25, 0.75}));
+    // The render the first sample's commit asked for leaves a full-resolution guide behind, which
+    // a sample would take first: let it end and drop its guide, so that this case measures without one.
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.unfinishedTasksBesidesSaving() == 0; }));
+    model().setRangeMaskFullGuideCache(std::nullopt);
 
     // Another file decoded, an analysis under other options: both made afresh.
     model().modifySourcePreviewURLs([&](auto& urls) { urls[frame] = "/scans/other.tif"; });
