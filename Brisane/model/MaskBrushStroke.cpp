@@ -12,9 +12,12 @@ MaskBrushStroke MaskBrushStroke::fromJson(const JsonReader& reader)
     MaskBrushStroke stroke;
     if (auto id = reader.optionalMember("id"))
         stroke.id = uuidFromJson(*id);
-    if (auto points = reader.optionalList("points"))
+    if (auto points = reader.optionalList("points")) {
+        std::vector<MaskBrushPoint> read;
         for (const JsonReader& point : *points)
-            stroke.points.push_back(MaskBrushPoint::fromJson(point));
+            read.push_back(MaskBrushPoint::fromJson(point));
+        stroke.points = std::move(read);
+    }
     stroke.radius = reader.numberOr("radius", stroke.radius);
     stroke.feather = reader.numberOr("feather", stroke.feather);
     stroke.intensity = reader.numberOr("intensity", stroke.intensity);
@@ -38,5 +41,5 @@ JsonValue MaskBrushStroke::toJson() const
 
 std::size_t std::hash<brisane::MaskBrushStroke>::operator()(const brisane::MaskBrushStroke& stroke) const noexcept
 {
-    return brisane::hashValues(stroke.id, stroke.points, stroke.radius, stroke.feather, stroke.intensity, stroke.erase);
+    return brisane::hashValues(stroke.id, stroke.points.vector(), stroke.radius, stroke.feather, stroke.intensity, stroke.erase);
 }

@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
 
-#include "Brisane/model/MaskBrushPoint.h"
+#include "Brisane/model/MaskBrushPoints.h"
 #include "Brisane/platform/Uuid.h"
 
 namespace brisane {
@@ -17,7 +16,7 @@ class JsonValue;
 // the rasteriser clamps them.
 struct MaskBrushStroke {
     Uuid id = Uuid::random();
-    std::vector<MaskBrushPoint> points;  // path of the brush centre; one point is one dab
+    MaskBrushPoints points;              // path of the brush centre; one point is one dab
     double radius = 0.02;                // fraction of the image width
     double feather = 0.5;                // share of the radius over which the dab fades out
     double intensity = 1.0;              // mask value of the dab's core
