@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
+#include "Brisane/io/CancellationError.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
@@ -36,6 +37,9 @@ Task<std::filesystem::path> WorkspaceModel::renderAndWriteExport(std::shared_ptr
     // ends the frame's export here.
     ExportMaskPreparation preparation =
         co_await prepareExportMasks(run->job, run->decodedImage, run->analysis, run->analysisOptions);
+    // A cancelled export ends as cancelled, not refused for the masks it stopped preparing.
+    if (thisTask::isCancelled())
+        throw brisane::CancellationError();
     brisane::ComponentMaskBitmaps componentMasks = exportComponentMasks(run->renderRecipe, preparation);
 
     run->meter.report(brisane::ExportStage::rendering, 0);

@@ -3,59 +3,27 @@
 // segmentation lane, publishes what came back and asks for a render. It checks cancellation
 // after making the positive and after the lane returns; a cancelled task publishes nothing.
 
-#include <exception>
 #include <optional>
 
-#include "Brisane/io/ImageTransforms.h"
 #include "app/platform/Task.h"
 #include "app/platform/WorkerCall.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/SegmentationPort.h"
+#include "app/workspace/segmentation/DetectorImages.h"
 #include "app/workspace/segmentation/SegmentationLane.h"
 #include "app/workspace/segmentation/SegmentationRun.h"
 #include "app/workspace/segmentation/SharedSceneAnalysis.h"
 
 namespace quessel {
 
-namespace {
-
-// The positive in the orientation of the frame's source, and turned upright.
-struct DetectorImages {
-    std::optional<brisane::Image> positive;
-    std::optional<brisane::Image> upright;
-};
-
-DetectorImages makeDetectorImages(SegmentationPort& port, const SegmentationRunInputs& inputs,
-                                  const brisane::CancellationToken& token)
-{
-    DetectorImages images;
-    if (inputs.stage == brisane::ConversionStage::identity) {
-        images.positive = inputs.proxy;
-    } else if (inputs.analysis && inputs.filmType != brisane::FilmType::automatic) {
-        try {
-            images.positive = port.encodedAutoPositive(inputs.proxy, *inputs.analysis, inputs.filmType, token);
-        } catch (const std::exception&) {
-            images.positive.reset();  // the detectors read the proxy and report it
-        }
-    }
-    if (images.positive && !images.positive->isNull())
-        images.upright = inputs.orientedRotationDegrees == 0
-                             ? images.positive
-                             : brisane::rotated(*images.positive, inputs.orientedRotationDegrees, false);
-    else
-        images.positive.reset();
-    return images;
-}
-
-}  // namespace
-
 Task<void> WorkspaceModel::runSegmentation(SegmentationRunInputs inputs)
 {
     std::shared_ptr<SegmentationPort> port = environment_->segmentation;
     auto make = [port, inputs, token = thisTask::cancellationToken()] {
-        return makeDetectorImages(*port, inputs, token);
+        return makeDetectorImages(*port, inputs.proxy, inputs.stage, inputs.analysis, inputs.filmType,
+                                  inputs.orientedRotationDegrees, token);
     };
     const DetectorImages images = co_await onWorker(WorkerLane::interactive, std::move(make));
     if (thisTask::isCancelled())

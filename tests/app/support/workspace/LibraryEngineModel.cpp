@@ -15,7 +15,8 @@
 
 namespace quessel::test {
 
-LibraryEngineModel::LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation)
+LibraryEngineModel::LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation,
+                                       std::shared_ptr<ExporterPort> exporter)
 {
     ModelEnvironment environment;
     environment.runtime = &runtime;
@@ -23,7 +24,7 @@ LibraryEngineModel::LibraryEngineModel(std::shared_ptr<SegmentationPort> segment
     environment.imageLoader = makeLibraryImageLoader();
     environment.engine = makeLibraryEngine();
     environment.thumbnailEngine = makeLibraryEngine();
-    environment.exporter = std::make_shared<FakeExporter>();
+    environment.exporter = exporter ? std::move(exporter) : std::make_shared<FakeExporter>();
     environment.retouchModels = std::make_shared<FakeRetouchModels>();
     environment.retouching = makeLibraryRetouching();
     environment.modelWarmup = makeOnnxModelWarmup({});

@@ -9,8 +9,9 @@
 #include "support/ManualScheduler.h"
 
 namespace quessel {
+class ExporterPort;
 class SegmentationPort;
-}
+}  // namespace quessel
 
 namespace quessel::test {
 
@@ -19,8 +20,10 @@ namespace quessel::test {
 // actions through real pixels without stores, bookmarks or a window.
 class LibraryEngineModel {
 public:
-    // The segmentation port is a FakeSegmentation unless one is given.
-    explicit LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation = nullptr);
+    // The segmentation port is a FakeSegmentation and the exporter a FakeExporter unless one is
+    // given (the library's writers, for files an export test reads back).
+    explicit LibraryEngineModel(std::shared_ptr<SegmentationPort> segmentation = nullptr,
+                                std::shared_ptr<ExporterPort> exporter = nullptr);
     ~LibraryEngineModel();
 
     // Appends a frame for `source` to the queue.

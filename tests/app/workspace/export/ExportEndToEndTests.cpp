@@ -1,6 +1,7 @@
 // Batches through the real loader, engine and writers: three negatives the test writes (16-bit
 // TIFF and JPEG) exported as JPEG, as 16-bit TIFF at a long edge and as DNG, each with its
-// settings sidecar and its frame's exported state; a frame whose file went away fails alone.
+// settings sidecar and its frame's exported state; a frame whose file went away fails alone, and
+// so does one whose people mask cannot be prepared without the detectors' model files.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/io/RecipeSidecar.h"
 #include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/MaskComponent.h"
+#include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/model/SemanticMaskSemantics.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/CustomExportOptions.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -156,6 +160,37 @@ TEST_F(ExportEndToEnd, AFrameWhoseFileWentAwayFailsWithTheLoadersTextWhileTheOth
     EXPECT_FALSE(fs::exists(out / "jpeg" / "b_positive.jpg"));
     EXPECT_TRUE(fs::exists(out / "jpeg" / "c_positive.jpg"));
     EXPECT_EQ(model().activeExportOperationCount(), 0);
+}
+
+TEST_F(ExportEndToEnd, AFrameWhosePeopleMaskCannotBePreparedFailsWithTheRefusalWhileAPlainFrameIsWritten)
+{
+    brisane::MaskComponent people(brisane::MaskKind::person);
+    brisane::SemanticInstanceAnchor anchor;
+    anchor.bounds = {0.25, 0.25, 0.5, 0.5};
+    anchor.centroid = {0.5, 0.5};
+    anchor.areaFraction = 0.25;
+    people.semanticAnchors = {anchor};
+    people.semanticMaskVersion = std::string(brisane::SemanticMaskSemantics::personVersion);
+    brisane::MaskLayer layer("People");
+    layer.components = {people};
+    layer.exposure = 1;
+    model().modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers = {layer}; });
+    fs::create_directories(out / "jpeg");
+    CustomExportOptions options;
+    options.format = Format::jpeg;
+
+    model().startBatchExport({frames[0], frames[1]}, options, ExportNamingTemplate(), out / "jpeg");
+    ASSERT_TRUE(scheduler.runUntil([&] { return !model().isExportInProgress(); }));
+
+    const auto* failed = stateOf(0).get<ExportState::Failed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->message, "Its People mask (layer \"People\") could not be prepared, so nothing was written. "
+                               "The detector could not run on this frame; exporting again will try once more.");
+    EXPECT_EQ(model().exportErrorMessage(), "a.tif: " + failed->message);
+    EXPECT_FALSE(fs::exists(out / "jpeg" / "a_positive.jpg"));
+    EXPECT_TRUE(fs::exists(out / "jpeg" / "b_positive.jpg"));
+    EXPECT_EQ(stateOf(1), ExportState::exported(std::nullopt, out / "jpeg" / "b_positive.jpg"));
+    EXPECT_EQ(model().maskExportPreparationCount(), 0);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/model/SemanticMaskSemantics.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -17,6 +19,7 @@
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "tests/app/workspace/export/ExportTestSupport.h"
 #include "tests/app/workspace/export/TaskOutcome.h"
+#include "tests/app/workspace/segmentation/SegmentationPassFixtures.h"
 
 namespace quessel {
 namespace {
@@ -304,26 +307,84 @@ TEST_F(ExportFrameTest, ASavePanelFileThatIsAQueuedScanIsRefusedBeforeDecoding)
     EXPECT_EQ(bench.imageLoader->decodeCount(), 0);
 }
 
-TEST_F(ExportFrameTest, ADetectedMaskThePreviewHoldsIsExportedWithIt)
+TEST_F(ExportFrameTest, ADetectedMaskIsTakenFromThePreviewOrMadeForTheExport)
 {
     brisane::MaskLayer subjectLayer("Subject");
     subjectLayer.components.emplace_back(brisane::MaskKind::subject);
     subjectLayer.exposure = 0.5;
     changeRecipeOfA([&](brisane::NegativeConversionRecipe& recipe) { recipe.maskLayers = {subjectLayer}; });
+    const EditorSegmentationKey subjectKey{brisane::MaskKind::subject, {}};
+
+    // The preview found the subject under the analysis the export uses: no detector runs.
+    model().modifySegmentationCache([&](auto& cache) { cache[a][subjectKey] = test::colourImage(12, 8); });
+    model().modifyAnalysisKeys([&](auto& keys) { keys[a] = makeAnalysisOptions(copyOfA(), copyOfA().recipe); });
+    std::size_t renders = bench.engine->exportCalls().size();
     std::optional<ExportFrameOutcome> outcome = exportA().value;
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->failureLine, "a.tif: Its Subject mask (layer \"Subject\") could not be prepared, so nothing "
-                                    "was written.");
+    EXPECT_EQ(outcome->failureLine, std::nullopt);
+    EXPECT_EQ(bench.engine->exportCalls().size(), renders + 1);
+    EXPECT_TRUE(bench.segmentation->callLog().empty());
 
-    // The preview found the subject under the analysis the export uses: it is exported with it.
+    // Nothing cached: the export runs the detector itself.
+    model().setSegmentationCache({});
+    bench.segmentation->foreground = test::analysisOfColumns({0, 1});
+    outcome = exportA().value;
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->failureLine, std::nullopt);
+    EXPECT_EQ(bench.engine->exportCalls().size(), renders + 2);
+    EXPECT_EQ(bench.segmentation->calls("foreground"), 1u);
+}
+
+TEST_F(ExportFrameTest, APeopleMaskWhoseDetectorFailedIsRefusedAndTriedAgainOnTheNextExport)
+{
+    brisane::MaskComponent people(brisane::MaskKind::person);
+    people.semanticAnchors = {test::anchorAt(0)};
+    people.semanticMaskVersion = std::string(brisane::SemanticMaskSemantics::personVersion);
+    brisane::MaskLayer peopleLayer("People");
+    peopleLayer.components = {people};
+    peopleLayer.exposure = 0.5;
+    changeRecipeOfA([&](brisane::NegativeConversionRecipe& recipe) { recipe.maskLayers = {peopleLayer}; });
+
     const std::size_t renders = bench.engine->exportCalls().size();
-    model().modifySegmentationCache([&](auto& cache) {
-        cache[a][EditorSegmentationKey{brisane::MaskKind::subject, {}}] = test::colourImage(12, 8);
-    });
+    std::optional<ExportFrameOutcome> outcome = exportA().value;  // the fake's people detector throws
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->failureLine, "a.tif: Its People mask (layer \"People\") could not be prepared, so nothing was "
+                                    "written. The detector could not run on this frame; exporting again will try once "
+                                    "more.");
+    EXPECT_EQ(bench.engine->exportCalls().size(), renders);
+    EXPECT_TRUE(model().job(a)->exportState.is<ExportState::Failed>());
+
+    bench.segmentation->people = test::analysisOfColumns({0});
     outcome = exportA().value;
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->failureLine, std::nullopt);
     EXPECT_EQ(bench.engine->exportCalls().size(), renders + 1);
+    EXPECT_EQ(bench.segmentation->calls("people"), 2u);
+}
+
+TEST_F(ExportFrameTest, AnExportCancelledWhileItsMasksArePreparedEndsCancelledNotRefused)
+{
+    brisane::MaskLayer subjectLayer("Subject");
+    subjectLayer.components.emplace_back(brisane::MaskKind::subject);
+    subjectLayer.exposure = 0.5;
+    changeRecipeOfA([&](brisane::NegativeConversionRecipe& recipe) { recipe.maskLayers = {subjectLayer}; });
+    test::Gate detector;
+    bench.segmentation->onCall = [&detector](const std::string& call) {
+        if (call == "foreground")
+            detector.wait();
+    };
+    auto outcome = std::make_shared<test::TaskOutcome<ExportFrameOutcome>>();
+    Task<void> task = model().tasks().start(test::detail::keepOutcome(model().exportFrame(copyOfA(), jpegBatch()), outcome));
+    test::runUntilHeld(bench, detector);
+    task.cancel();
+    detector.open();
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return outcome->ended; }));
+    bench.segmentation->onCall = nullptr;
+
+    ASSERT_TRUE(outcome->value);
+    EXPECT_EQ(*outcome->value, ExportFrameOutcome{}) << "no failure line";
+    EXPECT_EQ(model().job(a)->exportState, ExportState::notExported());
+    EXPECT_EQ(model().maskExportPreparationCount(), 0);
 }
 
 TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReason)
@@ -363,8 +424,9 @@ TEST_F(ExportFrameTest, FramesThisCopyCannotRenderAsSeenAreRefusedWithTheirReaso
          "Quessel, so nothing was written."},
         {"a spot by the heal model, healed without its model", [&](auto& r) { r.spots = {filterSpot, modelSpot}; },
          std::nullopt},
-        {"a sky mask that adjusts, with nothing prepared for it", [&](auto& r) { r.maskLayers = {brushLayer, skyLayer}; },
-         "Its Sky mask (layer \"Sky\") could not be prepared, so nothing was written."},
+        {"a sky mask that adjusts, whose scene analysis was not completed", [&](auto& r) { r.maskLayers = {brushLayer, skyLayer}; },
+         "Its Sky mask (layer \"Sky\") could not be prepared, so nothing was written. Sky selection is unavailable "
+         "because scene analysis could not be completed. The mask bitmap could not be created."},
         {"filter spots, a brush layer, an idle and a disabled sky layer",
          [&](auto& r) {
              r.spots = {filterSpot};
