@@ -25,7 +25,7 @@ std::vector<Uuid> componentIDsOf(const brisane::MaskLayer* layer)
 
 }  // namespace
 
-std::set<Uuid> allMaskComponentIDs(const WorkspaceModel& model)
+std::set<Uuid> allComponentIDs(const WorkspaceModel& model)
 {
     std::set<Uuid> ids;
     if (const brisane::NegativeConversionJob* active = model.activeJob())
@@ -37,7 +37,7 @@ std::set<Uuid> allMaskComponentIDs(const WorkspaceModel& model)
 
 ComponentBirthSignature componentBirthSignature(const WorkspaceModel& model)
 {
-    return {model.activeJobID(), allMaskComponentIDs(model), model.selectedMaskLayerID(),
+    return {model.activeJobID(), allComponentIDs(model), model.selectedMaskLayerID(),
             componentIDsOf(selectedMaskLayer(model))};
 }
 
@@ -71,32 +71,39 @@ std::optional<Uuid> ComponentBirthWatcher::observe(const ComponentBirthSignature
 }
 
 std::optional<Uuid> componentToOpen(const std::set<Uuid>& before, const std::vector<Uuid>& selectedLayerComponentIDs,
-                                    const std::optional<Uuid>& toolEditedComponent)
+                                    const std::optional<Uuid>& activeToolComponent)
 {
-    if (!selectedLayerComponentIDs.empty() && !before.contains(selectedLayerComponentIDs.back()))
-        return selectedLayerComponentIDs.back();
-    return toolEditedComponent;
+    return expandedAfterAction(std::nullopt, newComponentID(before, selectedLayerComponentIDs), activeToolComponent);
 }
 
-std::optional<Uuid> toolEditedComponentID(const WorkspaceModel& model)
+ActiveToolState activeToolState(const WorkspaceModel& model)
 {
-    const std::optional<Uuid>& selected = model.selectedMaskLayerID();
-    if (!selected)
-        return std::nullopt;
-    if (const auto& session = model.rangeMaskEditing(); session && session->layerID == selected && session->componentID)
-        return session->componentID;
-    if (const auto& placement = model.pendingLinearPlacement(); placement && placement->layerID == *selected)
-        return placement->componentID;
-    if (const auto& tool = model.activeMaskCanvasTool(); tool && tool->layerID == selected && tool->componentID)
-        return tool->componentID;
-    return std::nullopt;
+    ActiveToolState state;
+    state.rangeSessionActive = model.rangeMaskSessionActive();
+    if (const auto& session = model.rangeMaskEditing())
+        state.rangeSessionComponentID = session->componentID;
+    state.semanticSessionActive = semanticSessionOpen(model);
+    if (const std::optional<WorkspaceModel::BrushTarget> target = model.activeBrushTarget())
+        state.brushTargetComponentID = target->componentID;
+    if (const auto& placement = model.pendingLinearPlacement()) {
+        state.placementPending = true;
+        state.placementLayerID = placement->layerID;
+        state.placementComponentID = placement->componentID;
+    }
+    state.selectedLayerID = model.selectedMaskLayerID();
+    return state;
+}
+
+std::optional<Uuid> activeToolComponentID(const WorkspaceModel& model)
+{
+    return activeToolComponentID(activeToolState(model));
 }
 
 std::optional<Uuid> openNewComponentAround(WorkspaceModel& model, const std::function<void()>& action)
 {
-    const std::set<Uuid> before = allMaskComponentIDs(model);
+    const std::set<Uuid> before = allComponentIDs(model);
     action();
-    return componentToOpen(before, componentIDsOf(selectedMaskLayer(model)), toolEditedComponentID(model));
+    return componentToOpen(before, componentIDsOf(selectedMaskLayer(model)), activeToolComponentID(model));
 }
 
 }  // namespace quessel

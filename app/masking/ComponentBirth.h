@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Brisane/platform/Uuid.h"
+#include "app/masking/ComponentExpansion.h"
 
 namespace quessel {
 
@@ -26,7 +27,7 @@ struct ComponentBirthSignature {
 
 ComponentBirthSignature componentBirthSignature(const WorkspaceModel& model);
 // Every component id of every layer of the active frame.
-std::set<brisane::Uuid> allMaskComponentIDs(const WorkspaceModel& model);
+std::set<brisane::Uuid> allComponentIDs(const WorkspaceModel& model);
 
 // The component to open after the signature changed from `before` to `after`: none on a frame
 // switch or when no component was born; none, once, when `suppressNext` is set (it is cleared
@@ -44,13 +45,15 @@ private:
 };
 
 // The bracket's choice: the selected layer's last component when it was not there before, else
-// the component an open mask tool edits, else none (leave the open entry as it is).
+// the component the active canvas tool works on, else none (leave the open entry as it is).
 std::optional<brisane::Uuid> componentToOpen(const std::set<brisane::Uuid>& before,
                                              const std::vector<brisane::Uuid>& selectedLayerComponentIDs,
-                                             const std::optional<brisane::Uuid>& toolEditedComponent);
-// The component that the range session, a pending linear placement or the brush now edits on
-// the selected layer, in that order.
-std::optional<brisane::Uuid> toolEditedComponentID(const WorkspaceModel& model);
+                                             const std::optional<brisane::Uuid>& activeToolComponent);
+// What decides the active canvas tool's component, as the model has it now.
+ActiveToolState activeToolState(const WorkspaceModel& model);
+// The component the range session, a people or object session, the brush or a pending linear
+// placement on the selected layer works on (ComponentExpansion.h has the rule).
+std::optional<brisane::Uuid> activeToolComponentID(const WorkspaceModel& model);
 // Runs `action` inside the bracket: the ids are taken before, the choice made after.
 std::optional<brisane::Uuid> openNewComponentAround(WorkspaceModel& model, const std::function<void()>& action);
 

@@ -1,7 +1,9 @@
 #include "app/masking/MaskLayerOperations.h"
 
+#include "Brisane/model/MaskComponent.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/RangeMaskSession.h"
 
 namespace quessel {
 
@@ -60,6 +62,21 @@ void addMaskComponent(WorkspaceModel& model, const brisane::Uuid& layer, brisane
                       brisane::MaskCombineMode mode)
 {
     model.addMaskComponent(layer, kind, mode);
+}
+
+std::string componentTitle(const WorkspaceModel&, const brisane::MaskComponent& component)
+{
+    return std::string(brisane::displayName(component.kind));
+}
+
+void rangeSliderEditingChanged(WorkspaceModel& model, bool editing)
+{
+    if (editing) {
+        beginRangeMaskSliderGesture(model);
+        return;
+    }
+    model.setRangeMaskSliderGesture(std::nullopt);
+    model.setLastRecipeEditDate(std::nullopt);
 }
 
 }  // namespace quessel

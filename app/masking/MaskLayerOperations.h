@@ -1,7 +1,8 @@
 #pragma once
 
 // The masking views' calls of the model's mask-layer operations, in one place: the add menus,
-// Clear All Masks, the sky notice's message, and a row's buttons and layer menu.
+// Clear All Masks, the sky notice's message, a row's buttons and layer menu, a component's title
+// and the range sliders' drag bracket.
 
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include "Brisane/model/MaskCombineMode.h"
 #include "Brisane/model/MaskKind.h"
 #include "Brisane/platform/Uuid.h"
+
+namespace brisane {
+struct MaskComponent;
+}  // namespace brisane
 
 namespace quessel {
 
@@ -27,5 +32,12 @@ void resetMaskLayerAdjustments(WorkspaceModel& model, const brisane::Uuid& layer
 void renameMaskLayer(WorkspaceModel& model, const brisane::Uuid& layer, const std::string& name);
 void addMaskComponent(WorkspaceModel& model, const brisane::Uuid& layer, brisane::MaskKind kind,
                       brisane::MaskCombineMode mode);
+// The title of a component's header: the kind's name (the people title for a person component
+// once the model names people).
+std::string componentTitle(const WorkspaceModel& model, const brisane::MaskComponent& component);
+// A range slider's drag: its start begins the model's range-slider gesture, so that the drag is
+// one undo step; its end clears the gesture and the last edit's date, so that the next edit
+// opens a step of its own.
+void rangeSliderEditingChanged(WorkspaceModel& model, bool editing);
 
 }  // namespace quessel

@@ -16,6 +16,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/BorderlessMenuButton.h"
 #include "app/inspector/InspectorMetrics.h"
+#include "app/masking/MaskComponentList.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/masking/MaskKindMenu.h"
 #include "app/masking/MaskLayerOperations.h"
@@ -154,6 +155,11 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget*
 
     selectedLayerPlace_ = new QWidget;
     selectedLayerPlace_->setObjectName("maskSelectedLayerPlace");
+    auto* selectedLayer = new QVBoxLayout(selectedLayerPlace_);
+    selectedLayer->setContentsMargins(0, 0, 0, 0);
+    selectedLayer->setSpacing(0);
+    componentList_ = new MaskComponentList(*this, componentEditorHost());
+    selectedLayer->insertWidget(0, componentList_);
     column->addWidget(selectedLayerPlace_);
 
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &MaskingSection::modelPropertyChanged);
@@ -196,6 +202,7 @@ void MaskingSection::refresh()
     refreshList();
     clearAll_->setVisible(!layers.empty());
     refreshNotices();
+    componentList_->refresh();
 }
 
 void MaskingSection::refreshOverlayBlock()
@@ -299,7 +306,43 @@ MaskLayerRow* MaskingSection::makeRow(const std::string& entryID)
 void MaskingSection::openNewComponentAround(const std::function<void()>& action)
 {
     if (const std::optional<brisane::Uuid> opened = quessel::openNewComponentAround(model_, action))
-        expandedComponentID_ = opened;
+        setExpandedComponentID(opened);
+}
+
+void MaskingSection::setExpandedComponentID(std::optional<brisane::Uuid> id)
+{
+    expandedComponentID_ = std::move(id);
+    componentList_->refresh();
+}
+
+std::optional<brisane::Uuid> MaskingSection::activeToolComponentID() const
+{
+    return quessel::activeToolComponentID(model_);
+}
+
+void MaskingSection::setComponentExpanded(bool expand, const brisane::Uuid& id)
+{
+    setExpandedComponentID(expandedAfterSetting(expand, id, activeToolComponentID()));
+}
+
+void MaskingSection::toggleComponentExpansion(bool isExpanded, const brisane::Uuid& id)
+{
+    setExpandedComponentID(expandedAfterHeaderClick(isExpanded, id, activeToolComponentID()));
+}
+
+void MaskingSection::rangeSliderEditingChanged(bool editing)
+{
+    quessel::rangeSliderEditingChanged(model_, editing);
+}
+
+ComponentEditorHost MaskingSection::componentEditorHost()
+{
+    ComponentEditorHost host;
+    host.model = &model_;
+    host.textScale = textScale_;
+    host.openNewComponentAround = [this](const std::function<void()>& action) { openNewComponentAround(action); };
+    host.rangeSliderEditingChanged = [this](bool editing) { rangeSliderEditingChanged(editing); };
+    return host;
 }
 
 // The draft first, then the layer: the dialog opens with the name as it is. Whichever way the

@@ -11,6 +11,7 @@
 #include "Brisane/model/MaskKind.h"
 #include "Brisane/platform/Uuid.h"
 #include "app/masking/ComponentBirth.h"
+#include "app/masking/ComponentEditorParts.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,6 +23,7 @@ class QVBoxLayout;
 namespace quessel {
 
 class BorderlessMenuButton;
+class MaskComponentList;
 class MaskLayerRow;
 class MaskRenameDialog;
 class WorkspaceModel;
@@ -59,10 +61,26 @@ public:
     // component list and adjustments.
     QWidget& selectionPanelPlace() const { return *selectionPlace_; }
     QWidget& selectedLayerPlace() const { return *selectedLayerPlace_; }
+    // The selected layer's components (first in the selected layer's place).
+    MaskComponentList& componentList() const { return *componentList_; }
 
-    // The one component entry of the selected layer shown open.
+    // The one component entry of the selected layer opened by hand or by an action; the entry of
+    // the component an on-image tool works on is open besides it.
     const std::optional<brisane::Uuid>& expandedComponentID() const { return expandedComponentID_; }
-    void setExpandedComponentID(std::optional<brisane::Uuid> id) { expandedComponentID_ = std::move(id); }
+    void setExpandedComponentID(std::optional<brisane::Uuid> id);
+    // The component the active mask canvas tool works on, if any.
+    std::optional<brisane::Uuid> activeToolComponentID() const;
+    // Opens the entry (or keeps the tool's component open) or closes it.
+    void setComponentExpanded(bool expand, const brisane::Uuid& id);
+    // A header click on an entry that is open or not: the tool's component stays open; opening
+    // another entry closes the one opened before.
+    void toggleComponentExpansion(bool isExpanded, const brisane::Uuid& id);
+    // The range sliders' drag bracket (one undo step per drag).
+    void rangeSliderEditingChanged(bool editing);
+    // The range editors' picking buttons: the model call inside the bracket below.
+    void runRangePickAction(const std::function<void()>& action) { openNewComponentAround(action); }
+    // What the component editors ask of the panel.
+    ComponentEditorHost componentEditorHost();
     // The next components that appear open nothing (set by Duplicate).
     void suppressNextComponentBirth() { suppressNextBirth_ = true; }
     bool componentBirthSuppressed() const { return suppressNextBirth_; }
@@ -100,6 +118,7 @@ private:
     QLabel* subjectNotice_;
     QLabel* skyNotice_;
     QWidget* selectedLayerPlace_;
+    MaskComponentList* componentList_;
     std::optional<brisane::Uuid> expandedComponentID_;
     std::optional<brisane::Uuid> renamingLayerID_;
     std::string renameDraft_;

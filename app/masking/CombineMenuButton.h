@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include "app/inspector/BorderlessMenuButton.h"
+#include "app/masking/ComponentListTexts.h"
+
+namespace quessel {
+
+// The "Combine…" menu over a layer's components, the full width of the panel: the stacked-squares
+// symbol, "Combine…" and, smaller, "  Add · Intersect · Exclude" on one line that shrinks to 75 %
+// before it is cut short, on a rounded face that turns light while the pointer is over it. Its
+// entries are made each time it opens.
+class CombineMenuButton : public BorderlessMenuButton {
+    Q_OBJECT
+
+public:
+    CombineMenuButton(double textScale, std::function<void(QMenu&)> fill, QWidget* parent = nullptr);
+
+    bool isHovering() const { return hovering_; }
+    CombineMenuFaceLook faceLook() const { return combineMenuFaceLook(hovering_); }
+    // How the face's line is drawn at the current width.
+    ShrunkLabel lineFit() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    double lineWidth(double scale) const;
+    double lineRoom() const;
+
+    double textScale_;
+    bool hovering_ = false;
+};
+
+}  // namespace quessel

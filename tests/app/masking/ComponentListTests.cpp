@@ -1,0 +1,343 @@
+// The selected layer's component list in the real main window over the real model (fake
+// services): the entries by component id with their headers, Invert boxes and remove buttons,
+// opening and closing by hand and the entry of the brush's component held open, the "Combine…"
+// menu adding an intersecting component that opens, the editor body of each kind, Feather and
+// Edge dragged on the panel (a hidden layer stores without a render), the combine mode written
+// from its popup, removing a component and one Undo bringing it back, the range sliders' drag
+// bracket. A picture of a layer of three components with one open is saved as
+// screenshots/mask-component-list.png.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/HoverIconButton.h"
+#include "app/inspector/InspectorView.h"
+#include "app/inspector/TrackSlider.h"
+#include "app/masking/CombineMenuButton.h"
+#include "app/masking/CombineModeRow.h"
+#include "app/masking/ComponentEditorBody.h"
+#include "app/masking/ComponentFalloffRow.h"
+#include "app/masking/ComponentHeaderButton.h"
+#include "app/masking/MaskComponentEntry.h"
+#include "app/masking/MaskComponentList.h"
+#include "app/masking/MaskingSection.h"
+#include "app/shell/WorkspaceView.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "shell/ShellTestBench.h"
+
+namespace quessel {
+namespace {
+
+using brisane::MaskCombineMode;
+using brisane::MaskComponent;
+using brisane::MaskKind;
+using brisane::MaskLayer;
+using brisane::Uuid;
+using Tool = WorkspaceModel::Tool;
+
+MaskComponent componentOf(MaskKind kind, MaskCombineMode mode = MaskCombineMode::add)
+{
+    MaskComponent component(kind);
+    component.mode = mode;
+    return component;
+}
+
+MaskLayer layerOf(std::vector<MaskComponent> components)
+{
+    MaskLayer layer("Mask");
+    layer.exposure = 0.3;
+    layer.components = std::move(components);
+    return layer;
+}
+
+class ComponentListTest : public ::testing::Test {
+protected:
+    ComponentListTest()
+    {
+        window.resize(1400, 900);
+        window.show();
+        frame = bench.workspace.addFrame("/scans/a.tif");
+        model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::colorNegative; });
+        model().selectFrames({frame});
+        bench.workspace.scheduler.runUntilIdle();
+        QCoreApplication::processEvents();
+    }
+    ~ComponentListTest() override
+    {
+        model().exitMaskTool();
+        bench.workspace.scheduler.runUntilIdle();
+    }
+
+    WorkspaceModel& model() { return bench.model(); }
+    MaskingSection& section() { return *window.findChild<InspectorView*>()->maskingSection(); }
+    MaskComponentList& list() { return section().componentList(); }
+    // Puts the layer into the recipe and selects it (the mask tool starts).
+    MaskLayer select(MaskLayer layer)
+    {
+        model().modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers.push_back(layer); });
+        model().selectMaskLayer(layer.id);
+        QCoreApplication::processEvents();
+        return recipeLayer();
+    }
+    const MaskLayer& recipeLayer() { return model().activeJob()->recipe.maskLayers.back(); }
+    MaskComponentEntry& entry(std::size_t index)
+    {
+        const std::vector<MaskComponentEntry*> entries = list().entries();
+        EXPECT_LT(index, entries.size());
+        return *entries.at(index);
+    }
+    void clickHeader(std::size_t index)
+    {
+        QTest::mouseClick(&entry(index).header(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    std::vector<bool> openEntries()
+    {
+        std::vector<bool> open;
+        for (MaskComponentEntry* entry : list().entries())
+            open.push_back(entry->body() != nullptr);
+        return open;
+    }
+    // A press at `from` and a drag to `to` (fractions of the slider's width), then the release.
+    void drag(TrackSlider& slider, double from, double to)
+    {
+        const int y = slider.height() / 2;
+        QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(int(from * slider.width()), y));
+        QTest::mouseMove(&slider, QPoint(int((from + to) / 2 * slider.width()), y));
+        QTest::mouseMove(&slider, QPoint(int(to * slider.width()), y));
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(int(to * slider.width()), y));
+        QCoreApplication::processEvents();
+    }
+
+    test::ShellTestBench bench;
+    WorkspaceView window{bench.model(), bench.settings};
+    Uuid frame;
+};
+
+TEST_F(ComponentListTest, EntriesShowTheirTitleModeInvertAndRemoveByState)
+{
+    const MaskLayer layer = select(layerOf({componentOf(MaskKind::linearGradient, MaskCombineMode::subtract)}));
+    ASSERT_TRUE(list().isVisible());
+    ASSERT_EQ(list().entries().size(), 1u);
+    EXPECT_EQ(entry(0).header().title(), (ComponentHeaderTitle{"Linear Gradient", std::nullopt}))
+        << "the first component shows no mode word, whatever it stores";
+    EXPECT_FALSE(entry(0).removeButton().isVisible()) << "the last component is removed with its layer";
+    EXPECT_EQ(entry(0).header().accessibleName(), "Expand Linear Gradient");
+
+    MaskComponentEntry* first = &entry(0);
+    model().addMaskComponent(layer.id, MaskKind::sky, MaskCombineMode::subtract);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().entries().size(), 2u);
+    EXPECT_EQ(&entry(0), first) << "entries are kept by component id";
+    EXPECT_EQ(entry(1).header().title(), (ComponentHeaderTitle{"Sky", "Exclude"}));
+    EXPECT_EQ(entry(1).header().accessibleName(), "Collapse Sky, Exclude") << "the new component opened";
+    EXPECT_TRUE(entry(0).removeButton().isVisible());
+    EXPECT_TRUE(entry(1).removeButton().isVisible());
+    EXPECT_EQ(entry(1).removeButton().toolTip(), "Remove this component");
+    EXPECT_EQ(entry(1).removeButton().accessibleName(), "Remove this mask component");
+
+    QTest::mouseClick(&entry(1).invertBox(), Qt::LeftButton);
+    EXPECT_TRUE(recipeLayer().components[1].inverted) << "the box writes through the model";
+    EXPECT_TRUE(entry(1).invertBox().isChecked());
+    EXPECT_EQ(entry(1).invertBox().toolTip(), "Reverse this component's selected and unselected areas");
+
+    model().setFilmBaseApplyPendingIDs({frame});
+    QCheckBox& box = entry(0).invertBox();
+    box.setChecked(true);
+    Q_EMIT box.clicked(true);
+    EXPECT_FALSE(recipeLayer().components[0].inverted) << "a frame waiting for its film base refuses";
+    EXPECT_FALSE(box.isChecked()) << "the box shows what the recipe holds";
+}
+
+TEST_F(ComponentListTest, OneEntryOpensByHandAndTheBrushesComponentStaysOpen)
+{
+    const MaskLayer layer = select(layerOf({componentOf(MaskKind::sky), componentOf(MaskKind::linearGradient),
+                                       componentOf(MaskKind::brush)}));
+    const Uuid layerID = layer.id, brush = layer.components[2].id;
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, false, false}));
+    clickHeader(0);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{true, false, false}));
+    clickHeader(1);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, true, false})) << "opening B closes A";
+    clickHeader(1);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, false, false})) << "clicking B again closes it";
+
+    model().activateBrushComponent(layerID, brush);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(section().activeToolComponentID(), brush);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, false, true})) << "the brush's component is open";
+    EXPECT_TRUE(entry(2).header().toolTip().startsWith("In use: Brush, Add"));
+    EXPECT_EQ(entry(2).header().accessibleName(), "Brush, Add, in use");
+    clickHeader(2);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, false, true})) << "its header cannot close it";
+    clickHeader(0);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{true, false, true})) << "another opens beside it";
+    clickHeader(2);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, false, true})) << "C became the one opened by hand";
+}
+
+TEST_F(ComponentListTest, TheCombineMenuAddsAnIntersectingComponentThatOpens)
+{
+    select(layerOf({componentOf(MaskKind::sky)}));
+    CombineMenuButton& combine = list().combineMenu();
+    EXPECT_TRUE(combine.toolTip().startsWith("Add a component on top."));
+    EXPECT_EQ(combine.accessibleDescription(), "Opens choices for adding another component to this mask");
+    QMenu& menu = list().rebuildCombineMenu();
+    ASSERT_EQ(menu.actions().size(), 14);
+    EXPECT_EQ(menu.actions()[3]->text(), "Select People…");
+    EXPECT_EQ(menu.actions()[3]->toolTip(), "Combine Select People… with this mask");
+    QAction* radial = menu.actions()[11];
+    ASSERT_EQ(radial->text(), "Radial Gradient");
+    radial->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recipeLayer().components.size(), 2u);
+    EXPECT_EQ(recipeLayer().components[1].mode, MaskCombineMode::intersect);
+    EXPECT_EQ(section().expandedComponentID(), recipeLayer().components[1].id);
+    EXPECT_EQ(openEntries(), (std::vector<bool>{false, true}));
+
+    EXPECT_FALSE(combine.isHovering());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&combine, &enter);
+    EXPECT_EQ(combine.faceLook().fill, (SRGBColor{212, 212, 212})) << "the face turns light under the pointer";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&combine, &leave);
+    EXPECT_EQ(combine.faceLook().fill, (SRGBColor{74, 74, 74}));
+}
+
+TEST_F(ComponentListTest, TheBodyOfEachKind)
+{
+    select(layerOf({componentOf(MaskKind::radialGradient), componentOf(MaskKind::linearGradient),
+                    componentOf(MaskKind::brush), componentOf(MaskKind::luminanceRange)}));
+    clickHeader(0);
+    ComponentEditorBody* radial = entry(0).body();
+    ASSERT_NE(radial, nullptr);
+    EXPECT_FALSE(radial->combineModeRow().isVisible()) << "the first component has no combine-mode row";
+    ASSERT_NE(radial->featherRow(), nullptr);
+    ASSERT_NE(radial->edgeRow(), nullptr);
+    EXPECT_LT(radial->featherRow()->y(), radial->edgeRow()->y()) << "Feather above Edge";
+    EXPECT_EQ(radial->featherRow()->slider().toolTip(),
+              "Set how gradually the radial gradient fades from full effect to no effect");
+    EXPECT_EQ(radial->featherRow()->label().width(), radial->edgeRow()->label().width())
+        << "the sliders of consecutive rows start at the same x";
+
+    clickHeader(1);
+    ComponentEditorBody* linear = entry(1).body();
+    ASSERT_NE(linear, nullptr);
+    EXPECT_TRUE(linear->combineModeRow().isVisible());
+    EXPECT_EQ(linear->featherRow(), nullptr);
+    EXPECT_NE(linear->edgeRow(), nullptr);
+
+    clickHeader(2);
+    ASSERT_NE(entry(2).body(), nullptr);
+    EXPECT_EQ(entry(2).body()->edgeRow(), nullptr) << "the brush shows its Edge in its own editor";
+    clickHeader(3);
+    ASSERT_NE(entry(3).body(), nullptr);
+    EXPECT_EQ(entry(3).body()->edgeRow(), nullptr);
+    EXPECT_EQ(entry(3).body()->featherRow(), nullptr);
+}
+
+TEST_F(ComponentListTest, FeatherAndEdgeDraggedOnTheRealPanelWriteTheRecipe)
+{
+    section();
+    model().setActiveTool(Tool::mask);
+    QCoreApplication::processEvents();
+    section().openNewComponentAround([&] { model().addMaskLayer(MaskKind::radialGradient); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().entries().size(), 1u);
+    ComponentEditorBody* body = entry(0).body();
+    ASSERT_NE(body, nullptr) << "the new gradient opened";
+
+    TrackSlider& feather = body->featherRow()->slider();
+    EXPECT_EQ(feather.value(), 0.5);
+    drag(feather, 0.5, 0.9);
+    const double dragged = recipeLayer().components[0].feather;
+    EXPECT_GT(dragged, 0.8);
+    EXPECT_LE(dragged, 1.0);
+    EXPECT_EQ(feather.value(), dragged) << "the slider follows the stored value";
+
+    TrackSlider& edge = body->edgeRow()->slider();
+    drag(edge, 0.5, 0.2);
+    EXPECT_LT(recipeLayer().components[0].edgeFeather, -0.4);
+    drag(edge, 0.3, 0.505);
+    EXPECT_EQ(recipeLayer().components[0].edgeFeather, 0.0) << "the dead zone stores the exact boundary";
+
+    // A hidden layer stores the value and asks for no render.
+    model().modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers.back().enabled = false; });
+    QCoreApplication::processEvents();
+    const std::optional<Uuid> cycle = model().renderCycleToken();
+    drag(edge, 0.5, 0.9);
+    EXPECT_GT(recipeLayer().components[0].edgeFeather, 0.5);
+    EXPECT_EQ(model().renderCycleToken(), cycle);
+
+    // A feather stored outside the range shows pinned and is not rewritten.
+    model().modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers.back().components[0].feather = 3; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(feather.value(), 1.0);
+    EXPECT_EQ(recipeLayer().components[0].feather, 3.0);
+}
+
+TEST_F(ComponentListTest, TheModePopupWritesTheModeAndRemovingIsUndone)
+{
+    const MaskLayer layer = select(layerOf({componentOf(MaskKind::radialGradient), componentOf(MaskKind::sky)}));
+    const Uuid second = layer.components[1].id;
+    clickHeader(1);
+    ASSERT_NE(entry(1).body(), nullptr);
+    CombineModeRow& row = entry(1).body()->combineModeRow();
+    EXPECT_EQ(row.picker().currentText(), "Add");
+    EXPECT_EQ(row.explanation().text(), "Add grows the mask: this component joins everything below it");
+    EXPECT_EQ(row.picker().toolTip(), row.explanation().text());
+    ASSERT_EQ(row.picker().count(), 3);
+    EXPECT_EQ(row.picker().itemText(2), "Exclude");
+    Q_EMIT row.picker().activated(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recipeLayer().components[1].mode, MaskCombineMode::subtract);
+    EXPECT_EQ(entry(1).header().title(), (ComponentHeaderTitle{"Sky", "Exclude"}));
+    EXPECT_EQ(row.explanation().text(), "Exclude removes this component from everything below it");
+
+    QTest::mouseClick(&entry(1).removeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recipeLayer().components.size(), 1u);
+    EXPECT_EQ(list().entries().size(), 1u);
+    model().undoOrRedo(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recipeLayer().components.size(), 2u);
+    EXPECT_EQ(recipeLayer().components[1].id, second);
+    EXPECT_EQ(recipeLayer().components[1].mode, MaskCombineMode::subtract);
+    EXPECT_EQ(list().entries().size(), 2u);
+}
+
+TEST_F(ComponentListTest, TheRangeSliderBracketMakesADragOneStep)
+{
+    select(layerOf({componentOf(MaskKind::sky)}));
+    section().rangeSliderEditingChanged(true);
+    EXPECT_TRUE(model().rangeMaskSliderGesture().has_value());
+    section().rangeSliderEditingChanged(false);
+    EXPECT_FALSE(model().rangeMaskSliderGesture().has_value());
+    EXPECT_FALSE(model().lastRecipeEditDate().has_value());
+}
+
+TEST_F(ComponentListTest, ScreenshotOfALayerOfThreeComponentsWithOneOpen)
+{
+    select(layerOf({componentOf(MaskKind::sky), componentOf(MaskKind::radialGradient, MaskCombineMode::intersect),
+                    componentOf(MaskKind::linearGradient, MaskCombineMode::subtract)}));
+    clickHeader(1);
+    for (int round = 0; round < 20; ++round)  // the layout settles level by level
+        QCoreApplication::processEvents();
+    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-component-list.png";
+    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+    EXPECT_TRUE(window.grab().save(picture));
+}
+
+}  // namespace
+}  // namespace quessel
