@@ -1,12 +1,96 @@
-// Opening a people or object session. Not built yet: the member notes its call.
+// Opening a people or object session on the active frame: whatever another mask tool or an
+// earlier session was doing ends, the mask tool comes up with the overlay on, and the frame's
+// converted positive is analysed in the background. While the film type of a negative is still
+// being detected the session opens with a message and analyses nothing.
 
-#include "app/workspace/WorkspaceModel.h"
+#include "Brisane/model/MaskKind.h"
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/platform/Task.h"
+#include "app/workspace/PipelineHelpers.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/WorkspaceViewModes.h"
 
 namespace quessel {
 
-void WorkspaceModel::beginSemanticMaskSession(brisane::MaskKind, const SemanticMaskEditIntent&)
+namespace {
+
+const char* const analysingMessage = "Analyzing the converted positive…";
+const char* const filmTypeUndeterminedMessage = "The film type is still being analyzed. Try again in a moment.";
+
+// The opening values of a session; everything else starts empty.
+WorkspaceModel::SemanticMaskEditingSession newSemanticSession(const brisane::Uuid& frame, brisane::MaskKind kind,
+                                                              const WorkspaceModel::SemanticMaskEditIntent& intent,
+                                                              const std::optional<brisane::Uuid>& selectedLayer)
 {
-    noteNotYetBuilt("beginSemanticMaskSession()");
+    return {.id = brisane::Uuid::random(),
+            .jobID = frame,
+            .kind = kind,
+            .intent = intent,
+            .priorSelectedLayerID = selectedLayer,
+            .analysis = std::nullopt,
+            .personHeadshots = {},
+            .selectedOffsets = {},
+            .personSelectionTouched = false,
+            .personStep = WorkspaceModel::PersonMaskChooserStep::people,
+            .selectedPersonRegions = {brisane::PersonRegion::entirePerson},
+            .personRegionAnalyses = {},
+            .personRegionPreparationComplete = false,
+            .positiveIsRawNegative = false,
+            .guidancePoint = std::nullopt,
+            .message = analysingMessage,
+            .messageIsError = false};
+}
+
+}  // namespace
+
+void WorkspaceModel::beginSemanticMaskSession(brisane::MaskKind kind, const SemanticMaskEditIntent& intent)
+{
+    if (state_->isSettlingForTermination || (kind != brisane::MaskKind::person && kind != brisane::MaskKind::object))
+        return;
+    const brisane::NegativeConversionJob* frame = activeJob();
+    if (!frame || !state_->proxySources.contains(frame->id()))
+        return;
+    const brisane::Uuid frameID = frame->id();
+    // A positive scan is analysed at once; a negative only once its film type is known.
+    const auto analysis = state_->analyses.find(frameID);
+    const bool canAnalyse =
+        frame->recipe.conversionStage == brisane::ConversionStage::identity
+        || effectiveFilmType(frame->recipe, analysis == state_->analyses.end() ? nullptr : &analysis->second)
+               != brisane::FilmType::automatic;
+
+    // The earlier session's work stops here: a cancelled task publishes nothing.
+    if (state_->semanticAnalysisTask) {
+        state_->semanticAnalysisTask->cancel();
+        setSemanticAnalysisTask(std::nullopt);
+    }
+    if (state_->personRegionAnalysisTask) {
+        state_->personRegionAnalysisTask->cancel();
+        setPersonRegionAnalysisTask(std::nullopt);
+    }
+    cancelMaskOverlay();
+    setPersonRegionPreparationRunning(false);
+
+    endRangeMaskSession();
+    setPendingLinearPlacement(std::nullopt);
+    endBrushTool();
+    if (state_->activeTool != Tool::mask)
+        setActiveTool(Tool::mask);
+
+    // An earlier session is replaced as it stands: its selection is not given back.
+    SemanticMaskEditingSession session = newSemanticSession(frameID, kind, intent, state_->selectedMaskLayerID);
+    if (!canAnalyse) {
+        session.message = filmTypeUndeterminedMessage;
+        session.messageIsError = true;
+    }
+    setSemanticMaskEditing(std::move(session));
+    if (std::holds_alternative<SemanticMaskEditIntent::CreateLayer>(intent.value))
+        setSelectedMaskLayerID(std::nullopt);  // the new mask has no layer yet
+    setMaskOverlayVisible(true);               // the overlay shows the selection preview
+    setSemanticAnalysisRunning(canAnalyse);
+    if (!canAnalyse)
+        return;
+    startSceneAnalysisProgress(false);
+    startSemanticInstanceAnalysis();
 }
 
 }  // namespace quessel

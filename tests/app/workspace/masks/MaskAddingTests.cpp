@@ -12,6 +12,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/MaskRangeSemanticsV3.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/segmentation/GrayMaskImage.h"
 #include "app/scene/RVSemanticMask.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
@@ -118,12 +119,18 @@ protected:
         session.layerID = layer;
         model().setRangeMaskEditing(session);
     }
-    bool called(const std::string& call)
+    // A people or object session opened on the frame for `kind`.
+    bool peopleSessionOpened(MaskKind kind)
     {
-        const Strings& calls = model().notYetBuiltCalls();
-        return std::ranges::find(calls, call) != calls.end();
+        return model().semanticMaskEditing() && model().semanticMaskEditing()->kind == kind;
     }
-    bool peopleSessionAsked() { return called("beginSemanticMaskSession()"); }
+    // What the people and object sessions analyse.
+    void giveTheFrameAProxy()
+    {
+        model().modifyProxySources([&](auto& images) {
+            images[frame] = brisane::SegmentationService::grayMaskImage(std::vector<std::uint8_t>(8, 100), 4, 2);
+        });
+    }
     // The state a kind leaves behind; `layer` and `component` are the new ones, if any.
     void expectAfter(After after, const Uuid& layer, const Uuid& component, const char* what)
     {
@@ -165,6 +172,7 @@ protected:
 
 TEST_F(MaskAddingTest, EachKindAddsItsLayerOrOpensItsSession)
 {
+    giveTheFrameAProxy();
     for (const KindCase& c : kindCases) {
         const char* what = brisane::toString(c.kind).data();
         const MaskLayer earlier{"Earlier"};
@@ -184,7 +192,11 @@ TEST_F(MaskAddingTest, EachKindAddsItsLayerOrOpensItsSession)
         if (c.after == After::peopleSession || c.after == After::colorSession) {
             EXPECT_EQ(layers().size(), 1u) << what << ": no layer until the session commits";
             EXPECT_EQ(model().undoStack().size(), steps) << what;
-            EXPECT_EQ(peopleSessionAsked(), c.after == After::peopleSession) << what;
+            EXPECT_EQ(peopleSessionOpened(c.kind), c.after == After::peopleSession) << what;
+            if (c.after == After::peopleSession)
+                EXPECT_TRUE(std::holds_alternative<WorkspaceModel::SemanticMaskEditIntent::CreateLayer>(
+                    model().semanticMaskEditing()->intent.value))
+                    << what;
             if (c.after == After::colorSession) {
                 ASSERT_TRUE(model().rangeMaskEditing()) << what;
                 EXPECT_TRUE(model().rangeMaskEditing()->createsLayer) << what;
@@ -272,6 +284,7 @@ TEST_F(MaskAddingTest, AWaitingFrameRefusesLayersComponentsAndSessions)
 
 TEST_F(MaskAddingTest, EachKindAddsItsComponentAtTheEndOrOpensItsSession)
 {
+    giveTheFrameAProxy();
     for (const KindCase& c : kindCases) {
         const char* what = brisane::toString(c.kind).data();
         MaskLayer layer{"Layer"};
@@ -285,6 +298,7 @@ TEST_F(MaskAddingTest, EachKindAddsItsComponentAtTheEndOrOpensItsSession)
         model().setRangeMaskEditing(std::nullopt);
         model().setActiveMaskCanvasTool(std::nullopt);
         model().setPendingLinearPlacement(std::nullopt);
+        model().setSemanticMaskEditing(std::nullopt);
         model().clearNotYetBuiltCalls();
         const std::size_t steps = model().undoStack().size();
 
@@ -293,7 +307,14 @@ TEST_F(MaskAddingTest, EachKindAddsItsComponentAtTheEndOrOpensItsSession)
         if (c.after == After::peopleSession || c.after == After::colorSession) {
             EXPECT_EQ(layers()[0].components.size(), 1u) << what;
             EXPECT_EQ(model().undoStack().size(), steps) << what;
-            EXPECT_EQ(peopleSessionAsked(), c.after == After::peopleSession) << what;
+            EXPECT_EQ(peopleSessionOpened(c.kind), c.after == After::peopleSession) << what;
+            if (c.after == After::peopleSession) {
+                const auto* adding = std::get_if<WorkspaceModel::SemanticMaskEditIntent::AddComponent>(
+                    &model().semanticMaskEditing()->intent.value);
+                ASSERT_TRUE(adding) << what;
+                EXPECT_EQ(adding->layerID, layer.id) << what;
+                EXPECT_EQ(adding->mode, MaskCombineMode::subtract) << what;
+            }
             if (c.after == After::colorSession) {
                 ASSERT_TRUE(model().rangeMaskEditing()) << what;
                 EXPECT_EQ(model().rangeMaskEditing()->layerID, layer.id) << what;

@@ -10,6 +10,7 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/segmentation/GrayMaskImage.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ModelTimeline.h"
@@ -56,6 +57,9 @@ protected:
         frame = bench.addFrame("/scans/a.tif");
         model().setSelectedJobIDs({frame});
         model().setActiveJobID(frame);
+        model().modifyProxySources([&](auto& images) {
+            images[frame] = brisane::SegmentationService::grayMaskImage(std::vector<std::uint8_t>(8, 100), 4, 2);
+        });
     }
 
     WorkspaceModel& model() { return bench.model(); }
@@ -103,9 +107,15 @@ TEST_F(MaskCanvasToolsTest, SelectingALayerRunsItsStepsInOrder)
         "set selectedMaskLayerID",     // 4
         "set maskOverlayVisible",      // 5: shown
         "set activeTool",              // 6
-        "beginSemanticMaskSession()",  // 7: one person component
+        "set semanticMaskEditing",     // 7: the chooser reopened for its one person component
     };
     EXPECT_EQ(only(timeline.events(), expected), expected);
+    ASSERT_TRUE(model().semanticMaskEditing());
+    const auto* update =
+        std::get_if<WorkspaceModel::SemanticMaskEditIntent::Update>(&model().semanticMaskEditing()->intent.value);
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->layerID, people.id);
+    EXPECT_EQ(update->componentID, people.components[0].id);
     EXPECT_EQ(model().selectedMaskLayerID(), people.id);
     EXPECT_EQ(model().activeTool(), Tool::mask);
 }
@@ -164,9 +174,9 @@ TEST_F(MaskCanvasToolsTest, ThePeopleChooserReopensOnlyForALayerWithExactlyOnePe
             components.push_back(componentOf(kind));
         const MaskLayer layer = layerWith(components);
         setLayers({layer});
-        model().clearNotYetBuiltCalls();
+        model().setSemanticMaskEditing(std::nullopt);
         model().selectMaskLayer(layer.id);
-        EXPECT_EQ(model().notYetBuiltCalls() == Strings{"beginSemanticMaskSession()"}, c.reopens) << c.what;
+        EXPECT_EQ(model().semanticMaskEditing().has_value(), c.reopens) << c.what;
         EXPECT_EQ(model().singlePersonComponentID(layer.id).has_value(), c.reopens) << c.what;
     }
     EXPECT_FALSE(model().singlePersonComponentID(Uuid::random())) << "no such layer";
