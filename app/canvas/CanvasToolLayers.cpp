@@ -3,6 +3,7 @@
 #include "app/canvas/CropOverlay.h"
 #include "app/canvas/FilmBaseLayer.h"
 #include "app/canvas/HealLayer.h"
+#include "app/canvas/LoupeTargetLayer.h"
 #include "app/canvas/WhiteBalanceLayer.h"
 #include "app/masking/MaskEditLayer.h"
 
@@ -15,6 +16,7 @@ std::vector<CanvasToolLayer*> makeCanvasToolLayers(WorkspaceModel& model, QWidge
         new FilmBaseLayer(model, canvasArea),
         new WhiteBalanceLayer(model, canvasArea),
         new HealLayer(model, canvasArea),
+        new LoupeTargetLayer(model, canvasArea),
         new MaskEditLayer(model, canvasArea),
     };
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/canvas/MeterBarPainting.h"
+#include "app/canvas/ModelPreparationStartDate.h"
 
 namespace quessel {
 
@@ -22,8 +23,7 @@ HealModelPreparationMeter::HealModelPreparationMeter(QWidget* parent)
 
 MeterClock::time_point HealModelPreparationMeter::preparationStartDate(MeterClock::time_point now)
 {
-    static const MeterClock::time_point first = now;
-    return first;
+    return modelPreparationStartDate("healing", now);
 }
 
 double HealModelPreparationMeter::fraction() const

@@ -25,6 +25,7 @@
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
+#include "app/inspector/LoupePanel.h"
 #include "app/inspector/RecipeBinding.h"
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
@@ -62,6 +63,26 @@ void showHealToolBlock(WorkspaceModel& model, QWidget& slot, bool shown)
     block->hide();
     block->setParent(nullptr);
     block->deleteLater();
+    slot.hide();
+}
+
+// Shows the detail loupe's panel in its slot while the detail tool is active, else takes it away.
+void showLoupePanel(WorkspaceModel& model, InspectorContext* context, QWidget& slot, bool shown)
+{
+    LoupePanel* panel = slot.findChild<LoupePanel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (shown == (panel != nullptr))
+        return;
+    if (shown) {
+        slot.layout()->addWidget(new LoupePanel(model, context));
+        slot.show();
+        return;
+    }
+    // OK, Cancel and Escape reach here from within the panel's own handlers. Until it is
+    // deleted, the panel no longer follows the model.
+    QObject::disconnect(&model.notifier(), nullptr, panel, nullptr);
+    panel->hide();
+    panel->setParent(nullptr);
+    panel->deleteLater();
     slot.hide();
 }
 
@@ -348,6 +369,8 @@ void InspectorView::refreshSections(bool awaits)
     showCropToolBlock(model_->activeTool() == Tool::crop);
     if (!scrollAreaIsMasking_)
         showHealToolBlock(*model_, slot(InspectorSlot::healToolBlock), model_->activeTool() == Tool::brush);
+    showLoupePanel(*model_, context_, slot(InspectorSlot::loupePanel),
+                   !scrollAreaIsMasking_ && model_->activeTool() == Tool::detail);
     const brisane::FilmType filmType = sectionFilmType(*model_);
     const bool colour = filmType == brisane::FilmType::colorNegative;
     conversion_->refresh();

@@ -58,6 +58,7 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     , heal_(toolSquare(":/icons/bandage.svg", "Heal", "Heal: remove dust and scratches by painting over them"))
     , crop_(toolSquare(":/icons/crop.svg", "Crop", "Crop: trim, straighten, and set the aspect ratio"))
     , filmBase_(toolSquare(":/icons/eyedropper.svg", "Film Base", {}))
+    , detail_(toolSquare(":/icons/magnifyingglass.svg", "Detail", "Detail loupe: judge denoise at 1:1 on the real pixels"))
 {
     setObjectName("toolButtonRow");
     auto* row = new QHBoxLayout(this);
@@ -72,6 +73,8 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     members->addWidget(heal_, 0, Qt::AlignVCenter);
     members->addWidget(crop_, 0, Qt::AlignVCenter);
     members->addWidget(filmBase_, 0, Qt::AlignVCenter);
+    members->addWidget(detail_, 0, Qt::AlignVCenter);
+    detail_->setVisible(model_.denoiseBundled());  // fixed for the model's life
     row->addWidget(group_);
     row->addStretch(1);
 
@@ -79,6 +82,7 @@ ToolButtonRow::ToolButtonRow(WorkspaceModel& model, QWidget* parent)
     connect(heal_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::brush); });
     connect(crop_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::crop); });
     connect(filmBase_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::filmBase); });
+    connect(detail_, &QAbstractButton::clicked, this, [this] { model_.toggleTool(Tool::detail); });
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &ToolButtonRow::modelPropertyChanged);
     refresh();
 }
@@ -107,6 +111,7 @@ void ToolButtonRow::refresh()
     heal_->setSelected(tool == Tool::brush);
     crop_->setSelected(tool == Tool::crop);
     filmBase_->setSelected(tool == Tool::filmBase);
+    detail_->setSelected(tool == Tool::detail);
 
     const brisane::NegativeConversionJob* active = model_.activeJob();
     const bool negative = active && active->recipe.conversionStage == brisane::ConversionStage::logDensity;

@@ -14,7 +14,7 @@ enum class WorkspaceProperty : std::uint8_t;
 
 // The strip of large square buttons that switches the on-image tools, inside a rounded outline
 // at the leading edge of the inspector: Masking (set apart, with its accent rim), Heal, Crop, then
-// Film Base. Masking is a menu that creates the first mask while the active frame has none, and
+// Film Base, then Detail (the 1:1 loupe, only while the denoise model ships). Masking is a menu that creates the first mask while the active frame has none, and
 // toggles the mask tool once it has one. A square toggles its tool through
 // the model (pressed again: off) and shows it selected while it is the active tool. Film Base
 // is enabled only for an active frame converted as a negative while no film base is being
@@ -33,6 +33,8 @@ public:
     ToolSquareButton& healButton() const { return *heal_; }
     ToolSquareButton& cropButton() const { return *crop_; }
     ToolSquareButton& filmBaseButton() const { return *filmBase_; }
+    // Shown only while the denoise model ships with the program.
+    ToolSquareButton& detailButton() const { return *detail_; }
 
     // Reads the model again.
     void refresh();
@@ -51,6 +53,7 @@ private:
     ToolSquareButton* heal_;
     ToolSquareButton* crop_;
     ToolSquareButton* filmBase_;
+    ToolSquareButton* detail_;
 };
 
 }  // namespace quessel

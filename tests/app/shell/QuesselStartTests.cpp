@@ -20,6 +20,7 @@
 #include <string>
 
 #include "support/SyntheticNegativeFile.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -52,13 +53,14 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
 // One run of the program, read line by line from its standard output.
 class Quessel {
 public:
-    Quessel(const QProcessEnvironment& environment, const QStringList& arguments, const QString& workingFolder = {})
+    Quessel(const QProcessEnvironment& environment, const QStringList& arguments, const QString& workingFolder = {},
+            const QString& program = QUESSEL_EXECUTABLE)
     {
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         if (!workingFolder.isEmpty())
             process_.setWorkingDirectory(workingFolder);
-        process_.start(QUESSEL_EXECUTABLE, arguments);
+        process_.start(program, arguments);
     }
 
     ~Quessel()
@@ -472,5 +474,52 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
         ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + picture.toUtf8()) << quessel.errors();
         EXPECT_FALSE(QImage(picture).isNull()) << menu.name;
     }
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+}
+
+TEST(QuesselStart, TheDetailSquareOpensTheLoupeWithATestModelAndAScreenshotIsSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("scans");
+    const QString negative = home.filePath("scans/frame 1.tif");
+    quessel::test::writeSyntheticColourNegative(std::filesystem::path(negative.toStdString()));
+    // No model ships: a copy of the program finds the test suite's tiny denoise model beside it.
+    QDir(home.path()).mkpath("program/models");
+    const QString program = home.filePath("program/quessel");
+    ASSERT_TRUE(QFile::copy(QUESSEL_EXECUTABLE, program));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(quessel::test::fixturePath("onnx/identity.onnx").string()),
+                            home.filePath("program/models/SCUNet.onnx")));
+    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
+    QDir().mkpath(folder);
+    const QString screenshot = folder + "/detail-loupe.png";
+    QFile::remove(screenshot);
+
+    Quessel quessel(throwawayEnvironment(home), {negative}, {}, program);
+    ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
+    // The answer to one command about `name`, skipping the program's other lines.
+    const auto answer = [&](const QByteArray& command, const QByteArray& name) {
+        quessel.process().write(command + " " + name + "\n");
+        for (QByteArray line = quessel.nextLine(); !line.isNull(); line = quessel.nextLine())
+            if (line.endsWith(" " + name) || line.contains(" " + name + " "))
+                return line.trimmed();
+        return QByteArray();
+    };
+    // The tool opens once the frame is active; the tile replaces "Sampling…" once it is rendered.
+    QByteArray panel;
+    QByteArray sampling;
+    for (int round = 0; round < 300 && sampling != "widget loupeSampling hidden"; ++round) {
+        if (panel != "widget loupePanel shown") {
+            ASSERT_EQ(answer("click", "Detail"), "clicked Detail") << quessel.errors();
+        }
+        panel = answer("describe", "loupePanel");
+        sampling = panel == "widget loupePanel shown" ? answer("describe", "loupeSampling") : QByteArray();
+        if (sampling != "widget loupeSampling hidden")
+            QThread::msleep(100);
+    }
+    ASSERT_EQ(sampling, "widget loupeSampling hidden") << quessel.errors();
+    quessel.process().write("grab quessel-main-window " + screenshot.toUtf8() + "\n");
+    ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
+    EXPECT_FALSE(QImage(screenshot).isNull());
     EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
 }
