@@ -5,7 +5,9 @@
 // images before the next (the peak stays flat as the batch grows).
 //
 // Goals: 8 frames of 6000 × 4000 to 16-bit TIFF and to JPEG at a 3000-pixel long edge, each
-// within 15 % of quessel_convert's time per file; flat peak memory over a 20-frame batch.
+// within 15 % of quessel_convert's time per file; flat peak memory over a 20-frame batch. The
+// mask preparation of a frame with a subject layer is measured on its own, with detectors that
+// cost nothing.
 // On a shared machine set QUESSEL_EXPORT_BENCH_FRAMES (and _WIDTH, _HEIGHT) to something small;
 // QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
 
@@ -22,7 +24,12 @@
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/PositiveExportService.h"
+#include "Brisane/io/CancellationToken.h"
+#include "Brisane/io/DecodePriority.h"
 #include "Brisane/model/ConversionExportState.h"
+#include "Brisane/model/MaskComponent.h"
+#include "Brisane/model/MaskLayer.h"
+#include "Brisane/segmentation/GrayMaskImage.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
@@ -31,11 +38,21 @@
 #include "app/workspace/CustomExportOptions.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/scene/SceneAnalysisRun.h"
+#include "app/workspace/PipelineHelpers.h"
+#include "app/workspace/export/ExportMaskPreparation.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
+#include "app/workspace/ports/EnginePort.h"
+#include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/ports/SegmentationPort.h"
 #include "app/workspace/services/ApplicationModel.h"
+#include "app/workspace/services/LibrarySegmentation.h"
+#include "app/workspace/services/LibraryServices.h"
 #include "app/workspace/services/LoggingModelHost.h"
 #include "bench/app/SyntheticNegativeFile.h"
+#include "support/workspace/LibraryEngineModel.h"
 #include "support/workspace/ThrowawayHome.h"
+#include "tests/app/workspace/export/TaskOutcome.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -187,6 +204,108 @@ void BM_ExportBatchMemoryOverTwentyFrames(benchmark::State& state)
     exportBatch(state, Format::tiff16, 3000, 20);
 }
 BENCHMARK(BM_ExportBatchMemoryOverTwentyFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The detectors and the scene analysis answer at once; the automatic positive is the library's.
+class ZeroCostDetectors final : public quessel::SegmentationPort {
+public:
+    brisane::SegmentationService::SemanticInstanceAnalysis personInstanceAnalysis(const brisane::Image&) override
+    {
+        return leftHalf();
+    }
+    brisane::SegmentationService::SemanticInstanceAnalysis foregroundInstanceAnalysis(const brisane::Image&, bool) override
+    {
+        return leftHalf();
+    }
+    quessel::PersonRegionServiceAnalysis personRegionAnalysis(const brisane::Image&, const brisane::Image&, int) override
+    {
+        return {};
+    }
+    quessel::SharedSceneAnalysisResult analyzeScene(const brisane::Image& upright, const quessel::RVSceneAnalysisKey& key,
+                                                    const brisane::CancellationToken&) override
+    {
+        return std::make_shared<const quessel::RVSceneAnalysis::Result>(
+            quessel::RVSceneAnalysis::cancelledResult(key, {}, upright.width(), upright.height()));
+    }
+    std::optional<quessel::SceneDelineationPixels> composedSkyPixels(const quessel::RVSceneAnalysis::Result&,
+                                                                     const brisane::Image&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<quessel::SceneDelineationPixels> composedWaterPixels(const quessel::RVSceneAnalysis::Result&,
+                                                                       const quessel::SceneClassIDSet&,
+                                                                       const brisane::Image&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<quessel::SceneDelineationPixels> composedScenePixels(const quessel::RVSceneAnalysis::Result&,
+                                                                       quessel::RVSAMDelineation::Family,
+                                                                       const quessel::SceneClassIDSet&,
+                                                                       const brisane::Image&) override
+    {
+        return std::nullopt;
+    }
+    brisane::Image encodedAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
+                                       brisane::FilmType filmType, const brisane::CancellationToken& token) override
+    {
+        return library_->encodedAutoPositive(negative, analysis, filmType, token);
+    }
+
+private:
+    static brisane::SegmentationService::SemanticInstanceAnalysis leftHalf()
+    {
+        brisane::SegmentationService::SemanticInstanceAnalysis analysis;
+        const std::uint8_t bytes[] = {255, 255, 0, 0};
+        analysis.allInstancesMask = brisane::SegmentationService::grayMaskImage(bytes, 4, 1);
+        return analysis;
+    }
+
+    std::shared_ptr<quessel::SegmentationPort> library_ = quessel::makeLibrarySegmentation({});
+};
+
+// One export's mask preparation for a subject layer of a turned frame without a preview proxy:
+// the scale-down of the scan to 2048 pixels, the automatic positive, its turn and the lane run,
+// with detectors that cost nothing. Goal: 150 ms for a 6000 × 4000 frame on 8 cores, and the
+// peak resident size grows by less than one full-size image (the scan is 144 MiB at 16 bits).
+void BM_ExportMaskPreparationWithoutAProxy(benchmark::State& state)
+{
+    const int width = setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000);
+    const int height = setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000);
+    quessel::test::TemporaryDirectory scans;
+    const std::filesystem::path file = scans / "negative.tif";
+    quessel::bench::writeSyntheticNegative(file, width, height);
+    const brisane::Image source = quessel::makeLibraryImageLoader()->loadFullResolution(
+        file, brisane::DecodePriority::fullResolution, brisane::CancellationToken());
+    brisane::NegativeConversionJob job(file);
+    brisane::MaskLayer layer("Subject");
+    layer.components = {brisane::MaskComponent(brisane::MaskKind::subject)};
+    layer.exposure = 1;
+    job.recipe.maskLayers = {layer};
+    job.recipe.rotationDegrees = 90;
+    const brisane::QSAnalysisOptions options = quessel::makeAnalysisOptions(job, job.recipe);
+    const brisane::NegativeAutoAnalysis analysis =
+        quessel::makeLibraryEngine()->qsAnalyzeNegative(source, options, brisane::CancellationToken());
+
+    quessel::test::LibraryEngineModel services(std::make_shared<ZeroCostDetectors>());
+    WorkspaceModel& model = *services.model;
+    model.modifyJobs([&](auto& jobs) { jobs = {job}; });
+    const long residentBefore = residentKiB("VmHWM:");
+    for (auto _ : state) {
+        // Options the preview never analysed under: nothing is read from or handed to its caches.
+        auto outcome = std::make_shared<quessel::test::TaskOutcome<quessel::ExportMaskPreparation>>();
+        const Clock::time_point start = Clock::now();
+        (void)model.tasks().start(
+            quessel::test::detail::keepOutcome(model.prepareExportMasks(job, source, analysis, options), outcome));
+        services.scheduler.runUntil([&] { return outcome->ended; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!outcome->value || !outcome->value->pass || !outcome->value->pass->keys.size()) {
+            state.SkipWithError("no pass was made");
+            return;
+        }
+    }
+    state.counters["peakGrowth_MiB"] = double(residentKiB("VmHWM:") - residentBefore) / 1024;
+    state.counters["fullSizeImage_MiB"] = double(width) * height * 3 * 2 / (1024 * 1024);
+}
+BENCHMARK(BM_ExportMaskPreparationWithoutAProxy)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -130,8 +130,8 @@ Task<ExportMaskPreparation> WorkspaceModel::prepareExportMasks(brisane::Negative
         stored != state_->proxySources.end() && !stored->second.isNull()) {
         proxy = stored->second;
     } else {
-        auto scale = [source = std::move(sourceImage)] {
-            return brisane::downsampled(source, exportDetectorMaxPixelSize);
+        auto scale = [source = std::move(sourceImage)] {  // on this worker, as the turn of the positive
+            return brisane::downsample(source, exportDetectorMaxPixelSize);
         };
         const std::optional<brisane::Image> scaled = co_await onWorker(WorkerLane::interactive, std::move(scale));
         if (!scaled || scaled->isNull())

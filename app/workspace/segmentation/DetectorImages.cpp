@@ -22,9 +22,11 @@ DetectorImages makeDetectorImages(SegmentationPort& port, const brisane::Image& 
             images.positive.reset();  // the detectors read the proxy and report it
         }
     }
+    // Turned on the calling worker: on a busy machine the hop to a loading lane took far longer
+    // than the turn itself.
     if (images.positive && !images.positive->isNull())
         images.upright = orientedRotationDegrees == 0 ? images.positive
-                                                      : brisane::rotated(*images.positive, orientedRotationDegrees, false);
+                                                      : brisane::rotate(*images.positive, orientedRotationDegrees, false);
     else
         images.positive.reset();
     return images;
