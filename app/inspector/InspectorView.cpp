@@ -305,7 +305,7 @@ void InspectorView::buildSections()
     // While masking, the masking panel takes the place of the regular sections; it is made
     // afresh each time the mask tool is entered.
     if (scrollAreaIsMasking_) {
-        maskingSection_ = new MaskingSection(*model_, inspectorScale());
+        maskingSection_ = new MaskingSection(*model_, inspectorScale(), context_, &settings_.defaults());
         sectionColumn_->layout()->addWidget(maskingSection_);
         return;
     }

@@ -17,6 +17,7 @@
 #include "app/inspector/BorderlessMenuButton.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/masking/MaskComponentList.h"
+#include "app/masking/MaskAdjustmentsPanel.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/masking/MaskKindMenu.h"
 #include "app/masking/MaskLayerOperations.h"
@@ -59,7 +60,8 @@ QLabel* wrappedLabel(SRGBColor colour, double points)
 
 }  // namespace
 
-MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget* parent)
+MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, InspectorContext* context,
+                               PreferencesStore* defaults, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , textScale_(textScale)
@@ -160,6 +162,10 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, QWidget*
     selectedLayer->setSpacing(0);
     componentList_ = new MaskComponentList(*this, componentEditorHost());
     selectedLayer->insertWidget(0, componentList_);
+    if (defaults) {
+        adjustments_ = new MaskAdjustmentsPanel(model_, context, *defaults);
+        selectedLayer->addWidget(adjustments_);
+    }
     column->addWidget(selectedLayerPlace_);
 
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &MaskingSection::modelPropertyChanged);

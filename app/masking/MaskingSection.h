@@ -24,8 +24,11 @@ namespace quessel {
 
 class BorderlessMenuButton;
 class MaskComponentList;
+class InspectorContext;
+class MaskAdjustmentsPanel;
 class MaskLayerRow;
 class MaskRenameDialog;
+class PreferencesStore;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
@@ -41,7 +44,11 @@ class MaskingSection : public QWidget {
     Q_OBJECT
 
 public:
-    MaskingSection(WorkspaceModel& model, double textScale, QWidget* parent = nullptr);
+    // With the inspector's context and preferences the selected layer's adjustments show below
+    // its components (the context names the layer the value boxes edit; the preferences hold the
+    // curve editors' shared channel).
+    MaskingSection(WorkspaceModel& model, double textScale, InspectorContext* context = nullptr,
+                   PreferencesStore* defaults = nullptr, QWidget* parent = nullptr);
 
     BorderlessMenuButton& addButton() const { return *add_; }
     // The add menu's entries as they are now (made afresh, as opening does).
@@ -63,6 +70,8 @@ public:
     QWidget& selectedLayerPlace() const { return *selectedLayerPlace_; }
     // The selected layer's components (first in the selected layer's place).
     MaskComponentList& componentList() const { return *componentList_; }
+    // The selected layer's adjustments (last in the selected layer's place); null without preferences.
+    MaskAdjustmentsPanel* adjustmentsPanel() const { return adjustments_; }
 
     // The one component entry of the selected layer opened by hand or by an action; the entry of
     // the component an on-image tool works on is open besides it.
@@ -119,6 +128,7 @@ private:
     QLabel* skyNotice_;
     QWidget* selectedLayerPlace_;
     MaskComponentList* componentList_;
+    MaskAdjustmentsPanel* adjustments_ = nullptr;
     std::optional<brisane::Uuid> expandedComponentID_;
     std::optional<brisane::Uuid> renamingLayerID_;
     std::string renameDraft_;
