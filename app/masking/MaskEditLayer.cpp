@@ -17,6 +17,7 @@
 #include "app/canvas/CanvasContent.h"
 #include "app/canvas/CropOverlayGeometry.h"
 #include "app/canvas/RangeSamplingSurface.h"
+#include "app/masking/RangeSamplingLayer.h"
 #include "app/canvas/RotationCursor.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -146,11 +147,16 @@ void paintTurnSymbol(QPainter& painter, const MaskEditShape& shape)
 
 MaskEditLayer::MaskEditLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
-    , rangeSurface_(new RangeSamplingSurface(model, this))
+    , rangeLayer_(new RangeSamplingLayer(model, this))
 {
     setObjectName("maskEditLayer");
     setMouseTracking(true);
-    rangeSurface_->hide();
+    rangeLayer_->hide();
+}
+
+RangeSamplingSurface& MaskEditLayer::rangeSamplingSurface() const
+{
+    return rangeLayer_->surface();
 }
 
 bool MaskEditLayer::isPresent() const
@@ -258,11 +264,13 @@ void MaskEditLayer::placeChildren()
 {
     const bool sampling = scene_.has(MaskEditChild::rangeSampling);
     if (sampling)
-        rangeSurface_->setGeometry(imageRect().toAlignedRect());
-    if (sampling != rangeSurface_->isVisible()) {
-        rangeSurface_->setVisible(sampling);
-        rangeSurface_->raise();
+        rangeLayer_->setGeometry(imageRect().toAlignedRect());
+    if (sampling != rangeLayer_->isVisible()) {
+        rangeLayer_->setVisible(sampling);
+        rangeLayer_->raise();
     }
+    if (sampling)
+        rangeLayer_->refresh(textScale());
 }
 
 void MaskEditLayer::resizeEvent(QResizeEvent* event)

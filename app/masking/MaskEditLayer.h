@@ -14,6 +14,7 @@
 
 namespace quessel {
 
+class RangeSamplingLayer;
 class RangeSamplingSurface;
 
 // The mask tool's layer over the whole canvas while the mask tool is active and the fitted view
@@ -41,8 +42,10 @@ public:
     // A normalised source point on the layer; none without display geometry.
     std::optional<QPointF> viewPoint(brisane::Point source) const;
     const MaskEditScene& scene() const { return scene_; }
-    // The range-sampling child, laid over the displayed image while a range session is open.
-    RangeSamplingSurface& rangeSamplingSurface() const { return *rangeSurface_; }
+    // The range-sampling child, laid over the displayed image while a range session is open:
+    // the sampled boxes and points, the surface that takes the presses, the sample square.
+    RangeSamplingLayer& rangeSamplingLayer() const { return *rangeLayer_; }
+    RangeSamplingSurface& rangeSamplingSurface() const;
     bool placementCursorPushed() const { return placementCursor_.isPushed(); }
     bool rotateCursorPushed() const { return rotateCursor_.isPushed(); }
 
@@ -89,7 +92,7 @@ private:
     CursorPush placementCursor_;
     CursorPush rotateCursor_;
     MaskOverlayPictures overlayPictures_;
-    RangeSamplingSurface* rangeSurface_;
+    RangeSamplingLayer* rangeLayer_;
     // The mask image the overlay was last drawn from.
     brisane::ImageWitness shownOverlay_;
 };

@@ -28,6 +28,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/canvas/RangeSamplingSurface.h"
 #include "app/masking/MaskEditLayer.h"
+#include "app/masking/RangeSamplingLayer.h"
 #include "app/masking/MaskOverlayPictures.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -164,7 +165,8 @@ TEST_F(MaskEditLayerTest, AnOpenRangeSessionShowsTheSamplingSurfaceOverTheImageA
     ASSERT_TRUE(layer().scene().has(MaskEditChild::rangeSampling));
     EXPECT_FALSE(layer().scene().has(MaskEditChild::handles));
     EXPECT_TRUE(layer().rangeSamplingSurface().isVisible());
-    EXPECT_EQ(layer().rangeSamplingSurface().geometry(), layer().imageRect().toAlignedRect());
+    EXPECT_EQ(layer().rangeSamplingLayer().geometry(), layer().imageRect().toAlignedRect());
+    EXPECT_EQ(layer().rangeSamplingSurface().geometry(), layer().rangeSamplingLayer().rect()) << "the surface covers it";
     model().setRangeMaskEditing(std::nullopt);
     EXPECT_FALSE(layer().rangeSamplingSurface().isVisible());
 }

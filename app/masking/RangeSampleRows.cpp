@@ -1,0 +1,178 @@
+#include "app/masking/RangeSampleRows.h"
+
+#include <cmath>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include "app/inspector/HoverIconButton.h"
+#include "app/inspector/InspectorMetrics.h"
+#include "app/shell/Palette.h"
+#include "app/shell/PaletteQt.h"
+#include "app/shell/QuesselStyle.h"
+
+namespace quessel {
+
+namespace {
+
+int scaled(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
+QLabel* digitsLabel(SRGBColor colour)
+{
+    QLabel* label = inspectorLabel({}, colour, 10);
+    QFont digits = label->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    label->setFont(digits);
+    return label;
+}
+
+HoverIconButton* makeRemoveButton(const char* help, std::function<void()> remove)
+{
+    auto* button = new HoverIconButton(":/icons/xmark.svg", Palette::textSecondary, 12 * inspectorScale());
+    button->setToolTip(help);
+    QObject::connect(button, &QAbstractButton::clicked, button, [remove = std::move(remove)] {
+        if (remove)
+            remove();
+    });
+    return button;
+}
+
+QHBoxLayout* row(QWidget* owner, double spacing)
+{
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(scaled(spacing));
+    return layout;
+}
+
+}  // namespace
+
+SampleCountHeader::SampleCountHeader(QString countHelp, QString clearHelp, std::function<void()> clear, QWidget* parent)
+    : QWidget(parent)
+    , count_(digitsLabel(Palette::textSecondary))
+    , clear_(makeRangeActionButton("Clear Samples"))
+{
+    setObjectName("rangeSampleCountHeader");
+    QHBoxLayout* layout = row(this, 6);
+    count_->setToolTip(countHelp);
+    layout->addWidget(count_, 0, Qt::AlignVCenter);
+    layout->addSpacing(scaled(4));
+    layout->addStretch(1);
+    clear_->setObjectName("rangeClearSamples");
+    clear_->setToolTip(clearHelp);
+    clear_->setAccessibleDescription("Removes every sampled contribution; Undo restores them");
+    connect(clear_, &QPushButton::clicked, this, [clear = std::move(clear)] {
+        if (clear)
+            clear();
+    });
+    layout->addWidget(clear_, 0, Qt::AlignVCenter);
+}
+
+void SampleCountHeader::setCount(std::size_t count)
+{
+    count_->setText(QString::fromStdString(sampleCountText(count)));
+    count_->setAccessibleName(QString::fromStdString(sampleCountAccessibleText(count)));
+}
+
+RangeSampleRow::RangeSampleRow(std::function<void()> remove, QWidget* parent)
+    : QWidget(parent)
+    , title_(inspectorLabel({}, Palette::textSecondary, 10))
+    , detail_(digitsLabel(Palette::textTertiary))
+    , remove_(makeRemoveButton(removeContributionHelp, std::move(remove)))
+{
+    setObjectName("rangeSampleRow");
+    QFont medium = title_->font();
+    medium.setWeight(QFont::Medium);
+    title_->setFont(medium);
+    QHBoxLayout* layout = row(this, 6);
+    layout->setContentsMargins(scaled(6), scaled(4), scaled(6), scaled(4));
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(scaled(1));
+    texts->addWidget(title_);
+    texts->addWidget(detail_);
+    layout->addLayout(texts);
+    layout->addSpacing(scaled(3));
+    layout->addStretch(1);
+    remove_->setAccessibleDescription("Undo restores it");
+    layout->addWidget(remove_, 0, Qt::AlignVCenter);
+}
+
+void RangeSampleRow::setTexts(const std::string& title, const std::string& detail, const std::string& removeLabel)
+{
+    title_->setText(QString::fromStdString(title));
+    detail_->setText(QString::fromStdString(detail));
+    remove_->setAccessibleName(QString::fromStdString(removeLabel));
+    setAccessibleName(QString::fromStdString(title + ", " + detail));
+}
+
+void RangeSampleRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = toQColor(Palette::panelBackground);
+    fill.setAlphaF(0.45f);
+    QPainterPath shape;
+    const double radius = 4 * inspectorScale();
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(shape, fill);
+}
+
+LegacyColorSampleRow::LegacyColorSampleRow(std::function<void()> remove, QWidget* parent)
+    : QWidget(parent)
+    , text_(digitsLabel(Palette::textTertiary))
+    , remove_(makeRemoveButton(removeColorSampleHelp, std::move(remove)))
+{
+    setObjectName("legacyColorSampleRow");
+    QHBoxLayout* layout = row(this, 5);
+    layout->addWidget(text_, 0, Qt::AlignVCenter);
+    layout->addSpacing(scaled(2));
+    layout->addStretch(1);
+    layout->addWidget(remove_, 0, Qt::AlignVCenter);
+}
+
+void LegacyColorSampleRow::setTexts(const std::string& text, const std::string& removeLabel)
+{
+    text_->setText(QString::fromStdString(text));
+    remove_->setAccessibleName(QString::fromStdString(removeLabel));
+}
+
+QLabel* makeNewerRangeVersionNotice()
+{
+    QLabel* notice = inspectorLabel(newerRangeVersionText, Palette::caution, 10);
+    notice->setObjectName("newerRangeVersionNotice");
+    notice->setWordWrap(true);
+    return notice;
+}
+
+QLabel* makeRangeNote(const QString& text)
+{
+    QLabel* note = inspectorLabel(text, Palette::textSecondary, 10);
+    note->setWordWrap(true);
+    return note;
+}
+
+QPushButton* makeRangeActionButton(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    setButtonLook(*button, ButtonLookKind::row);
+    setInspectorFont(*button, 13);
+    setRangeButtonColour(*button, false);
+    return button;
+}
+
+void setRangeButtonColour(QPushButton& button, bool lightBlue)
+{
+    QPalette colours = button.palette();
+    colours.setColor(QPalette::ButtonText, toQColor(lightBlue ? Palette::accentLight : Palette::textPrimary));
+    button.setPalette(colours);
+}
+
+}  // namespace quessel
