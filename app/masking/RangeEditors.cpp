@@ -124,7 +124,7 @@ bool RangeEditorBase::picking() const
 
 void RangeEditorBase::refreshPickButton(const RangePickButtonLook& look)
 {
-    pick_->setText(QString::fromStdString(look.label));
+    setRangeButtonText(*pick_, QString::fromStdString(look.label));
     pick_->setToolTip(QString::fromStdString(look.help));
     setRangeButtonColour(*pick_, look.lightBlue);
 }

@@ -161,11 +161,20 @@ QLabel* makeRangeNote(const QString& text)
 
 QPushButton* makeRangeActionButton(const QString& text)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton;
     setButtonLook(*button, ButtonLookKind::row);
     setInspectorFont(*button, 13);
     setRangeButtonColour(*button, false);
+    setRangeButtonText(*button, text);
     return button;
+}
+
+// The whole title shows: the button is never narrower than its text and icon.
+void setRangeButtonText(QPushButton& button, const QString& text)
+{
+    button.setText(text);
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(text) + icon + 24);
 }
 
 void setRangeButtonColour(QPushButton& button, bool lightBlue)

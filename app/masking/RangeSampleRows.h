@@ -78,6 +78,7 @@ QLabel* makeRangeNote(const QString& text);
 // A text button in the light grey that lights up under the pointer ("Clear Samples", the
 // picking buttons); `setRangeButtonColour` changes its resting colour.
 QPushButton* makeRangeActionButton(const QString& text);
+void setRangeButtonText(QPushButton& button, const QString& text);
 void setRangeButtonColour(QPushButton& button, bool lightBlue);
 
 }  // namespace quessel
