@@ -324,6 +324,39 @@ TEST_F(ExportComponentMasksTest, PeopleMasksByTheirReplayStatusAndFit)
     }
 }
 
+TEST_F(ExportComponentMasksTest, EveryDetectedKindIsRefusedByItsDisplayNameAndPassesWithItsBitmap)
+{
+    const brisane::Image bitmap = grayMask(120);
+    const std::pair<MaskKind, const char*> kinds[] = {
+        {MaskKind::subject, "Subject"}, {MaskKind::background, "Background"}, {MaskKind::sky, "Sky"},
+        {MaskKind::person, "People"},   {MaskKind::object, "Object"},         {MaskKind::land, "Land"},
+        {MaskKind::water, "Water"},     {MaskKind::vegetation, "Vegetation"}, {MaskKind::buildings, "Built Environment"},
+    };
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        const MaskComponent component(kind);
+        brisane::NegativeConversionRecipe recipe;
+        recipe.maskLayers = {layerOf("Layer", {component})};
+
+        EXPECT_EQ(refusal(recipe, ExportMaskPreparation{}),
+                  "Its " + std::string(name) + " mask (layer \"Layer\") could not be prepared, so nothing was written.");
+
+        ExportMaskPreparation preparation;
+        preparation.cachedBitmaps[component.id] = bitmap;
+        EXPECT_EQ(refusal(recipe, preparation), std::nullopt);
+        EXPECT_TRUE(masks.at(component.id).isSameImage(bitmap));
+    }
+
+    const MaskComponent object(MaskKind::object);
+    ExportMaskPreparation preparation;
+    preparation.cachedBitmaps[object.id] = bitmap;
+    preparation.cachedSemanticStatuses[object.id] = Status::missingOrUnknownProvenance;
+    brisane::NegativeConversionRecipe recipe;
+    recipe.maskLayers = {layerOf("Mug", {object})};
+    EXPECT_EQ(refusal(recipe, preparation), "Its Object mask (layer \"Mug\") could not be prepared, so nothing was "
+                                            "written. The stored mask provenance is missing or unsupported.");
+}
+
 TEST_F(ExportComponentMasksTest, OnlyTheFirstEnabledAdjustedLayerThatFailsIsReported)
 {
     const MaskComponent failing = person();
