@@ -1,0 +1,222 @@
+// The preview's retouching stages through the library's loader, engine and retouching library,
+// with the test suite's tiny models in a model folder (identity models for denoise and sharpen,
+// the inpainting one for healing), on a small 16-bit TIFF negative. A counting port in front of
+// the library tells how much work each render did: the denoise model runs once and an amount
+// change only blends again (the same amount blends nothing), and an appended spot is baked alone
+// on the cached healed image while an edit of a spot bakes them all.
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "Brisane/model/NegativeConversionJob.h"
+#include "app/workspace/ModelEnvironment.h"
+#include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/ports/RetouchingPort.h"
+#include "app/workspace/rendering/PreviewValueTypes.h"
+#include "app/workspace/services/LibraryServices.h"
+#include "support/workspace/ModelTestBench.h"
+#include "tests/support/SyntheticNegativeFile.h"
+#include "tests/support/TestPaths.h"
+
+namespace quessel {
+namespace {
+
+using Spots = std::vector<brisane::HealSpot>;
+
+// The library's retouching, counted: model passes, blends, and the spots of each bake.
+class CountingRetouching final : public RetouchingPort {
+public:
+    int modelPasses() const
+    {
+        std::lock_guard lock(mutex_);
+        return modelPasses_;
+    }
+    int blends() const
+    {
+        std::lock_guard lock(mutex_);
+        return blends_;
+    }
+    // The spots of every bake, in order.
+    std::vector<Spots> bakes() const
+    {
+        std::lock_guard lock(mutex_);
+        return bakes_;
+    }
+
+    std::shared_ptr<brisane::HealCompositor> makeHealCompositor(std::shared_ptr<const brisane::MLTileRuntime> runtime) override
+    {
+        return library_->makeHealCompositor(std::move(runtime));
+    }
+    brisane::Image processedImage(const brisane::DenoisePass& pass, const brisane::Image& source,
+                                  const ProgressHandler& onProgress,
+                                  const brisane::CancellationToken& cancellation) override
+    {
+        count(modelPasses_);
+        return library_->processedImage(pass, source, onProgress, cancellation);
+    }
+    brisane::DenoisePass::LocalUpdateResult updatedDenoisedImage(const brisane::DenoisePass& pass,
+                                                                 const brisane::Image& source,
+                                                                 const brisane::Image& previousDenoised,
+                                                                 const std::vector<brisane::Rect>& dirtyRects,
+                                                                 bool allowFullFallback, const ProgressHandler& onProgress,
+                                                                 const brisane::CancellationToken& cancellation) override
+    {
+        count(modelPasses_);
+        return library_->updatedDenoisedImage(pass, source, previousDenoised, dirtyRects, allowFullFallback,
+                                              onProgress, cancellation);
+    }
+    brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
+                                       brisane::FilmType filmType,
+                                       const brisane::CancellationToken& cancellation) override
+    {
+        return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation);
+    }
+    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
+                                     const brisane::Image& originalPositive, const brisane::NegativeAutoAnalysis& analysis,
+                                     brisane::FilmType filmType, const brisane::CancellationToken& cancellation) override
+    {
+        return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
+    }
+    brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
+                           brisane::DenoisePass::BlendMode mode, const brisane::CancellationToken& cancellation) override
+    {
+        count(blends_);
+        return library_->blended(original, processed, amount, mode, cancellation);
+    }
+    brisane::Image bakeHealedSource(const brisane::HealCompositor& compositor, const brisane::Image& source,
+                                    const Spots& spots, const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                    std::optional<brisane::FilmType> filmType,
+                                    const brisane::CancellationToken& cancellation) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            bakes_.push_back(spots);
+        }
+        return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation);
+    }
+
+private:
+    void count(int& counter)
+    {
+        std::lock_guard lock(mutex_);
+        ++counter;
+    }
+
+    std::shared_ptr<RetouchingPort> library_ = makeLibraryRetouching();
+    mutable std::mutex mutex_;
+    int modelPasses_ = 0;
+    int blends_ = 0;
+    std::vector<Spots> bakes_;
+};
+
+brisane::HealSpot donorAt(double x, double y)
+{
+    brisane::HealSpot spot;
+    spot.x = x;
+    spot.y = y;
+    spot.radius = 0.04;
+    spot.sourceDX = -0.1;
+    spot.engine = brisane::HealSpot::donorLevelEngine;
+    return spot;
+}
+
+// The model over the library's loader, engine and retouching, the tiny models in its folder, every
+// other service a fake; one frame of a synthetic negative.
+struct RealRetouchingFrame {
+    test::ModelTestBench bench;
+    test::TemporaryDirectory folder;
+    std::shared_ptr<CountingRetouching> retouching = std::make_shared<CountingRetouching>();
+    std::unique_ptr<WorkspaceModel> model;
+    brisane::Uuid frame;
+
+    explicit RealRetouchingFrame(const std::function<void(brisane::NegativeConversionRecipe&)>& recipe)
+    {
+        std::filesystem::create_directory(folder / "models");
+        std::filesystem::copy_file(test::fixturePath("onnx/inpaint512.onnx"), folder / "models/LaMa.onnx");
+        std::filesystem::copy_file(test::fixturePath("onnx/identity.onnx"), folder / "models/SCUNet.onnx");
+        std::filesystem::copy_file(test::fixturePath("onnx/identity.onnx"), folder / "models/NAFNet.onnx");
+        test::writeSyntheticNegative(folder / "frame.tif");
+        ModelEnvironment environment = bench.environment();
+        environment.imageLoader = makeLibraryImageLoader();
+        environment.engine = makeLibraryEngine();
+        environment.retouchModels = makeBundledRetouchModels({folder / "models"});
+        environment.retouching = retouching;
+        model = std::make_unique<WorkspaceModel>(environment);
+        EXPECT_TRUE(bench.scheduler.runUntil([&] {
+            return model->healModelLoadFinished() && model->denoiseModelLoadFinished() && model->sharpenModelLoadFinished();
+        }));
+        test::stopIdlePrewarm(*model, bench.scheduler);
+        brisane::NegativeConversionJob job(folder / "frame.tif");
+        recipe(job.recipe);
+        frame = job.id();
+        model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs.push_back(std::move(job)); });
+        model->selectFrames({frame});
+        settle();
+    }
+    ~RealRetouchingFrame() { model.reset(); }
+
+    void edit(const std::function<void(brisane::NegativeConversionRecipe&)>& change)
+    {
+        model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { change(jobs.back().recipe); });
+        model->requestRender(false);
+        settle();
+    }
+    // Until the render and every retouching task it started have ended.
+    void settle()
+    {
+        ASSERT_TRUE(bench.scheduler.runUntil([&] {
+            return !model->renderInFlight() && !model->isRendering() && !model->denoiseFullTask()
+                && !model->denoiseProxyTask() && !model->sharpenFullTask();
+        }));
+    }
+    const brisane::NegativeConversionJob& job() const { return model->jobs().back(); }
+};
+
+TEST(PreviewRetouchEndToEnd, TheDenoiseModelRunsOnceAndAnAmountChangeOnlyBlendsAgain)
+{
+    RealRetouchingFrame real([](brisane::NegativeConversionRecipe& recipe) { recipe.denoiseAmount = 40; });
+    ASSERT_TRUE(real.model->denoiseAvailable());
+    ASSERT_TRUE(real.model->blendedFullCache()) << "the full-size denoise was blended and shown";
+    EXPECT_EQ(real.model->blendedFullCache()->amount, 40);
+    EXPECT_FALSE(real.job().previewState.is<brisane::ConversionPreviewState::Failed>());
+    const int passes = real.retouching->modelPasses();
+    EXPECT_GE(passes, 1);
+    const brisane::Image firstBlend = real.model->blendedFullCache()->image;
+
+    real.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.denoiseAmount = 70; });
+    EXPECT_EQ(real.retouching->modelPasses(), passes) << "the cached model output is blended again";
+    ASSERT_TRUE(real.model->blendedFullCache());
+    EXPECT_EQ(real.model->blendedFullCache()->amount, 70);
+    EXPECT_FALSE(real.model->blendedFullCache()->image.isSameImage(firstBlend));
+
+    const int blends = real.retouching->blends();
+    real.edit([](brisane::NegativeConversionRecipe&) {});
+    EXPECT_EQ(real.retouching->blends(), blends) << "the same amount does no pixel work";
+    EXPECT_EQ(real.retouching->modelPasses(), passes);
+}
+
+TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAll)
+{
+    const brisane::HealSpot first = donorAt(0.3, 0.55);
+    RealRetouchingFrame real([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots = {first}; });
+    ASSERT_EQ(real.retouching->bakes(), std::vector<Spots>{{first}});
+    ASSERT_TRUE(real.model->healedFullCache());
+
+    const brisane::HealSpot second = donorAt(0.75, 0.55);
+    real.edit([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots.push_back(second); });
+    ASSERT_EQ(real.retouching->bakes().size(), 2u);
+    EXPECT_EQ(real.retouching->bakes().back(), Spots{second}) << "only the appended spot is baked";
+    ASSERT_TRUE(real.model->healedFullCache());
+    EXPECT_EQ(real.model->healedFullCache()->spots, (Spots{first, second}));
+
+    real.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.spots.front().radius = 0.06; });
+    ASSERT_EQ(real.retouching->bakes().size(), 3u);
+    EXPECT_EQ(real.retouching->bakes().back().size(), 2u) << "an edited spot bakes every spot again";
+    EXPECT_FALSE(real.job().previewState.is<brisane::ConversionPreviewState::Failed>());
+}
+
+}  // namespace
+}  // namespace quessel
