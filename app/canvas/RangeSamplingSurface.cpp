@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/canvas/RangeMarkPainting.h"
 #include "app/workspace/DisplayGeometry.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
@@ -257,11 +258,7 @@ void RangeSamplingSurface::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0, 0, 0, 140), 3));  // the shadow that keeps the outline readable on light areas
-    painter.drawRect(*box);
-    painter.setPen(QPen(Qt::white, 1.5));
-    painter.drawRect(*box);
+    paintRangeBoxOutline(painter, *box);  // the box being drawn looks like the sampled ones
 }
 
 }  // namespace quessel

@@ -120,8 +120,10 @@ MaskAdjustmentsPanel::MaskAdjustmentsPanel(WorkspaceModel& model, InspectorConte
         }
         auto* section = new BoundCollapsibleSection(QString::fromStdString(maskAdjustmentGroupTitle(group)), content,
                                                     accessory);
-        section->setObjectName(QStringLiteral("maskAdjustmentGroup-")
-                               + QString::fromStdString(maskAdjustmentGroupTitle(group)).toLower().replace(' ', '-'));
+        const QString name = QStringLiteral("maskAdjustmentGroup-")
+                           + QString::fromStdString(maskAdjustmentGroupTitle(group)).toLower().replace(' ', '-');
+        section->setObjectName(name);
+        section->headerButton().setObjectName(name + QStringLiteral("-header"));  // reachable by the test control
         section->readExpanded = [this, group] { return expanded_.contains(group); };
         section->writeExpanded = [this, group](bool open) {
             if (open)

@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "app/canvas/RangeMarkPainting.h"
 #include "app/canvas/RangeSamplingSurface.h"
-#include "app/masking/MaskEditScene.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -15,41 +15,14 @@ namespace quessel {
 
 namespace {
 
-QColor blue()
-{
-    return QColor::fromRgbF(float(maskEditBlue.red), float(maskEditBlue.green), float(maskEditBlue.blue));
-}
-
-QColor yellow()
-{
-    return QColor(255, 204, 0);
-}
-
-QColor shadow()
-{
-    return QColor::fromRgbF(0, 0, 0, 0.55f);
-}
-
 QRectF centred(QPointF centre, double width, double height)
 {
     return QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
 }
 
-// Each stroke over a slightly wider dark one, the marks' shadow.
-void strokeRect(QPainter& painter, const QRectF& rect, const QColor& colour)
+QColor shadow()
 {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(shadow(), 4));
-    painter.drawRect(rect);
-    painter.setPen(QPen(colour, 2));
-    painter.drawRect(rect);
-}
-
-void paintBoxOutline(QPainter& painter, const brisane::Rect& box)
-{
-    const QRectF outer(box.x, box.y, box.width, box.height);
-    strokeRect(painter, outer, blue());
-    strokeRect(painter, centred(outer.center(), std::max(box.width - 5, 1.0), std::max(box.height - 5, 1.0)), yellow());
+    return QColor::fromRgbF(0, 0, 0, 0.55f);
 }
 
 void paintPointGlyph(QPainter& painter, brisane::Point point, const RangeGlyphSizes& sizes)
@@ -58,13 +31,13 @@ void paintPointGlyph(QPainter& painter, brisane::Point point, const RangeGlyphSi
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(shadow(), 4));
     painter.drawEllipse(centre, sizes.ring / 2, sizes.ring / 2);
-    painter.setPen(QPen(blue(), 2));
+    painter.setPen(QPen(rangeMarkBlue(), 2));
     painter.drawEllipse(centre, sizes.ring / 2, sizes.ring / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow());
     painter.drawRect(centred(centre, sizes.arm + 2, 3));
     painter.drawRect(centred(centre, 3, sizes.arm + 2));
-    painter.setBrush(yellow());
+    painter.setBrush(rangeMarkYellow());
     painter.drawEllipse(centre, sizes.dot / 2, sizes.dot / 2);
     painter.drawRect(centred(centre, sizes.arm, 1));
     painter.drawRect(centred(centre, 1, sizes.arm));
@@ -93,8 +66,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre(at->x, at->y);
         const RangeGlyphSizes& sizes = layer_.scene().sizes;
-        strokeRect(painter, centred(centre, sizes.squareOuter, sizes.squareOuter), blue());
-        strokeRect(painter, centred(centre, sizes.squareInner, sizes.squareInner), yellow());
+        strokeRangeMarkRect(painter, centred(centre, sizes.squareOuter, sizes.squareOuter), rangeMarkBlue());
+        strokeRangeMarkRect(painter, centred(centre, sizes.squareInner, sizes.squareInner), rangeMarkYellow());
     }
 
 private:
@@ -161,7 +134,7 @@ void RangeSamplingLayer::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const RangeBoxMark& box : scene_.boxes)
-        paintBoxOutline(painter, box.rect);
+        paintRangeBoxOutline(painter, QRectF(box.rect.x, box.rect.y, box.rect.width, box.rect.height));
     for (const RangePointMark& point : scene_.points)
         paintPointGlyph(painter, point.centre, scene_.sizes);
 }

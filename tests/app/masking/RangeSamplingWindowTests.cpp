@@ -220,10 +220,16 @@ TEST_F(RangeSamplingWindowTest, TheCrosshairIsPushedOnceOverTheImageAndPoppedOnL
 
     QCoreApplication::sendEvent(&sampling.surface(), &enter);
     ASSERT_TRUE(sampling.cursorPushed());
+    const QPoint pressed(sampling.width() / 3, sampling.height() / 3);
+    QTest::mousePress(&sampling.surface(), Qt::LeftButton, {}, pressed);
+    ASSERT_TRUE(sampling.dragPoint().has_value());
+    EXPECT_EQ(sampling.scene().sampleSquare, (brisane::Point{double(pressed.x()), double(pressed.y())}))
+        << "the square follows the pressed point";
     model().endRangeMaskSession();
     settle();
     EXPECT_FALSE(sampling.isVisible());
     EXPECT_FALSE(sampling.cursorPushed()) << "ending the session over the image restores the cursor";
+    EXPECT_FALSE(sampling.dragPoint().has_value()) << "the pressed point is forgotten with the layer";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
