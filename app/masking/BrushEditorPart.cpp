@@ -1,11 +1,11 @@
+#include "app/masking/BrushComponentEditor.h"
 #include "app/masking/ComponentEditorParts.h"
 
 namespace quessel {
 
-// The brush component editor is not built yet.
-ComponentEditorPart* makeBrushEditorPart(const ComponentEditorHost&)
+ComponentEditorPart* makeBrushEditorPart(const ComponentEditorHost& host)
 {
-    return nullptr;
+    return new BrushComponentEditor(host);
 }
 
 }  // namespace quessel

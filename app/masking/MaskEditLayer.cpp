@@ -19,6 +19,7 @@
 #include "app/canvas/RangeSamplingSurface.h"
 #include "app/masking/RangeSamplingLayer.h"
 #include "app/canvas/RotationCursor.h"
+#include "app/masking/BrushPaintingLayer.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -148,10 +149,12 @@ void paintTurnSymbol(QPainter& painter, const MaskEditShape& shape)
 MaskEditLayer::MaskEditLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
     , rangeLayer_(new RangeSamplingLayer(model, this))
+    , brushLayer_(new BrushPaintingLayer(model, this))
 {
     setObjectName("maskEditLayer");
     setMouseTracking(true);
     rangeLayer_->hide();
+    brushLayer_->hide();
 }
 
 RangeSamplingSurface& MaskEditLayer::rangeSamplingSurface() const
@@ -259,7 +262,8 @@ bool MaskEditLayer::event(QEvent* event)
     return CanvasToolLayer::event(event);
 }
 
-// The children that take the pointer over the image lie over it, above the handles.
+// The children that take the pointer lie above the handles: range sampling over the image, the
+// brush over the whole layer.
 void MaskEditLayer::placeChildren()
 {
     const bool sampling = scene_.has(MaskEditChild::rangeSampling);
@@ -271,6 +275,15 @@ void MaskEditLayer::placeChildren()
     }
     if (sampling)
         rangeLayer_->refresh(textScale());
+    const bool brush = scene_.has(MaskEditChild::brush);
+    if (brush) {
+        brushLayer_->setGeometry(rect());
+        brushLayer_->follow(imageRect());
+    }
+    if (brush != brushLayer_->isVisible()) {
+        brushLayer_->setVisible(brush);
+        brushLayer_->raise();
+    }
 }
 
 void MaskEditLayer::resizeEvent(QResizeEvent* event)

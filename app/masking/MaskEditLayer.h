@@ -14,6 +14,7 @@
 
 namespace quessel {
 
+class BrushPaintingLayer;
 class RangeSamplingLayer;
 class RangeSamplingSurface;
 
@@ -46,6 +47,8 @@ public:
     // the sampled boxes and points, the surface that takes the presses, the sample square.
     RangeSamplingLayer& rangeSamplingLayer() const { return *rangeLayer_; }
     RangeSamplingSurface& rangeSamplingSurface() const;
+    // The brush's child, over the whole layer while the brush paints into a component.
+    BrushPaintingLayer& brushPaintingLayer() const { return *brushLayer_; }
     bool placementCursorPushed() const { return placementCursor_.isPushed(); }
     bool rotateCursorPushed() const { return rotateCursor_.isPushed(); }
 
@@ -93,6 +96,7 @@ private:
     CursorPush rotateCursor_;
     MaskOverlayPictures overlayPictures_;
     RangeSamplingLayer* rangeLayer_;
+    BrushPaintingLayer* brushLayer_;
     // The mask image the overlay was last drawn from.
     brisane::ImageWitness shownOverlay_;
 };
