@@ -140,6 +140,14 @@ TEST_F(RangeEditorsTest, TheLuminanceEditorShowsTheFormOfItsRangeVersion)
     EXPECT_FALSE(editor.countHeader().isVisible());
     EXPECT_FALSE(editor.emptyNote().isVisible());
 
+    MaskComponent legacy(MaskKind::luminanceRange);
+    legacy.rangeLower = 0.2;
+    legacy.rangeUpper = 0.5;
+    show(editor, legacy);
+    editor.slider("Lower")->slider().onValueChosen(0.8);
+    EXPECT_EQ(stored().rangeLower, 0.5) << "Lower never passes Upper";
+    EXPECT_EQ(editor.slider("Lower")->valueBox().text(), "0.5");
+
     MaskComponent newer(MaskKind::luminanceRange);
     newer.rangeSemanticsVersion = "range-mask-contribution-union-lstar-d65-v9";
     show(editor, newer);
