@@ -7,16 +7,15 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
-#include "app/workspace/ports/RetouchingPort.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
 #include "app/workspace/services/LibraryServices.h"
+#include "support/workspace/CountingRetouching.h"
 #include "support/workspace/ModelTestBench.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -25,92 +24,6 @@ namespace quessel {
 namespace {
 
 using Spots = std::vector<brisane::HealSpot>;
-
-// The library's retouching, counted: model passes, blends, and the spots of each bake.
-class CountingRetouching final : public RetouchingPort {
-public:
-    int modelPasses() const
-    {
-        std::lock_guard lock(mutex_);
-        return modelPasses_;
-    }
-    int blends() const
-    {
-        std::lock_guard lock(mutex_);
-        return blends_;
-    }
-    // The spots of every bake, in order.
-    std::vector<Spots> bakes() const
-    {
-        std::lock_guard lock(mutex_);
-        return bakes_;
-    }
-
-    std::shared_ptr<brisane::HealCompositor> makeHealCompositor(std::shared_ptr<const brisane::MLTileRuntime> runtime) override
-    {
-        return library_->makeHealCompositor(std::move(runtime));
-    }
-    brisane::Image processedImage(const brisane::DenoisePass& pass, const brisane::Image& source,
-                                  const ProgressHandler& onProgress,
-                                  const brisane::CancellationToken& cancellation) override
-    {
-        count(modelPasses_);
-        return library_->processedImage(pass, source, onProgress, cancellation);
-    }
-    brisane::DenoisePass::LocalUpdateResult updatedDenoisedImage(const brisane::DenoisePass& pass,
-                                                                 const brisane::Image& source,
-                                                                 const brisane::Image& previousDenoised,
-                                                                 const std::vector<brisane::Rect>& dirtyRects,
-                                                                 bool allowFullFallback, const ProgressHandler& onProgress,
-                                                                 const brisane::CancellationToken& cancellation) override
-    {
-        count(modelPasses_);
-        return library_->updatedDenoisedImage(pass, source, previousDenoised, dirtyRects, allowFullFallback,
-                                              onProgress, cancellation);
-    }
-    brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
-                                       brisane::FilmType filmType,
-                                       const brisane::CancellationToken& cancellation) override
-    {
-        return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation);
-    }
-    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                     const brisane::Image& originalPositive, const brisane::NegativeAutoAnalysis& analysis,
-                                     brisane::FilmType filmType, const brisane::CancellationToken& cancellation) override
-    {
-        return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
-    }
-    brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
-                           brisane::DenoisePass::BlendMode mode, const brisane::CancellationToken& cancellation) override
-    {
-        count(blends_);
-        return library_->blended(original, processed, amount, mode, cancellation);
-    }
-    brisane::Image bakeHealedSource(const brisane::HealCompositor& compositor, const brisane::Image& source,
-                                    const Spots& spots, const std::optional<brisane::NegativeAutoAnalysis>& analysis,
-                                    std::optional<brisane::FilmType> filmType,
-                                    const brisane::CancellationToken& cancellation) override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            bakes_.push_back(spots);
-        }
-        return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation);
-    }
-
-private:
-    void count(int& counter)
-    {
-        std::lock_guard lock(mutex_);
-        ++counter;
-    }
-
-    std::shared_ptr<RetouchingPort> library_ = makeLibraryRetouching();
-    mutable std::mutex mutex_;
-    int modelPasses_ = 0;
-    int blends_ = 0;
-    std::vector<Spots> bakes_;
-};
 
 brisane::HealSpot donorAt(double x, double y)
 {
@@ -128,7 +41,7 @@ brisane::HealSpot donorAt(double x, double y)
 struct RealRetouchingFrame {
     test::ModelTestBench bench;
     test::TemporaryDirectory folder;
-    std::shared_ptr<CountingRetouching> retouching = std::make_shared<CountingRetouching>();
+    std::shared_ptr<test::CountingRetouching> retouching = std::make_shared<test::CountingRetouching>();
     std::unique_ptr<WorkspaceModel> model;
     brisane::Uuid frame;
 

@@ -1,0 +1,120 @@
+#include "support/workspace/CountingRetouching.h"
+
+#include "app/workspace/services/LibraryServices.h"
+
+namespace quessel::test {
+
+CountingRetouching::CountingRetouching()
+    : library_(makeLibraryRetouching())
+{
+}
+
+int CountingRetouching::modelPasses() const
+{
+    std::lock_guard lock(mutex_);
+    return modelPasses_;
+}
+
+std::chrono::duration<double> CountingRetouching::modelPassTime() const
+{
+    std::lock_guard lock(mutex_);
+    return modelPassTime_;
+}
+
+int CountingRetouching::blends() const
+{
+    std::lock_guard lock(mutex_);
+    return blends_;
+}
+
+std::vector<CountingRetouching::Spots> CountingRetouching::bakes() const
+{
+    std::lock_guard lock(mutex_);
+    return bakes_;
+}
+
+// Runs one model pass, counting it and its time also when it throws.
+template <typename Pass>
+auto CountingRetouching::timedPass(Pass&& pass)
+{
+    const auto start = std::chrono::steady_clock::now();
+    struct Recorder {
+        CountingRetouching& owner;
+        std::chrono::steady_clock::time_point start;
+        ~Recorder()
+        {
+            std::lock_guard lock(owner.mutex_);
+            ++owner.modelPasses_;
+            owner.modelPassTime_ += std::chrono::steady_clock::now() - start;
+        }
+    } recorder{*this, start};
+    return pass();
+}
+
+std::shared_ptr<brisane::HealCompositor> CountingRetouching::makeHealCompositor(
+    std::shared_ptr<const brisane::MLTileRuntime> runtime)
+{
+    return library_->makeHealCompositor(std::move(runtime));
+}
+
+brisane::Image CountingRetouching::processedImage(const brisane::DenoisePass& pass, const brisane::Image& source,
+                                                  const ProgressHandler& onProgress,
+                                                  const brisane::CancellationToken& cancellation)
+{
+    return timedPass([&] { return library_->processedImage(pass, source, onProgress, cancellation); });
+}
+
+brisane::DenoisePass::LocalUpdateResult CountingRetouching::updatedDenoisedImage(
+    const brisane::DenoisePass& pass, const brisane::Image& source, const brisane::Image& previousDenoised,
+    const std::vector<brisane::Rect>& dirtyRects, bool allowFullFallback, const ProgressHandler& onProgress,
+    const brisane::CancellationToken& cancellation)
+{
+    return timedPass([&] {
+        return library_->updatedDenoisedImage(pass, source, previousDenoised, dirtyRects, allowFullFallback,
+                                              onProgress, cancellation);
+    });
+}
+
+brisane::Image CountingRetouching::sharpenAutoPositive(const brisane::Image& negative,
+                                                       const brisane::NegativeAutoAnalysis& analysis,
+                                                       brisane::FilmType filmType,
+                                                       const brisane::CancellationToken& cancellation)
+{
+    return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation);
+}
+
+brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& original,
+                                                     const brisane::Image& blendedPositive,
+                                                     const brisane::Image& originalPositive,
+                                                     const brisane::NegativeAutoAnalysis& analysis,
+                                                     brisane::FilmType filmType,
+                                                     const brisane::CancellationToken& cancellation)
+{
+    return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
+}
+
+brisane::Image CountingRetouching::blended(const brisane::Image& original, const brisane::Image& processed,
+                                           double amount, brisane::DenoisePass::BlendMode mode,
+                                           const brisane::CancellationToken& cancellation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++blends_;
+    }
+    return library_->blended(original, processed, amount, mode, cancellation);
+}
+
+brisane::Image CountingRetouching::bakeHealedSource(const brisane::HealCompositor& compositor,
+                                                    const brisane::Image& source, const Spots& spots,
+                                                    const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                                    std::optional<brisane::FilmType> filmType,
+                                                    const brisane::CancellationToken& cancellation)
+{
+    {
+        std::lock_guard lock(mutex_);
+        bakes_.push_back(spots);
+    }
+    return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation);
+}
+
+}  // namespace quessel::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/workspace/ports/RetouchingPort.h"
+
+namespace quessel::test {
+
+// The library's retouching (makeLibraryRetouching) behind a port that counts its work: the model
+// passes (whole images and local updates) with the time they took, the blends, and the spots of
+// each bake, in order. Thread-safe: the calls come from worker threads.
+class CountingRetouching final : public RetouchingPort {
+public:
+    using Spots = std::vector<brisane::HealSpot>;
+
+    CountingRetouching();
+
+    int modelPasses() const;
+    // The wall time spent in model passes so far.
+    std::chrono::duration<double> modelPassTime() const;
+    int blends() const;
+    std::vector<Spots> bakes() const;
+
+    std::shared_ptr<brisane::HealCompositor> makeHealCompositor(
+        std::shared_ptr<const brisane::MLTileRuntime> runtime) override;
+    brisane::Image processedImage(const brisane::DenoisePass& pass, const brisane::Image& source,
+                                  const ProgressHandler& onProgress,
+                                  const brisane::CancellationToken& cancellation) override;
+    brisane::DenoisePass::LocalUpdateResult updatedDenoisedImage(
+        const brisane::DenoisePass& pass, const brisane::Image& source, const brisane::Image& previousDenoised,
+        const std::vector<brisane::Rect>& dirtyRects, bool allowFullFallback, const ProgressHandler& onProgress,
+        const brisane::CancellationToken& cancellation) override;
+    brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
+                                       brisane::FilmType filmType,
+                                       const brisane::CancellationToken& cancellation) override;
+    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
+                                     const brisane::Image& originalPositive,
+                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
+                                     const brisane::CancellationToken& cancellation) override;
+    brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
+                           brisane::DenoisePass::BlendMode mode,
+                           const brisane::CancellationToken& cancellation) override;
+    brisane::Image bakeHealedSource(const brisane::HealCompositor& compositor, const brisane::Image& source,
+                                    const Spots& spots, const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                    std::optional<brisane::FilmType> filmType,
+                                    const brisane::CancellationToken& cancellation) override;
+
+private:
+    template <typename Pass>
+    auto timedPass(Pass&& pass);
+
+    std::shared_ptr<RetouchingPort> library_;
+    mutable std::mutex mutex_;
+    int modelPasses_ = 0;
+    std::chrono::duration<double> modelPassTime_{};
+    int blends_ = 0;
+    std::vector<Spots> bakes_;
+};
+
+}  // namespace quessel::test
