@@ -2,8 +2,9 @@
 // with the test suite's tiny models in a model folder (identity models for denoise and sharpen,
 // the inpainting one for healing), on a small 16-bit TIFF negative. A counting port in front of
 // the library tells how much work each render did: the denoise model runs once and an amount
-// change only blends again (the same amount blends nothing), and an appended spot is baked alone
-// on the cached healed image while an edit of a spot bakes them all.
+// change only blends again (the same amount blends nothing), an appended spot is baked alone
+// on the cached healed image while an edit of a spot bakes them all, and a spot added to a
+// denoised frame is denoised by one local update of the cached output.
 
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,28 @@ TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAl
     real.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.spots.front().radius = 0.06; });
     ASSERT_EQ(real.retouching->bakes().size(), 3u);
     EXPECT_EQ(real.retouching->bakes().back().size(), 2u) << "an edited spot bakes every spot again";
+    EXPECT_FALSE(real.job().previewState.is<brisane::ConversionPreviewState::Failed>());
+}
+
+TEST(PreviewRetouchEndToEnd, ASpotAddedToADenoisedFrameIsDenoisedByALocalUpdateOfTheCachedOutput)
+{
+    const brisane::HealSpot first = donorAt(0.3, 0.55);
+    RealRetouchingFrame real([&](brisane::NegativeConversionRecipe& recipe) {
+        recipe.spots = {first};
+        recipe.denoiseAmount = 50;
+    });
+    ASSERT_TRUE(real.model->denoisedFullCache());
+    const brisane::Image walked = real.model->denoisedFullCache()->image;
+    const int passes = real.retouching->modelPasses();
+
+    const brisane::HealSpot second = donorAt(0.75, 0.55);
+    real.edit([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots.push_back(second); });
+    ASSERT_TRUE(real.model->denoisedFullCache());
+    EXPECT_EQ(real.model->denoisedFullCache()->spots, (Spots{first, second}));
+    EXPECT_FALSE(real.model->denoisedFullCache()->image.isSameImage(walked));
+    EXPECT_EQ(real.retouching->modelPasses(), passes + 1) << "one local update, no second walk";
+    ASSERT_TRUE(real.model->blendedFullCache());
+    EXPECT_EQ(real.model->blendedFullCache()->spots, (Spots{first, second})) << "the frame shows the new spot denoised";
     EXPECT_FALSE(real.job().previewState.is<brisane::ConversionPreviewState::Failed>());
 }
 
