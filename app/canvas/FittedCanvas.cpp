@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -60,6 +63,41 @@ QPen dashedPen(const QColor& color)
 
 }  // namespace
 
+// What the view shows, as far as the model decides it. A change of the model that leaves it
+// equal (a mask handle's move, an edit whose render has not come back yet) paints nothing here.
+struct FittedCanvas::Shown {
+    bool hasActiveFrame = false;
+    brisane::Image source;
+    brisane::Image positive;
+    std::optional<std::string> failure;
+    Mode mode = Mode::positive;
+    double splitPosition = 0;
+    std::optional<double> straightenInCrop;
+    // The analysis outline's edge exclusion, turn and mirror while it shows.
+    std::optional<std::tuple<double, std::int64_t, bool>> analysisOutline;
+
+    static Shown of(const WorkspaceModel& model)
+    {
+        const ActiveFrameImages images = activeFrameImages(model);
+        Shown shown{images.hasActiveFrame, images.source, images.positive, images.failure, model.previewMode(),
+                    model.splitPosition(), std::nullopt, std::nullopt};
+        const brisane::NegativeConversionJob* job = model.activeJob();
+        if (job && model.activeTool() == WorkspaceModel::Tool::crop)
+            shown.straightenInCrop = job->recipe.straightenDegrees;
+        if (job && (model.showsAnalysisBoundary() || model.densityInsetDragActive()))
+            shown.analysisOutline = {job->recipe.qsAnalysisEdgeExclusion, job->recipe.rotationDegrees,
+                                     job->recipe.mirrored};
+        return shown;
+    }
+    bool sameAs(const Shown& other) const
+    {
+        return hasActiveFrame == other.hasActiveFrame && source.isSameImage(other.source)
+            && positive.isSameImage(other.positive) && failure == other.failure && mode == other.mode
+            && splitPosition == other.splitPosition && straightenInCrop == other.straightenInCrop
+            && analysisOutline == other.analysisOutline;
+    }
+};
+
 FittedCanvas::FittedCanvas(WorkspaceModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
@@ -68,6 +106,8 @@ FittedCanvas::FittedCanvas(WorkspaceModel& model, QWidget* parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+FittedCanvas::~FittedCanvas() = default;
 
 void FittedCanvas::setTextScale(double scale)
 {
@@ -309,6 +349,10 @@ void FittedCanvas::modelChanged()
         splitPress_.reset();
         splitDragging_ = false;
     }
+    Shown now = Shown::of(model_);
+    if (shown_ && shown_->sameAs(now))
+        return;
+    shown_ = std::make_unique<Shown>(std::move(now));
     update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QPointF>
@@ -20,6 +21,7 @@ class FittedCanvas : public QWidget {
 
 public:
     FittedCanvas(WorkspaceModel& model, QWidget* parent = nullptr);
+    ~FittedCanvas() override;
 
     void setTextScale(double scale);
     // Where the image is drawn (the rectangle every on-image tool shares); empty without an image.
@@ -31,8 +33,8 @@ public:
     // The divider's hover area in Split.
     QRectF splitHandleRect() const;
     bool splitCursorPushed() const { return splitCursor_.isPushed(); }
-    // Follows a change of the model: repaints, and ends the divider's hover and drag when
-    // the comparison is gone.
+    // Follows a change of the model: repaints when what the view shows changed, and ends the
+    // divider's hover and drag when the comparison is gone.
     void modelChanged();
 
 protected:
@@ -45,6 +47,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Shown;
+
     void paintImage(QPainter& painter, const brisane::Image& image, const QRectF& rect);
     void paintSplit(QPainter& painter, const brisane::Image& negative, const brisane::Image& positive);
     void paintBadge(QPainter& painter, const QString& text, bool trailing);
@@ -60,6 +64,8 @@ private:
     std::optional<QPointF> splitPress_;
     bool splitDragging_ = false;
     CursorPush splitCursor_;
+    // What the last repaint asked for showed; none before the first.
+    std::unique_ptr<Shown> shown_;
 };
 
 }  // namespace quessel

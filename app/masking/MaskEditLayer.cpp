@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -21,6 +22,7 @@
 #include "app/canvas/RotationCursor.h"
 #include "app/masking/BrushPaintingLayer.h"
 #include "app/masking/MaskEditModelReads.h"
+#include "app/masking/MaskEditRepaintArea.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 
@@ -89,32 +91,6 @@ QPainterPath outlineOf(const MaskEditShape& shape)
     default: break;
     }
     return path;
-}
-
-// Where a shape paints, with room for its stroke and shadow.
-QRectF boundsOf(const MaskEditShape& shape)
-{
-    switch (shape.kind) {
-    case MaskEditShapeKind::maskMap:
-    case MaskEditShapeKind::maskTint:
-    case MaskEditShapeKind::knobSymbol: return frameOf(shape).adjusted(-1, -1, 1, 1);
-    default: break;
-    }
-    const double margin = shape.lineWidth + 3;
-    return outlineOf(shape).boundingRect().adjusted(-margin, -margin, margin, margin);
-}
-
-// The area where two display lists differ: the shapes of either that the other lacks.
-QRegion changedArea(const MaskEditScene& before, const MaskEditScene& after)
-{
-    QRegion area;
-    for (const MaskEditShape& shape : before.shapes)
-        if (std::ranges::find(after.shapes, shape) == after.shapes.end())
-            area += boundsOf(shape).toAlignedRect();
-    for (const MaskEditShape& shape : after.shapes)
-        if (std::ranges::find(before.shapes, shape) == before.shapes.end())
-            area += boundsOf(shape).toAlignedRect();
-    return area;
 }
 
 // A clockwise arrow on a circle: the turn knob's symbol, `size` points across.
@@ -202,13 +178,13 @@ void MaskEditLayer::modelChanged()
     rebuildScene();
     placeChildren();
     endGesturesThatLostTheirTarget();
-    QRegion changed = changedArea(before, scene_);
+    QRegion changed = maskEditChangedArea(before, scene_);
     const brisane::ImageWitness overlay = model_.maskOverlayImage().witness();
     if (!(overlay == shownOverlay_)) {
         for (const MaskEditScene* scene : {&before, static_cast<const MaskEditScene*>(&scene_)})
             for (const MaskEditShape& shape : scene->shapes)
                 if (shape.child == MaskEditChild::overlay)
-                    changed += boundsOf(shape).toAlignedRect();
+                    changed += maskEditShapeArea(shape);
         shownOverlay_ = overlay;
     }
     if (!changed.isEmpty())
@@ -293,14 +269,18 @@ void MaskEditLayer::resizeEvent(QResizeEvent* event)
     CanvasToolLayer::resizeEvent(event);
 }
 
-void MaskEditLayer::paintEvent(QPaintEvent*)
+// Shapes wholly outside the area to paint are left out: a handle drag repaints a band along
+// what moved, and stroking the other outlines there would only be clipped away.
+void MaskEditLayer::paintEvent(QPaintEvent* event)
 {
     if (sceneTextScale_ != textScale())
         rebuildScene();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRegion& dirty = event->region();
     for (const MaskEditShape& shape : scene_.shapes)
-        paintShape(painter, shape);
+        if (dirty.intersects(maskEditShapeArea(shape)))
+            paintShape(painter, shape);
 }
 
 void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape)

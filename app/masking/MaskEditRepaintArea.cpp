@@ -1,0 +1,100 @@
+#include "app/masking/MaskEditRepaintArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <QRectF>
+
+namespace quessel {
+
+namespace {
+
+// The longest piece of a line that is boxed on its own.
+constexpr double linePieceLength = 24;
+
+QRect boxAround(double left, double top, double right, double bottom)
+{
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).toAlignedRect();
+}
+
+// Room beyond a stroked outline for half the stroke, its shadow and the antialiasing.
+double strokeMargin(const MaskEditShape& shape)
+{
+    return shape.lineWidth + 3;
+}
+
+QRegion lineArea(const MaskEditShape& shape)
+{
+    const double margin = strokeMargin(shape);
+    const double dx = shape.to.x - shape.centre.x;
+    const double dy = shape.to.y - shape.centre.y;
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::hypot(dx, dy) / linePieceLength)));
+    QRegion area;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double from = double(piece) / pieces;
+        const double to = double(piece + 1) / pieces;
+        const double x0 = shape.centre.x + dx * from;
+        const double y0 = shape.centre.y + dy * from;
+        const double x1 = shape.centre.x + dx * to;
+        const double y1 = shape.centre.y + dy * to;
+        area += boxAround(std::min(x0, x1) - margin, std::min(y0, y1) - margin, std::max(x0, x1) + margin,
+                          std::max(y0, y1) + margin);
+    }
+    return area;
+}
+
+// The box around the turned ellipse: its half extents along the layer's axes.
+QRegion ellipseArea(const MaskEditShape& shape)
+{
+    const double margin = strokeMargin(shape);
+    const double a = shape.size.width / 2;
+    const double b = shape.size.height / 2;
+    const double turn = shape.turnDegrees * std::numbers::pi / 180;
+    const double halfWidth = std::hypot(a * std::cos(turn), b * std::sin(turn)) + margin;
+    const double halfHeight = std::hypot(a * std::sin(turn), b * std::cos(turn)) + margin;
+    return boxAround(shape.centre.x - halfWidth, shape.centre.y - halfHeight, shape.centre.x + halfWidth,
+                     shape.centre.y + halfHeight);
+}
+
+QRegion frameArea(const MaskEditShape& shape, double margin)
+{
+    const double halfWidth = shape.size.width / 2 + margin;
+    const double halfHeight = shape.size.height / 2 + margin;
+    return boxAround(shape.centre.x - halfWidth, shape.centre.y - halfHeight, shape.centre.x + halfWidth,
+                     shape.centre.y + halfHeight);
+}
+
+}  // namespace
+
+QRegion maskEditShapeArea(const MaskEditShape& shape)
+{
+    switch (shape.kind) {
+    case MaskEditShapeKind::line: return lineArea(shape);
+    case MaskEditShapeKind::ellipse: return ellipseArea(shape);
+    case MaskEditShapeKind::circle: {
+        MaskEditShape round = shape;
+        round.size.height = shape.size.width;
+        return frameArea(round, strokeMargin(shape));
+    }
+    // The turn symbol's arrow head reaches a little beyond its size.
+    case MaskEditShapeKind::knobSymbol: return frameArea(shape, 0.1 * shape.size.width + 1);
+    case MaskEditShapeKind::maskMap:
+    case MaskEditShapeKind::maskTint: break;
+    }
+    return frameArea(shape, 1);
+}
+
+QRegion maskEditChangedArea(const MaskEditScene& before, const MaskEditScene& after)
+{
+    QRegion area;
+    for (const MaskEditShape& shape : before.shapes)
+        if (std::ranges::find(after.shapes, shape) == after.shapes.end())
+            area += maskEditShapeArea(shape);
+    for (const MaskEditShape& shape : after.shapes)
+        if (std::ranges::find(before.shapes, shape) == before.shapes.end())
+            area += maskEditShapeArea(shape);
+    return area;
+}
+
+}  // namespace quessel

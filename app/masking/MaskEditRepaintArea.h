@@ -1,0 +1,20 @@
+#pragma once
+
+// Where the mask edit layer paints again when its display list changes: the places of the shapes
+// that one list has and the other lacks. A line counts as a chain of short pieces, each boxed
+// with room for its stroke and shadow, so that a long slanting gradient moved by one handle
+// repaints a band along its old and new places, not the whole box around them.
+
+#include <QRegion>
+
+#include "app/masking/MaskEditScene.h"
+
+namespace quessel {
+
+// The part of the layer a shape paints on, in whole pixels.
+QRegion maskEditShapeArea(const MaskEditShape& shape);
+
+// The area where two display lists differ.
+QRegion maskEditChangedArea(const MaskEditScene& before, const MaskEditScene& after);
+
+}  // namespace quessel
