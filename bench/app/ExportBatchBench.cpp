@@ -10,18 +10,29 @@
 // cost nothing.
 // On a shared machine set QUESSEL_EXPORT_BENCH_FRAMES (and _WIDTH, _HEIGHT) to something small;
 // QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
+//
+// The retouched batch: every frame with 50 donor spots, denoise and sharpening, through the test
+// suite's identity model in place of both retouching models. Its counters add each retouching
+// step's mean time per frame (from the export's timing lines, in seconds) beside the peak
+// resident memory; a 20-frame run shows whether that peak stays flat.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include <QCoreApplication>
 #include <QObject>
 #include <opencv2/core.hpp>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/io/CancellationToken.h"
@@ -33,6 +44,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/Logging.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
 #include "app/workspace/CustomExportOptions.h"
@@ -89,11 +101,70 @@ bool pumpUntil(Condition condition, std::chrono::milliseconds limit)
     return true;
 }
 
+// 50 donor spots on a grid over the frame, each copying from a little to its right.
+std::vector<brisane::HealSpot> fiftyDonorSpots()
+{
+    std::vector<brisane::HealSpot> spots;
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 10; ++column) {
+            brisane::HealSpot spot;
+            spot.x = 0.05 + 0.09 * column;
+            spot.y = 0.1 + 0.18 * row;
+            spot.radius = 0.01;
+            spot.sourceDX = 0.03;
+            spot.engine = brisane::HealSpot::donorLevelEngine;
+            spots.push_back(spot);
+        }
+    }
+    return spots;
+}
+
+// Sums the retouching steps' times over the export's timing lines written while it lives.
+class StageTimes {
+public:
+    StageTimes()
+        : logger_(brisane::logger(brisane::applicationLogSubsystem, "export"))
+        , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+    {
+        sink_->set_pattern("%v");
+        logger_->sinks().push_back(sink_);
+    }
+    ~StageTimes()
+    {
+        auto& sinks = logger_->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    }
+    // "export a.tif: total 1.20s [decode 0.10s, heal 0.30s, …]" → seconds by step name.
+    std::map<std::string, double> secondsByStep() const
+    {
+        std::map<std::string, double> sums;
+        for (const std::string& line : sink_->last_formatted()) {
+            const auto open = line.find('[');
+            if (open == std::string::npos)
+                continue;
+            std::istringstream steps(line.substr(open + 1, line.find(']') - open - 1));
+            for (std::string step; std::getline(steps, step, ',');) {
+                std::istringstream fields(step);
+                std::string name;
+                double seconds = 0;
+                fields >> name >> seconds;
+                sums[name] += seconds;
+            }
+        }
+        return sums;
+    }
+
+private:
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
 // The application's model in a throwaway home with `count` frames; the negatives are copies of
-// one file (hard links), so that making them costs the set-up little.
+// one file (hard links), so that making them costs the set-up little. A retouched bench finds
+// the identity model as its denoise and sharpen models and retouches every frame.
 class ExportBench {
 public:
-    ExportBench(int width, int height, int count)
+    ExportBench(int width, int height, int count, bool retouched = false)
         : throwaway_(home_.path())
     {
         const std::filesystem::path first = scans_ / "negative-0.tif";
@@ -106,12 +177,26 @@ public:
             if (frame > 0)
                 std::filesystem::create_hard_link(first, file);
             brisane::NegativeConversionJob job(file);
+            if (retouched) {
+                job.recipe.spots = fiftyDonorSpots();
+                job.recipe.denoiseAmount = 50;
+                job.recipe.sharpenAmount = 50;
+            }
             frames_.push_back(job.id());
             jobs_.push_back(std::move(job));
         }
-        services_ = quessel::SharedServices::open(quessel::ApplicationLocations::standard());
+        quessel::ApplicationLocations locations = quessel::ApplicationLocations::standard();
+        if (retouched) {
+            for (const char* name : {"SCUNet.onnx", "NAFNet.onnx"})
+                std::filesystem::copy_file(quessel::test::fixturePath("onnx/identity.onnx"), models_ / name);
+            locations.modelFolders = {models_.path()};
+        }
+        services_ = quessel::SharedServices::open(locations);
         model_ = quessel::makeApplicationModel(runtime_, services_, std::make_shared<quessel::LoggingModelHost>());
-        pumpUntil([&] { return model_->healModelLoadFinished() && model_->denoiseModelLoadFinished(); }, 60s);
+        pumpUntil([&] {
+            return model_->healModelLoadFinished() && model_->denoiseModelLoadFinished()
+                && model_->sharpenModelLoadFinished();
+        }, 60s);
         model_->modifyJobs([&](auto& jobs) { jobs = jobs_; });
         QObject::connect(&model_->notifier(), &quessel::WorkspaceModelNotifier::propertyChanged,
                          [this](quessel::WorkspaceProperty property) {
@@ -151,6 +236,7 @@ private:
     quessel::test::TemporaryDirectory home_;
     quessel::test::TemporaryDirectory scans_;
     quessel::test::TemporaryDirectory out_;
+    quessel::test::TemporaryDirectory models_;
     quessel::test::ThrowawayHome throwaway_;
     quessel::QtScheduler scheduler_;
     quessel::TaskRuntime runtime_{scheduler_};
@@ -163,10 +249,13 @@ private:
     std::vector<long> residentAtWrite_;
 };
 
-void exportBatch(benchmark::State& state, Format format, std::optional<std::int64_t> longEdge, int defaultFrames)
+void exportBatch(benchmark::State& state, Format format, std::optional<std::int64_t> longEdge, int defaultFrames,
+                 bool retouched = false)
 {
     const int frames = setting("QUESSEL_EXPORT_BENCH_FRAMES", defaultFrames);
-    ExportBench bench(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000), setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000), frames);
+    ExportBench bench(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000), setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000), frames,
+                      retouched);
+    const StageTimes stageTimes;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (!bench.exportAll(format, longEdge)) {
@@ -184,6 +273,10 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     }
     state.counters["peakResident_MiB"] = double(residentKiB("VmHWM:")) / 1024;
     state.counters["frames"] = frames;
+    if (retouched) {
+        for (const auto& [step, seconds] : stageTimes.secondsByStep())
+            state.counters[step + "_s"] = seconds / frames / double(state.iterations());
+    }
 }
 
 void BM_ExportBatchTIFF16At3000(benchmark::State& state)
@@ -204,6 +297,20 @@ void BM_ExportBatchMemoryOverTwentyFrames(benchmark::State& state)
     exportBatch(state, Format::tiff16, 3000, 20);
 }
 BENCHMARK(BM_ExportBatchMemoryOverTwentyFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 24 MP frames, each with 50 donor spots, denoise and sharpening, written as 16-bit TIFF.
+void BM_ExportBatchRetouchedTIFF16(benchmark::State& state)
+{
+    exportBatch(state, Format::tiff16, std::nullopt, 4, true);
+}
+BENCHMARK(BM_ExportBatchRetouchedTIFF16)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same over 20 frames: the peak resident memory after the last against the first.
+void BM_ExportBatchRetouchedMemoryOverTwentyFrames(benchmark::State& state)
+{
+    exportBatch(state, Format::tiff16, 3000, 20, true);
+}
+BENCHMARK(BM_ExportBatchRetouchedMemoryOverTwentyFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The detectors and the scene analysis answer at once; the automatic positive is the library's.
 class ZeroCostDetectors final : public quessel::SegmentationPort {
