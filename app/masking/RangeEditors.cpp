@@ -75,7 +75,6 @@ RangeEditorBase::RangeEditorBase(WorkspaceModel& model, RangeEditorActions actio
     , rowsColumn_(new QVBoxLayout)
 {
     pick_->setObjectName("rangePickButton");
-    pick_->setIcon(QIcon(":/icons/eyedropper.svg"));
     connect(pick_, &QPushButton::clicked, this, &RangeEditorBase::pickPressed);
     empty_->setObjectName("rangeEmptyNote");
     rowsColumn_->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +123,12 @@ bool RangeEditorBase::picking() const
 
 void RangeEditorBase::refreshPickButton(const RangePickButtonLook& look)
 {
+    const QString icon = look.symbol == "eyedropper.halffull" ? QStringLiteral(":/icons/eyedropper-halffull.svg")
+                                                              : QStringLiteral(":/icons/eyedropper.svg");
+    if (pick_->property("symbol").toString() != icon) {
+        pick_->setIcon(QIcon(icon));
+        pick_->setProperty("symbol", icon);
+    }
     setRangeButtonText(*pick_, QString::fromStdString(look.label));
     pick_->setToolTip(QString::fromStdString(look.help));
     setRangeButtonColour(*pick_, look.lightBlue);

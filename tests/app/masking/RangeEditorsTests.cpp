@@ -137,6 +137,8 @@ TEST_F(RangeEditorsTest, TheLuminanceEditorShowsTheFormOfItsRangeVersion)
     EXPECT_EQ(sliderLabels(all, editor), QStringList({"Lower", "Upper", "Low Feather", "High Feather"}));
     EXPECT_TRUE(editor.pickButton().isVisible());
     EXPECT_TRUE(editor.pickButton().toolTip().endsWith("Each sample adds to the range this component already holds."));
+    EXPECT_EQ(editor.pickButton().property("symbol").toString(), ":/icons/eyedropper-halffull.svg");
+    EXPECT_FALSE(editor.pickButton().icon().pixmap(16, 16).isNull()) << "the symbol is in the program";
     EXPECT_FALSE(editor.countHeader().isVisible());
     EXPECT_FALSE(editor.emptyNote().isVisible());
 
@@ -288,6 +290,7 @@ TEST_F(RangeEditorsTest, TheColourEditorAsksForAColourNegativeAndShowsItsFormsOt
     EXPECT_TRUE(editor.emptyNote().isVisible());
     EXPECT_TRUE(editor.pickButton().toolTip().endsWith("Each sample adds to the colors this component already holds."));
     EXPECT_EQ(editor.pickButton().text(), "Add Color Samples");
+    EXPECT_EQ(editor.pickButton().property("symbol").toString(), ":/icons/eyedropper.svg");
     ASSERT_NE(editor.slider("Tolerance"), nullptr);
     ASSERT_NE(editor.slider("Feather"), nullptr);
     EXPECT_EQ(editor.sliders().back()->spec().label, "Feather") << "Feather comes last";
