@@ -100,6 +100,9 @@ RangeSamplingLayer::RangeSamplingLayer(WorkspaceModel& model, QWidget* parent)
 void RangeSamplingLayer::refresh(double textScale)
 {
     textScale_ = textScale;
+    // A session opened with the pointer already over the image gets its crosshair too.
+    if (isVisible() && surface_->underMouse())
+        cursor_.push(Qt::CrossCursor);
     rebuild();
 }
 
