@@ -220,11 +220,36 @@ void BrushPaintingLayer::paintEvent(QPaintEvent* event)
                           QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
         painter.setOpacity(1);
     }
+    if (const std::optional<Point> centre = brushRingCentre(inputs_)) {
+        const QPixmap& ring = ringPicture();
+        const QSizeF size = ring.deviceIndependentSize();
+        painter.drawPixmap(QPointF(centre->x - size.width() / 2, centre->y - size.height() / 2), ring);
+    }
+}
+
+// The circles of the display list around the picture's centre.
+const QPixmap& BrushPaintingLayer::ringPicture()
+{
+    const double ratio = devicePixelRatioF();
+    if (!ringPicture_.isNull() && ringPictureRadius_ == inputs_.radius && ringPictureFeather_ == inputs_.feather
+        && ringPicture_.devicePixelRatio() == ratio)
+        return ringPicture_;
+    BrushOverlayInputs around = inputs_;
+    const double reach = std::ceil(std::max(inputs_.radius, 1.0) + 4);
+    around.hover = Point{reach, reach};
+    ringPicture_ = QPixmap(QSize(int(std::ceil(2 * reach * ratio)), int(std::ceil(2 * reach * ratio))));
+    ringPicture_.setDevicePixelRatio(ratio);
+    ringPicture_.fill(Qt::transparent);
+    QPainter painter(&ringPicture_);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const BrushRingCircle& circle : ringCircles()) {
+    for (const BrushRingCircle& circle : brushRingCircles(around)) {
         painter.setPen(ringPen(circle));
         painter.drawEllipse(qPointOf(circle.centre), circle.diameter / 2, circle.diameter / 2);
     }
+    ringPictureRadius_ = inputs_.radius;
+    ringPictureFeather_ = inputs_.feather;
+    return ringPicture_;
 }
 
 void BrushPaintingLayer::leaveEvent(QEvent* event)

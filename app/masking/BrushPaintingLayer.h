@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -22,7 +23,8 @@ class WorkspaceModel;
 //
 // The stroke being painted grows by one segment per recorded point: each segment is drawn opaque
 // into an offscreen layer, and the layer is composited at the stroke's opacity, so a move costs
-// one segment however long the stroke is.
+// one segment however long the stroke is. The ring is drawn once per size and feather and then
+// only placed.
 class BrushPaintingLayer : public QWidget {
     Q_OBJECT
 
@@ -54,6 +56,7 @@ private:
     void clearStroke();
     void setHoverFrom(QPointF position);
     QRectF ringBounds() const;
+    const QPixmap& ringPicture();
 
     WorkspaceModel& model_;
     QRectF imageRect_;
@@ -63,6 +66,11 @@ private:
     QImage strokeLayer_;
     // Where the stroke layer holds paint, in this layer's coordinates.
     QRectF strokeBounds_;
+    // The ring drawn once for its radius, feather and pixel ratio, centred in the picture: a move
+    // only places it again.
+    QPixmap ringPicture_;
+    double ringPictureRadius_ = -1;
+    double ringPictureFeather_ = -1;
 };
 
 }  // namespace quessel

@@ -3,7 +3,8 @@
 // component, over the model on the tests' fake services. A stroke of 100, 1,000 or 5,000 points
 // at radius 4, 24 or 60 is painted first (not measured); each iteration is then one more
 // pointer move that records a point and the repaint it causes, on the main thread (goal ≤ 2 ms
-// at every size: a move adds one segment to the stroke's layer, whatever its length).
+// at every size: a move adds one segment to the stroke's layer, whatever its length, and places the
+// ring's picture drawn once per size and feather).
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,32 @@ void BM_LiveStrokeMove(benchmark::State& state)
     bench.send(QEvent::MouseButtonRelease, bench.pointAt(n, spacing), Qt::NoButton);
 }
 
+// The parts of a move: the event alone (the capture and the stroke layer's new segment), and the
+// ring following the pointer without a stroke (placing the ring's picture and repainting what
+// it left and covers).
+void BM_LiveStrokeMoveWithoutRepaint(benchmark::State& state)
+{
+    BrushStrokeBench bench(60);
+    const double spacing = 30.5;
+    bench.send(QEvent::MouseButtonPress, bench.pointAt(0, spacing), Qt::LeftButton);
+    int n = 1;
+    for (auto _ : state)
+        bench.send(QEvent::MouseMove, bench.pointAt(n++, spacing), Qt::LeftButton);
+    bench.send(QEvent::MouseButtonRelease, bench.pointAt(n, spacing), Qt::NoButton);
+}
+
+void BM_RingMoveWithoutStroke(benchmark::State& state)
+{
+    BrushStrokeBench bench(60);
+    int n = 1;
+    for (auto _ : state) {
+        bench.send(QEvent::MouseMove, bench.pointAt(n++, 30.5), Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_RingMoveWithoutStroke)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LiveStrokeMoveWithoutRepaint)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_LiveStrokeMove)
     ->ArgsProduct({{100, 1000, 5000}, {4, 24, 60}})
     ->Unit(benchmark::kMillisecond)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -220,6 +221,8 @@ TEST_F(BrushPaintingTest, AStrokeAcrossTheImageIsOneStrokeAndOneUndoStep)
             << "the points keep half the radius apart";
     EXPECT_EQ(model().undoStack().size(), steps + 1) << "one undo step";
     EXPECT_TRUE(brushLayer().capture().points().empty()) << "the live stroke is gone";
+    EXPECT_FALSE(brushLayer().testAttribute(Qt::WA_SetCursor)) << "the ring is the brush's cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(model().brushRecompositionProgress() || model().brushRecompositionStatus())
         << "the painted mask is recomposed";
     model().undoOrRedo(false);
