@@ -3,7 +3,7 @@
 // library's loader, engine and retouching library with the test suite's identity models as the
 // denoise and sharpen models. The frame's model outputs are made once and cached; each iteration
 // times one edit from the model's call to the end of what it set off (the publication), on the
-// wall clock. Goals on 8 cores: the unchanged amounts within 10 ms of the plain render pass, a
+// wall clock, with the program's worker pools. Goals on 8 cores: the unchanged amounts within 10 ms of the plain render pass, a
 // denoise amount change ≤ 0.45 s, a sharpen amount change ≤ 1.0 s, one appended donor spot's bake
 // ≤ 0.1 s, the loupe's point moved ≤ 30 ms without the model time, a loupe amount change ≤ 15 ms.
 // The model runs' own times are reported as counters beside them (seconds).
@@ -22,6 +22,7 @@
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/platform/TaskRuntime.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -108,6 +109,7 @@ public:
         : retouching(std::move(counting))
     {
         ModelEnvironment environment = bench.environment();
+        environment.runtime = &runtime;
         environment.imageLoader = makeLibraryImageLoader();
         environment.engine = makeLibraryEngine();
         environment.retouchModels = makeBundledRetouchModels({benchFiles().folder / "models"});
@@ -161,6 +163,8 @@ public:
     }
 
     test::ModelTestBench bench;
+    // Worker pools of the program's sizes (the test bench's have one worker each).
+    TaskRuntime runtime{bench.scheduler};
     std::shared_ptr<test::CountingRetouching> retouching;
     std::unique_ptr<WorkspaceModel> model;
     brisane::Uuid frame;
