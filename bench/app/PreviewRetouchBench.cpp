@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -115,7 +116,7 @@ public:
         environment.retouchModels = makeBundledRetouchModels({benchFiles().folder / "models"});
         environment.retouching = retouching;
         model = std::make_unique<WorkspaceModel>(environment);
-        bench.scheduler.runUntil([&] {
+        runUntil([&] {
             return model->healModelLoadFinished() && model->denoiseModelLoadFinished() && model->sharpenModelLoadFinished();
         });
         test::stopIdlePrewarm(*model, bench.scheduler);
@@ -134,11 +135,19 @@ public:
     // Until the render, the loupe and every retouching task they started have ended.
     void settle()
     {
-        bench.scheduler.runUntil([&] {
+        runUntil([&] {
             const auto& loupe = model->loupeRenderTask();
             return !model->renderInFlight() && !model->isRendering() && !model->denoiseFullTask()
                 && !model->denoiseProxyTask() && !model->sharpenFullTask() && (!loupe || loupe->isDone());
         });
+    }
+    // The scheduler's runUntil gives up after 20 s; a 24-megapixel frame's first models take longer.
+    void runUntil(const std::function<bool()>& condition)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::minutes(20);
+        while (!bench.scheduler.runUntil(condition))
+            if (Clock::now() > deadline)
+                throw std::runtime_error("the frame never settled");
     }
     // The wall time of `edit` and what it set off.
     double timed(const std::function<void()>& edit)
@@ -251,7 +260,7 @@ void BM_DonorSpotAppendedBake(benchmark::State& state)
         const brisane::HealSpot spot = donorAt(0.15 + 0.05 * step++, 0.2);
         const Clock::time_point start = Clock::now();
         frame.editRecipe([&](Recipe& recipe) { recipe.spots.push_back(spot); });
-        frame.bench.scheduler.runUntil([&] {
+        frame.runUntil([&] {
             const auto& healed = frame.model->healedFullCache();
             return healed && healed->spots == frame.model->activeJob()->recipe.spots;
         });
@@ -296,7 +305,7 @@ void BM_LoupeAmountChange(benchmark::State& state)
         const brisane::Image before = frame.model->loupeImage();
         const Clock::time_point start = Clock::now();
         frame.editRecipe([&](Recipe& recipe) { recipe.denoiseAmount = amount; });
-        frame.bench.scheduler.runUntil([&] {
+        frame.runUntil([&] {
             const auto& loupe = frame.model->loupeRenderTask();
             return loupe && loupe->isDone();
         });
