@@ -23,6 +23,7 @@
 #include "app/masking/BrushPaintingLayer.h"
 #include "app/masking/MaskEditModelReads.h"
 #include "app/masking/MaskEditRepaintArea.h"
+#include "app/masking/SemanticSelectionSurface.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 
@@ -126,11 +127,13 @@ MaskEditLayer::MaskEditLayer(WorkspaceModel& model, QWidget* canvasArea)
     : CanvasToolLayer(model, canvasArea)
     , rangeLayer_(new RangeSamplingLayer(model, this))
     , brushLayer_(new BrushPaintingLayer(model, this))
+    , selectionSurface_(new SemanticSelectionSurface(model, *this))
 {
     setObjectName("maskEditLayer");
     setMouseTracking(true);
     rangeLayer_->hide();
     brushLayer_->hide();
+    selectionSurface_->hide();
 }
 
 RangeSamplingSurface& MaskEditLayer::rangeSamplingSurface() const
@@ -259,6 +262,15 @@ void MaskEditLayer::placeChildren()
     if (brush != brushLayer_->isVisible()) {
         brushLayer_->setVisible(brush);
         brushLayer_->raise();
+    }
+    const bool selecting = scene_.has(MaskEditChild::selection);
+    if (selecting) {
+        selectionSurface_->setGeometry(rect());
+        selectionSurface_->refresh();
+    }
+    if (selecting != selectionSurface_->isVisible()) {
+        selectionSurface_->setVisible(selecting);
+        selectionSurface_->raise();
     }
 }
 

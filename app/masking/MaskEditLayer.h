@@ -17,6 +17,7 @@ namespace quessel {
 class BrushPaintingLayer;
 class RangeSamplingLayer;
 class RangeSamplingSurface;
+class SemanticSelectionSurface;
 
 // The mask tool's layer over the whole canvas while the mask tool is active and the fitted view
 // shows an image. It shows the selected layer's mask on the photograph (a red tint or the
@@ -49,6 +50,8 @@ public:
     RangeSamplingSurface& rangeSamplingSurface() const;
     // The brush's child, over the whole layer while the brush paints into a component.
     BrushPaintingLayer& brushPaintingLayer() const { return *brushLayer_; }
+    // The people and object session's child over the whole layer while a session is open.
+    SemanticSelectionSurface& semanticSelectionSurface() const { return *selectionSurface_; }
     bool placementCursorPushed() const { return placementCursor_.isPushed(); }
     bool rotateCursorPushed() const { return rotateCursor_.isPushed(); }
 
@@ -97,6 +100,7 @@ private:
     MaskOverlayPictures overlayPictures_;
     RangeSamplingLayer* rangeLayer_;
     BrushPaintingLayer* brushLayer_;
+    SemanticSelectionSurface* selectionSurface_;
     // The mask image the overlay was last drawn from.
     brisane::ImageWitness shownOverlay_;
 };

@@ -7,6 +7,7 @@
 #include "app/workspace/DisplayGeometry.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditChecks.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
@@ -57,7 +58,7 @@ double activeSourceAspect(const WorkspaceModel& model)
 
 bool semanticSessionOpen(const WorkspaceModel& model)
 {
-    return maskToolActive(model) && model.semanticMaskEditing().has_value();
+    return semanticMaskSessionActive(model);
 }
 
 bool hasMaskBrushTarget(const WorkspaceModel& model)

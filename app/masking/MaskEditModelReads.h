@@ -1,10 +1,9 @@
 #pragma once
 
 // What the mask edit layer reads of the model, gathered for one build of its display list.
-// Three reads have no model member yet and are derived here from the model's state as the mask
-// editing actions define them: whether a people or object session is open, the brush target,
-// and the component a range session edits. When the model gains `semanticMaskSessionActive`,
-// `activeBrushTarget` and `rangeMaskSessionComponent`, these call them instead.
+// Two reads have no model member yet and are derived here from the model's state as the mask
+// editing actions define them: the brush target and the component a range session edits. When
+// the model gains `activeBrushTarget` and `rangeMaskSessionComponent`, these call them instead.
 
 #include "Brisane/platform/Rect.h"
 #include "app/masking/MaskEditScene.h"
@@ -22,7 +21,7 @@ class WorkspaceModel;
 const brisane::MaskLayer* selectedMaskLayer(const WorkspaceModel& model);
 // Width over height of the active frame's source preview; 1 without one.
 double activeSourceAspect(const WorkspaceModel& model);
-// The mask tool is active and a people or object session is open.
+// The mask tool is active and a people or object session is open (semanticMaskSessionActive).
 bool semanticSessionOpen(const WorkspaceModel& model);
 // The brush paints a brush component of the selected layer of the active frame.
 bool hasMaskBrushTarget(const WorkspaceModel& model);

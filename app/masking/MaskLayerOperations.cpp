@@ -3,6 +3,7 @@
 #include "Brisane/model/MaskComponent.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
 
 namespace quessel {
@@ -64,8 +65,10 @@ void addMaskComponent(WorkspaceModel& model, const brisane::Uuid& layer, brisane
     model.addMaskComponent(layer, kind, mode);
 }
 
-std::string componentTitle(const WorkspaceModel&, const brisane::MaskComponent& component)
+std::string componentTitle(const WorkspaceModel& model, const brisane::MaskComponent& component)
 {
+    if (component.kind == brisane::MaskKind::person)
+        return peopleComponentTitle(model, component);
     return std::string(brisane::displayName(component.kind));
 }
 

@@ -24,12 +24,14 @@
 #include "app/masking/MaskLayerRow.h"
 #include "app/masking/MaskRenameDialog.h"
 #include "app/masking/MaskingPanelRules.h"
+#include "app/masking/PeopleObjectSelectionPanel.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 
 namespace quessel {
 
@@ -44,11 +46,10 @@ const std::vector<brisane::MaskLayer>& layersOf(const WorkspaceModel& model)
     return active ? active->recipe.maskLayers : none;
 }
 
-// The guidance of an open people or object session: the model's semanticMaskGuidance, which the
-// people and object sessions bring; until then the general guidance stands.
-std::optional<std::string> semanticSessionGuidance(const WorkspaceModel&)
+// The guidance of an open people or object session.
+std::optional<std::string> semanticSessionGuidance(const WorkspaceModel& model)
 {
-    return std::nullopt;
+    return semanticMaskGuidance(model);
 }
 
 QLabel* wrappedLabel(SRGBColor colour, double points)
@@ -125,6 +126,11 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
 
     selectionPlace_ = new QWidget;
     selectionPlace_->setObjectName("maskSelectionPanelPlace");
+    auto* selection = new QVBoxLayout(selectionPlace_);
+    selection->setContentsMargins(0, 0, 0, 0);
+    selectionPanel_ = new PeopleObjectSelectionPanel(
+        model_, {[this](const std::function<void()>& action) { openNewComponentAround(action); }}, textScale_);
+    selection->addWidget(selectionPanel_);
     column->addWidget(selectionPlace_);
 
     list_ = new QScrollArea;

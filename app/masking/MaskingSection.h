@@ -28,6 +28,7 @@ class InspectorContext;
 class MaskAdjustmentsPanel;
 class MaskLayerRow;
 class MaskRenameDialog;
+class PeopleObjectSelectionPanel;
 class PreferencesStore;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
@@ -67,6 +68,7 @@ public:
     // The places later parts fill: the people and object panel, and the selected layer's
     // component list and adjustments.
     QWidget& selectionPanelPlace() const { return *selectionPlace_; }
+    PeopleObjectSelectionPanel& selectionPanel() const { return *selectionPanel_; }
     QWidget& selectedLayerPlace() const { return *selectedLayerPlace_; }
     // The selected layer's components (first in the selected layer's place).
     MaskComponentList& componentList() const { return *componentList_; }
@@ -120,6 +122,7 @@ private:
     QCheckBox* mapBox_;
     QLabel* guidance_;
     QWidget* selectionPlace_;
+    PeopleObjectSelectionPanel* selectionPanel_;
     QScrollArea* list_;
     QVBoxLayout* rowsLayout_;
     std::map<std::string, MaskLayerRow*> rowsByEntry_;

@@ -1,11 +1,13 @@
 #include "app/masking/ComponentEditorParts.h"
+#include "app/masking/SceneClassPicker.h"
 
 namespace quessel {
 
-// The scene-class picker is not built yet.
-ComponentEditorPart* makeSceneClassPickerPart(const ComponentEditorHost&)
+ComponentEditorPart* makeSceneClassPickerPart(const ComponentEditorHost& host)
 {
-    return nullptr;
+    if (!host.model)
+        return nullptr;
+    return new SceneClassPicker(*host.model);
 }
 
 }  // namespace quessel

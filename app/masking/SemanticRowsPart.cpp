@@ -1,11 +1,13 @@
 #include "app/masking/ComponentEditorParts.h"
+#include "app/masking/SemanticComponentBlock.h"
 
 namespace quessel {
 
-// The people and object rows are not built yet.
-ComponentEditorPart* makeSemanticRowsPart(const ComponentEditorHost&, brisane::MaskKind)
+ComponentEditorPart* makeSemanticRowsPart(const ComponentEditorHost& host, brisane::MaskKind kind)
 {
-    return nullptr;
+    if (!host.model || (kind != brisane::MaskKind::person && kind != brisane::MaskKind::object))
+        return nullptr;
+    return new SemanticComponentBlock(*host.model);
 }
 
 }  // namespace quessel
