@@ -264,6 +264,24 @@ TEST_F(LoupePanelTest, EscapeInThePanelAndAnotherToolEndTheSessionLikeCancel)
     EXPECT_EQ(recipe().denoiseAmount, 20) << "choosing the crop tool ends the loupe as Cancel does";
 }
 
+TEST_F(LoupePanelTest, EscapeOverATypedAmountDropsTheValueAndKeepsTheLoupe)
+{
+    enterDetail();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    SliderValueBox& box = panel()->denoiseRow().valueBox();
+    box.setFocus();
+    box.selectAll();
+    QTest::keyClicks(&box, "55");
+    ASSERT_TRUE(panel()->denoiseRow().hasPendingEdit());
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_FALSE(panel()->denoiseRow().hasPendingEdit());
+    EXPECT_EQ(model().activeTool(), Tool::detail) << "the first Escape is the typed value's";
+    EXPECT_EQ(recipe().denoiseAmount, 20);
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_FALSE(model().activeTool()) << "the next one cancels the loupe";
+}
+
 TEST_F(LoupePanelTest, WhileTheFrameWaitsForAFilmBaseItsControlsAndResetAreDisabled)
 {
     enterDetail();
