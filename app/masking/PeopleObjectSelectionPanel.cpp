@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Brisane/model/MaskKind.h"
@@ -35,6 +36,13 @@ constexpr SRGBColor grey224 = Palette::textPrimary;
 QString qText(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// A tooltip shows text that looks like markup (a person's name may) as it stands.
+QString plainToolTip(const std::string& text)
+{
+    const QString plain = QString::fromStdString(text);
+    return Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal) : plain;
 }
 
 // A row's colour: `resting`, or grey 224 while the row is emphasised.
@@ -97,14 +105,14 @@ void PersonChoiceRow::showPerson(const WorkspaceModel& model, bool ticked)
     const std::string numbered = personNumberedTitle(model, offset_);
     const PersonRowTexts texts = personRowTexts(displayName, numbered, ticked);
     face_->setSelected(ticked);
-    face_->setToolTip(qText(texts.help));
+    face_->setToolTip(plainToolTip(texts.help));
     face_->setAccessibleName(qText(displayName));
     face_->setAccessibleDescription(qText(texts.accessibleHint));
     headshot_->show(qImageOf(personHeadshot(model, offset_)), ticked);
     name_->setText(qText(displayName));
     numbered_->setText(qText(numbered));
     numbered_->setVisible(savedPersonName(model, offset_).has_value());
-    rename_->setToolTip(qText(texts.renameHelp));
+    rename_->setToolTip(plainToolTip(texts.renameHelp));
     rename_->setAccessibleName(qText(texts.renameAccessibleName));
     refreshTick();
 }

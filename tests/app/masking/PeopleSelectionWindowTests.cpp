@@ -349,6 +349,17 @@ TEST_F(PeopleSelectionWindowTest, AnObjectClickBesideEveryObjectShowsTheMessageA
     EXPECT_FALSE(surface->isVisible());
 }
 
+TEST_F(PeopleSelectionWindowTest, APersonsNameIsShownAsPlainText)
+{
+    addFromMenu(MaskKind::person);
+    renamePerson(model(), 2, "<b>Bo</b>");
+    QCoreApplication::processEvents();
+    PersonChoiceRow& row = *panel().personRows()[2];
+    EXPECT_EQ(row.nameLabel().text(), "<b>Bo</b>");
+    EXPECT_EQ(row.nameLabel().textFormat(), Qt::PlainText);
+    EXPECT_TRUE(row.face().toolTip().contains("&lt;b&gt;Bo&lt;/b&gt;")) << row.face().toolTip().toStdString();
+}
+
 TEST_F(PeopleSelectionWindowTest, ScreenshotWithThePeopleChooserOpen)
 {
     addFromMenu(MaskKind::person);
