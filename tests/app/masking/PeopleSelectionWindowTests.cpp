@@ -335,6 +335,10 @@ TEST_F(PeopleSelectionWindowTest, AnObjectClickBesideEveryObjectShowsTheMessageA
     QTest::mouseMove(surface, QPoint(int(image.left()) - 20, int(image.center().y())));
     EXPECT_FALSE(surface->crosshairPushed()) << "not in the margin";
 
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(int(image.left()) - 20, int(image.center().y())));
+    ASSERT_TRUE(model().semanticMaskEditing()->guidancePoint) << "a release in the margin acts on the image's edge";
+    EXPECT_EQ(model().semanticMaskEditing()->guidancePoint->x, 0);
+
     QTest::mouseClick(surface, Qt::LeftButton, {}, at({0.5, 0.5}));
     ASSERT_TRUE(model().semanticMaskEditing());
     EXPECT_EQ(panel().message().text(), "That click did not hit a detected object. Try inside the object.");
@@ -347,6 +351,23 @@ TEST_F(PeopleSelectionWindowTest, AnObjectClickBesideEveryObjectShowsTheMessageA
     ASSERT_EQ(layers().size(), 1u);
     EXPECT_EQ(layers()[0].components.at(0).kind, MaskKind::object);
     EXPECT_FALSE(surface->isVisible());
+}
+
+TEST_F(PeopleSelectionWindowTest, CancelEndsTheSelectionAndGivesTheSelectedLayerBack)
+{
+    MaskLayer sky("Sky");
+    sky.components = {MaskComponent(MaskKind::sky)};
+    model().modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers = {sky}; });
+    model().selectMaskLayer(sky.id);
+    const brisane::NegativeConversionRecipe before = model().activeJob()->recipe;
+    addFromMenu(MaskKind::person);
+    ASSERT_TRUE(panel().isVisible());
+    EXPECT_FALSE(model().selectedMaskLayerID()) << "a new layer's selection";
+    QTest::mouseClick(&panel().cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(model().semanticMaskEditing());
+    EXPECT_FALSE(panel().isVisible());
+    EXPECT_EQ(model().activeJob()->recipe, before);
+    EXPECT_EQ(model().selectedMaskLayerID(), sky.id);
 }
 
 TEST_F(PeopleSelectionWindowTest, APersonsNameIsShownAsPlainText)
