@@ -32,8 +32,8 @@ void resetMaskLayerAdjustments(WorkspaceModel& model, const brisane::Uuid& layer
 void renameMaskLayer(WorkspaceModel& model, const brisane::Uuid& layer, const std::string& name);
 void addMaskComponent(WorkspaceModel& model, const brisane::Uuid& layer, brisane::MaskKind kind,
                       brisane::MaskCombineMode mode);
-// The title of a component's header: the kind's name (the people title for a person component
-// once the model names people).
+// The title of a component's header: the people title for a person component, else the kind's
+// name.
 std::string componentTitle(const WorkspaceModel& model, const brisane::MaskComponent& component);
 // A range slider's drag: its start begins the model's range-slider gesture, so that the drag is
 // one undo step; its end clears the gesture and the last edit's date, so that the next edit

@@ -160,6 +160,19 @@ TEST_F(ComponentListTest, EntriesShowTheirTitleModeInvertAndRemoveByState)
     EXPECT_FALSE(box.isChecked()) << "the box shows what the recipe holds";
 }
 
+TEST_F(ComponentListTest, APeopleComponentIsTitledByItsPeople)
+{
+    MaskComponent everyone(MaskKind::person);
+    everyone.selectsAllDetectedPeople = true;
+    everyone.semanticAnchors.emplace_back();
+    MaskComponent one(MaskKind::person);
+    one.semanticAnchors.emplace_back();
+    select(layerOf({everyone, componentOf(MaskKind::radialGradient), one}));
+    EXPECT_EQ(entry(0).header().title().kindName, "All People");
+    EXPECT_EQ(entry(2).header().title().kindName, "Person");
+    EXPECT_EQ(entry(1).header().title().kindName, "Radial Gradient");
+}
+
 TEST_F(ComponentListTest, OneEntryOpensByHandAndTheBrushesComponentStaysOpen)
 {
     const MaskLayer layer = select(layerOf({componentOf(MaskKind::sky), componentOf(MaskKind::linearGradient),
