@@ -212,12 +212,28 @@ void reportSetup(benchmark::State& state, RetouchedFrame& frame)
     state.counters["setup_model_s"] = frame.setupModelSeconds;
 }
 
+// Times `edit` and what it set off for each iteration, with the seconds spent in model passes
+// and in the library's other retouching calls (blends, bakes, the sharpen domain) as counters.
+void timeEdits(benchmark::State& state, RetouchedFrame& frame, const std::function<void(int)>& edit)
+{
+    const double modelBefore = frame.retouching->modelPassTime().count();
+    const double otherBefore = frame.retouching->otherCallTime().count();
+    int step = 0;
+    for (auto _ : state) {
+        const int iteration = step++;
+        state.SetIterationTime(frame.timed([&] { edit(iteration); }));
+    }
+    state.counters["model_s"] = benchmark::Counter(frame.retouching->modelPassTime().count() - modelBefore,
+                                                   benchmark::Counter::kAvgIterations);
+    state.counters["retouch_calls_s"] = benchmark::Counter(frame.retouching->otherCallTime().count() - otherBefore,
+                                                           benchmark::Counter::kAvgIterations);
+}
+
 void BM_UnchangedAmounts(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(std::nullopt);
-    for (auto _ : state)
-        state.SetIterationTime(frame.timed([&] { frame.model->requestRender(false); }));
+    timeEdits(state, frame, [&](int) { frame.model->requestRender(false); });
     reportSetup(state, frame);
 }
 BENCHMARK(BM_UnchangedAmounts)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -226,12 +242,9 @@ void BM_DenoiseAmountChange(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(std::nullopt);
-    int step = 0;
-    for (auto _ : state) {
-        const double amount = ++step % 2 ? 41 : 40;
-        state.SetIterationTime(frame.timed([&] { frame.editRecipe([&](Recipe& recipe) { recipe.denoiseAmount = amount; }); }));
-    }
-    state.counters["model_runs"] = frame.retouching->modelPasses();
+    timeEdits(state, frame, [&](int step) {
+        frame.editRecipe([&](Recipe& recipe) { recipe.denoiseAmount = step % 2 ? 40 : 41; });
+    });
 }
 BENCHMARK(BM_DenoiseAmountChange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -239,12 +252,9 @@ void BM_SharpenAmountChange(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(std::nullopt);
-    int step = 0;
-    for (auto _ : state) {
-        const double amount = ++step % 2 ? 41 : 40;
-        state.SetIterationTime(frame.timed([&] { frame.editRecipe([&](Recipe& recipe) { recipe.sharpenAmount = amount; }); }));
-    }
-    state.counters["model_runs"] = frame.retouching->modelPasses();
+    timeEdits(state, frame, [&](int step) {
+        frame.editRecipe([&](Recipe& recipe) { recipe.sharpenAmount = step % 2 ? 40 : 41; });
+    });
 }
 BENCHMARK(BM_SharpenAmountChange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,12 @@ std::vector<CountingRetouching::Spots> CountingRetouching::bakes() const
     return bakes_;
 }
 
+std::chrono::duration<double> CountingRetouching::otherCallTime() const
+{
+    std::lock_guard lock(mutex_);
+    return otherCallTime_;
+}
+
 // Runs one model pass, counting it and its time also when it throws.
 template <typename Pass>
 auto CountingRetouching::timedPass(Pass&& pass)
@@ -49,6 +55,22 @@ auto CountingRetouching::timedPass(Pass&& pass)
         }
     } recorder{*this, start};
     return pass();
+}
+
+// Runs one other call, adding its time also when it throws.
+template <typename Call>
+auto CountingRetouching::timedCall(Call&& call)
+{
+    struct Recorder {
+        CountingRetouching& owner;
+        std::chrono::steady_clock::time_point start;
+        ~Recorder()
+        {
+            std::lock_guard lock(owner.mutex_);
+            owner.otherCallTime_ += std::chrono::steady_clock::now() - start;
+        }
+    } recorder{*this, std::chrono::steady_clock::now()};
+    return call();
 }
 
 std::shared_ptr<brisane::HealCompositor> CountingRetouching::makeHealCompositor(
@@ -80,7 +102,7 @@ brisane::Image CountingRetouching::sharpenAutoPositive(const brisane::Image& neg
                                                        brisane::FilmType filmType,
                                                        const brisane::CancellationToken& cancellation)
 {
-    return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation);
+    return timedCall([&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
 }
 
 brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& original,
@@ -90,7 +112,9 @@ brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& origi
                                                      brisane::FilmType filmType,
                                                      const brisane::CancellationToken& cancellation)
 {
-    return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
+    return timedCall([&] {
+        return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
+    });
 }
 
 brisane::Image CountingRetouching::blended(const brisane::Image& original, const brisane::Image& processed,
@@ -101,7 +125,7 @@ brisane::Image CountingRetouching::blended(const brisane::Image& original, const
         std::lock_guard lock(mutex_);
         ++blends_;
     }
-    return library_->blended(original, processed, amount, mode, cancellation);
+    return timedCall([&] { return library_->blended(original, processed, amount, mode, cancellation); });
 }
 
 brisane::Image CountingRetouching::bakeHealedSource(const brisane::HealCompositor& compositor,
@@ -114,7 +138,7 @@ brisane::Image CountingRetouching::bakeHealedSource(const brisane::HealComposito
         std::lock_guard lock(mutex_);
         bakes_.push_back(spots);
     }
-    return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation);
+    return timedCall([&] { return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation); });
 }
 
 }  // namespace quessel::test

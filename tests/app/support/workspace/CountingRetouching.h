@@ -10,8 +10,9 @@
 namespace quessel::test {
 
 // The library's retouching (makeLibraryRetouching) behind a port that counts its work: the model
-// passes (whole images and local updates) with the time they took, the blends, and the spots of
-// each bake, in order. Thread-safe: the calls come from worker threads.
+// passes (whole images and local updates) with the time they took, the blends, the spots of each
+// bake, in order, and the time of every other call (blends, bakes, the sharpen domain).
+// Thread-safe: the calls come from worker threads.
 class CountingRetouching final : public RetouchingPort {
 public:
     using Spots = std::vector<brisane::HealSpot>;
@@ -23,6 +24,8 @@ public:
     std::chrono::duration<double> modelPassTime() const;
     int blends() const;
     std::vector<Spots> bakes() const;
+    // The wall time spent in the calls that are not model passes.
+    std::chrono::duration<double> otherCallTime() const;
 
     std::shared_ptr<brisane::HealCompositor> makeHealCompositor(
         std::shared_ptr<const brisane::MLTileRuntime> runtime) override;
@@ -51,6 +54,8 @@ public:
 private:
     template <typename Pass>
     auto timedPass(Pass&& pass);
+    template <typename Call>
+    auto timedCall(Call&& call);
 
     std::shared_ptr<RetouchingPort> library_;
     mutable std::mutex mutex_;
@@ -58,6 +63,7 @@ private:
     std::chrono::duration<double> modelPassTime_{};
     int blends_ = 0;
     std::vector<Spots> bakes_;
+    std::chrono::duration<double> otherCallTime_{};
 };
 
 }  // namespace quessel::test
