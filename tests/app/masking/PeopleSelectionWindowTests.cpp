@@ -23,6 +23,7 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/model/SemanticMaskReplayKey.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/segmentation/GrayMaskImage.h"
 #include "app/canvas/PreviewView.h"
@@ -270,6 +271,15 @@ TEST_F(PeopleSelectionWindowTest, ChangePeopleReopensTheChooserForThatComponent)
     EXPECT_EQ(model().selectedMaskLayerID(), layer.id);
     EXPECT_EQ(panel().primaryButton().text(), "Apply People & Regions");
 
+    // A stored selection that did not replay says so under the row, as the model records it.
+    WorkspaceModel::SemanticMaskCacheEntry entry;
+    entry.key = brisane::SemanticMaskReplayKey(second);
+    entry.status = brisane::SegmentationService::SemanticReplayStatus::noInstances;
+    model().modifySemanticMaskCache([&](auto& cache) { cache[frame][second.id] = entry; });
+    EXPECT_FALSE(block.replayNotice().isHidden());
+    EXPECT_EQ(block.replayNotice().text(),
+              "No matching instances were found. This component is inactive until you update it.");
+
     MaskLayer alone;
     alone.components = {second};
     SemanticComponentBlock single(model());
@@ -368,6 +378,29 @@ TEST_F(PeopleSelectionWindowTest, CancelEndsTheSelectionAndGivesTheSelectedLayer
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(model().activeJob()->recipe, before);
     EXPECT_EQ(model().selectedMaskLayerID(), sky.id);
+}
+
+TEST_F(PeopleSelectionWindowTest, UseDefaultNameRemovesASavedName)
+{
+    addFromMenu(MaskKind::person);
+    renamePerson(model(), 1, "Bo");
+    QCoreApplication::processEvents();
+    QTest::mouseClick(&panel().personRows()[1]->renameButton(), Qt::LeftButton);
+    PersonNameDialog* dialog = panel().nameDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameField().text(), "Bo") << "the saved name filled in";
+    ASSERT_NE(dialog->defaultNameButton(), nullptr);
+    QTest::mouseClick(dialog->defaultNameButton(), Qt::LeftButton);
+    EXPECT_EQ(panel().nameDialog(), nullptr);
+    EXPECT_FALSE(savedPersonName(model(), 1));
+    EXPECT_EQ(panel().personRows()[1]->nameLabel().text(), "Person 2, Center");
+    EXPECT_FALSE(panel().personRows()[1]->numberedTitleLabel().isVisible());
+
+    QTest::mouseClick(&panel().personRows()[1]->renameButton(), Qt::LeftButton);
+    ASSERT_NE(panel().nameDialog(), nullptr);
+    EXPECT_EQ(panel().nameDialog()->defaultNameButton(), nullptr) << "nothing saved to remove";
+    QTest::mouseClick(&panel().nameDialog()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel().renamingPersonOffset());
 }
 
 TEST_F(PeopleSelectionWindowTest, APersonsNameIsShownAsPlainText)
