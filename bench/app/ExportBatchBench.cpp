@@ -12,9 +12,11 @@
 // QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
 //
 // The retouched batch: every frame with 50 donor spots, denoise and sharpening, through the test
-// suite's identity model in place of both retouching models. Its counters add each retouching
-// step's mean time per frame (from the export's timing lines, in seconds) beside the peak
-// resident memory; a 20-frame run shows whether that peak stays flat.
+// suite's identity model in place of both retouching models. Its counters add each step's mean
+// time per frame (from the export's timing lines, in seconds, the first frame left out) beside
+// the peak resident memory, and the same retouching calls made alone on the first frame
+// (retouchingCallsAlone_s against retouchingInExport_s: the orchestration's share, goal ≤ 5 %);
+// a 20-frame run shows whether the peak stays flat.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,8 @@
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
+#include "Brisane/retouch/DenoisePass.h"
+#include "Brisane/retouch/HealCompositor.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
 #include "app/workspace/CustomExportOptions.h"
@@ -56,6 +60,7 @@
 #include "app/workspace/export/ExportNamingTemplate.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/ports/RetouchingPort.h"
 #include "app/workspace/ports/SegmentationPort.h"
 #include "app/workspace/services/ApplicationModel.h"
 #include "app/workspace/services/LibrarySegmentation.h"
@@ -134,11 +139,14 @@ public:
         auto& sinks = logger_->sinks();
         sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
     }
-    // "export a.tif: total 1.20s [decode 0.10s, heal 0.30s, …]" → seconds by step name.
-    std::map<std::string, double> secondsByStep() const
+    // "export a.tif: total 1.20s [decode 0.10s, heal 0.30s, …]" → seconds by step name, summed
+    // over the frames after the first `skipped`.
+    std::map<std::string, double> secondsByStep(std::size_t skipped = 0) const
     {
         std::map<std::string, double> sums;
-        for (const std::string& line : sink_->last_formatted()) {
+        const std::vector<std::string> lines = sink_->last_formatted();
+        for (std::size_t index = skipped; index < lines.size(); ++index) {
+            const std::string& line = lines[index];
             const auto open = line.find('[');
             if (open == std::string::npos)
                 continue;
@@ -221,6 +229,8 @@ public:
 
     const std::vector<long>& residentAtWrite() const { return residentAtWrite_; }
     std::size_t frameCount() const { return frames_.size(); }
+    WorkspaceModel& model() { return *model_; }
+    const brisane::NegativeConversionJob& firstFrame() const { return jobs_.front(); }
 
 private:
     void noteWrittenFrames()
@@ -249,6 +259,50 @@ private:
     std::vector<long> residentAtWrite_;
 };
 
+// The retouching library's calls of one frame's export, made one after another on this thread
+// without the model, in seconds by the export's step names: the bake, the denoise pass and its
+// blend, the automatic positive, the sharpen pass, its blend and the composite, on the decoded
+// frame with the export's analysis. Their sum against the same steps inside the export is the
+// orchestration's share.
+std::map<std::string, double> retouchingCallsAlone(ExportBench& bench)
+{
+    WorkspaceModel& model = bench.model();
+    const brisane::NegativeConversionJob& job = bench.firstFrame();
+    const brisane::CancellationToken token;
+    const auto analysis = model.analyses().find(job.id());
+    if (analysis == model.analyses().end() || !model.denoisePass() || !model.sharpenPass() || !model.healCompositor())
+        return {};
+    const brisane::FilmType filmType = quessel::effectiveFilmType(job.recipe, &analysis->second);
+    const brisane::Image decoded = quessel::makeLibraryImageLoader()->loadFullResolution(
+        job.sourceURL(), brisane::DecodePriority::fullResolution, token);
+    const std::shared_ptr<quessel::RetouchingPort> library = quessel::makeLibraryRetouching();
+    std::map<std::string, double> seconds;
+    Clock::time_point start = Clock::now();
+    const auto timed = [&](const char* step) {
+        const Clock::time_point now = Clock::now();
+        seconds[step] += std::chrono::duration<double>(now - start).count();
+        start = now;
+    };
+    using Mode = brisane::DenoisePass::BlendMode;
+    const brisane::Image healed =
+        library->bakeHealedSource(*model.healCompositor(), decoded, job.recipe.spots, analysis->second, filmType, token);
+    timed("heal");
+    const brisane::Image denoised = library->processedImage(*model.denoisePass(), healed, {}, token);
+    timed("denoise");
+    const brisane::Image blended = library->blended(healed, denoised, job.recipe.denoiseAmount,
+                                                    job.recipe.denoiseChromaOnly ? Mode::chromaOnly : Mode::full, token);
+    timed("denoise-blend");
+    const brisane::Image positive = library->sharpenAutoPositive(blended, analysis->second, filmType, token);
+    timed("auto-positive");
+    const brisane::Image sharpened = library->processedImage(*model.sharpenPass(), positive, {}, token);
+    timed("sharpen");
+    const brisane::Image blendedPositive = library->blended(
+        positive, sharpened, job.recipe.sharpenAmount, job.recipe.sharpenLumaOnly ? Mode::lumaOnly : Mode::full, token);
+    library->sharpenComposited(blended, blendedPositive, positive, analysis->second, filmType, token);
+    timed("sharpen-composite");
+    return seconds;
+}
+
 void exportBatch(benchmark::State& state, Format format, std::optional<std::int64_t> longEdge, int defaultFrames,
                  bool retouched = false)
 {
@@ -274,8 +328,30 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     state.counters["peakResident_MiB"] = double(residentKiB("VmHWM:")) / 1024;
     state.counters["frames"] = frames;
     if (retouched) {
-        for (const auto& [step, seconds] : stageTimes.secondsByStep())
-            state.counters[step + "_s"] = seconds / frames / double(state.iterations());
+        // The first frame also loads the models and warms the library up: it is left out when
+        // there are others.
+        const std::size_t skipped = frames > 1 ? 1 : 0;
+        const double counted = double(frames) * double(state.iterations()) - double(skipped);
+        double retouchingInExport = 0;
+        for (const auto& [step, seconds] : stageTimes.secondsByStep(skipped)) {
+            const double perFrame = seconds / counted;
+            state.counters[step + "_s"] = perFrame;
+            if (step == "heal" || step.starts_with("denoise") || step == "auto-positive" || step.starts_with("sharpen"))
+                retouchingInExport += perFrame;
+        }
+        // The faster of two rounds, step by step.
+        std::map<std::string, double> alone = retouchingCallsAlone(bench);
+        for (const auto& [step, seconds] : retouchingCallsAlone(bench))
+            alone[step] = std::min(alone[step], seconds);
+        double aloneSum = 0;
+        for (const auto& [step, seconds] : alone) {
+            state.counters["alone." + step + "_s"] = seconds;
+            aloneSum += seconds;
+        }
+        state.counters["retouchingInExport_s"] = retouchingInExport;
+        state.counters["retouchingCallsAlone_s"] = aloneSum;
+        if (aloneSum > 0)
+            state.counters["orchestration_pct"] = (retouchingInExport / aloneSum - 1) * 100;
     }
 }
 
