@@ -193,6 +193,7 @@ void MaskingSection::modelPropertyChanged(WorkspaceProperty property)
     case WorkspaceProperty::maskOverlayVisible:
     case WorkspaceProperty::maskMapVisible:
     case WorkspaceProperty::activeMaskCanvasTool:
+    case WorkspaceProperty::personLabelsByJobID:
     case WorkspaceProperty::pendingLinearPlacement: refresh(); break;
     default: break;
     }

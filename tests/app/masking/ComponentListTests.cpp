@@ -33,6 +33,7 @@
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/persistence/PersistedPersonLabel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
 
@@ -171,6 +172,13 @@ TEST_F(ComponentListTest, APeopleComponentIsTitledByItsPeople)
     EXPECT_EQ(entry(0).header().title().kindName, "All People");
     EXPECT_EQ(entry(2).header().title().kindName, "Person");
     EXPECT_EQ(entry(1).header().title().kindName, "Radial Gradient");
+
+    PersistedPersonLabel ann;
+    ann.anchor = one.semanticAnchors[0];
+    ann.ordinal = 1;
+    ann.customName = "Ann";
+    model().modifyPersonLabelsByJobID([&](auto& labels) { labels[frame] = {ann}; });
+    EXPECT_EQ(entry(2).header().title().kindName, "Ann") << "a name given follows into the header";
 }
 
 TEST_F(ComponentListTest, OneEntryOpensByHandAndTheBrushesComponentStaysOpen)
