@@ -1,6 +1,6 @@
 // The detail loupe over fakes on virtual time: where the sample lies (placement and the canvas
 // outline, as tables), the sample point, the render with its model caches and publication rules,
-// and the session's OK and Cancel.
+// a quit settle and an abandoned quit, and the session's OK and Cancel.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/platform/TaskOwner.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/rendering/LoupeTilePlacement.h"
@@ -246,6 +247,35 @@ TEST(DetailLoupe, NothingRestartsOutsideTheDetailToolOrWhileSettling)
     loupe.model->restartLoupeRender();
     EXPECT_EQ(loupe.model->loupeRenderTask(), first);
     loupe.model->setIsSettlingForTermination(false);
+}
+
+TEST(DetailLoupe, AQuitSettleCancelsTheTileRenderAndACancelledQuitRendersItAgain)
+{
+    LoupeBench loupe(true, true);
+    loupe.keepDecode(loupe.decode);
+    loupe.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.denoiseAmount = 40; });
+    loupe.model->setActiveTool(Tool::detail);
+    auto pass = loupe.bench.retouching->waitForCall(loupe.bench.scheduler, Kind::modelPass);
+    const Task<void> first = *loupe.model->loupeRenderTask();
+
+    std::optional<bool> settled;
+    (void)loupe.model->tasks().start([](WorkspaceModel& model, std::optional<bool>& out) -> Task<void> {
+        const bool done = co_await model.settleForTermination();
+        out = done;
+    }(*loupe.model, settled));
+    pass->succeed(grey(900, 512, 512));  // the model's pass ends; its render was cancelled
+    ASSERT_TRUE(loupe.bench.scheduler.runUntil([&] { return settled.has_value(); }));
+    EXPECT_TRUE(first.isDone());
+    EXPECT_TRUE(loupe.model->loupeImage().isNull()) << "the cancelled render published nothing";
+
+    loupe.model->resumeAfterCancelledTermination();
+    ASSERT_TRUE(loupe.model->loupeRenderTask());
+    EXPECT_NE(*loupe.model->loupeRenderTask(), first) << "a new render of the tile";
+    auto blend = loupe.bench.retouching->waitForCall(loupe.bench.scheduler, Kind::blended);
+    blend->succeed(grey(950, 512, 512));
+    loupe.settleLoupe();
+    EXPECT_FALSE(loupe.model->loupeImage().isNull());
+    EXPECT_EQ(loupe.bench.retouching->callCount(Kind::modelPass), 1) << "the pass the settle let end was kept";
 }
 
 // --- The session ---
