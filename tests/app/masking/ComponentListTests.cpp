@@ -181,6 +181,36 @@ TEST_F(ComponentListTest, APeopleComponentIsTitledByItsPeople)
     EXPECT_EQ(entry(2).header().title().kindName, "Ann") << "a name given follows into the header";
 }
 
+TEST_F(ComponentListTest, HeadersBrightenUnderThePointerAndNarrowLinesShrinkThenCut)
+{
+    select(layerOf({componentOf(MaskKind::sky), componentOf(MaskKind::radialGradient, MaskCombineMode::intersect)}));
+    ComponentHeaderButton& header = entry(1).header();
+    EXPECT_FALSE(header.isEmphasized());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&header, &enter);
+    EXPECT_TRUE(header.isEmphasized()) << "hovered: the title and mode word turn bright";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&header, &leave);
+    EXPECT_FALSE(header.isEmphasized());
+    header.setDown(true);
+    EXPECT_TRUE(header.isEmphasized()) << "pressed";
+    header.setDown(false);
+
+    CombineMenuButton& combine = list().combineMenu();
+    const int wide = combine.sizeHint().width();
+    combine.setFixedWidth(wide);
+    EXPECT_EQ(combine.lineFit(), (ShrunkLabel{1, false}));
+    combine.setFixedWidth(int(wide * 0.85));
+    EXPECT_FALSE(combine.lineFit().elided) << "shrinks first";
+    EXPECT_LT(combine.lineFit().scale, 1);
+    combine.setFixedWidth(wide / 2);
+    EXPECT_EQ(combine.lineFit().scale, 0.75);
+    EXPECT_TRUE(combine.lineFit().elided) << "then is cut short";
+    header.setFixedWidth(60);
+    EXPECT_TRUE(header.titleFit().elided);
+    EXPECT_EQ(header.titleFit().scale, 0.8);
+}
+
 TEST_F(ComponentListTest, OneEntryOpensByHandAndTheBrushesComponentStaysOpen)
 {
     const MaskLayer layer = select(layerOf({componentOf(MaskKind::sky), componentOf(MaskKind::linearGradient),
