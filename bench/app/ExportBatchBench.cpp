@@ -16,7 +16,8 @@
 // time per frame (from the export's timing lines, in seconds, the first frame left out) beside
 // the peak resident memory, and the same retouching calls made alone on the first frame
 // (retouchingCallsAlone_s against retouchingInExport_s: the orchestration's share, goal ≤ 5 %);
-// a 20-frame run shows whether the peak stays flat.
+// a 20-frame run shows whether the peak stays flat. The active frame exported right after its
+// preview finished every retouching stage is set against the same frame without retouching.
 
 #include <benchmark/benchmark.h>
 
@@ -232,6 +233,19 @@ public:
     WorkspaceModel& model() { return *model_; }
     const brisane::NegativeConversionJob& firstFrame() const { return jobs_.front(); }
 
+    // Makes the first frame the active one and waits until its preview has rendered and has
+    // nothing running, with the finished full-size denoise and sharpen results cached when the
+    // frame is retouched; false when that took too long.
+    bool showFirstFrame(bool retouched)
+    {
+        model_->selectFrames({frames_.front()});
+        return pumpUntil([&] {
+            const bool finished = !retouched || (model_->blendedFullCache() && model_->sharpenBlendedFullCache());
+            return finished && !model_->renderedPreviews().empty() && !model_->renderInFlight()
+                && !model_->isRendering() && !model_->denoiseFullTask() && !model_->sharpenFullTask();
+        }, 1800s);
+    }
+
 private:
     void noteWrittenFrames()
     {
@@ -387,6 +401,49 @@ void BM_ExportBatchRetouchedMemoryOverTwentyFrames(benchmark::State& state)
     exportBatch(state, Format::tiff16, 3000, 20, true);
 }
 BENCHMARK(BM_ExportBatchRetouchedMemoryOverTwentyFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The active frame exported right after its preview finished healing, denoising and sharpening
+// at full size, against the same frame without retouching (its preview finished too): the
+// export takes the preview's results, so the goal is within 10 % of the plain export.
+void BM_ExportActiveFrameRightAfterItsRetouchedPreview(benchmark::State& state)
+{
+    ExportBench bench(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000), setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000), 1, true);
+    const auto timedExport = [&](bool retouched) -> std::optional<double> {
+        if (!bench.showFirstFrame(retouched))
+            return std::nullopt;
+        const Clock::time_point start = Clock::now();
+        if (!bench.exportAll(Format::tiff16, std::nullopt))
+            return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    (void)timedExport(true);  // warms the loader, engine and writer up
+    for (auto _ : state) {
+        const std::optional<double> retouched = timedExport(true);
+        bench.model().modifyJobs([](auto& jobs) {
+            jobs.front().recipe.spots.clear();
+            jobs.front().recipe.denoiseAmount = 0;
+            jobs.front().recipe.sharpenAmount = 0;
+        });
+        bench.model().requestRender(false);
+        const std::optional<double> plain = timedExport(false);
+        if (!retouched || !plain) {
+            state.SkipWithError("a preview or an export did not finish");
+            return;
+        }
+        state.SetIterationTime(*retouched);
+        state.counters["retouchedActive_ms"] = *retouched * 1000;
+        state.counters["plain_ms"] = *plain * 1000;
+        state.counters["overPlain_pct"] = (*retouched / *plain - 1) * 100;
+        // Put the retouching back for a further iteration.
+        bench.model().modifyJobs([](auto& jobs) {
+            jobs.front().recipe.spots = fiftyDonorSpots();
+            jobs.front().recipe.denoiseAmount = 50;
+            jobs.front().recipe.sharpenAmount = 50;
+        });
+        bench.model().requestRender(false);
+    }
+}
+BENCHMARK(BM_ExportActiveFrameRightAfterItsRetouchedPreview)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The detectors and the scene analysis answer at once; the automatic positive is the library's.
 class ZeroCostDetectors final : public quessel::SegmentationPort {
