@@ -4,6 +4,7 @@
 // writing the model and the map box's disabled rule, the add menu and Clear All Masks.
 
 #include <cmath>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "app/inspector/ToolSquareButton.h"
 #include "app/inspector/HoverIconButton.h"
 #include "app/masking/MaskLayerRow.h"
+#include "app/masking/MaskLayerOperations.h"
 #include "app/masking/MaskRenameDialog.h"
 #include <QLineEdit>
 #include "app/masking/MaskingPanelRules.h"
@@ -82,6 +84,14 @@ protected:
         for (QAction* action : menu.actions())
             texts << action->text();
         return texts;
+    }
+
+    MaskLayerRow& rowOf(const brisane::Uuid& layer)
+    {
+        for (MaskLayerRow* row : section()->rows())
+            if (row->layerID() == layer)
+                return *row;
+        throw std::runtime_error("no row for the layer");
     }
 
     test::ShellTestBench bench;
@@ -191,12 +201,6 @@ TEST_F(MaskingSectionTest, TheOverlayBoxesWriteTheModel)
 }
 
 
-// Whether the model carried the operation out, or noted it as a member not built yet.
-bool reached(test::ShellTestBench& bench, const std::string& call, bool happened)
-{
-    return happened || bench.modelNoted(call);
-}
-
 TEST_F(MaskingSectionTest, TheAddMenuAndClearAllMasksReachTheModel)
 {
     const MaskLayer a = layerNamed("A");
@@ -209,13 +213,11 @@ TEST_F(MaskingSectionTest, TheAddMenuAndClearAllMasksReachTheModel)
     ASSERT_EQ(linear->text(), "Linear Gradient");
     linear->trigger();
     const auto& layers = model().activeJob()->recipe.maskLayers;
-    EXPECT_TRUE(reached(bench, "addMaskLayer", layers.size() == 2));
-    if (layers.size() == 2) {
-        EXPECT_EQ(section()->expandedComponentID(), layers.back().components.back().id)
-            << "the new component opens";
-    }
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers.back().components.back().kind, MaskKind::linearGradient);
+    EXPECT_EQ(section()->expandedComponentID(), layers.back().components.back().id) << "the new component opens";
     QTest::mouseClick(&section()->clearAllButton(), Qt::LeftButton);
-    EXPECT_TRUE(reached(bench, "removeAllMaskLayers", model().activeJob()->recipe.maskLayers.empty()));
+    EXPECT_TRUE(model().activeJob()->recipe.maskLayers.empty());
 }
 
 TEST_F(MaskingSectionTest, ARowShowsItsLayerAndItsButtonsReachTheModel)
@@ -247,7 +249,12 @@ TEST_F(MaskingSectionTest, ARowShowsItsLayerAndItsButtonsReachTheModel)
     EXPECT_TRUE(second.invertedBadge().isHidden());
 
     QTest::mouseClick(&first.eyeButton(), Qt::LeftButton);
-    EXPECT_TRUE(reached(bench, "setMaskLayerEnabled", model().activeJob()->recipe.maskLayers[0].enabled));
+    EXPECT_TRUE(model().activeJob()->recipe.maskLayers[0].enabled) << "shown again";
+    EXPECT_EQ(first.eyeButton().iconPath(), ":/icons/eye.svg");
+    EXPECT_EQ(first.eyeButton().accessibleName(), "Hide Hidden & inverted");
+    model().undoOrRedo(false);
+    EXPECT_FALSE(model().activeJob()->recipe.maskLayers[0].enabled) << "showing it was one undo step";
+    EXPECT_EQ(first.eyeButton().toolTip(), "Show this mask's effect");
 
     QTest::mouseClick(&second.deleteButton(), Qt::LeftButton);
     ASSERT_EQ(model().activeJob()->recipe.maskLayers.size(), 1u) << "deleted from the row";
@@ -282,10 +289,15 @@ TEST_F(MaskingSectionTest, TheLayerMenuIsBuiltWhenOpened)
     EXPECT_EQ(menu->actions()[11]->toolTip(), "Delete this mask layer and its local adjustments");
 
     EXPECT_FALSE(section()->componentBirthSuppressed());
+    const std::optional<brisane::Uuid> expanded = section()->expandedComponentID();
     menu->actions()[5]->trigger();
-    EXPECT_TRUE(reached(bench, "duplicateMaskLayer", model().activeJob()->recipe.maskLayers.size() == 2));
-    EXPECT_TRUE(section()->componentBirthSuppressed() || model().activeJob()->recipe.maskLayers.size() == 2)
-        << "Duplicate suppresses the next birth";
+    const auto& layers = model().activeJob()->recipe.maskLayers;
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_NE(layers[1].id, plain.id);
+    EXPECT_FALSE(layers[1].inverted);
+    EXPECT_EQ(model().selectedMaskLayerID(), layers[1].id) << "the copy is selected";
+    EXPECT_EQ(section()->expandedComponentID(), expanded) << "no component of the copy opens";
+    EXPECT_FALSE(section()->componentBirthSuppressed()) << "the copy's birth used the flag up";
 }
 
 TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTheLayer)
@@ -310,17 +322,168 @@ TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTh
     QTest::mouseClick(&dialog->renameButton(), Qt::LeftButton);
     EXPECT_FALSE(section()->renamingLayerID());
     EXPECT_EQ(section()->renameDialog(), nullptr);
-    const std::string name = model().activeJob()->recipe.maskLayers[0].name;
-    EXPECT_TRUE(reached(bench, "renameMaskLayer", name == "Evening sky"));
-    if (name == "Evening sky") {
-        model().undoOrRedo(false);
-        EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Sky") << "one undo restores the name";
-    }
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Evening sky") << "stored trimmed";
+    EXPECT_EQ(section()->rows().at(0)->nameLabel().text(), "Evening sky");
 
     section()->beginRename(layer.id, "Sky");
     ASSERT_NE(section()->renameDialog(), nullptr);
+    section()->renameDialog()->nameField().setText("Another name");
     QTest::mouseClick(&section()->renameDialog()->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(section()->renamingLayerID()) << "cancel forgets the layer";
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Evening sky") << "cancel keeps the name";
+}
+
+TEST_F(MaskingSectionTest, RefineWithBrushFirstSelectsTheLayerThenPaintsOnItWithTheBrushOpen)
+{
+    const MaskLayer sky = layerNamed("Sky"), ground = layerNamed("Ground");
+    setLayers({sky, ground});
+    model().selectMaskLayer(ground.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    const auto refineOfSky = [&]() -> HoverIconButton& { return rowOf(sky.id).refineButton(); };
+
+    QTest::mouseClick(&refineOfSky(), Qt::LeftButton);
+    EXPECT_EQ(model().selectedMaskLayerID(), sky.id) << "the first click selects";
+    EXPECT_FALSE(isBrushActiveOn(model(), sky.id));
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].components.size(), 1u);
+
+    QTest::mouseClick(&refineOfSky(), Qt::LeftButton);
+    const MaskLayer& refined = model().activeJob()->recipe.maskLayers[0];
+    ASSERT_EQ(refined.components.size(), 2u);
+    EXPECT_EQ(refined.components.back().kind, MaskKind::brush);
+    EXPECT_TRUE(isBrushActiveOn(model(), sky.id));
+    EXPECT_EQ(section()->expandedComponentID(), refined.components.back().id) << "the brush opens";
+    EXPECT_EQ(refineOfSky().accessibleDescription(), "Selected");
+
+    QTest::mouseClick(&refineOfSky(), Qt::LeftButton);
+    EXPECT_FALSE(isBrushActiveOn(model(), sky.id)) << "the next click puts the brush down";
+    EXPECT_EQ(refineOfSky().accessibleDescription(), "Not selected");
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].components.size(), 2u);
+}
+
+TEST_F(MaskingSectionTest, TheLayerMenuInvertsResetsAndCombinesEachInOneUndoStep)
+{
+    const MaskLayer layer = layerNamed("Sky");  // exposure 0.3
+    setLayers({layer});
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    const auto current = [&]() -> const MaskLayer& { return model().activeJob()->recipe.maskLayers.at(0); };
+    // Each item is looked up in a fresh menu, as the row builds it when opened.
+    const auto item = [&](int at, int entry = -1) {
+        std::unique_ptr<QMenu> menu = rowOf(layer.id).makeLayerMenu();
+        QAction* action = menu->actions().at(at);
+        if (entry >= 0)
+            action = action->menu()->actions().at(entry);
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+
+    item(4);  // Invert Mask
+    EXPECT_TRUE(current().inverted);
+    EXPECT_FALSE(rowOf(layer.id).invertedBadge().isHidden());
+    model().undoOrRedo(false);
+    EXPECT_FALSE(current().inverted) << "one undo step";
+
+    item(9);  // Reset Adjustments
+    EXPECT_FALSE(current().hasNonIdentityAdjustmentValues());
+    model().undoOrRedo(false);
+    EXPECT_DOUBLE_EQ(current().exposure, 0.3) << "one undo step";
+
+    item(1, 10);  // Intersect Mask With… → Linear Gradient
+    ASSERT_EQ(current().components.size(), 2u);
+    EXPECT_EQ(current().components[1].kind, MaskKind::linearGradient);
+    EXPECT_EQ(current().components[1].mode, brisane::MaskCombineMode::intersect);
+    EXPECT_EQ(section()->expandedComponentID(), current().components[1].id) << "the new component opens";
+    model().undoOrRedo(false);
+    EXPECT_EQ(current().components.size(), 1u) << "one undo step";
+
+    item(2, 11);  // Exclude From Mask With… → Radial Gradient
+    ASSERT_EQ(current().components.size(), 2u);
+    EXPECT_EQ(current().components[1].mode, brisane::MaskCombineMode::subtract);
+
+    const std::optional<brisane::Uuid> expanded = section()->expandedComponentID();
+    item(0, 3);  // Add to Mask With… → Select People…
+    EXPECT_EQ(current().components.size(), 2u) << "people are chosen first";
+    EXPECT_EQ(section()->expandedComponentID(), expanded);
+}
+
+TEST_F(MaskingSectionTest, TheCombineMenusLeaveOutTheColourRangeForBlackAndWhite)
+{
+    const MaskLayer layer = layerNamed("Sky");
+    setLayers({layer});
+    model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::blackAndWhite; });
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    std::unique_ptr<QMenu> menu = rowOf(layer.id).makeLayerMenu();
+    for (int mode = 0; mode < 3; ++mode) {
+        const QStringList entries = titles(*menu->actions()[mode]->menu());
+        EXPECT_EQ(entries.size(), 13);
+        EXPECT_FALSE(entries.contains("Color Range"));
+        EXPECT_EQ(entries.last(), "Luminance Range");
+    }
+}
+
+// The row and menu operations through the real window, each undone by one step.
+TEST_F(MaskingSectionTest, RenameDuplicateAndInvertAndDeleteEndToEnd)
+{
+    const MaskLayer sky = layerNamed("Sky"), ground = layerNamed("Ground");
+    setLayers({sky, ground});
+    model().selectMaskLayer(sky.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    const auto layers = [&]() -> const std::vector<MaskLayer>& { return model().activeJob()->recipe.maskLayers; };
+    const auto menuItem = [&](const brisane::Uuid& id, const QString& text) {
+        std::unique_ptr<QMenu> menu = rowOf(id).makeLayerMenu();
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                action->trigger();
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no item " << text.toStdString();
+    };
+
+    menuItem(sky.id, "Rename…");
+    ASSERT_NE(section()->renameDialog(), nullptr);
+    section()->renameDialog()->nameField().setText("Evening sky");
+    QTest::mouseClick(&section()->renameDialog()->renameButton(), Qt::LeftButton);
+    EXPECT_EQ(layers()[0].name, "Evening sky");
+    model().undoOrRedo(false);
+    EXPECT_EQ(layers()[0].name, "Sky") << "one undo restores the name";
+    EXPECT_EQ(rowOf(sky.id).nameLabel().text(), "Sky");
+
+    menuItem(sky.id, "Duplicate and Invert");
+    ASSERT_EQ(layers().size(), 3u);
+    const MaskLayer copy = layers()[1];
+    EXPECT_EQ(layers()[0].id, sky.id);
+    EXPECT_EQ(layers()[2].id, ground.id);
+    EXPECT_NE(copy.id, sky.id);
+    EXPECT_TRUE(copy.inverted) << "the copy right after the original, inverted";
+    EXPECT_FALSE(layers()[0].inverted);
+    EXPECT_EQ(copy.components.size(), sky.components.size());
+    EXPECT_NE(copy.components[0].id, sky.components[0].id);
+    EXPECT_DOUBLE_EQ(copy.exposure, sky.exposure);
+    EXPECT_FALSE(rowOf(copy.id).invertedBadge().isHidden());
+    model().undoOrRedo(false);
+    EXPECT_EQ(layers().size(), 2u) << "one undo removes the copy";
+
+    QTest::mouseClick(&rowOf(ground.id).deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(layers().size(), 1u);
+    EXPECT_EQ(section()->rows().size(), 1u);
+    model().undoOrRedo(false);
+    ASSERT_EQ(layers().size(), 2u) << "one undo brings the row's layer back";
+    EXPECT_EQ(layers()[1].id, ground.id);
+    EXPECT_DOUBLE_EQ(layers()[1].exposure, 0.3) << "with its adjustments";
+
+    menuItem(sky.id, "Delete");
+    ASSERT_EQ(layers().size(), 1u);
+    EXPECT_EQ(layers()[0].id, ground.id);
+    model().undoOrRedo(false);
+    ASSERT_EQ(layers().size(), 2u) << "one undo brings the menu's layer back";
+    EXPECT_EQ(layers()[0].id, sky.id);
+    EXPECT_EQ(section()->rows().size(), 2u);
 }
 
 TEST_F(MaskingSectionTest, ScreenshotOfThePanelWithThreeLayers)
