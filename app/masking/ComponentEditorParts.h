@@ -21,6 +21,7 @@ struct MaskLayer;
 
 namespace quessel {
 
+class InspectorContext;
 class WorkspaceModel;
 
 // What a part may ask of the masking panel.
@@ -33,6 +34,9 @@ struct ComponentEditorHost {
     std::function<void(const std::function<void()>&)> openNewComponentAround;
     // The range sliders' drag bracket: true when a drag starts, false when it ends.
     std::function<void(bool)> rangeSliderEditingChanged;
+    // The inspector's context: a value typed into a slider's box is committed only for the frame
+    // and layer it was typed for, as an undo step of its own. None outside the inspector.
+    InspectorContext* context = nullptr;
 };
 
 // One part of an editor body.

@@ -66,6 +66,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     : QWidget(parent)
     , model_(model)
     , textScale_(textScale)
+    , context_(context)
 {
     setObjectName("maskingSection");
     const MaskingPanelMetrics metrics = maskingPanelMetrics(textScale);
@@ -355,6 +356,7 @@ ComponentEditorHost MaskingSection::componentEditorHost()
     host.textScale = textScale_;
     host.openNewComponentAround = [this](const std::function<void()>& action) { openNewComponentAround(action); };
     host.rangeSliderEditingChanged = [this](bool editing) { rangeSliderEditingChanged(editing); };
+    host.context = context_;
     return host;
 }
 

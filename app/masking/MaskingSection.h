@@ -116,6 +116,7 @@ private:
 
     WorkspaceModel& model_;
     double textScale_;
+    InspectorContext* context_;
     BorderlessMenuButton* add_;
     QWidget* overlayBlock_;
     QCheckBox* overlayBox_;

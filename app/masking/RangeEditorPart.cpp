@@ -36,7 +36,7 @@ ComponentEditorPart* makeRangeEditorPart(const ComponentEditorHost& host, brisan
 {
     if (!host.model)
         return nullptr;
-    RangeEditorActions actions{host.rangeSliderEditingChanged, host.openNewComponentAround};
+    RangeEditorActions actions{host.rangeSliderEditingChanged, host.openNewComponentAround, host.context};
     if (kind == brisane::MaskKind::luminanceRange)
         return new RangeEditorPart(new LuminanceRangeEditor(*host.model, std::move(actions)));
     if (kind == brisane::MaskKind::colorRange)

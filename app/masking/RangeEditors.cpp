@@ -181,7 +181,7 @@ SliderRow* RangeEditorBase::addSlider(QVBoxLayout& sliders, QString label, doubl
 {
     auto* row = new SliderRow(SliderRowSpec{std::move(label), lower, upper, format, defaultValue, std::move(help),
                                             SliderTrack::greyRamp},
-                              DoubleBinding{std::move(read), std::move(write)}, nullptr,
+                              DoubleBinding{std::move(read), std::move(write)}, actions_.context,
                               [this](bool editing) { rangeSliderEditingChanged(editing); });
     sliders.addWidget(row);
     sliders_.push_back(row);

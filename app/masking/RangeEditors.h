@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace quessel {
 
+class InspectorContext;
 class LegacyColorSampleRow;
 class RangeSampleRow;
 class SampleCountHeader;
@@ -30,6 +31,8 @@ enum class WorkspaceProperty : std::uint8_t;
 struct RangeEditorActions {
     std::function<void(bool)> rangeSliderEditingChanged;
     std::function<void(const std::function<void()>&)> runRangePickAction;
+    // The inspector's context for the sliders' value boxes; none outside the inspector.
+    InspectorContext* context = nullptr;
 };
 
 // What the luminance and the colour editor share: the component they show (read afresh from

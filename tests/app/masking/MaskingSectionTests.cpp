@@ -31,8 +31,12 @@
 #include <QLineEdit>
 #include "app/masking/MaskingPanelRules.h"
 #include "app/masking/MaskingSection.h"
+#include "app/masking/RangeEditors.h"
+#include "app/inspector/SliderRow.h"
+#include "app/inspector/SliderValueBox.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
@@ -484,6 +488,40 @@ TEST_F(MaskingSectionTest, RenameDuplicateAndInvertAndDeleteEndToEnd)
     ASSERT_EQ(layers().size(), 2u) << "one undo brings the menu's layer back";
     EXPECT_EQ(layers()[0].id, sky.id);
     EXPECT_EQ(section()->rows().size(), 2u);
+}
+
+// A value typed into a range slider's box is an undo step of its own, also right after another
+// edit of the same component that would otherwise take it in.
+TEST_F(MaskingSectionTest, AValueTypedIntoARangeSliderIsItsOwnUndoStep)
+{
+    MaskLayer layer = layerNamed("Tones", MaskKind::luminanceRange);
+    layer.components[0].rangeLower = 0.2;
+    layer.components[0].rangeUpper = 0.5;
+    const brisane::Uuid component = layer.components[0].id;
+    setLayers({layer});
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    section()->setComponentExpanded(true, component);
+    QCoreApplication::processEvents();
+    auto* editor = window.findChild<LuminanceRangeEditor*>();
+    ASSERT_NE(editor, nullptr);
+    SliderRow* lower = editor->slider("Lower");
+    ASSERT_NE(lower, nullptr);
+
+    ASSERT_TRUE(model().setRangeUpper(layer.id, component, 0.6));
+    const std::size_t steps = model().undoStack().size();
+    lower->valueBox().setFocus();
+    lower->valueBox().selectAll();
+    QTest::keyClicks(&lower->valueBox(), "0.3");
+    ASSERT_TRUE(lower->hasPendingEdit());
+    lower->commitPendingEdit();
+    const auto stored = [&] { return model().activeJob()->recipe.maskLayers.at(0).components.at(0); };
+    EXPECT_DOUBLE_EQ(stored().rangeLower, 0.3);
+    EXPECT_EQ(model().undoStack().size(), steps + 1);
+    model().undoOrRedo(false);
+    EXPECT_DOUBLE_EQ(stored().rangeLower, 0.2);
+    EXPECT_DOUBLE_EQ(stored().rangeUpper, 0.6) << "the edit before stays";
 }
 
 TEST_F(MaskingSectionTest, ScreenshotOfThePanelWithThreeLayers)
