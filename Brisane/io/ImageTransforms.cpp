@@ -6,10 +6,12 @@
 #include <numbers>
 
 #include <opencv2/imgproc.hpp>
+#include <tbb/parallel_for.h>
 
 #include "Brisane/io/DecodeLanes.h"
 #include "Brisane/io/ImageSizeLimits.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 
@@ -40,6 +42,42 @@ cv::Mat premultiplied(const cv::Mat& straight)
     return work;
 }
 
+// A matrix for a result or an intermediate written once. Its pages are touched for the first
+// time here, and on a virtual machine a 4 KB page fault can cost some 20 µs: the 11 MB result of
+// shrinking a scan to 2048 pixels took longer to fault in than to compute. From 2 MB on it
+// therefore comes on huge pages.
+cv::Mat freshMat(int rows, int cols, int type)
+{
+    return allocateLargeMat(rows, cols, type, std::size_t(2) << 20);
+}
+
+// The shrunk samples rounded to 8 bits (as convertTo rounds and saturates), with an opaque alpha
+// appended when the source has none, straight into the result: no whole-image intermediates.
+cv::Mat eightBitWithAlpha(const cv::Mat& resized, double scale, bool hasAlpha)
+{
+    const int channels = resized.channels();
+    const int outputChannels = hasAlpha ? channels : channels + 1;
+    cv::Mat result = freshMat(resized.rows, resized.cols, CV_8UC(outputChannels));
+    if (hasAlpha) {
+        resized.convertTo(result, CV_8U, scale);
+        return result;
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, resized.rows, 16), [&](const tbb::blocked_range<int>& rows) {
+        cv::Mat row(1, resized.cols, CV_8UC(channels));
+        for (int y = rows.begin(); y != rows.end(); ++y) {
+            resized.row(y).convertTo(row, CV_8U, scale);
+            const std::uint8_t* in = row.ptr<std::uint8_t>();
+            std::uint8_t* out = result.ptr<std::uint8_t>(y);
+            for (int x = 0; x < resized.cols; ++x, in += channels, out += outputChannels) {
+                for (int c = 0; c < channels; ++c)
+                    out[c] = in[c];
+                out[channels] = 255;
+            }
+        }
+    });
+    return result;
+}
+
 std::optional<Image> downsampleBody(const Image& image, int maxPixelSize)
 {
     const cv::Mat& source = imagePixels(image);
@@ -54,17 +92,9 @@ std::optional<Image> downsampleBody(const Image& image, int maxPixelSize)
     // neighbours) with area averaging, the usual high-quality filter for shrinking.
     int depth = source.depth();
     cv::Mat work = image.alphaMode() == AlphaMode::straight ? premultiplied(source) : source;
-    cv::Mat resized;
+    cv::Mat resized = freshMat(height, width, work.type());
     cv::resize(work, resized, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    cv::Mat eightBit;
-    resized.convertTo(eightBit, CV_8U, 255.0 / fullScale(depth));  // rounds and saturates
-
-    if (!image.hasAlpha()) {
-        std::vector<cv::Mat> planes;
-        cv::split(eightBit, planes);
-        planes.push_back(cv::Mat(eightBit.size(), CV_8UC1, cv::Scalar(255)));
-        cv::merge(planes, eightBit);
-    }
+    cv::Mat eightBit = eightBitWithAlpha(resized, 255.0 / fullScale(depth), image.hasAlpha());
     return makeImage(std::move(eightBit), image.colorSpace(), AlphaMode::premultiplied);
 }
 
@@ -93,12 +123,17 @@ std::optional<Image> rotateBody(const Image& image, int degrees, bool mirrored)
         return image;
     const cv::Mat& source = imagePixels(image);
     cv::Mat flipped;
-    if (mirrored)
+    if (mirrored) {
+        flipped = freshMat(source.rows, source.cols, source.type());
         cv::flip(source, flipped, 1);
-    else
+    } else {
         flipped = source;
+    }
 
-    cv::Mat turned;
+    const bool swapped = angle == 90 || angle == 270;
+    cv::Mat turned = angle == 0 ? cv::Mat()
+                                : freshMat(swapped ? flipped.cols : flipped.rows, swapped ? flipped.rows : flipped.cols,
+                                           flipped.type());
     switch (angle) {
     case 0: turned = flipped; break;
     case 90: cv::rotate(flipped, turned, cv::ROTATE_90_COUNTERCLOCKWISE); break;
@@ -135,7 +170,7 @@ std::optional<Image> straightenBody(const Image& image, int degrees, double stra
 
     const cv::Mat& source = imagePixels(image);
     cv::Size output(static_cast<int>(width), static_cast<int>(height));
-    cv::Mat turned;
+    cv::Mat turned = freshMat(output.height, output.width, source.type());
     cv::warpAffine(source, turned, turnMatrix(source.size(), output, straighten + angle, mirrored), output,
                    cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     return makeImage(std::move(turned), image.colorSpace(), image.alphaMode());

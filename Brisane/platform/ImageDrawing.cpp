@@ -1,15 +1,18 @@
 #include "Brisane/platform/ImageDrawing.h"
 
 #include <opencv2/imgproc.hpp>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "Brisane/platform/ColourMatchMemo.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/LittleCms.h"
@@ -225,6 +228,7 @@ struct Plan {
     SourceReading reading;
     AxisTaps columns, rows;
     std::optional<ColorMatch> match;
+    std::optional<tbb::enumerable_thread_specific<ColourMatchMemo<float>>> memos;
     int width = 0, height = 0;
     bool eightBit = false;
 };
@@ -232,7 +236,7 @@ struct Plan {
 // One band of destination rows: the source rows it needs read and resampled along the row,
 // then each destination row combined down the column, colour-matched and rounded.
 template <typename Sample>
-void drawBand(const Plan& plan, int y0, int y1, cv::Mat& target)
+void drawBand(Plan& plan, int y0, int y1, cv::Mat& target)
 {
     const cv::Mat& pixels = *plan.pixels;
     const int stride = plan.reading.components + 1;
@@ -284,7 +288,15 @@ void drawBand(const Plan& plan, int y0, int y1, cv::Mat& target)
                 for (int c = 0; c < components; ++c)
                     straight[std::size_t(x * components + c)] = alpha > 0 ? values[x * stride + c] / alpha : 0.0f;
             }
-            cmsDoTransform(plan.match->transform.get(), straight.data(), matched.data(), cmsUInt32Number(plan.width));
+            if (plan.memos)
+                plan.memos->local().match(straight.data(), components, std::size_t(plan.width), matched.data(),
+                                          [&plan](const float* colours, std::size_t count, float* out) {
+                                              cmsDoTransform(plan.match->transform.get(), colours, out,
+                                                             cmsUInt32Number(count));
+                                          });
+            else
+                cmsDoTransform(plan.match->transform.get(), straight.data(), matched.data(),
+                               cmsUInt32Number(plan.width));
             for (int x = 0; x < plan.width; ++x) {
                 const float alpha = values[x * stride + components];
                 const float clipped = alpha > 0 ? (alpha < 1 ? alpha : 1.0f) : 0.0f;
@@ -380,11 +392,16 @@ cv::Mat drawImagePixels(const Image& source, const BitmapFormat& format, Drawing
                                     reading.components, format.colorSpace);
         if (!plan.match)
             throw std::invalid_argument("drawImage: the colour spaces cannot be matched");
+        if (std::int64_t(format.width) * format.height >= colourMatchMemoFromPixels)
+            plan.memos.emplace();
     }
     plan.columns = axisTaps(pixels.cols, format.width, interpolation);
     plan.rows = axisTaps(pixels.rows, format.height, interpolation);
 
-    cv::Mat target = allocateLargeMat(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4);
+    // Huge pages from 2 MB on: a first touch of each 4 KB page of a 2048-pixel bitmap cost more
+    // than drawing it on a virtual machine.
+    cv::Mat target =
+        allocateLargeMat(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4, std::size_t(2) << 20);
     tbb::parallel_for(tbb::blocked_range<int>(0, format.height, 32), [&](const tbb::blocked_range<int>& band) {
         if (plan.eightBit)
             drawBand<std::uint8_t>(plan, band.begin(), band.end(), target);

@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -84,6 +86,16 @@ int setting(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
     return text ? std::max(1, std::atoi(text)) : fallback;
+}
+
+// User and system time of every thread of the process, in seconds: the work done, which a busy
+// machine disturbs less than the wall-clock time.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long residentKiB(const char* field)
@@ -528,7 +540,9 @@ void BM_ExportMaskPreparationWithoutAProxy(benchmark::State& state)
     quessel::test::LibraryEngineModel services(std::make_shared<ZeroCostDetectors>());
     WorkspaceModel& model = *services.model;
     model.modifyJobs([&](auto& jobs) { jobs = {job}; });
+    services.settle();  // the model's own start-up work is not measured
     const long residentBefore = residentKiB("VmHWM:");
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         // Options the preview never analysed under: nothing is read from or handed to its caches.
         auto outcome = std::make_shared<quessel::test::TaskOutcome<quessel::ExportMaskPreparation>>();
@@ -542,6 +556,7 @@ void BM_ExportMaskPreparationWithoutAProxy(benchmark::State& state)
             return;
         }
     }
+    state.counters["cpu_ms_per_preparation"] = (processSeconds() - cpuBefore) * 1000 / double(state.iterations());
     state.counters["peakGrowth_MiB"] = double(residentKiB("VmHWM:") - residentBefore) / 1024;
     state.counters["fullSizeImage_MiB"] = double(width) * height * 3 * 2 / (1024 * 1024);
 }

@@ -131,6 +131,25 @@ TEST(Downsample, AveragesRatherThanPicksPixels)
     EXPECT_NEAR(pixel[0], 128, 1);
 }
 
+TEST(Downsample, AScanOfSeveralMegabytesGivesTheAreaAverageRoundedToEightBitsBesideAnOpaqueAlpha)
+{
+    // Large enough for every buffer on the way to be several megabytes, with an odd width.
+    cv::Mat scan(1001, 1501, CV_16UC3);
+    cv::RNG(5).fill(scan, cv::RNG::UNIFORM, 0, 65536);
+    std::optional<Image> result = downsample(makeImage(scan, ColorSpace::displayP3()), 1000);
+    ASSERT_TRUE(result.has_value());
+
+    cv::Mat averaged, eightBit, expected;
+    cv::resize(scan, averaged, cv::Size(1000, 666), 0, 0, cv::INTER_AREA);
+    averaged.convertTo(eightBit, CV_8U, 255.0 / 65535.0);
+    cv::cvtColor(eightBit, expected, cv::COLOR_RGB2RGBA);
+    const cv::Mat& got = imagePixels(*result);
+    ASSERT_EQ(got.size(), expected.size());
+    ASSERT_EQ(got.type(), CV_8UC4);
+    EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0);
+    EXPECT_EQ(result->colorSpace(), ColorSpace::displayP3());
+}
+
 TEST(Downsample, NullImageGivesNothing)
 {
     EXPECT_FALSE(downsample(Image(), 100).has_value());
@@ -300,6 +319,33 @@ TEST(Straighten, AnAngleThatIsNotANumberGivesNothing)
     Image source = countingImage(3, 2);
     EXPECT_FALSE(rotate(source, 0, std::nan(""), false).has_value());
     EXPECT_FALSE(rotate(source, 0, INFINITY, false).has_value());
+}
+
+TEST(Rotate, FrameSizedImagesTurnAndMirrorPixelForPixel)
+{
+    cv::Mat pixels(900, 1201, CV_16UC4);
+    cv::RNG(9).fill(pixels, cv::RNG::UNIFORM, 0, 65536);
+    const Image image = makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
+    cv::Mat mirrored;
+    cv::flip(pixels, mirrored, 1);
+    struct Row {
+        int degrees;
+        bool mirror;
+        cv::RotateFlags flags;
+    };
+    for (const Row row : {Row{90, true, cv::ROTATE_90_COUNTERCLOCKWISE}, Row{180, false, cv::ROTATE_180},
+                          Row{270, false, cv::ROTATE_90_CLOCKWISE}}) {
+        cv::Mat expected;
+        cv::rotate(row.mirror ? mirrored : pixels, expected, row.flags);
+        std::optional<Image> turned = rotate(image, row.degrees, row.mirror);
+        ASSERT_TRUE(turned.has_value());
+        EXPECT_EQ(imagePixels(*turned).size(), expected.size()) << row.degrees;
+        EXPECT_EQ(cv::norm(imagePixels(*turned), expected, cv::NORM_INF), 0) << row.degrees;
+        EXPECT_EQ(turned->alphaMode(), AlphaMode::premultiplied);
+    }
+    std::optional<Image> onlyMirrored = rotate(image, 0, true);
+    ASSERT_TRUE(onlyMirrored.has_value());
+    EXPECT_EQ(cv::norm(imagePixels(*onlyMirrored), mirrored, cv::NORM_INF), 0);
 }
 
 TEST(ImageTransforms, BlockingFormsOnTheLightLanesGiveTheSameResults)

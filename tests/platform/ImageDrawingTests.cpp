@@ -213,3 +213,50 @@ TEST(ImageDrawing, DrawnImageCarriesTheBitmapFormat)
     EXPECT_EQ(drawn.alphaMode(), AlphaMode::premultiplied);
     EXPECT_EQ(drawn.colorSpace(), ColorSpace::displayP3());
 }
+
+TEST(ImageDrawing, ALargeDrawingMatchesEachColourExactlyAsASmallOneDoes)
+{
+    // Large drawings reuse the colours they have already matched; each pixel must come out as
+    // it does when its row is drawn on its own. A small palette makes colours repeat; random
+    // pixels between them fill the reuse table's slots with colours that displace each other.
+    struct Row {
+        const char* name;
+        int type;
+        AlphaMode alpha;
+        ColorSpace from;
+        ColorSpace to;
+    };
+    const Row rows[] = {
+        {"8-bit sRGB into Display P3", CV_8UC3, AlphaMode::none, ColorSpace::sRGB(), ColorSpace::displayP3()},
+        {"premultiplied 16-bit RGBA", CV_16UC4, AlphaMode::premultiplied, ColorSpace::displayP3(), ColorSpace::sRGB()},
+        {"gray into sRGB", CV_8UC1, AlphaMode::none, ColorSpace::named(brisane::NamedColorSpace::grayGamma22),
+         ColorSpace::sRGB()},
+    };
+    for (const Row& row : rows) {
+        cv::Mat pixels = randomPixels(300, 300, row.type, 11);
+        const cv::Mat palette = randomPixels(1, 40, row.type, 12);
+        cv::RNG pick(13);
+        for (int y = 0; y < pixels.rows; ++y)
+            for (int x = 0; x < pixels.cols; ++x)
+                if (pick.uniform(0, 4) != 0)
+                    palette.col(pick.uniform(0, palette.cols)).copyTo(pixels.row(y).col(x));
+        if (row.alpha == AlphaMode::premultiplied)
+            for (int y = 0; y < pixels.rows; ++y)
+                for (int x = 0; x < pixels.cols; ++x) {
+                    cv::Vec4w& p = pixels.at<cv::Vec4w>(y, x);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = std::min(p[c], p[3]);
+                }
+        const Image source = brisane::makeImage(pixels, row.from, row.alpha);
+        const cv::Mat drawn =
+            brisane::drawImagePixels(source, {300, 300, PixelDepth::uint16, row.to}, DrawingInterpolation::none);
+        int differing = 0;
+        for (int y = 0; y < pixels.rows; ++y) {
+            const Image line = brisane::makeImage(pixels.row(y).clone(), row.from, row.alpha);
+            const cv::Mat alone =
+                brisane::drawImagePixels(line, {300, 1, PixelDepth::uint16, row.to}, DrawingInterpolation::none);
+            differing += cv::norm(alone, drawn.row(y), cv::NORM_INF) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << row.name << ": rows that differ";
+    }
+}
