@@ -335,6 +335,25 @@ TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTh
     QTest::mouseClick(&section()->renameDialog()->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(section()->renamingLayerID()) << "cancel forgets the layer";
     EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Evening sky") << "cancel keeps the name";
+
+    const std::size_t steps = model().undoStack().size();
+    section()->beginRename(layer.id, "Evening sky");
+    ASSERT_NE(section()->renameDialog(), nullptr);
+    section()->renameDialog()->nameField().setText(" Evening sky\n");
+    QTest::mouseClick(&section()->renameDialog()->renameButton(), Qt::LeftButton);
+    EXPECT_EQ(model().undoStack().size(), steps) << "the same name after trimming records no step";
+
+    section()->beginRename(layer.id, "Evening sky");
+    ASSERT_NE(section()->renameDialog(), nullptr);
+    section()->renameDialog()->nameField().setText("Gone");
+    model().deleteMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    if (MaskRenameDialog* still = section()->renameDialog())
+        QTest::mouseClick(&still->renameButton(), Qt::LeftButton);
+    EXPECT_EQ(section()->renameDialog(), nullptr) << "the dialog closes";
+    EXPECT_FALSE(section()->renamingLayerID());
+    EXPECT_TRUE(model().activeJob()->recipe.maskLayers.empty()) << "a deleted layer is renamed into nothing";
+    EXPECT_EQ(model().undoStack().size(), steps + 1) << "only the deletion";
 }
 
 TEST_F(MaskingSectionTest, RefineWithBrushFirstSelectsTheLayerThenPaintsOnItWithTheBrushOpen)
