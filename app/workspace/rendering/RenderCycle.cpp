@@ -10,6 +10,7 @@
 #include "app/platform/Sleep.h"
 #include "app/platform/TaskOwner.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/rendering/InteractionPreview.h"
 
 namespace quessel {
 
@@ -24,6 +25,12 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
 {
     if (state_->renderCycleToken != token || thisTask::isCancelled())
         co_return;
+    // Passes started during an interaction render the proxy (RenderPass.cpp), and so does the
+    // pass of a request gathered while such a pass ran: the drag's last value shows at the
+    // interaction's pace. Once the interaction ended, one full pass follows such a pass (the
+    // full pass itself is quiet, so one that fails is not repeated).
+    bool afterInteractionPass = false;
+    bool fullFollowUp = false;
     for (;;) {
         // The quit path waits for the running pass; it must not find a new one started.
         if (state_->isSettlingForTermination)
@@ -31,7 +38,10 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
         setRenderInFlight(true);
         const std::optional<brisane::Uuid> brushToken = currentBrushRecompositionToken(frame);
         setRenderPassPublished(false);
-        const bool quietAtStart = !isInteractionInProgress() && !mouseButtonIsHeld();
+        const bool quietAtStart =
+            fullFollowUp || (!afterInteractionPass && !isInteractionInProgress() && !mouseButtonIsHeld());
+        afterInteractionPass = !quietAtStart;
+        fullFollowUp = false;
         const Task<void> pass = tasks_->start(runRenderPass(frame, quietAtStart));
         setRenderPassTask(pass);
         setRenderPassJobID(frame);
@@ -51,6 +61,12 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
                 co_return;
             continue;  // the brush recomposition hears of the last pass only
         }
+        if (afterInteractionPass && !isInteractionInProgress() && showsInteractionPreview(*this, frame)) {
+            fullFollowUp = true;
+            if (thisTask::isCancelled())
+                co_return;
+            continue;
+        }
         brushRecompositionImageFinished(brushToken, published);
         break;
     }
@@ -63,6 +79,8 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
     }
     if (isInteractionInProgress())
         setParkedQuietPoint(frame);
+    else if (afterInteractionPass && showsInteractionPreview(*this, frame))
+        requestRender(false);  // the interaction ended during the debounce: the full pass now
     else
         refreshPositiveThumbnailFromPreview(frame);
 }
@@ -78,8 +96,9 @@ void WorkspaceModel::refreshPositiveThumbnailFromPreview(const brisane::Uuid& fr
     if (!queued)
         return;
     auto preview = state_->renderedPreviews.find(frame);
-    // Only a preview known to show the recipe the frame holds now reaches the queue.
-    if (queued->recipe == published->recipe && preview != state_->renderedPreviews.end())
+    // Only a full-resolution preview known to show the recipe the frame holds now reaches the queue.
+    if (queued->recipe == published->recipe && preview != state_->renderedPreviews.end()
+        && !isInteractionPreview(preview->second))
         refreshPositiveThumbnail(frame, preview->second);
 }
 

@@ -18,6 +18,7 @@
 #include "app/workspace/persistence/StandardizedPath.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/ports/ImageLoaderPort.h"
+#include "app/workspace/rendering/InteractionPreview.h"
 #include "app/workspace/rendering/RenderFailureMessage.h"
 #include "app/workspace/rendering/RenderPassRun.h"
 
@@ -164,6 +165,16 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
         if (!renders)
             throw StalePass();
         stopIfCancelled();
+        // During an interaction the proxy, at its detail scale, stands in for the full render;
+        // the full pass follows the interaction's end (RenderCycle.cpp).
+        if (!quietAtStart && !run->proxyPreviewImage) {
+            auto proxy = state_->proxySources.find(frame);
+            if (proxy != state_->proxySources.end()
+                && proxyStandsInForSource(proxy->second, run->sourceImage, run->stageImage)) {
+                run->proxyPreviewImage = proxy->second;
+                run->interactionProxy = true;
+            }
+        }
 
         co_await renderAndPublish(run);
     } catch (const brisane::CancellationError&) {

@@ -41,8 +41,10 @@ struct WorkspaceModel::RenderPassRun {
     // The denoise stage shows its proxy (or nothing denoised) while the full-size denoise runs:
     // no sharpening on that path.
     bool denoiseProxyPath = false;
-    // The blended denoised proxy rendered in place of stageImage, at its detail scale.
+    // The blended denoised proxy rendered in place of stageImage, at its detail scale, or the
+    // frame's proxy in a pass started during an interaction (interactionProxy).
     std::optional<brisane::Image> proxyPreviewImage;
+    bool interactionProxy = false;
 };
 
 // Thrown inside the pass when a result came back for inputs the frame no longer has, the frame

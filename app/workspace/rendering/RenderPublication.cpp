@@ -12,6 +12,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/rendering/DisplayRotation.h"
+#include "app/workspace/rendering/InteractionPreview.h"
 #include "app/workspace/rendering/RenderPassRun.h"
 
 namespace quessel {
@@ -49,8 +50,9 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
     // The masks at hand; none are awaited.
     brisane::ComponentMaskBitmaps masks = cachedComponentMasks(frame, run->workingRecipe);
     // While the full-size denoise runs, the blended denoised proxy stands in at its detail scale,
-    // with no estimate bar.
+    // with no estimate bar; so does the frame's proxy during an interaction.
     const bool fromProxy = run->proxyPreviewImage.has_value();
+    const bool fromDenoisedProxy = fromProxy && !run->interactionProxy;
     const brisane::Image input = fromProxy ? *run->proxyPreviewImage : run->stageImage;
     const double detailScale = fromProxy ? double(input.width()) / double(run->sourceImage.width()) : 1.0;
     if (fromProxy) {
@@ -69,11 +71,13 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
     // A frame removed from the queue during the render already left the preview cache: storing
     // its full-size images now would keep them until quit.
     const bool stillQueued = job(frame) != nullptr;
+    if (run->interactionProxy)
+        markInteractionPreview(preview);
     if (stillQueued)
         modifyRenderedPreviews([&](ImagesByFrame& previews) { previews[frame] = preview; });
     setRenderPassPublished(true);
     setLastPublishedRender(PublishedRender{frame, run->workingRecipe});
-    if (fromProxy) {
+    if (fromDenoisedProxy) {
         modifyDenoisePreviewFrameJobIDs([&](FrameIDSet& frames) { frames.insert(frame); });
     } else if (state_->denoisePreviewFrameJobIDs.contains(frame)) {
         modifyDenoisePreviewFrameJobIDs([&](FrameIDSet& frames) { frames.erase(frame); });

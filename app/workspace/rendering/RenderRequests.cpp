@@ -11,6 +11,7 @@
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/ports/ModelHost.h"
+#include "app/workspace/rendering/InteractionPreview.h"
 #include "app/platform/WallClock.h"
 
 namespace quessel {
@@ -77,6 +78,10 @@ void WorkspaceModel::resumeRenderAtQuietPoint()
     setParkedQuietPoint(std::nullopt);
     if (state_->activeJobID != parked)
         return;  // its quiet-point action is dropped
+    if (showsInteractionPreview(*this, parked)) {
+        requestRender(false);  // the full pass replaces the interaction's preview, then the thumbnail
+        return;
+    }
     if (state_->renderTask)
         state_->renderTask->cancel();
     setRenderTask(tasks_->start(confirmQuietPoint(parked)));
