@@ -150,6 +150,7 @@ void MaskLayerRow::fillCombineMenu(QMenu& menu, int modeIndex)
 std::unique_ptr<QMenu> MaskLayerRow::makeLayerMenu()
 {
     auto menu = std::make_unique<QMenu>();
+    menu->setObjectName("maskLayerMenu");
     menu->setToolTipsVisible(true);
     const char* combineTitles[] = {"Add to Mask With…", "Intersect Mask With…", "Exclude From Mask With…"};
     for (int mode = 0; mode < 3; ++mode) {
