@@ -94,6 +94,20 @@ QPainterPath outlineOf(const MaskEditShape& shape)
     return path;
 }
 
+// A stroked or filled shape with its shadow.
+void strokeShape(QPainter& painter, const MaskEditShape& shape)
+{
+    const QPainterPath outline = outlineOf(shape);
+    if (shape.shadow && shape.stroke) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(shape, QColor::fromRgbF(0, 0, 0, 0.7f), shape.lineWidth + 2));
+        painter.drawPath(outline);
+    }
+    painter.setBrush(shape.fill ? QBrush(colourOf(*shape.fill)) : QBrush(Qt::NoBrush));
+    painter.setPen(shape.stroke ? strokePen(shape, colourOf(*shape.stroke), shape.lineWidth) : QPen(Qt::NoPen));
+    painter.drawPath(outline);
+}
+
 // A clockwise arrow on a circle: the turn knob's symbol, `size` points across.
 void paintTurnSymbol(QPainter& painter, const MaskEditShape& shape)
 {
@@ -301,17 +315,18 @@ void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape)
     case MaskEditShapeKind::maskMap:
     case MaskEditShapeKind::maskTint: paintOverlay(painter, shape); return;
     case MaskEditShapeKind::knobSymbol: paintTurnSymbol(painter, shape); return;
+    case MaskEditShapeKind::ellipse: {
+        // Drawn once into a picture: stroking the whole ellipse costs far more than blending the
+        // part of it a handle drag repaints.
+        const QRect area = maskEditShapeArea(shape).boundingRect();
+        painter.drawPixmap(area.topLeft(), outlinePictures_.picture(shape, area, devicePixelRatioF(), [&](QPainter& into) {
+            strokeShape(into, shape);
+        }));
+        return;
+    }
     default: break;
     }
-    const QPainterPath outline = outlineOf(shape);
-    if (shape.shadow && shape.stroke) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(strokePen(shape, QColor::fromRgbF(0, 0, 0, 0.7f), shape.lineWidth + 2));
-        painter.drawPath(outline);
-    }
-    painter.setBrush(shape.fill ? QBrush(colourOf(*shape.fill)) : QBrush(Qt::NoBrush));
-    painter.setPen(shape.stroke ? strokePen(shape, colourOf(*shape.stroke), shape.lineWidth) : QPen(Qt::NoPen));
-    painter.drawPath(outline);
+    strokeShape(painter, shape);
 }
 
 void MaskEditLayer::paintOverlay(QPainter& painter, const MaskEditShape& shape)

@@ -10,6 +10,7 @@
 #include "app/canvas/CursorPush.h"
 #include "app/masking/MaskEditGeometry.h"
 #include "app/masking/MaskEditScene.h"
+#include "app/masking/MaskEditOutlinePictures.h"
 #include "app/masking/MaskOverlayPictures.h"
 
 namespace quessel {
@@ -98,6 +99,7 @@ private:
     CursorPush placementCursor_;
     CursorPush rotateCursor_;
     MaskOverlayPictures overlayPictures_;
+    MaskEditOutlinePictures outlinePictures_;
     RangeSamplingLayer* rangeLayer_;
     BrushPaintingLayer* brushLayer_;
     SemanticSelectionSurface* selectionSurface_;
