@@ -5,8 +5,8 @@
 #include "app/canvas/CanvasHints.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
-#include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
 
@@ -39,10 +39,9 @@ std::vector<CanvasHint> placementOrBrushHints(const WorkspaceModel& model)
 
 std::vector<CanvasHint> maskHints(const WorkspaceModel& model)
 {
-    // The people or object session's guidance text is the session's own (its chooser shows it
-    // too); until the session reports one, its row is an empty band.
-    if (model.semanticMaskEditing())
-        return {};
+    // The people or object session's guidance is the same text its chooser shows.
+    if (semanticMaskSessionActive(model))
+        return {CanvasHint::plain(semanticMaskGuidance(model))};
     if (model.rangeMaskSessionActive())
         return rangeSessionHints(model);
     return placementOrBrushHints(model);

@@ -1,4 +1,4 @@
-// The mask tool's row of the canvas's hint bar: the range session's hint with its message (red
+// The mask tool's row of the canvas's hint bar: a people or object session's guidance, the range session's hint with its message (red
 // for an error), the brush and no-brush texts, and the two texts of a pending linear placement,
 // read as stored.
 
@@ -18,7 +18,9 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -93,6 +95,18 @@ TEST(MaskHintRow, FollowsTheRangeSessionTheBrushAndThePlacement)
     expectShown({{hint, Tone::hint}, {"Sample added.", Tone::hint}}, "with a message");
     model.setRangeMaskEditing(std::nullopt);
     expectShown(only("Paint on the image to build the mask"), "the session ended");
+
+    // A people session shows its guidance, the same text as its chooser, before everything else.
+    WorkspaceModel::SemanticMaskEditingSession people{
+        .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}}};
+    people.id = Uuid::random();
+    people.jobID = frame;
+    people.kind = brisane::MaskKind::person;
+    model.setSemanticMaskEditing(people);
+    EXPECT_EQ(semanticMaskGuidance(model), "Analyzing the converted positive…");
+    expectShown(only("Analyzing the converted positive…"), "a people session");
+    model.setSemanticMaskEditing(std::nullopt);
+    expectShown(only("Paint on the image to build the mask"), "the people session ended");
 
     model.setActiveTool(std::nullopt);
     EXPECT_TRUE(bar.isHidden());
