@@ -17,11 +17,12 @@ void WorkspaceModel::selectMaskLayer(const brisane::Uuid& layer)
     if (!state_->pendingLinearPlacement || state_->pendingLinearPlacement->layerID != layer)
         setPendingLinearPlacement(std::nullopt);  // a placement of this layer survives
     endRangeMaskSessionUnlessLayer(layer);
-    setSelectedMaskLayerID(layer);  // not checked against the frame's layers
-    if (state_->maskOverlayVisible)
-        refreshMaskOverlay();
-    else
+    const bool selectionChanges = state_->selectedMaskLayerID != layer;
+    setSelectedMaskLayerID(layer);  // not checked against the frame's layers; a change refreshes the overlay
+    if (!state_->maskOverlayVisible)
         setMaskOverlayVisible(true);  // its reaction refreshes the overlay
+    else if (!selectionChanges)
+        refreshMaskOverlay();
     if (state_->activeTool != Tool::mask)
         setActiveTool(Tool::mask);
     if (const std::optional<brisane::Uuid> person = singlePersonComponentID(layer))

@@ -80,12 +80,15 @@ void WorkspaceModel::activeToolDidChange(const std::optional<Tool>& previousTool
     }
     if (newTool == Tool::mask) {
         setZoomMode(ZoomMode::fit);
+        const std::optional<brisane::Uuid> selectedBefore = state_->selectedMaskLayerID;
         validateSelectedMaskLayer();
+        // A new selection has refreshed the overlay already; a second refresh would render it twice.
+        const bool overlayRefreshed = state_->selectedMaskLayerID != selectedBefore;
         setMaskMapVisible(false);
-        if (state_->maskOverlayVisible)
-            refreshMaskOverlay();
-        else
+        if (!state_->maskOverlayVisible)
             setMaskOverlayVisible(true);  // its reaction refreshes the overlay
+        else if (!overlayRefreshed)
+            refreshMaskOverlay();
     }
     if (previousTool == Tool::mask) {
         endMaskEditingTools();

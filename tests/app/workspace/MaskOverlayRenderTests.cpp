@@ -506,5 +506,50 @@ TEST(MaskOverlayRender, TheEngineGetsTheCachedMasksOfTheLayersDetectedComponents
     EXPECT_EQ(levelOf(call.componentMasks.begin()->second), 255);
 }
 
+// Entering the mask tool, or choosing another layer in it, renders the overlay once, also when
+// the tool first has to choose a layer because none valid was selected.
+TEST(MaskOverlayRender, EnteringTheToolOrChoosingALayerRendersTheOverlayOnce)
+{
+    struct Case {
+        const char* name;
+        bool overlayShown;
+        std::function<std::optional<brisane::Uuid>(const OverlayScene&)> selectedBefore;
+    };
+    const Case cases[] = {
+        {"a valid layer selected", true, [](const OverlayScene& s) { return std::optional(s.second.id); }},
+        {"no layer selected", true, [](const OverlayScene&) { return std::optional<brisane::Uuid>(); }},
+        {"a layer of no frame selected", true, [](const OverlayScene&) { return std::optional(brisane::Uuid::random()); }},
+        {"no layer selected, overlay switched off", false,
+         [](const OverlayScene&) { return std::optional<brisane::Uuid>(); }},
+    };
+    for (const Case& c : cases) {
+        OverlayScene s;
+        s.model().setMaskOverlayVisible(c.overlayShown);
+        s.model().setSelectedMaskLayerID(c.selectedBefore(s));
+        s.bench.scheduler.runUntilIdle();
+        const std::size_t before = s.engineCalls();
+
+        s.model().setActiveTool(Tool::mask);
+        s.settleOverlay();
+        s.bench.scheduler.runUntilIdle();
+        EXPECT_EQ(s.engineCalls(), before + 1) << c.name;
+        EXPECT_TRUE(s.model().selectedMaskLayerID()) << c.name;
+        EXPECT_EQ(levelOf(s.model().maskOverlayImage()), s.model().selectedMaskLayerID() == s.first.id ? 100 : 200)
+            << c.name;
+
+        const brisane::Uuid other = s.model().selectedMaskLayerID() == s.first.id ? s.second.id : s.first.id;
+        s.model().selectMaskLayer(other);
+        s.settleOverlay();
+        s.bench.scheduler.runUntilIdle();
+        EXPECT_EQ(s.engineCalls(), before + 2) << c.name << ", then another layer chosen";
+        EXPECT_EQ(s.lastCall().layer.id, other) << c.name;
+
+        s.model().selectMaskLayer(other);  // the same layer again: its overlay is refreshed
+        s.settleOverlay();
+        s.bench.scheduler.runUntilIdle();
+        EXPECT_EQ(s.engineCalls(), before + 3) << c.name << ", then the same layer chosen again";
+    }
+}
+
 }  // namespace
 }  // namespace quessel

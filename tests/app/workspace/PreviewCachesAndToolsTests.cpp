@@ -229,7 +229,7 @@ TEST_F(ToolChangeTest, TheHandlerEndsTheOldToolAndPreparesTheNewOneInOrder)
     const Case cases[] = {
         {std::nullopt, Tool::detail, {"loupe baseline", "loupe render"}},
         {Tool::detail, std::nullopt, {"loupe baseline", "render"}},
-        {Tool::brush, Tool::mask, {"render", "validate", "overlay", "overlay"}},
+        {Tool::brush, Tool::mask, {"render", "validate", "overlay"}},  // the new selection refreshes it, once
         {Tool::mask, Tool::whiteBalance, {"end mask tools", "overlay"}},
         {Tool::crop, Tool::filmBase, {"render"}},
     };
