@@ -3,7 +3,8 @@
 // run again, the frame's bar follows the preview's progress at each 0.25 s poll, and the
 // follower stops on every way out of the wait, also when the model goes away during it. A
 // cancellation arriving in any of the export's retouching calls ends it on its cancelled path
-// and stores nothing that call would have made.
+// and stores nothing that call would have made; a frame switch during the bake, or an edit of
+// the sharpen input during the sharpen pass, stores nothing made after it.
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,52 @@ TEST_F(ExportRetouchWaitTest, ACancellationArrivingInAnyRetouchingCallEndsTheExp
             EXPECT_TRUE(model().denoisedFullCache()->spots.empty()) << "the older denoise stays as it was";
         }
     }
+}
+
+TEST_F(ExportRetouchWaitTest, AFrameSwitchDuringTheBakeOrAKeyChangeDuringTheSharpenStoresNothingAfterIt)
+{
+    bench.imageLoader->setImage("/scans/b.tif", source);
+    const brisane::Uuid b = bench.addFrame("/scans/b.tif");
+    const std::vector<brisane::HealSpot> spots = {donor(0.3)};
+    setRecipe(40, 30, spots);
+    const auto stored = [&] {
+        std::string kept;
+        kept += model().healedFullCache() ? "h" : "";
+        kept += model().denoisedFullCache() ? "d" : "";
+        kept += model().blendedFullCache() ? "b" : "";
+        kept += model().sharpenedFullCache() ? "s" : "";
+        kept += model().sharpenBlendedFullCache() ? "c" : "";
+        return kept;
+    };
+
+    // Another frame becomes active while the bake runs: the export finishes with its own
+    // results and stores none of them.
+    bench.retouching->holdCalls = true;
+    StartedExport switched(model(), a);
+    const Held bake = held(Kind::bake);
+    model().setActiveJobID(b);
+    bench.retouching->holdCalls = false;
+    bake->succeed(source);
+    ASSERT_TRUE(finish(switched));
+    EXPECT_TRUE(switched.outcome->value && switched.outcome->value->writtenURL);
+    EXPECT_EQ(stored(), "");
+
+    // The frame's denoise amount changes while the sharpen pass runs: the sharpen input is no
+    // longer the export's, so neither the sharpened positive nor the composite is stored.
+    model().setActiveJobID(a);
+    bench.retouching->holdCalls = true;
+    StartedExport edited(model(), a);
+    for (Kind kind : {Kind::bake, Kind::modelPass, Kind::blended, Kind::autoPositive}) {
+        const Held call = held(kind);
+        call->succeed(call->call().source);
+    }
+    const Held sharpen = held(Kind::modelPass);
+    model().modifyJobs([](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.denoiseAmount = 55; });
+    bench.retouching->holdCalls = false;
+    sharpen->succeed(source);
+    ASSERT_TRUE(finish(edited));
+    EXPECT_TRUE(edited.outcome->value && edited.outcome->value->writtenURL);
+    EXPECT_EQ(stored(), "hdb") << "heal and denoise were stored before the edit, nothing of the sharpening";
 }
 
 // The model destroyed while its export waits for the preview's denoise: the follower, the
