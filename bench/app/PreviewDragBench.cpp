@@ -1,7 +1,8 @@
 // A slider drag on the preview: the application's model over the real loader and engine, on the
 // Qt event loop. A decoded negative; a slider stream opened, the exposure changed through the
 // active-recipe update path every 16 ms for 2 s, the stream closed. Reported: the time from the
-// last edit to the publication of a preview of that recipe, the passes run and their mean time.
+// last edit to the publication of a preview of that recipe and to its full-resolution preview,
+// the passes run and their mean time.
 // Also the peak resident memory while switching among five 24 MP frames.
 //
 // Goals on 8 cores: at most 100 ms from the last edit for 24 MP, 50 ms for 2 MP.
@@ -26,6 +27,7 @@
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PreferencesStore.h"
+#include "app/workspace/rendering/InteractionPreview.h"
 #include "app/workspace/services/ApplicationModel.h"
 #include "app/workspace/services/LoggingModelHost.h"
 #include "bench/app/SyntheticNegativeFile.h"
@@ -170,6 +172,11 @@ void exposureDrag(benchmark::State& state, int width, int height)
         const double lastEditToPreview = std::chrono::duration<double, std::milli>(Clock::now() - lastEdit).count();
         state.SetIterationTime(lastEditToPreview / 1000);
         state.counters["lastEditToPreview_ms"] = lastEditToPreview;
+        // Frames wider than the proxy show the drag from the proxy; the full-resolution preview
+        // follows the drag's end.
+        pumpUntil([&] { return bench.isPublished(frame) && !quessel::showsInteractionPreview(model, frame); });
+        state.counters["lastEditToFullPreview_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - lastEdit).count();
         pumpUntil([&] { return !model.renderInFlight(); });
         state.counters["passes"] = bench.passes();
         state.counters["meanPass_ms"] = bench.meanPassMilliseconds();
