@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include "Brisane/platform/LargeMat.h"
+
 namespace brisane {
 
 namespace {
@@ -441,8 +443,11 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     requireSaneDecodeSize(layout.width, layout.height, layout.outputChannels(), layout.bytesPerSample());
     // A strip or tile is decoded into a scratch buffer of its own size: refuse absurd ones too.
     requireSaneDecodeSize(layout.unitWidth, layout.unitHeight, layout.samplesPerUnitPixel(), layout.bytesPerSample());
-    raster.pixels = cv::Mat(static_cast<int>(layout.height), static_cast<int>(layout.width),
-                            CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()));
+    // Written once, by the strips' workers: on huge pages from 2 MB on. A 24-megapixel 16-bit
+    // scan is 35 000 small pages, and on a virtual machine their first touch cost several times
+    // the decoding itself.
+    raster.pixels = allocateLargeMat(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                                     CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()), std::size_t(2) << 20);
     raster.alphaMode = layout.alphaMode;
     decodeUnits(url, tiff.get(), layout, raster.pixels, mode);
     if (layout.photometric == PHOTOMETRIC_MINISWHITE)
