@@ -315,15 +315,12 @@ void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape)
     case MaskEditShapeKind::maskMap:
     case MaskEditShapeKind::maskTint: paintOverlay(painter, shape); return;
     case MaskEditShapeKind::knobSymbol: paintTurnSymbol(painter, shape); return;
-    case MaskEditShapeKind::ellipse: {
-        // Drawn once into a picture: stroking the whole ellipse costs far more than blending the
-        // part of it a handle drag repaints.
-        const QRect area = maskEditShapeArea(shape).boundingRect();
-        painter.drawPixmap(area.topLeft(), outlinePictures_.picture(shape, area, devicePixelRatioF(), [&](QPainter& into) {
-            strokeShape(into, shape);
-        }));
+    case MaskEditShapeKind::ellipse:
+        // A still ellipse is blended from a picture: stroking all of it costs far more than
+        // blending the part a handle drag repaints.
+        outlinePictures_.paint(painter, shape, maskEditShapeArea(shape).boundingRect(), devicePixelRatioF(),
+                               [&](QPainter& into) { strokeShape(into, shape); });
         return;
-    }
     default: break;
     }
     strokeShape(painter, shape);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Pictures of the mask edit layer's ellipse outlines, each drawn once at its place and pixel
-// ratio and then only blended: a handle drag that crosses an ellipse repaints the band it passes
-// through without stroking the whole ellipse and its shadow again. The last few are kept.
+// Pictures of the mask edit layer's ellipse outlines: an outline painted a second time without a
+// change is drawn once into a picture at its place and pixel ratio and from then on only blended,
+// so a handle drag that crosses a still ellipse repaints the band it passes through without
+// stroking the whole ellipse and its shadow again. An ellipse that changes at every repaint (its
+// own drag) is stroked directly. The last few are kept.
 
 #include <functional>
 #include <vector>
@@ -20,16 +22,17 @@ class MaskEditOutlinePictures {
 public:
     using Draw = std::function<void(QPainter&)>;
 
-    // The picture of `shape` over `area` (layer coordinates); `draw` paints the shape in layer
-    // coordinates when no picture of it is kept.
-    const QPixmap& picture(const MaskEditShape& shape, const QRect& area, double devicePixelRatio, const Draw& draw);
+    // Paints `shape`, which lies within `area` (layer coordinates): from its picture, or with
+    // `draw`, which paints it in layer coordinates.
+    void paint(QPainter& painter, const MaskEditShape& shape, const QRect& area, double devicePixelRatio,
+               const Draw& draw);
 
 private:
     struct Kept {
         MaskEditShape shape;
         QRect area;
         double ratio = 1;
-        QPixmap pixmap;
+        QPixmap pixmap;  // null until the outline is painted a second time
     };
     std::vector<Kept> kept_;  // the most recent last
 };

@@ -90,6 +90,23 @@ void BM_LinearHandleMove(benchmark::State& state)
     bench.send(QEvent::MouseButtonRelease, start, Qt::NoButton);
 }
 
+// The selected layer's ellipse moved by its centre handle: the outline changes at every move.
+void BM_RadialCentreMove(benchmark::State& state)
+{
+    MaskEditLayerBench bench;
+    const brisane::MaskComponent& ellipse = bench.workspace.model().activeJob()->recipe.maskLayers[5].components[1];
+    const QPointF start = *bench.layer->viewPoint({ellipse.centerX, ellipse.centerY});
+    bench.send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF to = start + QPointF(step % 100, (step * 7) % 60);
+        ++step;
+        bench.send(QEvent::MouseMove, to, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    bench.send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+}
+
 // The commit alone: the model's edit, the canvas following it and the layer's display list.
 void BM_LinearHandleMoveWithoutRepaint(benchmark::State& state)
 {
@@ -113,6 +130,7 @@ void BM_RepaintWithTheTintCached(benchmark::State& state)
 }
 
 BENCHMARK(BM_LinearHandleMove)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_RadialCentreMove)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_LinearHandleMoveWithoutRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 void BM_RepaintWithoutOverlay(benchmark::State& state)
 {
