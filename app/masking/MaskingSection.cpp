@@ -281,7 +281,10 @@ void MaskingSection::refreshList()
     const MaskListHeights heights =
         maskListHeights(int(entries.size()), maskingPanelMetrics(textScale_).rowHeight);
     const int scrollBar = list_->horizontalScrollBar() ? list_->horizontalScrollBar()->sizeHint().height() : 0;
-    list_->setMinimumHeight(int(std::lround(heights.minimum)) + scrollBar);
+    // The inspector's scrolling column squeezes its children towards their minimum heights when
+    // the panel is taller than the inspector (an open component is enough): the list keeps its
+    // ideal height and the inspector scrolls instead.
+    list_->setMinimumHeight(int(std::lround(heights.ideal)) + scrollBar);
     list_->setMaximumHeight(int(std::lround(heights.maximum)) + scrollBar);
     list_->setVisible(!entries.empty());
 }

@@ -174,6 +174,29 @@ TEST_F(MaskingSectionTest, RowsAreListedLastFirstAndKeptByEntryAcrossASelectionC
     EXPECT_GE(section()->layerList().maximumHeight(), 3 * h + 8);
 }
 
+// Layers added one by one while a component is open make the panel taller than the inspector:
+// the layer list still shows up to five rows before it scrolls instead of shrinking to two.
+TEST_F(MaskingSectionTest, TheLayerListKeepsItsRowsWhenThePanelOverflows)
+{
+    const MaskLayer a = layerNamed("A"), b = layerNamed("B"), c = layerNamed("C");
+    const auto settle = [] {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    setLayers({a});
+    model().selectMaskLayer(a.id);
+    ASSERT_NE(section(), nullptr);
+    settle();
+    setLayers({a, b});
+    settle();
+    setLayers({a, b, c});
+    model().selectMaskLayer(c.id);
+    section()->setComponentExpanded(true, c.components[0].id);
+    settle();
+    const int h = int(std::lround(maskingPanelMetrics(inspectorScale()).rowHeight));
+    EXPECT_GE(section()->layerList().viewport()->height(), 3 * h + 8) << "all three rows show";
+}
+
 TEST_F(MaskingSectionTest, TheOverlayBoxesWriteTheModel)
 {
     const MaskLayer a = layerNamed("A");
