@@ -44,7 +44,7 @@ public:
             const float* colour = colours + i * std::size_t(components);
             const Key key = keyOf(colour, components);
             const Entry& entry = entries_[slotOf(key)];
-            if (entry.used && entry.key == key) {
+            if (entry.used && sameKey(entry.key, key)) {
                 std::copy(entry.value.begin(), entry.value.end(), out + 3 * i);
             } else {
                 missIndex_.push_back(i);
@@ -74,6 +74,9 @@ private:
         std::array<Value, 3> value;
     };
     static constexpr std::size_t slots = std::size_t(1) << 16;
+
+    // Three comparisons (std::array's operator== became a memcmp call in the hot loop).
+    static bool sameKey(const Key& a, const Key& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
     static Key keyOf(const float* colour, int components)
     {
