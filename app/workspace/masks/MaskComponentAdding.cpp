@@ -3,12 +3,11 @@
 // first component of a layer always adds. People, objects and colour ranges open their session.
 // The frame's preview state is left as it was.
 
-#include <algorithm>
-
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/masks/ActiveFrameLayer.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/masks/NewMaskComponent.h"
 #include "app/workspace/masks/RangeMaskSession.h"
@@ -36,29 +35,26 @@ void WorkspaceModel::addMaskComponent(const brisane::Uuid& layerID, MaskKind kin
         return;
     }
 
-    const std::optional<brisane::Uuid> frame = state_->activeJobID;
-    const std::optional<std::size_t> index = frame ? jobIndex(*frame) : std::nullopt;
-    if (!index)
+    const std::optional<ActiveFrameLayerPlace> place = activeFrameLayerPlace(*this, layer);
+    if (!place)
         return;
-    const auto& layers = state_->jobs[*index].recipe.maskLayers;
-    const auto found = std::ranges::find(layers, layer, &brisane::MaskLayer::id);
-    if (found == layers.end())
-        return;
-    const auto layerAt = static_cast<std::size_t>(found - layers.begin());
-    if (!checkNotAwaitingFilmBase({*frame}))
+    const brisane::Uuid frame = place->frame;
+    const std::size_t index = place->frameIndex;
+    const std::size_t layerAt = place->layerIndex;
+    if (!checkNotAwaitingFilmBase({frame}))
         return;
     setLastRecipeEditDate(std::nullopt);
-    commitEdit({*frame});
+    commitEdit({frame});
     if (kind == MaskKind::linearGradient || kind == MaskKind::radialGradient || kind == MaskKind::brush)
         endRangeMaskSession();
 
     brisane::MaskComponent component = newMaskComponent(kind);
-    component.mode = state_->jobs[*index].recipe.maskLayers[layerAt].components.empty()
+    component.mode = state_->jobs[index].recipe.maskLayers[layerAt].components.empty()
                          ? brisane::MaskCombineMode::add  // the first component of a layer always adds
                          : mode;
     const brisane::Uuid componentID = component.id;
     modifyJobs([&](FrameList& jobs) {
-        jobs[*index].recipe.maskLayers[layerAt].components.push_back(std::move(component));
+        jobs[index].recipe.maskLayers[layerAt].components.push_back(std::move(component));
     });
 
     if (kind == MaskKind::linearGradient) {

@@ -7,24 +7,23 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/masks/ActiveFrameLayer.h"
 
 namespace quessel {
 
 void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
 {
-    const std::optional<brisane::Uuid> frame = state_->activeJobID;
-    const std::optional<std::size_t> index = frame ? jobIndex(*frame) : std::nullopt;
-    if (!index)
+    const std::optional<ActiveFrameLayerPlace> place = activeFrameLayerPlace(*this, layer);
+    if (!place)
         return;
-    const auto& layers = state_->jobs[*index].recipe.maskLayers;
-    if (std::ranges::find(layers, layer, &brisane::MaskLayer::id) == layers.end())
-        return;
-    if (!checkNotAwaitingFilmBase({*frame}))
+    const brisane::Uuid frame = place->frame;
+    const std::size_t index = place->frameIndex;
+    if (!checkNotAwaitingFilmBase({frame}))
         return;
     setLastRecipeEditDate(std::nullopt);
-    commitEdit({*frame});
+    commitEdit({frame});
     modifyJobs([&](FrameList& jobs) {
-        std::erase_if(jobs[*index].recipe.maskLayers, [&](const brisane::MaskLayer& kept) { return kept.id == layer; });
+        std::erase_if(jobs[index].recipe.maskLayers, [&](const brisane::MaskLayer& kept) { return kept.id == layer; });
     });
     reconcileMaskCanvasTool();
     if (state_->pendingLinearPlacement && state_->pendingLinearPlacement->layerID == layer)
@@ -32,7 +31,7 @@ void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
     if (state_->rangeMaskEditing && state_->rangeMaskEditing->layerID == layer)
         endRangeMaskSession();
     if (state_->selectedMaskLayerID == layer) {
-        const auto& remaining = state_->jobs[*index].recipe.maskLayers;
+        const auto& remaining = state_->jobs[index].recipe.maskLayers;
         setSelectedMaskLayerID(remaining.empty() ? std::nullopt : std::optional<brisane::Uuid>(remaining.front().id));
     }
     requestRender(false);
@@ -42,21 +41,18 @@ void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
 
 void WorkspaceModel::deleteMaskComponent(const brisane::Uuid& layer, const brisane::Uuid& component)
 {
-    const std::optional<brisane::Uuid> frame = state_->activeJobID;
-    const std::optional<std::size_t> index = frame ? jobIndex(*frame) : std::nullopt;
-    if (!index)
+    const std::optional<ActiveFrameLayerPlace> place = activeFrameLayerPlace(*this, layer);
+    if (!place)
         return;
-    const auto& layers = state_->jobs[*index].recipe.maskLayers;
-    const auto found = std::ranges::find(layers, layer, &brisane::MaskLayer::id);
-    if (found == layers.end())
-        return;
-    const auto layerAt = static_cast<std::size_t>(found - layers.begin());
-    if (!checkNotAwaitingFilmBase({*frame}))
+    const brisane::Uuid frame = place->frame;
+    const std::size_t index = place->frameIndex;
+    const std::size_t layerAt = place->layerIndex;
+    if (!checkNotAwaitingFilmBase({frame}))
         return;
     setLastRecipeEditDate(std::nullopt);
-    commitEdit({*frame});
+    commitEdit({frame});
     modifyJobs([&](FrameList& jobs) {
-        std::erase_if(jobs[*index].recipe.maskLayers[layerAt].components,
+        std::erase_if(jobs[index].recipe.maskLayers[layerAt].components,
                       [&](const brisane::MaskComponent& kept) { return kept.id == component; });
     });  // a layer left without components stays
     reconcileMaskCanvasTool();
