@@ -44,17 +44,34 @@ QRegion lineArea(const MaskEditShape& shape)
     return area;
 }
 
-// The box around the turned ellipse: its half extents along the layer's axes.
+// The turned ellipse's outline as a chain of short chords, each boxed with room for the stroke
+// and for the arc's bulge beyond its chord: a ring, not the box with the inside, which the outline
+// never paints.
 QRegion ellipseArea(const MaskEditShape& shape)
 {
-    const double margin = strokeMargin(shape);
     const double a = shape.size.width / 2;
     const double b = shape.size.height / 2;
     const double turn = shape.turnDegrees * std::numbers::pi / 180;
-    const double halfWidth = std::hypot(a * std::cos(turn), b * std::sin(turn)) + margin;
-    const double halfHeight = std::hypot(a * std::sin(turn), b * std::cos(turn)) + margin;
-    return boxAround(shape.centre.x - halfWidth, shape.centre.y - halfHeight, shape.centre.x + halfWidth,
-                     shape.centre.y + halfHeight);
+    const double perimeter = 2 * std::numbers::pi * std::sqrt((a * a + b * b) / 2);
+    const int pieces = std::max(8, static_cast<int>(std::ceil(perimeter / linePieceLength)));
+    const double bulge = std::max(a, b) * (1 - std::cos(std::numbers::pi / pieces));
+    const double margin = strokeMargin(shape) + bulge;
+    const auto pointAt = [&](int piece) {
+        const double angle = 2 * std::numbers::pi * piece / pieces;
+        const double x = a * std::cos(angle);
+        const double y = b * std::sin(angle);
+        return QPointF(shape.centre.x + x * std::cos(turn) - y * std::sin(turn),
+                       shape.centre.y + x * std::sin(turn) + y * std::cos(turn));
+    };
+    QRegion area;
+    QPointF from = pointAt(0);
+    for (int piece = 1; piece <= pieces; ++piece) {
+        const QPointF to = pointAt(piece);
+        area += boxAround(std::min(from.x(), to.x()) - margin, std::min(from.y(), to.y()) - margin,
+                          std::max(from.x(), to.x()) + margin, std::max(from.y(), to.y()) + margin);
+        from = to;
+    }
+    return area;
 }
 
 QRegion frameArea(const MaskEditShape& shape, double margin)

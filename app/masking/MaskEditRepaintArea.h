@@ -1,9 +1,10 @@
 #pragma once
 
 // Where the mask edit layer paints again when its display list changes: the places of the shapes
-// that one list has and the other lacks. A line counts as a chain of short pieces, each boxed
-// with room for its stroke and shadow, so that a long slanting gradient moved by one handle
-// repaints a band along its old and new places, not the whole box around them.
+// that one list has and the other lacks. A line, and an ellipse's outline, count as a chain of
+// short pieces, each boxed with room for the stroke and shadow, so that a long slanting gradient
+// moved by one handle, or a moved ellipse, repaints a band along its old and new places, not the
+// whole box around them.
 
 #include <QRegion>
 

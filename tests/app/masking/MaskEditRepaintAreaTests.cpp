@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <opencv2/core.hpp>
@@ -86,10 +88,21 @@ TEST(MaskEditRepaintArea, ShapesCoverTheirOutlineWithRoomForTheStroke)
     ellipse.lineWidth = 1.5;
     ellipse.turnDegrees = 90;
     const QRect turned = maskEditShapeArea(ellipse).boundingRect();
-    EXPECT_NEAR(turned.width(), 60 + 9, 2) << "turned upright, the short axis lies across";
-    EXPECT_NEAR(turned.height(), 200 + 9, 2);
+    EXPECT_NEAR(turned.width(), 60 + 9, 4) << "turned upright, the short axis lies across";
+    EXPECT_NEAR(turned.height(), 200 + 9, 4);
     ellipse.turnDegrees = 0;
-    EXPECT_NEAR(maskEditShapeArea(ellipse).boundingRect().width(), 200 + 9, 2);
+    EXPECT_NEAR(maskEditShapeArea(ellipse).boundingRect().width(), 200 + 9, 4);
+    ellipse.turnDegrees = 30;
+    const QRegion ring = maskEditShapeArea(ellipse);
+    for (int step = 0; step < 360; step += 5) {
+        const double angle = step * M_PI / 180;
+        const double x = 100 * std::cos(angle);
+        const double y = 30 * std::sin(angle);
+        const double turn = M_PI / 6;
+        const QPointF on(400 + x * std::cos(turn) - y * std::sin(turn), 300 + x * std::sin(turn) + y * std::cos(turn));
+        EXPECT_TRUE(ring.contains(on.toPoint())) << "the outline at " << step << " degrees";
+    }
+    EXPECT_FALSE(ring.contains(QPoint(400, 300))) << "the inside is not the outline's";
 
     const QRect dot = maskEditShapeArea(dotAt({50, 60})).boundingRect();
     EXPECT_TRUE(dot.contains(QRect(41, 51, 18, 18)));
