@@ -11,8 +11,9 @@
 
 namespace quessel {
 
-void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
+void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layerID)
 {
+    const brisane::Uuid layer = layerID;  // the caller's may live in the recipe or a row this changes
     const std::optional<ActiveFrameLayerPlace> place = activeFrameLayerPlace(*this, layer);
     if (!place)
         return;
@@ -39,8 +40,10 @@ void WorkspaceModel::deleteMaskLayer(const brisane::Uuid& layer)
     scheduleWorkspaceSave();
 }
 
-void WorkspaceModel::deleteMaskComponent(const brisane::Uuid& layer, const brisane::Uuid& component)
+void WorkspaceModel::deleteMaskComponent(const brisane::Uuid& layerID, const brisane::Uuid& componentID)
 {
+    const brisane::Uuid layer = layerID;  // the caller's may live in the recipe or a row this changes
+    const brisane::Uuid component = componentID;
     const std::optional<ActiveFrameLayerPlace> place = activeFrameLayerPlace(*this, layer);
     if (!place)
         return;

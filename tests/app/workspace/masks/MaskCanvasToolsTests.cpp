@@ -307,6 +307,26 @@ TEST_F(MaskCanvasToolsTest, TheSelectionMovesToTheFirstRemainingLayerOnlyWhenThe
     }
 }
 
+// The layer row hands over the id it holds, and the row is given another layer while the
+// deletion refreshes the panel: the ids given are read before anything changes.
+TEST_F(MaskCanvasToolsTest, DeletingByAnIdThatLivesInTheRecipeStillMovesTheSelection)
+{
+    const MaskLayer first = layerWith({componentOf(MaskKind::radialGradient)});
+    const MaskLayer second = layerWith({componentOf(MaskKind::linearGradient), componentOf(MaskKind::radialGradient)});
+    setLayers({first, second});
+    model().setSelectedMaskLayerID(first.id);
+    model().deleteMaskLayer(layers()[0].id);  // the element the erase shifts the next layer into
+    ASSERT_EQ(layers().size(), 1u);
+    EXPECT_EQ(layers()[0].id, second.id);
+    EXPECT_EQ(model().selectedMaskLayerID(), second.id) << "the selection moved off the deleted layer";
+
+    model().setPendingLinearPlacement(WorkspaceModel::LinearPlacement{second.id, second.components[0].id, std::nullopt});
+    model().deleteMaskComponent(layers()[0].id, layers()[0].components[0].id);
+    ASSERT_EQ(layers()[0].components.size(), 1u);
+    EXPECT_EQ(layers()[0].components[0].id, second.components[1].id);
+    EXPECT_FALSE(model().pendingLinearPlacement()) << "the deleted component's placement ended";
+}
+
 TEST_F(MaskCanvasToolsTest, DeletingAComponentMovesTheBrushAndLeavesAnEmptiedLayer)
 {
     MaskComponent painted = componentOf(MaskKind::brush);
