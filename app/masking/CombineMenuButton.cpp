@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -72,6 +74,12 @@ CombineMenuButton::CombineMenuButton(double textScale, std::function<void(QMenu&
     setAccessibleDescription(qText(combineMenuHint));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // The open menu holds the pointer, so the face may get no Leave when an entry is chosen away
+    // from it: it reads where the pointer is once the menu closes.
+    connect(menu(), &QMenu::aboutToHide, this, [this] {
+        hovering_ = rect().contains(mapFromGlobal(QCursor::pos()));
+        update();
+    });
 }
 
 double CombineMenuButton::lineWidth(double scale) const

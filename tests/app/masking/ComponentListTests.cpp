@@ -8,6 +8,7 @@
 // screenshots/mask-component-list.png.
 
 #include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -264,6 +265,15 @@ TEST_F(ComponentListTest, TheCombineMenuAddsAnIntersectingComponentThatOpens)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&combine, &leave);
     EXPECT_EQ(combine.faceLook().fill, (SRGBColor{74, 74, 74}));
+
+    // An entry chosen away from the face: the menu closes with no Leave sent to the face.
+    QApplication::sendEvent(&combine, &enter);
+    QCursor::setPos(combine.mapToGlobal(QPoint(combine.width() / 2, combine.height() * 8)));
+    Q_EMIT combine.menu()->aboutToHide();
+    EXPECT_FALSE(combine.isHovering()) << "the face is dark again once its menu closes away from it";
+    QCursor::setPos(combine.mapToGlobal(QPoint(combine.width() / 2, combine.height() / 2)));
+    Q_EMIT combine.menu()->aboutToHide();
+    EXPECT_TRUE(combine.isHovering()) << "closed with the pointer over it, the face stays light";
 }
 
 TEST_F(ComponentListTest, TheBodyOfEachKind)
