@@ -6,7 +6,8 @@
 // wall clock, with the program's worker pools. Goals on 8 cores: the unchanged amounts within 10 ms of the plain render pass, a
 // denoise amount change ≤ 0.45 s, a sharpen amount change ≤ 1.0 s, one appended donor spot's bake
 // ≤ 0.1 s, the loupe's point moved ≤ 30 ms without the model time, a loupe amount change ≤ 15 ms.
-// The model runs' own times are reported as counters beside them (seconds).
+// The model runs' own times are reported as counters beside them (seconds), and cpu_s, the
+// processor time of all threads per iteration up to the settled frame.
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -38,6 +41,29 @@ namespace {
 using namespace quessel;
 using Clock = std::chrono::steady_clock;
 using Recipe = brisane::NegativeConversionRecipe;
+
+// The process's processor time so far (every thread, user and system), in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Reports the processor time spent since it was made, per iteration, as the counter cpu_s.
+class CpuCounter {
+public:
+    explicit CpuCounter(benchmark::State& state) : state_(state), start_(processCpuSeconds()) {}
+    ~CpuCounter()
+    {
+        state_.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - start_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    double start_;
+};
 
 double megapixels()
 {
@@ -201,6 +227,7 @@ RetouchedFrame& retouchedFrame()
 void BM_PlainRenderPass(benchmark::State& state)
 {
     LibraryFrame plain(std::make_shared<test::CountingRetouching>(), [](Recipe&) {});
+    CpuCounter cpu(state);
     for (auto _ : state)
         state.SetIterationTime(plain.timed([&] { plain.model->requestRender(false); }));
 }
@@ -218,11 +245,13 @@ void timeEdits(benchmark::State& state, RetouchedFrame& frame, const std::functi
 {
     const double modelBefore = frame.retouching->modelPassTime().count();
     const double otherBefore = frame.retouching->otherCallTime().count();
+    const double cpuBefore = processCpuSeconds();
     int step = 0;
     for (auto _ : state) {
         const int iteration = step++;
         state.SetIterationTime(frame.timed([&] { edit(iteration); }));
     }
+    state.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - cpuBefore, benchmark::Counter::kAvgIterations);
     state.counters["model_s"] = benchmark::Counter(frame.retouching->modelPassTime().count() - modelBefore,
                                                    benchmark::Counter::kAvgIterations);
     state.counters["retouch_calls_s"] = benchmark::Counter(frame.retouching->otherCallTime().count() - otherBefore,
@@ -264,6 +293,7 @@ void BM_DonorSpotAppendedBake(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(std::nullopt);
+    CpuCounter cpu(state);  // with the work after the bake
     int step = 0;
     double modelSeconds = 0;
     for (auto _ : state) {
@@ -289,6 +319,7 @@ void BM_LoupePointMoved(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(WorkspaceModel::Tool::detail);
+    CpuCounter cpu(state);
     int step = 0;
     double modelSeconds = 0;
     for (auto _ : state) {
@@ -309,6 +340,7 @@ void BM_LoupeAmountChange(benchmark::State& state)
 {
     RetouchedFrame& frame = retouchedFrame();
     frame.useTool(WorkspaceModel::Tool::detail);
+    CpuCounter cpu(state);  // with the whole frame's render after the tile
     int step = 0;
     for (auto _ : state) {
         const double amount = ++step % 2 ? 41 : 40;
