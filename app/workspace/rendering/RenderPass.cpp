@@ -10,6 +10,7 @@
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/io/ImageTransforms.h"
 #include "Brisane/io/InputSourceSelection.h"
+#include "app/platform/Finished.h"
 #include "app/platform/WallClock.h"
 #include "app/platform/WorkerCall.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -27,6 +28,8 @@ namespace quessel {
 namespace {
 
 constexpr int proxyMaxPixelSize = 2048;
+// How long a pass under the detail tool lets the loupe's tile go ahead of its own engine render.
+constexpr std::chrono::milliseconds loupeTileHeadStart(300);
 
 using StalePass = StaleRenderPass;
 
@@ -176,6 +179,14 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
             }
         }
 
+        // The engine renders one image at a time: under the detail tool the loupe's tile, which
+        // the same edit restarted, goes first (for a while at most), so that the sample the user
+        // watches does not wait for the whole frame.
+        if (const std::optional<Task<void>> tile = state_->loupeRenderTask;
+            tile && state_->activeTool == Tool::detail && !tile->isDone()) {
+            co_await finished(*tile, environment_->runtime->scheduler().now() + loupeTileHeadStart);
+            stopIfCancelled();
+        }
         co_await renderAndPublish(run);
     } catch (const brisane::CancellationError&) {
     } catch (const StalePass&) {
