@@ -162,6 +162,14 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
             run->renderRecipe.cropRect.reset();  // those tools show the whole frame
             run->renderRecipe.straightenDegrees = 0;
         }
+        // The blends and the engine take one image at a time: under the detail tool the loupe's
+        // tile, which the same edit restarted, goes first (for a while at most), so that the
+        // sample the user watches does not wait for the whole frame.
+        if (const std::optional<Task<void>> tile = state_->loupeRenderTask;
+            tile && state_->activeTool == Tool::detail && !tile->isDone()) {
+            co_await finished(*tile, environment_->runtime->scheduler().now() + loupeTileHeadStart);
+            stopIfCancelled();
+        }
         // Retouching: the heal bake, denoise and sharpen (RenderPass*Stage.cpp). Their tasks
         // may take the rendering over: the pass then ends here.
         const bool renders = co_await runRetouchingStages(run);
@@ -179,14 +187,6 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
             }
         }
 
-        // The engine renders one image at a time: under the detail tool the loupe's tile, which
-        // the same edit restarted, goes first (for a while at most), so that the sample the user
-        // watches does not wait for the whole frame.
-        if (const std::optional<Task<void>> tile = state_->loupeRenderTask;
-            tile && state_->activeTool == Tool::detail && !tile->isDone()) {
-            co_await finished(*tile, environment_->runtime->scheduler().now() + loupeTileHeadStart);
-            stopIfCancelled();
-        }
         co_await renderAndPublish(run);
     } catch (const brisane::CancellationError&) {
     } catch (const StalePass&) {

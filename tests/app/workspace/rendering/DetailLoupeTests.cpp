@@ -2,6 +2,9 @@
 // outline, as tables), the sample point, the render with its model caches and publication rules,
 // a quit settle and an abandoned quit, and the session's OK and Cancel.
 
+#include <algorithm>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -9,6 +12,8 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/TaskOwner.h"
+#include "app/workspace/ModelEnvironment.h"
+#include "app/platform/TaskRuntime.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/rendering/LoupeTilePlacement.h"
@@ -276,6 +281,60 @@ TEST(DetailLoupe, AQuitSettleCancelsTheTileRenderAndACancelledQuitRendersItAgain
     loupe.settleLoupe();
     EXPECT_FALSE(loupe.model->loupeImage().isNull());
     EXPECT_EQ(loupe.bench.retouching->callCount(Kind::modelPass), 1) << "the pass the settle let end was kept";
+}
+
+// Under the detail tool the frame's render pass waits for the loupe's tile before its own
+// retouching and engine render (the blends and the engine take one image at a time), but only for
+// a while: a tile that takes longer lets the frame go on. Workers of the program's kind, so that
+// the pass is not held behind the tile's model call for want of a worker.
+TEST(DetailLoupe, TheFramesRenderLetsTheTileGoFirstForAWhile)
+{
+    for (const bool tileEnds : {true, false}) {
+        test::ModelTestBench bench;
+        TaskRuntime workers{bench.scheduler, WorkerPoolSizes{4, 4}};
+        ModelEnvironment environment = bench.environment();
+        environment.runtime = &workers;
+        bench.retouchModels->denoiseRuntime = test::makeIdleTileRuntime("scunet-test");
+        bench.retouching->holdCalls = true;
+        auto model = std::make_unique<WorkspaceModel>(environment);
+        ASSERT_TRUE(bench.scheduler.runUntil([&] {
+            return model->healModelLoadFinished() && model->denoiseModelLoadFinished()
+                && model->sharpenModelLoadFinished();
+        }));
+        test::stopIdlePrewarm(*model, bench.scheduler);
+        bench.imageLoader->setImage("/scans/a.tif", grey(1000, 4000, 3000));
+        brisane::NegativeConversionJob job("/scans/a.tif");
+        job.recipe.denoiseAmount = 40;
+        model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs.push_back(job); });
+        model->setActiveJobID(job.id());
+        model->modifySourcePreviews([&](WorkspaceModel::ImagesByFrame& sources) { sources[job.id()] = grey(1000, 4000, 3000); });
+        model->setActiveTool(Tool::detail);
+        auto tilePass = bench.retouching->waitForCall(bench.scheduler, Kind::modelPass);
+        const auto frameRenders = [&] {
+            const auto calls = bench.engine->renderCalls();
+            return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return !call.frameRect; });
+        };
+        const auto before = frameRenders();
+        model->requestRender(false);
+        for (int round = 0; round < 200; ++round) {  // the pass's decode and analysis run on workers
+            bench.scheduler.runUntilIdle();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(frameRenders(), before) << "the frame waits while the tile's model runs";
+        if (tileEnds) {
+            tilePass->succeed(grey(900, 512, 512));
+            bench.retouching->waitForCall(bench.scheduler, Kind::blended)->succeed(grey(950, 512, 512));
+        } else {
+            bench.scheduler.advance(300ms);
+        }
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return frameRenders() > before; })) << tileEnds;
+        EXPECT_EQ(!model->loupeImage().isNull(), tileEnds) << "published before the frame's render";
+        bench.retouching->releaseAll();
+        ASSERT_TRUE(bench.scheduler.runUntil([&] {
+            return !model->renderInFlight() && (!model->loupeRenderTask() || model->loupeRenderTask()->isDone());
+        }));
+        model.reset();
+    }
 }
 
 // --- The session ---
