@@ -17,6 +17,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "support/workspace/SemanticSessionFixture.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
@@ -97,8 +98,8 @@ TEST(MaskHintRow, FollowsTheRangeSessionTheBrushAndThePlacement)
     expectShown(only("Paint on the image to build the mask"), "the session ended");
 
     // A people session shows its guidance, the same text as its chooser, before everything else.
-    WorkspaceModel::SemanticMaskEditingSession people{
-        .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}}};
+    WorkspaceModel::SemanticMaskEditingSession people =
+        test::semanticSessionWith({WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}});
     people.id = Uuid::random();
     people.jobID = frame;
     people.kind = brisane::MaskKind::person;
