@@ -8,8 +8,10 @@
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/SemanticMaskReplayKey.h"
 #include "app/platform/Tasks.h"
+#include "app/scene/SceneModelContext.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/export/ExportMaskPreparation.h"
+#include "app/workspace/segmentation/SegmentationResult.h"
 #include "app/workspace/segmentation/SemanticMaskCurrency.h"
 
 namespace quessel {
@@ -21,11 +23,6 @@ using Failure = WorkspaceModel::MaskDetectorFailure;
 bool endsWith(std::string_view text, std::string_view ending)
 {
     return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
-}
-
-bool isPeopleOrObject(brisane::MaskKind kind)
-{
-    return kind == brisane::MaskKind::person || kind == brisane::MaskKind::object;
 }
 
 std::string failureReason(Failure failure)
@@ -46,11 +43,9 @@ std::string failureReason(Failure failure)
 // to load told how to recover.
 std::string unavailableReason(const std::string& message)
 {
-    constexpr std::string_view previewAdvice =
-        " The mask was left inactive instead of being mistaken for photographic absence.";
-    if (endsWith(message, previewAdvice))
-        return message.substr(0, message.size() - previewAdvice.size());
-    if (endsWith(message, "DETR model could not be loaded."))
+    if (endsWith(message, inactiveMaskSentence))
+        return message.substr(0, message.size() - inactiveMaskSentence.size());
+    if (endsWith(message, RVSceneAnalysis::detrNotLoadedMessage))
         return message + " Quit and reopen Quessel to try again.";
     return message;
 }

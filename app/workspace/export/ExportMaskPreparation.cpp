@@ -16,7 +16,6 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/model/QSAnalysisOptions.h"
 #include "app/platform/Tasks.h"
-#include "app/scene/RVSceneAnalysisVersion.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -52,18 +51,6 @@ void dropSceneFeedKeys(WorkspaceModel::SegmentationRequest& request)
 bool anyNeedsSceneFeed(const WorkspaceModel::SegmentationRequest& request)
 {
     return std::ranges::any_of(request.keys, [](const EditorSegmentationKey& key) { return key.needsSceneFeed(); });
-}
-
-// The scene analysis's key for a proxy seen under `rotation`.
-RVSceneAnalysisKey exportSceneKey(const brisane::Uuid& generation, const brisane::Image& proxy, int rotation)
-{
-    const bool sideways = rotation == 90 || rotation == 270;
-    RVSceneAnalysisKey key;
-    key.sourceGeneration = generation;
-    key.proxyWidth = sideways ? proxy.height() : proxy.width();
-    key.proxyHeight = sideways ? proxy.width() : proxy.height();
-    key.analysisVersion = RVSceneAnalysis::analysisVersion();
-    return key;
 }
 
 }  // namespace
@@ -145,7 +132,7 @@ Task<ExportMaskPreparation> WorkspaceModel::prepareExportMasks(brisane::Negative
 
     // 8.–10. The scene key under the rotation as it is now, and the preview's analysis for it.
     rotation = exportMaskRotation(*this, job);
-    const RVSceneAnalysisKey sceneKey = exportSceneKey(sceneSourceGeneration(frame), proxy, rotation);
+    const RVSceneAnalysisKey sceneKey = sceneAnalysisKeyFor(sceneSourceGeneration(frame), proxy, rotation);
     const bool needsScene = anyNeedsSceneFeed(request);
     const bool shares = reuse && sharesPreviewAnalysis();
     const SharedSceneAnalysisResult cachedScene = shares && needsScene ? cachedSceneAnalysis(frame, sceneKey) : nullptr;

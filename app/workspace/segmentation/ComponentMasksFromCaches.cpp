@@ -18,11 +18,6 @@ namespace quessel {
 
 namespace {
 
-bool isPeopleOrObject(brisane::MaskKind kind)
-{
-    return kind == brisane::MaskKind::person || kind == brisane::MaskKind::object;
-}
-
 // Calls `visit` with every people or object component of the recipe whose cached mask is current.
 template <typename Visit>
 void forEachCurrentSemanticEntry(const WorkspaceModel::SemanticMasksByFrame& cache, const brisane::Uuid& frame,

@@ -20,6 +20,7 @@
 #include "app/workspace/segmentation/RotatedGrayMask.h"
 #include "app/workspace/segmentation/SceneAnalysisProducer.h"
 #include "app/workspace/segmentation/SegmentationPassState.h"
+#include "app/workspace/segmentation/SegmentationResult.h"
 
 namespace quessel {
 
@@ -27,8 +28,6 @@ namespace {
 
 using brisane::MaskKind;
 
-constexpr std::string_view inactiveMaskSentence =
-    " The mask was left inactive instead of being mistaken for photographic absence.";
 constexpr std::string_view noSceneAnalysisReason = "The shared analysis producer returned no result.";
 constexpr std::string_view bitmapNotMadeReason = "The mask bitmap could not be created.";
 constexpr std::string_view sceneAnalysisCancelledReason = "Scene analysis was cancelled before it completed.";

@@ -8,7 +8,6 @@
 
 #include "Brisane/model/MaskKind.h"
 #include "Brisane/platform/Image.h"
-#include "app/scene/RVSceneAnalysisVersion.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
@@ -51,14 +50,7 @@ std::optional<SceneAnalysisKey> WorkspaceModel::sceneAnalysisKey(const brisane::
     const auto proxy = state_->proxySources.find(frame);
     if (proxy == state_->proxySources.end())
         return std::nullopt;
-    const int rotation = displayRotationDegrees(frame);
-    const bool sideways = rotation == 90 || rotation == 270;
-    SceneAnalysisKey key;
-    key.proxyWidth = sideways ? proxy->second.height() : proxy->second.width();
-    key.proxyHeight = sideways ? proxy->second.width() : proxy->second.height();
-    key.sourceGeneration = sceneSourceGeneration(frame);
-    key.analysisVersion = RVSceneAnalysis::analysisVersion();
-    return key;
+    return sceneAnalysisKeyFor(sceneSourceGeneration(frame), proxy->second, displayRotationDegrees(frame));
 }
 
 bool WorkspaceModel::sceneFeedFailed(const brisane::Uuid& frame, std::int64_t rotationDegrees)

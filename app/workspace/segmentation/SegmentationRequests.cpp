@@ -14,7 +14,6 @@
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/SemanticMaskReplayKey.h"
 #include "app/platform/TaskOwner.h"
-#include "app/scene/RVSceneAnalysisVersion.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -27,11 +26,6 @@
 namespace quessel {
 
 namespace {
-
-bool isPeopleOrObject(brisane::MaskKind kind)
-{
-    return kind == brisane::MaskKind::person || kind == brisane::MaskKind::object;
-}
 
 // The keys of every component that needs segmentation and is neither people nor object.
 std::unordered_set<EditorSegmentationKey> neededKeys(const brisane::NegativeConversionRecipe& recipe)
@@ -178,7 +172,6 @@ void WorkspaceModel::requestSegmentation(const brisane::Uuid& frame, const brisa
     if (recipe.conversionStage != brisane::ConversionStage::identity && filmType == brisane::FilmType::automatic)
         return;  // no positive until the film type is known; the next pass asks again
 
-    const bool sideways = rotation == 90 || rotation == 270;
     SegmentationRunInputs inputs;
     inputs.frame = frame;
     inputs.proxy = proxy->second;
@@ -188,10 +181,7 @@ void WorkspaceModel::requestSegmentation(const brisane::Uuid& frame, const brisa
     inputs.filmType = filmType;
     inputs.orientedRotationDegrees = rotation;
     inputs.sceneFeedNeeded = anyNeedsSceneFeed(request.keys);
-    inputs.sceneKey.sourceGeneration = sceneSourceGeneration(frame);
-    inputs.sceneKey.proxyWidth = sideways ? proxy->second.height() : proxy->second.width();
-    inputs.sceneKey.proxyHeight = sideways ? proxy->second.width() : proxy->second.height();
-    inputs.sceneKey.analysisVersion = RVSceneAnalysis::analysisVersion();
+    inputs.sceneKey = sceneAnalysisKeyFor(sceneSourceGeneration(frame), proxy->second, rotation);
     if (inputs.sceneFeedNeeded)
         inputs.cachedSceneAnalysis = cachedSceneAnalysis(frame, inputs.sceneKey);
     const bool sceneAnalysisExpected = inputs.sceneFeedNeeded && !inputs.cachedSceneAnalysis;

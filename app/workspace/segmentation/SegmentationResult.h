@@ -5,6 +5,7 @@
 // analyses it had to compute, and the scene analysis it had at hand. The caller publishes it.
 
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "Brisane/platform/Image.h"
@@ -13,6 +14,11 @@
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
+
+// Ends the message of a mask left unavailable by its pass; an export drops it from the reason it
+// gives, since the export refuses rather than leaving the mask inactive.
+inline constexpr std::string_view inactiveMaskSentence =
+    " The mask was left inactive instead of being mistaken for photographic absence.";
 
 // A people or object component replayed: the key it was replayed for, the rotation its person
 // regions were analysed at (none without regions), the bitmap with its replay status, and why the

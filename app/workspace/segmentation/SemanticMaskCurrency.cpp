@@ -5,6 +5,8 @@
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/PersonRegionSemantics.h"
+#include "Brisane/platform/Image.h"
+#include "app/scene/RVSceneAnalysisVersion.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
@@ -21,6 +23,17 @@ int orientedRotationDegrees(const brisane::NegativeConversionRecipe& recipe)
     if (recipe.mirrored && (degrees == 90 || degrees == 270))
         return 360 - degrees;
     return degrees;
+}
+
+SceneAnalysisKey sceneAnalysisKeyFor(const brisane::Uuid& generation, const brisane::Image& proxy, int rotationDegrees)
+{
+    const bool sideways = rotationDegrees == 90 || rotationDegrees == 270;
+    SceneAnalysisKey key;
+    key.sourceGeneration = generation;
+    key.proxyWidth = sideways ? proxy.height() : proxy.width();
+    key.proxyHeight = sideways ? proxy.width() : proxy.height();
+    key.analysisVersion = RVSceneAnalysis::analysisVersion();
+    return key;
 }
 
 bool hasPersonRegions(const brisane::MaskComponent& component)
