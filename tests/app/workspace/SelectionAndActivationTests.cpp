@@ -15,6 +15,7 @@
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/ModelTimeline.h"
+#include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
 namespace {
@@ -34,28 +35,6 @@ WorkspaceModel::RangeMaskEditingSession rangeSession(const brisane::Uuid& frame)
 {
     WorkspaceModel::RangeMaskEditingSession session;
     session.jobID = frame;
-    return session;
-}
-
-WorkspaceModel::SemanticMaskEditingSession semanticSession(const brisane::Uuid& frame)
-{
-    WorkspaceModel::SemanticMaskEditingSession session{.id = brisane::Uuid::random(),
-                                                       .jobID = frame,
-                                                       .kind = brisane::MaskKind::person,
-                                                       .intent = {WorkspaceModel::SemanticMaskEditIntent::CreateLayer{}},
-                                                       .priorSelectedLayerID = std::nullopt,
-                                                       .analysis = std::nullopt,
-                                                       .personHeadshots = {},
-                                                       .selectedOffsets = {},
-                                                       .personSelectionTouched = false,
-                                                       .personStep = WorkspaceModel::PersonMaskChooserStep::people,
-                                                       .selectedPersonRegions = {},
-                                                       .personRegionAnalyses = {},
-                                                       .personRegionPreparationComplete = false,
-                                                       .positiveIsRawNegative = false,
-                                                       .guidancePoint = std::nullopt,
-                                                       .message = {},
-                                                       .messageIsError = false};
     return session;
 }
 
@@ -313,7 +292,7 @@ TEST_F(SelectionTest, SessionsOfTheNewFrameSurviveTheSwitch)
         else
             model().setRangeMaskEditing(std::nullopt);
         if (test.semanticFrame)
-            model().setSemanticMaskEditing(semanticSession(*test.semanticFrame));
+            model().setSemanticMaskEditing(test::peopleSessionOn(*test.semanticFrame));
         else
             model().setSemanticMaskEditing(std::nullopt);
         model().setRangeMaskMessage("Click a colour in the image.");  // ended with the range session

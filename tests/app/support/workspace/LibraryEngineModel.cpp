@@ -58,21 +58,20 @@ brisane::Uuid LibraryEngineModel::addFrame(const std::filesystem::path& source)
 
 bool LibraryEngineModel::settle()
 {
-    return scheduler.runUntil([this] {
-        const auto& save = model->persistTask();
-        const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-        return model->tasks().unfinishedTaskCount() == waitingSave;
-    });
+    return scheduler.runUntil([this] { return unfinishedTasksBesidesSaving(*model) == 0; });
 }
 
 bool LibraryEngineModel::settleWithTheClockRunning()
 {
+    return test::settleWithTheClockRunning(scheduler, *model);
+}
+
+bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model)
+{
     using namespace std::chrono_literals;
     for (int round = 0; round < 1000; ++round) {
         scheduler.runUntilIdle();
-        const auto& save = model->persistTask();
-        const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-        if (model->tasks().unfinishedTaskCount() == waitingSave)
+        if (unfinishedTasksBesidesSaving(model) == 0)
             return true;
         scheduler.advance(50ms);
         std::this_thread::sleep_for(10ms);  // the engine works on real threads

@@ -41,4 +41,9 @@ public:
     std::unique_ptr<WorkspaceModel> model;
 };
 
+// Runs `model` on `scheduler` until every task it started has ended (the waiting save aside),
+// the virtual clock moving on 50 ms a round while the engine works on real threads; gives up
+// after about ten seconds.
+bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model);
+
 }  // namespace quessel::test

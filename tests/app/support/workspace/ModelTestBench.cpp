@@ -64,9 +64,7 @@ WorkspaceModel& ModelTestBench::makeModel()
 
 std::size_t ModelTestBench::unfinishedTasksBesidesSaving() const
 {
-    const auto& save = model_->persistTask();
-    const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-    return model_->tasks().unfinishedTaskCount() - waitingSave;
+    return test::unfinishedTasksBesidesSaving(*model_);
 }
 
 brisane::Uuid ModelTestBench::addFrame(const std::filesystem::path& source, std::optional<std::filesystem::path> raw)
@@ -82,6 +80,13 @@ void stopIdlePrewarm(WorkspaceModel& model, ManualScheduler& scheduler)
     if (model.prewarmTask())
         model.prewarmTask()->cancel();
     scheduler.runUntilIdle();
+}
+
+std::size_t unfinishedTasksBesidesSaving(const WorkspaceModel& model)
+{
+    const auto& save = model.persistTask();
+    const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
+    return model.tasks().unfinishedTaskCount() - waitingSave;
 }
 
 }  // namespace quessel::test

@@ -71,4 +71,7 @@ private:
 // Stops the model's idle prewarm and lets it end, for tests that wait until every task ended.
 void stopIdlePrewarm(WorkspaceModel& model, ManualScheduler& scheduler);
 
+// The model's unfinished tasks, not counting a debounced save still waiting.
+std::size_t unfinishedTasksBesidesSaving(const WorkspaceModel& model);
+
 }  // namespace quessel::test

@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -28,6 +26,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/LibraryEngineModel.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/app/workspace/export/ExportTestSupport.h"
 #include "tests/app/workspace/export/TaskOutcome.h"
@@ -38,7 +37,6 @@ namespace quessel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 brisane::HealSpot spotAt(double x, double y, const char* engine, std::int64_t stroke)
 {
@@ -127,19 +125,7 @@ protected:
     }
     // Runs until every task has ended (a waiting save aside), the clock moving on so that the
     // render's debounce and the retouching runs after it come to their end.
-    bool settle()
-    {
-        for (int round = 0; round < 2000; ++round) {
-            scheduler.runUntilIdle();
-            const auto& save = model().persistTask();
-            const std::size_t waitingSave = save && !save->isDone() ? 1 : 0;
-            if (model().tasks().unfinishedTaskCount() == waitingSave)
-                return true;
-            scheduler.advance(50ms);
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
+    bool settle() { return test::settleWithTheClockRunning(scheduler, model()); }
     // Frame a written as a 16-bit TIFF under `name`.
     fs::path exportA(const std::string& name)
     {

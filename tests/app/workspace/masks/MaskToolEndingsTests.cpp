@@ -18,6 +18,7 @@
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ModelTimeline.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
 namespace {
@@ -35,23 +36,11 @@ Task<void> waitForAnHour()
 WorkspaceModel::SemanticMaskEditingSession peopleSession(const Uuid& frame, Intent intent,
                                                          std::optional<Uuid> priorLayer)
 {
-    return WorkspaceModel::SemanticMaskEditingSession{.id = Uuid::random(),
-                                                      .jobID = frame,
-                                                      .kind = brisane::MaskKind::person,
-                                                      .intent = std::move(intent),
-                                                      .priorSelectedLayerID = priorLayer,
-                                                      .analysis = std::nullopt,
-                                                      .personHeadshots = {},
-                                                      .selectedOffsets = {},
-                                                      .personSelectionTouched = false,
-                                                      .personStep = WorkspaceModel::PersonMaskChooserStep::people,
-                                                      .selectedPersonRegions = {},
-                                                      .personRegionAnalyses = {},
-                                                      .personRegionPreparationComplete = false,
-                                                      .positiveIsRawNegative = false,
-                                                      .guidancePoint = std::nullopt,
-                                                      .message = {},
-                                                      .messageIsError = false};
+    WorkspaceModel::SemanticMaskEditingSession session = test::semanticSessionWith(std::move(intent));
+    session.id = Uuid::random();
+    session.jobID = frame;
+    session.priorSelectedLayerID = priorLayer;
+    return session;
 }
 
 // Only the announcements and calls of the given names, in order.

@@ -58,10 +58,7 @@ public:
                 throw std::runtime_error("The region model failed.");
             return regionsFound({PersonRegion::hair});
         };
-        Session session = semanticSessionWith({M::SemanticMaskEditIntent::CreateLayer{}});
-        session.id = brisane::Uuid::random();
-        session.jobID = frame;
-        session.kind = MaskKind::person;
+        Session session = peopleSessionOn(frame);
         session.analysis = analysisOfColumns({0, 1, 2});
         session.selectedOffsets = {2, 0};
         session.selectedPersonRegions = {PersonRegion::hair, PersonRegion::lips};
