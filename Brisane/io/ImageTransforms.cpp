@@ -48,7 +48,7 @@ cv::Mat premultiplied(const cv::Mat& straight)
 // therefore comes on huge pages.
 cv::Mat freshMat(int rows, int cols, int type)
 {
-    return allocateLargeMat(rows, cols, type, std::size_t(2) << 20);
+    return allocateLargeMat(rows, cols, type, hugePageSize);
 }
 
 // The shrunk samples rounded to 8 bits (as convertTo rounds and saturates), with an opaque alpha

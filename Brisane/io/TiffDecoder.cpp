@@ -447,7 +447,7 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     // scan is 35 000 small pages, and on a virtual machine their first touch cost several times
     // the decoding itself.
     raster.pixels = allocateLargeMat(static_cast<int>(layout.height), static_cast<int>(layout.width),
-                                     CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()), std::size_t(2) << 20);
+                                     CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()), hugePageSize);
     raster.alphaMode = layout.alphaMode;
     decodeUnits(url, tiff.get(), layout, raster.pixels, mode);
     if (layout.photometric == PHOTOMETRIC_MINISWHITE)

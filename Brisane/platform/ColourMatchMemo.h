@@ -27,7 +27,7 @@ template <typename Value>
 class ColourMatchMemo {
 public:
     ColourMatchMemo()
-        : storage_(allocateLargeMat(1, int(slots * sizeof(Entry)), CV_8UC1, std::size_t(2) << 20))
+        : storage_(allocateLargeMat(1, int(slots * sizeof(Entry)), CV_8UC1, hugePageSize))
     {
         std::memset(storage_.data, 0, slots * sizeof(Entry));
         entries_ = reinterpret_cast<Entry*>(storage_.data);

@@ -401,7 +401,7 @@ cv::Mat drawImagePixels(const Image& source, const BitmapFormat& format, Drawing
     // Huge pages from 2 MB on: a first touch of each 4 KB page of a 2048-pixel bitmap cost more
     // than drawing it on a virtual machine.
     cv::Mat target =
-        allocateLargeMat(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4, std::size_t(2) << 20);
+        allocateLargeMat(format.height, format.width, plan.eightBit ? CV_8UC4 : CV_16UC4, hugePageSize);
     tbb::parallel_for(tbb::blocked_range<int>(0, format.height, 32), [&](const tbb::blocked_range<int>& band) {
         if (plan.eightBit)
             drawBand<std::uint8_t>(plan, band.begin(), band.end(), target);

@@ -14,8 +14,6 @@ namespace brisane {
 
 namespace {
 
-constexpr std::size_t hugePage = std::size_t(2) << 20;
-
 // OpenCV's standard allocation, except that large blocks come 2 MB aligned with huge-page advice.
 class LargeMatAllocator final : public cv::MatAllocator {
 public:
@@ -37,8 +35,8 @@ public:
         auto* data = static_cast<uchar*>(data0);
         if (!data) {
             if (total >= hugePagesFrom_) {
-                const std::size_t rounded = (total + hugePage - 1) / hugePage * hugePage;
-                data = static_cast<uchar*>(std::aligned_alloc(hugePage, rounded));
+                const std::size_t rounded = (total + hugePageSize - 1) / hugePageSize * hugePageSize;
+                data = static_cast<uchar*>(std::aligned_alloc(hugePageSize, rounded));
                 if (data)
                     ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
             } else {
@@ -76,9 +74,9 @@ cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom)
     static std::mutex mutex;
     static std::map<std::size_t, cv::MatAllocator*> allocators;
     std::lock_guard lock(mutex);
-    cv::MatAllocator*& allocator = allocators[std::max(hugePagesFrom, hugePage)];
+    cv::MatAllocator*& allocator = allocators[std::max(hugePagesFrom, hugePageSize)];
     if (!allocator)
-        allocator = new LargeMatAllocator(std::max(hugePagesFrom, hugePage));
+        allocator = new LargeMatAllocator(std::max(hugePagesFrom, hugePageSize));
     return allocator;
 }
 

@@ -2,13 +2,18 @@
 
 // Matrices for whole frames. A 24-megapixel 16-bit RGBA bitmap is 192 MB; touched for the first
 // time in 4 KB pages it costs some 47 000 page faults, which on the machines measured took longer
-// than the copy itself. Matrices of 128 MB and more are therefore aligned to 2 MB and asked to be
-// backed by huge pages (the engine's pixel buffers do the same), and are filled by several
-// threads at once. Include only from .cpp files: it brings in OpenCV.
+// than the copy itself. Large matrices are therefore aligned to a huge page and asked to be backed
+// by huge pages (the engine's pixel buffers do the same). Include only from .cpp files: it brings
+// in OpenCV.
 
 #include <opencv2/core.hpp>
 
 namespace brisane {
+
+// The size of a huge page, and the threshold for a matrix written once by its producer (a decoded
+// scan, a rendered bitmap, a shrunk or turned image): from one huge page on, faulting in small
+// pages costs more than the advice.
+constexpr std::size_t hugePageSize = std::size_t(2) << 20;
 
 // An uninitialised rows × cols matrix of `type`, on huge pages from `hugePagesFrom` bytes on.
 // 128 MB suits a matrix that is written once; a buffer rewritten again and again (sums, rings)

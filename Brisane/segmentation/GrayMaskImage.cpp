@@ -32,7 +32,7 @@ bool isRepresentableSize(std::int64_t width, std::int64_t height)
 
 cv::Mat allocateMaskPixels(int height, int width)
 {
-    return allocateLargeMat(height, width, CV_8UC1, std::size_t(2) << 20);
+    return allocateLargeMat(height, width, CV_8UC1, hugePageSize);
 }
 
 Image grayMaskImageFromPixels(cv::Mat pixels)

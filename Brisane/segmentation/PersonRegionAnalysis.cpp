@@ -28,7 +28,7 @@ constexpr int classCount = 6;
 constexpr std::uint8_t personByte = 128;
 // Whole-frame buffers come on huge pages from this size: fresh 4 KB pages cost more in page
 // faults than filling them.
-constexpr std::size_t hugePagesFrom = std::size_t(2) << 20;
+constexpr std::size_t hugePagesFrom = hugePageSize;
 
 struct RegionRule {
     PersonRegion region;

@@ -81,7 +81,7 @@ namespace {
 cv::Mat bitmapMat(const PixelRect& region, PixelDepth depth)
 {
     int type = depth == PixelDepth::uint8 ? CV_8UC4 : depth == PixelDepth::uint16 ? CV_16UC4 : CV_32FC4;
-    return allocateLargeMat(region.height, region.width, type, std::size_t(2) << 20);
+    return allocateLargeMat(region.height, region.width, type, hugePageSize);
 }
 
 // The rows of `band` into their places in `mat`, the bitmap of `region`.
