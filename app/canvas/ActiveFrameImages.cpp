@@ -54,4 +54,16 @@ const brisane::Image& fittedSizingImage(const ActiveFrameImages& images, Workspa
     return images.image(fittedViewImages(mode, images.presence()).size);
 }
 
+bool fittedToolLayerShows(const WorkspaceModel& model, WorkspaceModel::Tool tool)
+{
+    const std::optional<WorkspaceModel::Tool> active = model.activeTool();
+    if (active != tool)
+        return false;
+    const ActiveFrameImages images = activeFrameImages(model);
+    if (!images.hasActiveFrame
+        || canvasView(true, active, model.previewMode(), model.zoomMode()) != CanvasView::fitted)
+        return false;
+    return !fittedSizingImage(images, model.previewMode()).isNull();
+}
+
 }  // namespace quessel

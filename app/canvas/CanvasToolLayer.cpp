@@ -1,6 +1,7 @@
 #include "app/canvas/CanvasToolLayer.h"
 
 #include "Brisane/platform/Image.h"
+#include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasGeometry.h"
 
 namespace quessel {
@@ -41,6 +42,11 @@ QRectF CanvasToolLayer::fittedRectOf(const brisane::Image& image) const
         {static_cast<double>(area->width()), static_cast<double>(area->height())},
         {static_cast<double>(image.width()), static_cast<double>(image.height())});
     return QRectF(fitted.x, fitted.y, fitted.width, fitted.height).translated(-QPointF(geometry().topLeft()));
+}
+
+QRectF CanvasToolLayer::fittedSizingRect() const
+{
+    return fittedRectOf(fittedSizingImage(activeFrameImages(model_), model_.previewMode()));
 }
 
 }  // namespace quessel

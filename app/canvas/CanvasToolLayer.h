@@ -33,6 +33,8 @@ public:
 protected:
     // The fitted rectangle R of `image` in the canvas area, in this layer's coordinates.
     QRectF fittedRectOf(const brisane::Image& image) const;
+    // The fitted rectangle R of the active frame as the canvas shows it now (fittedSizingImage).
+    QRectF fittedSizingRect() const;
     // Called by follow() while the layer is present.
     virtual void modelChanged() { update(); }
 

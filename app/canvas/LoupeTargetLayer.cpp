@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include "app/canvas/ActiveFrameImages.h"
-#include "app/canvas/CanvasContent.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -63,19 +62,12 @@ LoupeTargetLayer::LoupeTargetLayer(WorkspaceModel& model, QWidget* canvasArea)
 
 bool LoupeTargetLayer::isPresent() const
 {
-    const std::optional<WorkspaceModel::Tool> tool = model_.activeTool();
-    if (tool != WorkspaceModel::Tool::detail)
-        return false;
-    const ActiveFrameImages images = activeFrameImages(model_);
-    if (!images.hasActiveFrame
-        || canvasView(true, tool, model_.previewMode(), model_.zoomMode()) != CanvasView::fitted)
-        return false;
-    return !fittedSizingImage(images, model_.previewMode()).isNull();
+    return fittedToolLayerShows(model_, WorkspaceModel::Tool::detail);
 }
 
 QRectF LoupeTargetLayer::imageRect() const
 {
-    return fittedRectOf(fittedSizingImage(activeFrameImages(model_), model_.previewMode()));
+    return fittedSizingRect();
 }
 
 std::optional<QRectF> LoupeTargetLayer::sampleOutline() const

@@ -35,7 +35,7 @@ bool WhiteBalanceLayer::isPresent() const
 QRectF WhiteBalanceLayer::imageRectInCanvas() const
 {
     const QPoint offset = geometry().topLeft();
-    return fittedRectOf(fittedSizingImage(activeFrameImages(model_), model_.previewMode())).translated(offset);
+    return fittedSizingRect().translated(offset);
 }
 
 QRect WhiteBalanceLayer::layerGeometry(const QRect&) const

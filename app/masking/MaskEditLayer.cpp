@@ -15,7 +15,6 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/ActiveFrameImages.h"
-#include "app/canvas/CanvasContent.h"
 #include "app/canvas/CropOverlayGeometry.h"
 #include "app/canvas/RangeSamplingSurface.h"
 #include "app/masking/RangeSamplingLayer.h"
@@ -157,19 +156,12 @@ RangeSamplingSurface& MaskEditLayer::rangeSamplingSurface() const
 
 bool MaskEditLayer::isPresent() const
 {
-    const std::optional<WorkspaceModel::Tool> tool = model_.activeTool();
-    if (tool != WorkspaceModel::Tool::mask)
-        return false;
-    const ActiveFrameImages images = activeFrameImages(model_);
-    if (!images.hasActiveFrame
-        || canvasView(true, tool, model_.previewMode(), model_.zoomMode()) != CanvasView::fitted)
-        return false;
-    return !fittedSizingImage(images, model_.previewMode()).isNull();
+    return fittedToolLayerShows(model_, WorkspaceModel::Tool::mask);
 }
 
 QRectF MaskEditLayer::imageRect() const
 {
-    return fittedRectOf(fittedSizingImage(activeFrameImages(model_), model_.previewMode()));
+    return fittedSizingRect();
 }
 
 std::optional<Point> MaskEditLayer::sourcePoint(QPointF view) const
