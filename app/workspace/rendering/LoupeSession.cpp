@@ -73,9 +73,12 @@ void WorkspaceModel::restoreLoupeBaselineDenoise(std::size_t index, const LoupeS
     const brisane::Uuid frame = state_->jobs[index].id();
     if (!state_->filmBaseApplyPendingIDs.contains(frame) && checkNotAwaitingFilmBase(FrameIDSet{frame}))
         commitCoalescedEdit(frame);
-    modifyJobs([&](FrameList& jobs) { jobs[index].recipe.denoiseAmount = baseline.amount; });
-    modifyJobs([&](FrameList& jobs) { jobs[index].recipe.denoiseChromaOnly = baseline.chromaOnly; });
-    modifyJobs([&](FrameList& jobs) { jobs[index].recipe.denoiseModelVersion = baseline.modelVersion; });
+    modifyJobs([&](FrameList& jobs) {
+        brisane::NegativeConversionRecipe& recipe = jobs[index].recipe;
+        recipe.denoiseAmount = baseline.amount;
+        recipe.denoiseChromaOnly = baseline.chromaOnly;
+        recipe.denoiseModelVersion = baseline.modelVersion;
+    });
     scheduleWorkspaceSave();
 }
 
