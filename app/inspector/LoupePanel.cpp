@@ -14,7 +14,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/QtImageBridge.h"
 #include "app/help/ContextualHelpButton.h"
-#include "app/inspector/EstimatedProgressBar.h"
+#include "app/canvas/EstimatedProgressBar.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/MLPreparingRow.h"
 #include "app/inspector/ProgressSpinner.h"

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "app/canvas/ModelPreparationStartDate.h"
-#include "app/inspector/EstimatedProgressBar.h"
+#include "app/canvas/EstimatedProgressBar.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/shell/PaletteQt.h"

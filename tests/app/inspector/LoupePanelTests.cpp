@@ -16,7 +16,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/help/ContextualHelpButton.h"
-#include "app/inspector/EstimatedProgressBar.h"
+#include "app/canvas/EstimatedProgressBar.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/LoupePanel.h"
 #include "app/inspector/MLPreparingRow.h"

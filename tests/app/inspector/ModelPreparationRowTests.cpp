@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/canvas/ModelPreparationStartDate.h"
-#include "app/inspector/EstimatedProgressBar.h"
+#include "app/canvas/EstimatedProgressBar.h"
 #include "app/inspector/InspectorContext.h"
 #include "app/inspector/MLPreparingRow.h"
 

@@ -1,4 +1,4 @@
-#include "app/inspector/EstimatedProgressBar.h"
+#include "app/canvas/EstimatedProgressBar.h"
 
 #include <cmath>
 
