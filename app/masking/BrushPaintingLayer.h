@@ -38,8 +38,6 @@ public:
     const BrushOverlayInputs& overlayInputs() const { return inputs_; }
     std::vector<BrushRingCircle> ringCircles() const { return brushRingCircles(inputs_); }
     BrushLiveStrokeLook liveStrokeLook() const;
-    // The stroke layer as painted so far (empty before the first stroke).
-    const QImage& strokeLayer() const { return strokeLayer_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

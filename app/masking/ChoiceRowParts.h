@@ -51,7 +51,6 @@ public:
     explicit TickMark(double side, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    bool isTicked() const { return ticked_; }
     SRGBColor colour() const { return colour_; }
     void show(bool ticked, SRGBColor colour);
 
@@ -74,7 +73,6 @@ public:
 
     QSize sizeHint() const override;
     bool hasHeadshot() const { return !headshot_.isNull(); }
-    bool isTicked() const { return ticked_; }
     void show(const QImage& headshot, bool ticked);
 
 protected:

@@ -7,6 +7,7 @@
 #include "app/masking/MaskEditModelReads.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/masks/PersonAndObjectChoices.h"
 
 namespace quessel {
 
@@ -82,7 +83,7 @@ ActiveToolState activeToolState(const WorkspaceModel& model)
     state.rangeSessionActive = model.rangeMaskSessionActive();
     if (const auto& session = model.rangeMaskEditing())
         state.rangeSessionComponentID = session->componentID;
-    state.semanticSessionActive = semanticSessionOpen(model);
+    state.semanticSessionActive = semanticMaskSessionActive(model);
     if (const std::optional<WorkspaceModel::BrushTarget> target = model.activeBrushTarget())
         state.brushTargetComponentID = target->componentID;
     if (const auto& placement = model.pendingLinearPlacement()) {

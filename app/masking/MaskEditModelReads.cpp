@@ -56,11 +56,6 @@ double activeSourceAspect(const WorkspaceModel& model)
     return maskSourceAspect(preview->second.width(), preview->second.height());
 }
 
-bool semanticSessionOpen(const WorkspaceModel& model)
-{
-    return semanticMaskSessionActive(model);
-}
-
 bool hasMaskBrushTarget(const WorkspaceModel& model)
 {
     const std::optional<EditorMaskCanvasTool>& tool = model.activeMaskCanvasTool();
@@ -110,7 +105,7 @@ MaskEditSceneInputs maskEditSceneInputs(const WorkspaceModel& model, const brisa
     inputs.hasOverlayImage = !model.maskOverlayImage().isNull();
     inputs.overlayHidden = maskOverlayHidden(model);
     inputs.rangeSessionActive = model.rangeMaskSessionActive();
-    inputs.semanticSessionActive = semanticSessionOpen(model);
+    inputs.semanticSessionActive = semanticMaskSessionActive(model);
     inputs.hasBrushTarget = hasMaskBrushTarget(model);
     inputs.placement = model.pendingLinearPlacement();
     inputs.selectedLayerID = model.selectedMaskLayerID();

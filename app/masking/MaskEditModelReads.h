@@ -21,8 +21,6 @@ class WorkspaceModel;
 const brisane::MaskLayer* selectedMaskLayer(const WorkspaceModel& model);
 // Width over height of the active frame's source preview; 1 without one.
 double activeSourceAspect(const WorkspaceModel& model);
-// The mask tool is active and a people or object session is open (semanticMaskSessionActive).
-bool semanticSessionOpen(const WorkspaceModel& model);
 // The brush paints a brush component of the selected layer of the active frame.
 bool hasMaskBrushTarget(const WorkspaceModel& model);
 // The component the open range session edits, in the active frame, of the session's kind and in

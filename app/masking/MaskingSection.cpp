@@ -46,12 +46,6 @@ const std::vector<brisane::MaskLayer>& layersOf(const WorkspaceModel& model)
     return active ? active->recipe.maskLayers : none;
 }
 
-// The guidance of an open people or object session.
-std::optional<std::string> semanticSessionGuidance(const WorkspaceModel& model)
-{
-    return semanticMaskGuidance(model);
-}
-
 QLabel* wrappedLabel(SRGBColor colour, double points)
 {
     QLabel* label = inspectorLabel({}, colour, points);
@@ -210,9 +204,10 @@ void MaskingSection::refresh()
     const auto& range = model_.rangeMaskEditing();
     guidance_->setVisible(layers.empty());
     guidance_->setText(QString::fromStdString(
-        maskingGuidance(range && !range->componentID, semanticSessionOpen(model_) ? semanticSessionGuidance(model_)
-                                                                                    : std::nullopt)));
-    selectionPlace_->setVisible(semanticSessionOpen(model_));
+        maskingGuidance(range && !range->componentID, semanticMaskSessionActive(model_)
+                                                                ? std::optional(semanticMaskGuidance(model_))
+                                                                : std::nullopt)));
+    selectionPlace_->setVisible(semanticMaskSessionActive(model_));
     refreshList();
     clearAll_->setVisible(!layers.empty());
     refreshNotices();
@@ -222,7 +217,7 @@ void MaskingSection::refresh()
 void MaskingSection::refreshOverlayBlock()
 {
     overlayBlock_->setVisible(model_.selectedMaskLayerID() || model_.rangeMaskSessionActive()
-                              || semanticSessionOpen(model_));
+                              || semanticMaskSessionActive(model_));
     const QSignalBlocker overlayQuiet(overlayBox_);
     const QSignalBlocker mapQuiet(mapBox_);
     overlayBox_->setChecked(model_.maskOverlayVisible());

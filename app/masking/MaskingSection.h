@@ -60,16 +60,10 @@ public:
     QLabel& guidance() const { return *guidance_; }
     QScrollArea& layerList() const { return *list_; }
     QPushButton& clearAllButton() const { return *clearAll_; }
-    // The notices under the list, in their order; hidden ones have no text.
-    QLabel& subjectNotice() const { return *subjectNotice_; }
-    QLabel& skyNotice() const { return *skyNotice_; }
     // The rows top to bottom.
     std::vector<MaskLayerRow*> rows() const;
-    // The places later parts fill: the people and object panel, and the selected layer's
-    // component list and adjustments.
-    QWidget& selectionPanelPlace() const { return *selectionPlace_; }
+    // The people and object panel.
     PeopleObjectSelectionPanel& selectionPanel() const { return *selectionPanel_; }
-    QWidget& selectedLayerPlace() const { return *selectedLayerPlace_; }
     // The selected layer's components (first in the selected layer's place).
     MaskComponentList& componentList() const { return *componentList_; }
     // The selected layer's adjustments (last in the selected layer's place); null without preferences.

@@ -68,7 +68,6 @@ public:
     brisane::PersonRegion region() const { return region_; }
     TickMark& tick() const { return *tick_; }
     QLabel& titleLabel() const { return *title_; }
-    QLabel& availabilityLabel() const { return *availability_; }
     void showRegion(const WorkspaceModel& model, bool chosen);
 
 private:
@@ -103,7 +102,6 @@ public:
     std::vector<PersonChoiceRow*> personRows() const { return personRows_; }
     QWidget& regionsSection() const { return *regions_; }
     std::vector<PersonRegionChoiceRow*> regionRows() const { return regionRows_; }
-    QWidget& preparingRow() const { return *preparing_; }
     QLabel& chooseRegionLine() const { return *chooseRegion_; }
     QWidget& confirmButtons() const { return *confirm_; }
     QPushButton& primaryButton() const { return *primary_; }

@@ -28,7 +28,6 @@ class SceneClassPicker : public ComponentEditorPart {
 public:
     SceneClassPicker(WorkspaceModel& model, QWidget* parent = nullptr);
 
-    QLabel& includesLabel() const { return *includes_; }
     QPushButton& allButton() const { return *all_; }
     // The family's checkboxes in table order.
     const std::vector<QCheckBox*>& classBoxes() const { return boxes_; }

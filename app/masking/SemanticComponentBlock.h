@@ -27,8 +27,6 @@ public:
     QLabel& summary() const { return *summary_; }
     QPushButton& changePeopleButton() const { return *changePeople_; }
     QLabel& selectToChangeNote() const { return *selectToChange_; }
-    QPushButton& changeObjectButton() const { return *changeObject_; }
-    QLabel& clickGuidedNote() const { return *clickGuided_; }
     QLabel& replayNotice() const { return *notice_; }
     // Shows the component as stored now, in its layer.
     void showComponent(const brisane::MaskLayer& layer, const brisane::MaskComponent& component,
