@@ -193,10 +193,11 @@ TEST_F(MaskAddingTest, EachKindAddsItsLayerOrOpensItsSession)
             EXPECT_EQ(layers().size(), 1u) << what << ": no layer until the session commits";
             EXPECT_EQ(model().undoStack().size(), steps) << what;
             EXPECT_EQ(peopleSessionOpened(c.kind), c.after == After::peopleSession) << what;
-            if (c.after == After::peopleSession)
+            if (c.after == After::peopleSession) {
                 EXPECT_TRUE(std::holds_alternative<WorkspaceModel::SemanticMaskEditIntent::CreateLayer>(
                     model().semanticMaskEditing()->intent.value))
                     << what;
+            }
             if (c.after == After::colorSession) {
                 ASSERT_TRUE(model().rangeMaskEditing()) << what;
                 EXPECT_TRUE(model().rangeMaskEditing()->createsLayer) << what;
