@@ -10,6 +10,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "Brisane/io/BayerDevelopment.h"
+#include "Brisane/io/CameraColourEncoding.h"
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/ImageOrientation.h"
@@ -68,51 +70,17 @@ int exifOrientation(int flip)
     }
 }
 
-// The sRGB curve from linear [0, 1] to 16-bit codes, sampled finely enough (2^20 steps) that
-// deep shadows, where the curve is steepest, keep every code.
-constexpr int encodingSteps = 1 << 20;
-
-const std::vector<std::uint16_t>& encodingTable()
-{
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> values(encodingSteps + 1);
-        for (int i = 0; i <= encodingSteps; ++i)
-            values[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(
-                std::lround(colorspace::srgbEncode(double(i) / encodingSteps) * 65535.0));
-        return values;
-    }();
-    return table;
-}
-
-// Camera RGB (white balanced, 0…65535) → linear Display P3: LibRaw's camera-to-linear-sRGB
-// matrix followed by the sRGB-to-Display-P3 matrix (both D65, rows of rgb_cam sum to 1, so
-// the camera's white stays white).
-std::array<std::array<float, 4>, 3> cameraToDisplayP3(const LibRaw& processor)
-{
-    Matrix3 toP3 = colorspace::conversionMatrix(NamedColorSpace::linearSRGB, NamedColorSpace::linearDisplayP3);
-    const auto& rgbCam = processor.imgdata.color.rgb_cam;
-    std::array<std::array<float, 4>, 3> matrix{};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k)
-                sum += toP3(row, k) * rgbCam[k][column];
-            matrix[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = static_cast<float>(sum / 65535.0);
-        }
-    return matrix;
-}
-
-// The developed pixels as encoded Display P3 RGBA, in stored orientation. After development
-// LibRaw's image holds S.height rows of S.width pixels, tightly packed: half-size development,
-// rotated-sensor turning and pixel-aspect stretching all leave width and height describing the
-// buffer (S.iwidth may be stale afterwards, so it is not used as the stride).
+// The developed pixels of LibRaw's own development as encoded Display P3 RGBA, in stored
+// orientation. After development LibRaw's image holds S.height rows of S.width pixels, tightly
+// packed: half-size development, rotated-sensor turning and pixel-aspect stretching all leave
+// width and height describing the buffer (S.iwidth may be stale afterwards, so it is not used
+// as the stride).
 cv::Mat encodeDisplayP3(const LibRaw& processor)
 {
     const auto& sizes = processor.imgdata.sizes;
     int width = sizes.width, height = sizes.height, stride = sizes.width;
-    int colours = std::clamp(processor.imgdata.idata.colors, 1, 4);
-    auto matrix = cameraToDisplayP3(processor);
-    const auto& table = encodingTable();
+    const CameraColourEncoding encoding =
+        cameraColourEncoding(processor.imgdata.color.rgb_cam, processor.imgdata.idata.colors);
     const auto* image = processor.imgdata.image;
     // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
     cv::Mat rgba = allocateLargeMat(height, width, CV_16UC4, std::size_t(8) << 20);
@@ -120,27 +88,31 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
         for (int y = rows.begin(); y != rows.end(); ++y) {
             auto* out = rgba.ptr<std::uint16_t>(y);
             const auto* in = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            for (int x = 0; x < width; ++x, out += 4) {
-                for (int c = 0; c < 3; ++c) {
-                    float linear = 0;
-                    for (int k = 0; k < colours; ++k)
-                        linear += matrix[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] * in[x][k];
-                    // Out-of-gamut and over-range values clip: the image is a 16-bit bitmap.
-                    float clamped = std::clamp(linear, 0.0f, 1.0f);
-                    // Rounded to the nearest step: below 2^20 a float holds the half exactly,
-                    // so adding it and truncating is lround's result without its call.
-                    out[c] = table[static_cast<std::size_t>(clamped * float(encodingSteps) + 0.5f)];
-                }
-                out[3] = 65535;
-            }
+            for (int x = 0; x < width; ++x, out += 4)
+                encoding.encode(in[x], out);
         }
     });
     return rgba;
 }
 
+// The unpacked photosites developed: in parallel bands when the mosaic is an ordinary one and
+// the frame is wanted whole, by LibRaw's own development otherwise. Empty when LibRaw fails.
+cv::Mat developUnpacked(LibRaw& processor, RawDevelopmentScale scale, RawDemosaicking demosaicking,
+                        const bool& dataError)
+{
+    if (scale == RawDevelopmentScale::full && demosaicking == RawDemosaicking::parallelBands
+        && isPlainBayerMosaic(processor))
+        return developBayerMosaic(processor);
+    if (processor.dcraw_process() != LIBRAW_SUCCESS || dataError || !processor.imgdata.image)
+        return {};
+    if (processor.imgdata.sizes.width <= 0 || processor.imgdata.sizes.height <= 0)
+        return {};
+    return encodeDisplayP3(processor);
+}
+
 }  // namespace
 
-RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentScale scale)
+RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentScale scale, RawDemosaicking demosaicking)
 {
     RawDevelopment result;
     try {
@@ -160,12 +132,9 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
         requireSaneDecodeSize(sizes.width, sizes.height, 4, 2);
         if (processor->unpack() != LIBRAW_SUCCESS || dataError)
             return result;
-        if (processor->dcraw_process() != LIBRAW_SUCCESS || dataError || !processor->imgdata.image)
+        cv::Mat stored = developUnpacked(*processor, scale, demosaicking, dataError);
+        if (stored.empty())
             return result;
-        if (sizes.width <= 0 || sizes.height <= 0)
-            return result;
-
-        cv::Mat stored = encodeDisplayP3(*processor);
         cv::Mat upright = uprightPixels(stored, exifOrientation(sizes.flip));
         CV_Assert(upright.isContinuous());
         std::span<const std::uint16_t> samples(upright.ptr<std::uint16_t>(), upright.total() * 4);

@@ -16,6 +16,13 @@ enum class RawDevelopmentScale {
     half,  // each 2×2 Bayer block taken as one pixel, for thumbnails
 };
 
+// Who develops a whole frame of an ordinary Bayer mosaic. Both give the same pixels; LibRaw's
+// own development is kept for everything else and as the reference the parallel one is held to.
+enum class RawDemosaicking {
+    parallelBands,  // developed in parallel bands of rows (BayerDevelopment.h)
+    libRaw,         // LibRaw's own development
+};
+
 // The result of one development: an image, or why there is none.
 struct RawDevelopment {
     enum class Outcome {
@@ -34,7 +41,8 @@ struct RawDevelopment {
 // P3, upright as the camera recorded. Any data error LibRaw reports while reading the
 // photosites (a truncated file, say) fails the development instead of yielding a damaged
 // frame; so does a result without one visible pixel (`hasNonBlackPixel`).
-RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentScale scale);
+RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentScale scale,
+                              RawDemosaicking demosaicking = RawDemosaicking::parallelBands);
 
 // The loader's RAW development: the full-resolution image, or nothing when development
 // fails. Throws LoaderError::notRawContent when LibRaw refuses the file and its content is

@@ -252,9 +252,8 @@ void writeBayerDng(const std::filesystem::path& path, int width, int height, std
     TIFFSetField(tiff, TIFFTAG_MAKE, "Quessel");
     TIFFSetField(tiff, TIFFTAG_MODEL, "Test Bayer");
     static const std::uint16_t patternDimensions[2] = {2, 2};
-    static const std::uint8_t pattern[4] = {0, 1, 1, 2};  // R G / G B
     TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, patternDimensions);
-    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+    TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, options.cfaPattern.data());
     static const std::uint8_t version[4] = {1, 4, 0, 0};
     TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
     TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Quessel Test Bayer");
@@ -268,10 +267,14 @@ void writeBayerDng(const std::filesystem::path& path, int width, int height, std
     std::uint32_t white = options.whiteLevel;
     TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
 
+    const std::array<std::uint16_t, 3> values{red, green, blue};
     std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            std::uint16_t value = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
+            const auto index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            std::uint16_t value = options.photosites.empty()
+                ? values[options.cfaPattern[static_cast<std::size_t>((y % 2) * 2 + x % 2)]]
+                : options.photosites[index];
             row[static_cast<std::size_t>(x)] = x < darkColumns ? options.blackLevel : value;
         }
         TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);

@@ -3,6 +3,7 @@
 // Writers of small image files for the decoding tests: each file is made by the test itself
 // with the libraries' encoders, so its pixels, tags and profiles are known exactly.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -54,10 +55,12 @@ struct DngOptions {
     std::vector<float> asShotNeutral{1.0f, 1.0f, 1.0f};
     std::uint16_t blackLevel = 0;
     std::uint16_t whiteLevel = 4095;
+    std::array<std::uint8_t, 4> cfaPattern{0, 1, 1, 2};  // 0 red, 1 green, 2 blue: R G / G B
+    std::vector<std::uint16_t> photosites{};             // row by row; when given, the frame's values
 };
 // A Bayer (RGGB) linear DNG of 16-bit photosites, written with libtiff: `red`, `green` and
 // `blue` are the photosite values of each colour (the same over the whole frame, except that
-// the left `darkColumns` columns are black). Its camera space is linear sRGB (the colour
+// the left `darkColumns` columns are black), or `options.photosites` when given. Its camera space is linear sRGB (the colour
 // matrix is XYZ → linear sRGB), so a neutral stays neutral.
 void writeBayerDng(const std::filesystem::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
                    std::uint16_t blue, const DngOptions& options = {}, int darkColumns = 0);

@@ -1,0 +1,333 @@
+#include "Brisane/io/BayerDevelopment.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <libraw/libraw.h>
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include "Brisane/io/CameraColourEncoding.h"
+#include "Brisane/platform/LargeMat.h"
+
+namespace brisane {
+
+namespace {
+
+using Pixel = std::array<std::uint16_t, 4>;
+
+int clip16(int value)
+{
+    return std::clamp(value, 0, 65535);
+}
+
+// The colour of a photosite from LibRaw's filter pattern word: 0 red, 1 green, 2 blue, 3 the
+// second green of a three-colour array.
+int filterColour(unsigned filters, int row, int column)
+{
+    return int(filters >> ((((row << 1) & 14) | (column & 1)) << 1) & 3);
+}
+
+// What turns a photosite's raw value into its developed value before demosaicking.
+struct Scaling {
+    std::array<unsigned, 4> black{};  // per filter colour, the common black level included
+    std::array<float, 4> multiplier{};
+};
+
+// The mosaic and what developing it takes.
+struct Mosaic {
+    const std::uint16_t* raw = nullptr;  // the photosites, margins included
+    std::size_t rawStride = 0;           // in photosites
+    int top = 0, left = 0;               // the visible frame's margins in the photosites
+    int width = 0, height = 0;           // the visible frame
+    unsigned filters = 0;                // LibRaw's pattern, second greens marked 3
+    Scaling scaling;
+
+    std::uint16_t photosite(int row, int column) const
+    {
+        return raw[std::size_t(row + top) * rawStride + std::size_t(column + left)];
+    }
+};
+
+// The per-colour black levels as LibRaw folds them: the part common to the four colours moves
+// into the common level, which is then added back to each.
+std::array<unsigned, 4> blackLevels(const libraw_colordata_t& colour, unsigned& commonBlack)
+{
+    std::array<unsigned, 4> black{colour.cblack[0], colour.cblack[1], colour.cblack[2], colour.cblack[3]};
+    unsigned common = std::min({black[0], black[1], black[2], black[3]});
+    commonBlack = colour.black + common;
+    for (unsigned& level : black)
+        level = level - common + commonBlack;
+    return black;
+}
+
+// The largest value above black in the visible frame, as LibRaw records it while copying.
+unsigned dataMaximum(const Mosaic& mosaic, const std::array<unsigned, 4>& black)
+{
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, mosaic.height, 64), 0u,
+        [&](const tbb::blocked_range<int>& rows, unsigned maximum) {
+            for (int row = rows.begin(); row != rows.end(); ++row)
+                for (int column = 0; column < mosaic.width; ++column) {
+                    unsigned value = mosaic.photosite(row, column);
+                    unsigned level = black[std::size_t(filterColour(mosaic.filters, row, column))];
+                    if (value > level)
+                        maximum = std::max(maximum, value - level);
+                }
+            return maximum;
+        },
+        [](unsigned a, unsigned b) { return std::max(a, b); });
+}
+
+// LibRaw's white balance multipliers with highlights clipped: the as-shot ones (or its daylight
+// ones when the camera recorded none), scaled so that the smallest takes the white level to
+// 65535.
+std::array<float, 4> whiteBalanceMultipliers(const libraw_colordata_t& colour, unsigned maximum)
+{
+    std::array<float, 4> preMul{colour.pre_mul[0], colour.pre_mul[1], colour.pre_mul[2], colour.pre_mul[3]};
+    if (colour.cam_mul[0] != 0 && colour.cam_mul[2] != 0)
+        preMul = {colour.cam_mul[0], colour.cam_mul[1], colour.cam_mul[2], colour.cam_mul[3]};
+    if (preMul[1] == 0)
+        preMul[1] = 1;
+    if (preMul[3] == 0)
+        preMul[3] = preMul[1];
+    double smallest = DBL_MAX;
+    for (float value : preMul)
+        smallest = std::min(smallest, double(value));
+    std::array<float, 4> multipliers{1.0f, 1.0f, 1.0f, 1.0f};
+    if (smallest > 0.00001 && maximum > 0)
+        for (std::size_t c = 0; c < 4; ++c) {
+            float normalised = float(preMul[c] / smallest);
+            multipliers[c] = float(normalised * 65535.0 / maximum);
+        }
+    return multipliers;
+}
+
+Mosaic mosaicOf(LibRaw& processor)
+{
+    const auto& sizes = processor.imgdata.sizes;
+    const auto& colour = processor.imgdata.color;
+    Mosaic mosaic;
+    mosaic.raw = processor.imgdata.rawdata.raw_image;
+    mosaic.rawStride = sizes.raw_pitch / sizeof(std::uint16_t);
+    mosaic.top = sizes.top_margin;
+    mosaic.left = sizes.left_margin;
+    mosaic.width = sizes.width;
+    mosaic.height = sizes.height;
+    mosaic.filters = processor.imgdata.idata.filters;
+
+    unsigned commonBlack = 0;
+    mosaic.scaling.black = blackLevels(colour, commonBlack);
+    unsigned maximum = colour.maximum - commonBlack;
+    libraw_decoder_info_t decoder{};
+    processor.get_decoder_info(&decoder);
+    float threshold = processor.imgdata.params.adjust_maximum_thr;
+    if (!(decoder.decoder_flags & LIBRAW_DECODER_FIXEDMAXC) && threshold >= 0.00001f) {
+        if (threshold > 0.99999f)
+            threshold = 0.75f;
+        // LibRaw keeps the data's maximum in 16 bits.
+        auto data = static_cast<std::uint16_t>(dataMaximum(mosaic, mosaic.scaling.black));
+        if (data > 0 && data < maximum && data > maximum * threshold)
+            maximum = data;
+    }
+    mosaic.scaling.multiplier = whiteBalanceMultipliers(colour, maximum);
+    return mosaic;
+}
+
+// A band of developed rows with the rows around it that its demosaicking reads: four channels a
+// pixel, as LibRaw's image holds them.
+class Band {
+public:
+    void reset(int firstRow, int rowCount, int width)
+    {
+        first_ = firstRow;
+        width_ = width;
+        pixels_.assign(std::size_t(rowCount) * std::size_t(width), Pixel{});
+    }
+    Pixel& at(int row, int column) { return pixels_[std::size_t(row - first_) * std::size_t(width_) + std::size_t(column)]; }
+
+private:
+    int first_ = 0;
+    int width_ = 0;
+    std::vector<Pixel> pixels_;
+};
+
+// Black subtracted and white balanced, clipped to 16 bits, each photosite in its colour's
+// channel with second greens as greens.
+void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
+{
+    for (int row = first; row < last; ++row)
+        for (int column = 0; column < mosaic.width; ++column) {
+            auto colour = std::size_t(filterColour(mosaic.filters, row, column));
+            unsigned value = mosaic.photosite(row, column);
+            unsigned black = mosaic.scaling.black[colour];
+            int scaled = value > black ? int(value - black) : 0;
+            scaled = int(float(scaled) * mosaic.scaling.multiplier[colour]);
+            band.at(row, column)[colour == 3 ? 1 : colour] = static_cast<std::uint16_t>(clip16(scaled));
+        }
+}
+
+// LibRaw's border of `border` pixels: each missing colour the mean of that colour among the
+// pixel and its eight neighbours.
+void interpolateBorder(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last, int border)
+{
+    const int width = mosaic.width, height = mosaic.height;
+    for (int row = first; row < last; ++row)
+        for (int column = 0; column < width; ++column) {
+            if (column == border && row >= border && row < height - border)
+                column = width - border;
+            std::array<unsigned, 8> sum{};
+            for (int y = row - 1; y <= row + 1; ++y)
+                for (int x = column - 1; x <= column + 1; ++x)
+                    if (y >= 0 && y < height && x >= 0 && x < width) {
+                        auto f = std::size_t(filterColour(filters, y, x));
+                        sum[f] += band.at(y, x)[f];
+                        ++sum[f + 4];
+                    }
+            auto own = std::size_t(filterColour(filters, row, column));
+            for (std::size_t c = 0; c < 3; ++c)
+                if (c != own && sum[c + 4])
+                    band.at(row, column)[c] = static_cast<std::uint16_t>(sum[c] / sum[c + 4]);
+        }
+}
+
+int limited(int value, int a, int b)
+{
+    return a < b ? std::clamp(value, a, b) : std::clamp(value, b, a);
+}
+
+// Patterned pixel grouping, first pass: green at red and blue photosites along the direction of
+// the smaller gradient.
+void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
+{
+    for (int row = first; row < last; ++row) {
+        int column = 3 + (filterColour(filters, row, 3) & 1);
+        auto c = std::size_t(filterColour(filters, row, column));
+        for (; column < mosaic.width - 3; column += 2) {
+            int guess[2], diff[2];
+            for (int i = 0; i < 2; ++i) {
+                auto at = [&](int steps) -> Pixel& {
+                    return i == 0 ? band.at(row, column + steps) : band.at(row + steps, column);
+                };
+                guess[i] = (at(-1)[1] + at(0)[c] + at(1)[1]) * 2 - at(-2)[c] - at(2)[c];
+                diff[i] = (std::abs(at(-2)[c] - at(0)[c]) + std::abs(at(2)[c] - at(0)[c]) + std::abs(at(-1)[1] - at(1)[1])) * 3
+                    + (std::abs(at(3)[1] - at(1)[1]) + std::abs(at(-3)[1] - at(-1)[1])) * 2;
+            }
+            int i = diff[0] > diff[1] ? 1 : 0;
+            Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
+            Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
+            band.at(row, column)[1] = static_cast<std::uint16_t>(limited(guess[i] >> 2, after[1], before[1]));
+        }
+    }
+}
+
+// Second pass: red and blue at green photosites, from the neighbours' colour differences.
+void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
+{
+    for (int row = first; row < last; ++row) {
+        int column = 1 + (filterColour(filters, row, 2) & 1);
+        int c = filterColour(filters, row, column + 1);
+        for (; column < mosaic.width - 1; column += 2) {
+            Pixel& pixel = band.at(row, column);
+            int colour = c;
+            for (int i = 0; i < 2; ++i, colour = 2 - colour) {
+                const Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
+                const Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
+                auto k = std::size_t(colour);
+                pixel[k] = static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[1] - before[1] - after[1]) >> 1));
+            }
+        }
+    }
+}
+
+// Third pass: blue at red photosites and red at blue ones, along the diagonal of the smaller
+// gradient (or both when they are equal).
+void interpolateOpposites(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
+{
+    for (int row = first; row < last; ++row) {
+        int column = 1 + (filterColour(filters, row, 1) & 1);
+        auto c = std::size_t(2 - filterColour(filters, row, column));
+        for (; column < mosaic.width - 1; column += 2) {
+            Pixel& pixel = band.at(row, column);
+            int guess[2], diff[2];
+            for (int i = 0; i < 2; ++i) {
+                // Up-left to down-right, then up-right to down-left.
+                const Pixel& before = i == 0 ? band.at(row - 1, column - 1) : band.at(row - 1, column + 1);
+                const Pixel& after = i == 0 ? band.at(row + 1, column + 1) : band.at(row + 1, column - 1);
+                diff[i] = std::abs(before[c] - after[c]) + std::abs(before[1] - pixel[1]) + std::abs(after[1] - pixel[1]);
+                guess[i] = before[c] + after[c] + 2 * pixel[1] - before[1] - after[1];
+            }
+            if (diff[0] != diff[1])
+                pixel[c] = static_cast<std::uint16_t>(clip16(guess[diff[0] > diff[1] ? 1 : 0] >> 1));
+            else
+                pixel[c] = static_cast<std::uint16_t>(clip16((guess[0] + guess[1]) >> 2));
+        }
+    }
+}
+
+constexpr int bandRows = 32;
+constexpr int border = 3;
+
+void developBand(const Mosaic& mosaic, unsigned filters, const CameraColourEncoding& encoding, Band& band, int first,
+                 int last, cv::Mat& rgba)
+{
+    const int height = mosaic.height;
+    // Green three rows away decides a green; red and blue read greens one row away.
+    const int scaledFirst = std::max(0, first - 4), scaledLast = std::min(height, last + 4);
+    band.reset(scaledFirst, scaledLast - scaledFirst, mosaic.width);
+    scaleRows(mosaic, band, scaledFirst, scaledLast);
+    const int greenFirst = std::max(0, first - 1), greenLast = std::min(height, last + 1);
+    interpolateBorder(mosaic, filters, band, greenFirst, greenLast, border);
+    interpolateGreen(mosaic, filters, band, std::max(border, greenFirst), std::min(height - border, greenLast));
+    interpolateAtGreens(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
+    interpolateOpposites(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
+    for (int row = first; row < last; ++row) {
+        auto* out = rgba.ptr<std::uint16_t>(row);
+        for (int column = 0; column < mosaic.width; ++column, out += 4)
+            encoding.encode(band.at(row, column).data(), out);
+    }
+}
+
+}  // namespace
+
+bool isPlainBayerMosaic(LibRaw& unpacked)
+{
+    const auto& data = unpacked.imgdata;
+    const auto& sizes = data.sizes;
+    const auto& internal = unpacked.get_internal_data_pointer()->internal_output_params;
+    unsigned commonBlack = 0;
+    blackLevels(data.color, commonBlack);
+    bool noWhiteTable = std::all_of(&data.color.white[0][0], &data.color.white[0][0] + 64,
+                                    [](unsigned short value) { return value == 0; });
+    return data.rawdata.raw_image != nullptr && data.idata.filters > 1000 && data.idata.colors == 3
+        && !data.idata.is_foveon && internal.fuji_width == 0 && !internal.zero_is_bad && sizes.pixel_aspect == 1.0
+        && data.color.cblack[4] == 0 && data.color.cblack[5] == 0 && data.color.cam_mul[0] != -1
+        && !data.color.as_shot_wb_applied && noWhiteTable && data.color.maximum > commonBlack && sizes.width >= 8
+        && sizes.height >= 8 && sizes.left_margin + sizes.width <= sizes.raw_width
+        && sizes.top_margin + sizes.height <= sizes.raw_height;
+}
+
+cv::Mat developBayerMosaic(LibRaw& unpacked)
+{
+    const Mosaic mosaic = mosaicOf(unpacked);
+    // Second greens are demosaicked as greens.
+    const unsigned filters = mosaic.filters & ~((mosaic.filters & 0x55555555U) << 1);
+    const CameraColourEncoding encoding = cameraColourEncoding(unpacked.imgdata.color.rgb_cam, 3);
+    // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
+    cv::Mat rgba = allocateLargeMat(mosaic.height, mosaic.width, CV_16UC4, hugePageSize * 4);
+    tbb::enumerable_thread_specific<Band> bands;
+    const int bandCount = (mosaic.height + bandRows - 1) / bandRows;
+    tbb::parallel_for(0, bandCount, [&](int index) {
+        const int first = index * bandRows;
+        developBand(mosaic, filters, encoding, bands.local(), first, std::min(mosaic.height, first + bandRows), rgba);
+    });
+    return rgba;
+}
+
+}  // namespace brisane
