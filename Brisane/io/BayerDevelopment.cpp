@@ -148,7 +148,8 @@ public:
     {
         first_ = firstRow;
         width_ = width;
-        pixels_.assign(std::size_t(rowCount) * std::size_t(width), Pixel{});
+        // Every value the development reads it has written first: no need to clear the rows.
+        pixels_.resize(std::size_t(rowCount) * std::size_t(width));
     }
     Pixel& at(int row, int column) { return pixels_[std::size_t(row - first_) * std::size_t(width_) + std::size_t(column)]; }
 
@@ -290,7 +291,7 @@ void developBand(const Mosaic& mosaic, unsigned filters, const CameraColourEncod
     for (int row = first; row < last; ++row) {
         auto* out = rgba.ptr<std::uint16_t>(row);
         for (int column = 0; column < mosaic.width; ++column, out += 4)
-            encoding.encode(band.at(row, column).data(), out);
+            encoding.encode<3>(band.at(row, column).data(), out);
     }
 }
 

@@ -1,23 +1,37 @@
 #include "Brisane/io/CameraColourEncoding.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "Brisane/platform/ColorSpace.h"
 
 namespace brisane {
 
+SrgbEncodingTable::SrgbEncodingTable()
+    : firstCodes_(std::size_t(steps / 64 + 1)), rises_(std::size_t(steps / 64 + 1))
+{
+    auto exactCode = [](int step) {
+        return static_cast<int>(std::lround(colorspace::srgbEncode(double(step) / steps) * 65535.0));
+    };
+    int previous = 0;
+    for (int step = 0; step <= steps; ++step) {
+        const int code = exactCode(step);
+        const auto run = std::size_t(step >> 6);
+        if ((step & 63) == 0)
+            firstCodes_[run] = static_cast<std::uint16_t>(code);
+        else if (code == previous + 1)
+            rises_[run] |= std::uint64_t(1) << (step & 63);
+        else if (code != previous)
+            throw std::logic_error("the sRGB curve rises by more than one code between two steps");
+        previous = code;
+    }
+}
+
 namespace {
 
-const std::vector<std::uint16_t>& encodingTable()
+const SrgbEncodingTable& encodingTable()
 {
-    static const std::vector<std::uint16_t> table = [] {
-        constexpr int steps = CameraColourEncoding::encodingSteps;
-        std::vector<std::uint16_t> values(steps + 1);
-        for (int i = 0; i <= steps; ++i)
-            values[static_cast<std::size_t>(i)] =
-                static_cast<std::uint16_t>(std::lround(colorspace::srgbEncode(double(i) / steps) * 65535.0));
-        return values;
-    }();
+    static const SrgbEncodingTable table;
     return table;
 }
 
