@@ -1,5 +1,6 @@
-// The mask tool's row of the hint bar: the open people or object session's guidance, the range
-// session's hint and its last message, else what the brush or the linear placement expects.
+// The mask tool's row of the hint bar: the open people or object session's guidance (or its
+// error once the analysis failed), the range session's hint and its last message, else what the
+// brush or the linear placement expects.
 // The placement is read as stored, without checking that its layer still exists.
 
 #include "app/canvas/CanvasHints.h"
@@ -7,6 +8,7 @@
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
 
@@ -39,9 +41,14 @@ std::vector<CanvasHint> placementOrBrushHints(const WorkspaceModel& model)
 
 std::vector<CanvasHint> maskHints(const WorkspaceModel& model)
 {
-    // The people or object session's guidance is the same text its chooser shows.
-    if (semanticMaskSessionActive(model))
-        return {CanvasHint::plain(semanticMaskGuidance(model))};
+    // The people or object session's guidance is the same text its chooser shows; a session
+    // without guidance (its analysis failed or cannot start) shows its error instead.
+    if (semanticMaskSessionActive(model)) {
+        std::string guidance = semanticMaskGuidance(model);
+        if (guidance.empty())
+            return {CanvasHint::plain(model.semanticMaskEditing()->message, CanvasHint::Tone::error)};
+        return {CanvasHint::plain(std::move(guidance))};
+    }
     if (model.rangeMaskSessionActive())
         return rangeSessionHints(model);
     return placementOrBrushHints(model);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModel.h"
-#include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
 
@@ -46,8 +47,12 @@ std::vector<MaskingNotice> maskingNotices(const MaskingNoticeInputs& in)
     std::vector<MaskingNotice> notices;
     if (in.segmentationRunning)
         return notices;
-    if (in.subjectKnownEmpty && in.hasSubjectOrBackgroundComponent)
-        notices.push_back({noSubjectNotice, false});
+    if (in.hasSubjectOrBackgroundComponent) {
+        if (in.subjectDetectorFailed)
+            notices.push_back({subjectDetectorFailedNotice, true});
+        else if (in.subjectKnownEmpty)
+            notices.push_back({noSubjectNotice, false});
+    }
     if (!in.hasSkyComponent)
         return notices;
     if (in.skyUnavailableMessage)
@@ -55,6 +60,18 @@ std::vector<MaskingNotice> maskingNotices(const MaskingNoticeInputs& in)
     else if (in.skyKnownEmpty)
         notices.push_back({noSkyNotice, false});
     return notices;
+}
+
+bool subjectDetectorFailed(const WorkspaceModel& model)
+{
+    const std::optional<brisane::Uuid>& frame = model.activeJobID();
+    if (!frame)
+        return false;
+    const auto failures = model.segmentationCouldNotRun().find(*frame);
+    if (failures == model.segmentationCouldNotRun().end())
+        return false;
+    const auto failure = failures->second.find(EditorSegmentationKey{brisane::MaskKind::subject, {}});
+    return failure != failures->second.end() && failure->second == WorkspaceModel::MaskDetectorFailure::detectorFailed;
 }
 
 bool layersHaveComponentOf(const std::vector<brisane::MaskLayer>& layers, std::initializer_list<brisane::MaskKind> kinds)

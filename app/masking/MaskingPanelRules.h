@@ -53,12 +53,14 @@ inline constexpr const char* addMaskGuidance =
     "tonal/color range.";
 std::string maskingGuidance(bool rangeSessionCreatesComponent, const std::optional<std::string>& semanticGuidance);
 
-// The notices under the list: the subject note, and the sky notice (amber for an unavailable
-// sky segmentation's message, grey for a sky found missing). Each shows only while a layer
-// depends on it and no segmentation runs.
+// The notices under the list: the subject note (amber when its detector could not run, grey
+// for a subject found missing), and the sky notice (amber for an unavailable sky segmentation's
+// message, grey for a sky found missing). Each shows only while a layer depends on it and no
+// segmentation runs.
 struct MaskingNoticeInputs {
     bool segmentationRunning = false;
     bool subjectKnownEmpty = false;
+    bool subjectDetectorFailed = false;
     bool skyKnownEmpty = false;
     std::optional<std::string> skyUnavailableMessage;
     bool hasSubjectOrBackgroundComponent = false;
@@ -71,8 +73,13 @@ struct MaskingNotice {
 };
 inline constexpr const char* noSubjectNotice =
     "No subject was found in this image. Subject and Background masks are inactive here.";
+inline constexpr const char* subjectDetectorFailedNotice =
+    "The subject detector could not run on this image. Subject and Background masks are inactive here.";
 inline constexpr const char* noSkyNotice = "No sky was found in this image. Sky masks are inactive here.";
 std::vector<MaskingNotice> maskingNotices(const MaskingNoticeInputs& inputs);
+// The active frame's last subject segmentation could not run its detector (its all-zero mask
+// is no finding).
+bool subjectDetectorFailed(const WorkspaceModel& model);
 // Whether any layer has a component of one of `kinds`.
 bool layersHaveComponentOf(const std::vector<brisane::MaskLayer>& layers, std::initializer_list<brisane::MaskKind> kinds);
 

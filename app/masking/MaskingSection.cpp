@@ -153,6 +153,8 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
 
     subjectNotice_ = wrappedLabel(Palette::textSecondary, 10);
     skyNotice_ = wrappedLabel(Palette::textSecondary, 10);
+    subjectNotice_->setObjectName("maskSubjectNotice");
+    skyNotice_->setObjectName("maskSkyNotice");
     column->addWidget(subjectNotice_);
     column->addWidget(skyNotice_);
 
@@ -185,6 +187,7 @@ void MaskingSection::modelPropertyChanged(WorkspaceProperty property)
     case WorkspaceProperty::rangeMaskEditing:
     case WorkspaceProperty::semanticMaskEditing:
     case WorkspaceProperty::segmentationRunning:
+    case WorkspaceProperty::segmentationCouldNotRun:
     case WorkspaceProperty::maskOverlayVisible:
     case WorkspaceProperty::maskMapVisible:
     case WorkspaceProperty::activeMaskCanvasTool:
@@ -203,10 +206,11 @@ void MaskingSection::refresh()
     refreshOverlayBlock();
     const auto& range = model_.rangeMaskEditing();
     guidance_->setVisible(layers.empty());
-    guidance_->setText(QString::fromStdString(
-        maskingGuidance(range && !range->componentID, semanticMaskSessionActive(model_)
-                                                                ? std::optional(semanticMaskGuidance(model_))
-                                                                : std::nullopt)));
+    std::optional<std::string> semanticGuidance;
+    if (semanticMaskSessionActive(model_))
+        if (std::string text = semanticMaskGuidance(model_); !text.empty())
+            semanticGuidance = std::move(text);
+    guidance_->setText(QString::fromStdString(maskingGuidance(range && !range->componentID, semanticGuidance)));
     selectionPlace_->setVisible(semanticMaskSessionActive(model_));
     refreshList();
     clearAll_->setVisible(!layers.empty());
@@ -290,20 +294,23 @@ void MaskingSection::refreshNotices()
     MaskingNoticeInputs inputs;
     inputs.segmentationRunning = model_.segmentationRunning();
     inputs.subjectKnownEmpty = model_.isSegmentationKnownEmpty(MaskKind::subject);
+    inputs.subjectDetectorFailed = subjectDetectorFailed(model_);
     inputs.skyKnownEmpty = model_.isSegmentationKnownEmpty(MaskKind::sky);
     inputs.skyUnavailableMessage = maskKindUnavailableMessage(model_, MaskKind::sky);
     inputs.hasSubjectOrBackgroundComponent = layersHaveComponentOf(layers, {MaskKind::subject, MaskKind::background});
     inputs.hasSkyComponent = layersHaveComponentOf(layers, {MaskKind::sky});
     const std::vector<MaskingNotice> notices = maskingNotices(inputs);
-    const auto shown = [&](const std::string& text) {
-        return std::ranges::find(notices, text, &MaskingNotice::text) != notices.end();
+    const auto isSubjectNotice = [](const MaskingNotice& notice) {
+        return notice.text == noSubjectNotice || notice.text == subjectDetectorFailedNotice;
     };
-    subjectNotice_->setVisible(shown(noSubjectNotice));
-    subjectNotice_->setText(shown(noSubjectNotice) ? noSubjectNotice : "");
-    const auto sky = std::ranges::find_if(notices, [](const MaskingNotice& notice) { return notice.text != noSubjectNotice; });
-    skyNotice_->setVisible(sky != notices.end());
-    skyNotice_->setText(sky != notices.end() ? QString::fromStdString(sky->text) : QString());
-    setTextColour(*skyNotice_, sky != notices.end() && sky->amber ? Palette::caution : Palette::textSecondary);
+    const auto show = [&](QLabel& label, std::vector<MaskingNotice>::const_iterator notice) {
+        const bool shown = notice != notices.end();
+        label.setVisible(shown);
+        label.setText(shown ? QString::fromStdString(notice->text) : QString());
+        setTextColour(label, shown && notice->amber ? Palette::caution : Palette::textSecondary);
+    };
+    show(*subjectNotice_, std::ranges::find_if(notices, isSubjectNotice));
+    show(*skyNotice_, std::ranges::find_if(notices, [&](const MaskingNotice& notice) { return !isSubjectNotice(notice); }));
 }
 
 MaskLayerRow* MaskingSection::makeRow(const std::string& entryID)

@@ -279,7 +279,9 @@ void PeopleObjectSelectionPanel::refresh()
     if (!session)
         return;
     title_->setText(qText(selectionPanelTitle(model_)));
-    guidance_->setText(qText(semanticMaskGuidance(model_)));
+    const std::string guidance = semanticMaskGuidance(model_);
+    guidance_->setText(qText(guidance));
+    guidance_->setVisible(!guidance.empty());
     refreshPeople();
     refreshRegions();
     message_->setText(qText(session->message));

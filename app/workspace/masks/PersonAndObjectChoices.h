@@ -47,7 +47,8 @@ void renamePerson(WorkspaceModel& model, int offset, const std::string& name);
 
 // The mask tool is active and a session is open.
 bool semanticMaskSessionActive(const WorkspaceModel& model);
-// The line under the panel's title.
+// The line under the panel's title; empty once the analysis failed or could not start (the
+// session's error message says why).
 std::string semanticMaskGuidance(const WorkspaceModel& model);
 std::string selectionPanelTitle(const WorkspaceModel& model);
 bool semanticSessionHasSeveralPeople(const WorkspaceModel& model);

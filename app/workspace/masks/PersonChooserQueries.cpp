@@ -50,8 +50,8 @@ std::string semanticMaskGuidance(const WorkspaceModel& model)
     const std::optional<Session>& session = model.semanticMaskEditing();
     if (!session)
         return {};
-    if (!session->analysis)
-        return "Analyzing the converted positive…";
+    if (!session->analysis)  // an error without an analysis: it failed, or cannot start yet
+        return session->messageIsError ? std::string() : "Analyzing the converted positive…";
     const std::size_t found = detectedCount(*session);
     if (session->kind == brisane::MaskKind::person) {
         if (found == 0)

@@ -65,6 +65,8 @@ void runDetections(SegmentationPassState& pass)
 
 // All the foreground detector found, whether or not it was asked for the single instances; an
 // all-zero mask of the positive's size when it failed, and nothing when even that cannot be made.
+// A failed detector is recorded beside its all-zero mask, so that it does not read as a subject
+// that is not there; detections read from the raw negative are recorded as such.
 void writeSubjectKey(SegmentationPassState& pass, const EditorSegmentationKey& key)
 {
     std::optional<brisane::Image> bitmap;
@@ -79,6 +81,8 @@ void writeSubjectKey(SegmentationPassState& pass, const EditorSegmentationKey& k
     pass.result.keys[key] = *bitmap;
     if (pass.inputs.positiveIsRawNegative)
         pass.result.couldNotRun[key] = WorkspaceModel::MaskDetectorFailure::noPositive;
+    else if (!pass.foreground)
+        pass.result.couldNotRun[key] = WorkspaceModel::MaskDetectorFailure::detectorFailed;
 }
 
 bool isSceneKind(MaskKind kind)

@@ -1,4 +1,5 @@
-// The mask tool's row of the canvas's hint bar: a people or object session's guidance, the range session's hint with its message (red
+// The mask tool's row of the canvas's hint bar: a people or object session's guidance (its error
+// once it failed), the range session's hint with its message (red
 // for an error), the brush and no-brush texts, and the two texts of a pending linear placement,
 // read as stored.
 
@@ -106,6 +107,12 @@ TEST(MaskHintRow, FollowsTheRangeSessionTheBrushAndThePlacement)
     model.setSemanticMaskEditing(people);
     EXPECT_EQ(semanticMaskGuidance(model), "Analyzing the converted positive…");
     expectShown(only("Analyzing the converted positive…"), "a people session");
+    // Once its analysis failed the session says so, in red, instead of still analysing.
+    model.modifySemanticMaskEditing([](std::optional<WorkspaceModel::SemanticMaskEditingSession>& open) {
+        open->message = "Instance analysis failed: no detector";
+        open->messageIsError = true;
+    });
+    expectShown({{"Instance analysis failed: no detector", Tone::error}}, "a failed people session");
     model.setSemanticMaskEditing(std::nullopt);
     expectShown(only("Paint on the image to build the mask"), "the people session ended");
 

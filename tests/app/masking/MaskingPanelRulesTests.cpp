@@ -122,8 +122,10 @@ TEST(MaskingPanelRules, NoticesShowWhileALayerDependsOnThemAndNoSegmentationRuns
         const char* label;
         bool running, subjectEmpty, skyEmpty, skyUnavailable, subjectLayer, skyLayer;
         std::vector<MaskingNotice> notices;
+        bool subjectFailed = false;
     };
     const MaskingNotice subject{noSubjectNotice, false};
+    const MaskingNotice subjectFailed{subjectDetectorFailedNotice, true};
     const MaskingNotice sky{noSkyNotice, false};
     const MaskingNotice unavailable{"Sky masks are not available.", true};
     const Row rows[] = {
@@ -134,11 +136,17 @@ TEST(MaskingPanelRules, NoticesShowWhileALayerDependsOnThemAndNoSegmentationRuns
         {"the unavailable message first, in amber", false, false, true, true, false, true, {unavailable}},
         {"an unavailable sky without a sky layer", false, false, false, true, false, false, {}},
         {"both", false, true, true, false, true, true, {subject, sky}},
+        // A detector that could not run left an all-zero subject: that is no finding.
+        {"the subject detector failed", false, true, false, false, true, false, {subjectFailed}, true},
+        {"the subject detector failed, with the sky", false, true, true, false, true, true, {subjectFailed, sky}, true},
+        {"the subject detector failed, no layer depends", false, true, false, false, false, false, {}, true},
+        {"the subject detector failed, a segmentation runs", true, true, false, false, true, false, {}, true},
     };
     for (const Row& row : rows) {
         MaskingNoticeInputs inputs;
         inputs.segmentationRunning = row.running;
         inputs.subjectKnownEmpty = row.subjectEmpty;
+        inputs.subjectDetectorFailed = row.subjectFailed;
         inputs.skyKnownEmpty = row.skyEmpty;
         if (row.skyUnavailable)
             inputs.skyUnavailableMessage = unavailable.text;

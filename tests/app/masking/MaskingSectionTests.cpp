@@ -1,9 +1,11 @@
 // The masking panel in the real main window over the model (fake services): the Masking square
 // of the tool row (a menu without masks, a toggle with them, its rim), the panel shown while the
 // mask tool is active (header, line, guidance), its rows kept by entry id, the overlay boxes
-// writing the model and the map box's disabled rule, the add menu and Clear All Masks.
+// writing the model and the map box's disabled rule, the add menu and Clear All Masks, and the
+// subject notice telling a subject found missing from a detector that could not run.
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/segmentation/GrayMaskImage.h"
+#include "Brisane/segmentation/SemanticInstanceAnalysis.h"
 #include "app/inspector/BorderlessMenuButton.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
@@ -39,6 +43,7 @@
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -144,6 +149,47 @@ TEST_F(MaskingSectionTest, EnteringTheToolShowsTheHeaderTheLineAndTheGuidance)
     model().exitMaskTool();
     QCoreApplication::processEvents();
     EXPECT_EQ(section(), nullptr) << "left: the panel is gone, its state with it";
+}
+
+TEST_F(MaskingSectionTest, ASubjectDetectorThatCouldNotRunIsNotReportedAsNoSubject)
+{
+    struct Case {
+        const char* what;
+        bool detectorFails;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"the detector fails", true, subjectDetectorFailedNotice},
+        {"the detector finds nothing", false, noSubjectNotice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().exitMaskTool();
+        setLayers({});
+        model().invalidateSegmentationState(frame);
+        if (c.detectorFails) {
+            bench.workspace.segmentation->foreground.reset();
+            bench.workspace.segmentation->detectorError = std::make_exception_ptr(std::runtime_error("no model"));
+        } else {
+            brisane::SegmentationService::SemanticInstanceAnalysis nothing;
+            nothing.allInstancesMask = *brisane::SegmentationService::emptyMask(8, 4);
+            bench.workspace.segmentation->foreground = nothing;
+        }
+        model().modifyProxySources([&](auto& images) { images[frame] = *brisane::SegmentationService::emptyMask(8, 4); });
+        model().modifyJobs([&](auto& jobs) {
+            jobs[0].recipe.conversionStage = brisane::ConversionStage::identity;
+            jobs[0].recipe.maskLayers = {layerNamed("Subject", MaskKind::subject)};
+        });
+        model().setActiveTool(Tool::mask);
+        model().requestSegmentation(frame, model().activeJob()->recipe);
+        ASSERT_TRUE(bench.workspace.scheduler.runUntil([&] { return !model().segmentationTask(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(model().segmentationCache().contains(frame)) << "the subject was segmented";
+        const QLabel* notice = section()->findChild<QLabel*>("maskSubjectNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text().toStdString(), c.notice);
+    }
 }
 
 TEST_F(MaskingSectionTest, RowsAreListedLastFirstAndKeptByEntryAcrossASelectionChange)

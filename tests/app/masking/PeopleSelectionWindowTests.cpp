@@ -31,6 +31,7 @@
 #include "app/inspector/InspectorView.h"
 #include "app/masking/ChoiceRowParts.h"
 #include "app/masking/MaskEditLayer.h"
+#include "app/masking/MaskingPanelRules.h"
 #include "app/masking/MaskingSection.h"
 #include "app/masking/PeopleObjectSelectionPanel.h"
 #include "app/masking/PersonNameDialog.h"
@@ -378,6 +379,25 @@ TEST_F(PeopleSelectionWindowTest, CancelEndsTheSelectionAndGivesTheSelectedLayer
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(model().activeJob()->recipe, before);
     EXPECT_EQ(model().selectedMaskLayerID(), sky.id);
+}
+
+TEST_F(PeopleSelectionWindowTest, AFailedAnalysisShowsItsErrorAndNoLongerSaysItIsAnalysing)
+{
+    for (const MaskKind kind : {MaskKind::person, MaskKind::object}) {
+        SCOPED_TRACE(std::string(brisane::toString(kind)));
+        bench.workspace.segmentation->people.reset();
+        bench.workspace.segmentation->foreground.reset();
+        bench.workspace.segmentation->detectorError = std::make_exception_ptr(std::runtime_error("no detector"));
+        addFromMenu(kind);
+        ASSERT_TRUE(panel().isVisible());
+        EXPECT_EQ(panel().message().text(), "Instance analysis failed: no detector");
+        EXPECT_FALSE(panel().guidance().isVisible()) << panel().guidance().text().toStdString();
+        const QLabel* sectionGuidance = section().findChild<QLabel*>("maskGuidance");
+        ASSERT_TRUE(sectionGuidance);
+        EXPECT_EQ(sectionGuidance->text().toStdString(), addMaskGuidance) << "the panel's own line";
+        model().endSemanticMaskSession();
+        settle();
+    }
 }
 
 TEST_F(PeopleSelectionWindowTest, UseDefaultNameRemovesASavedName)

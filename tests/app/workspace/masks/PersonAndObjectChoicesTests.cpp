@@ -667,6 +667,26 @@ TEST_F(PersonAndObjectChoicesTest, TheChoosersQueriesFollowTheSession)
              t.editSession([](Session& s) { s.analysis.reset(); });
          },
          true, "Analyzing the converted positive…", "SELECT PEOPLE", false, true, true, false, "Create Combined Mask"},
+        {"people analysis failed",
+         [](auto& t) {
+             t.openAnalysed(MaskKind::person, {});
+             t.editSession([](Session& s) {
+                 s.analysis.reset();
+                 s.message = "Instance analysis failed: the detector is missing";
+                 s.messageIsError = true;
+             });
+         },
+         true, "", "SELECT PEOPLE", false, false, false, false, "Create Combined Mask"},
+        {"object session waiting for the film type",
+         [](auto& t) {
+             t.openAnalysed(MaskKind::object);
+             t.editSession([](Session& s) {
+                 s.analysis.reset();
+                 s.message = "The film type is still being analyzed. Try again in a moment.";
+                 s.messageIsError = true;
+             });
+         },
+         true, "", "SELECT OBJECT", false, false, false, false, "Create Combined Mask"},
         {"nobody found",
          [](auto& t) {
              t.openAnalysed(MaskKind::person, {});

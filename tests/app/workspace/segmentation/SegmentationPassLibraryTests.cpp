@@ -87,12 +87,13 @@ TEST(SegmentationPassLibrary, WithoutModelFilesEveryKeyAndWorkSaysWhatCouldNotRu
 
     const SegmentationResult result = computeSegmentationResult(*port, inputs);
 
-    // No foreground detector: the subject is all zero at the positive's size, and no outcome.
+    // No foreground detector: the subject is all zero at the positive's size, no outcome, and
+    // the failed detector recorded.
     ASSERT_TRUE(result.keys.contains(subject));
     EXPECT_EQ(result.keys.at(subject).width(), positive.width());
     EXPECT_TRUE(brisane::MaskBitmap::isEmpty(result.keys.at(subject)));
     EXPECT_FALSE(result.outcomes.contains(subject));
-    EXPECT_TRUE(result.couldNotRun.empty());
+    EXPECT_EQ(result.couldNotRun, (std::unordered_map<EditorSegmentationKey, Failure>{{subject, Failure::detectorFailed}}));
     // No scene model: the scene keys say so with the library's reason; a sky it found anyway
     // counts as present.
     ASSERT_TRUE(result.sceneAnalysis);

@@ -87,8 +87,12 @@ TEST(SegmentationPass, TheSubjectIsEverythingTheForegroundDetectorFound)
         const brisane::Image& bitmap = result.keys.at(subjectKey);
         EXPECT_EQ(bytesOf(bitmap), c.detectorThrows ? Bytes(4, 0) : (Bytes{255, 0, 255, 0}));
         EXPECT_TRUE(result.outcomes.empty());
+        // A failed detector is recorded, so that its all-zero mask does not read as no subject.
         if (c.rawNegative)
             EXPECT_EQ(result.couldNotRun, (std::unordered_map<EditorSegmentationKey, Failure>{{subjectKey, Failure::noPositive}}));
+        else if (c.detectorThrows)
+            EXPECT_EQ(result.couldNotRun,
+                      (std::unordered_map<EditorSegmentationKey, Failure>{{subjectKey, Failure::detectorFailed}}));
         else
             EXPECT_TRUE(result.couldNotRun.empty());
     }
