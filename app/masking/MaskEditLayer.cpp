@@ -25,6 +25,7 @@
 #include "app/masking/SemanticSelectionSurface.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/workspace/masks/LinearGradientMove.h"
 
 namespace quessel {
 
@@ -484,23 +485,12 @@ void MaskEditLayer::dragLinearLine(const LinearDragZone& zone, Point grab, QPoin
 {
     const std::optional<Point> from = sourcePoint(qPointOf(grab));
     const std::optional<Point> to = sourcePoint(current);
-    const brisane::NegativeConversionJob* active = model_.activeJob();
-    if (!from || !to || !active)
+    if (!from || !to)
         return;
     const Point offset = linearGradientOffset(zone.startSource, zone.endSource, *from, *to);
-    brisane::NegativeConversionRecipe recipe = active->recipe;
-    const auto layer = std::ranges::find(recipe.maskLayers, zone.layerID, &brisane::MaskLayer::id);
-    if (layer == recipe.maskLayers.end())
-        return;
-    const auto component = std::ranges::find(layer->components, zone.componentID, &brisane::MaskComponent::id);
-    if (component == layer->components.end())
-        return;
-    component->startX = zone.startSource.x + offset.x;
-    component->startY = zone.startSource.y + offset.y;
-    component->endX = zone.endSource.x + offset.x;
-    component->endY = zone.endSource.y + offset.y;
-    const bool imageCanChange = layer->enabled && layer->hasAdjustments() && !layer->components.empty();
-    model_.updateActiveRecipe(std::move(recipe), imageCanChange);
+    moveLinearGradient(model_, zone.layerID, zone.componentID,
+                       {zone.startSource.x + offset.x, zone.startSource.y + offset.y},
+                       {zone.endSource.x + offset.x, zone.endSource.y + offset.y});
 }
 
 void MaskEditLayer::placementChanged(QPointF position)

@@ -16,6 +16,7 @@
 #include "Brisane/model/MaskRangeSemantics.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/masks/LinearGradientMove.h"
 #include "app/workspace/masks/MaskEditLayerGeometry.h"
 
 namespace quessel {
@@ -306,6 +307,18 @@ void WorkspaceModel::clearColorSamples(const brisane::Uuid& layer, const brisane
     editColorSamples(
         *this, layer, component, [](const std::vector<brisane::MaskColorSample>& samples) { return !samples.empty(); },
         [](std::vector<brisane::MaskColorSample>& samples) { samples.clear(); });
+}
+
+bool moveLinearGradient(WorkspaceModel& model, const brisane::Uuid& layer, const brisane::Uuid& component,
+                        brisane::Point start, brisane::Point end)
+{
+    return allFinite({start.x, start.y, end.x, end.y})
+           && writeMaskComponent(model, layer, component, [&](brisane::MaskComponent& edited) {
+                  edited.startX = start.x;
+                  edited.startY = start.y;
+                  edited.endX = end.x;
+                  edited.endY = end.y;
+              });
 }
 
 }  // namespace quessel

@@ -1,7 +1,7 @@
-// The mask component parameter setters: each member's field with its clamp or fold, the
-// refusals (no frame, layer or component, a value that is not a number, a zero divisor, a frame
-// waiting for a film base), the render decision, the coalescing of slider edits, and the
-// sample-list operations with their own undo step.
+// The mask component parameter setters (and the move of a whole linear gradient): each member's
+// field with its clamp or fold, the refusals (no frame, layer or component, a value that is not a
+// number, a zero divisor, a frame waiting for a film base), the render decision, the coalescing
+// of slider edits, and the sample-list operations with their own undo step.
 
 #include <chrono>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "Brisane/model/MaskRangeSemanticsV2.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/workspace/masks/LinearGradientMove.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel {
@@ -141,6 +142,10 @@ TEST_F(MaskComponentSettersTest, EachSetterWritesItsFieldAfterItsClampOrFold)
          [](auto& m, auto& l, auto& c) { return m.placeLinearGradientHandles(l, c, 0.4, 0.6); },
          [](const MaskComponent& c) { return c.startX + 10 * c.startY + 100 * c.endX + 1000 * c.endY; },
          0.4 + 6 + 40 + 600},
+        {"the whole gradient moved", none,
+         [](auto& m, auto& l, auto& c) { return moveLinearGradient(m, l, c, {0.1, 0.2}, {0.6, 0.7}); },
+         [](const MaskComponent& c) { return c.startX + 10 * c.startY + 100 * c.endX + 1000 * c.endY; },
+         0.1 + 2 + 60 + 700},
         {"centre", none, [](auto& m, auto& l, auto& c) { return m.setRadialCenter(l, c, 0.3, 0.4); },
          [](const MaskComponent& c) { return c.centerX + 10 * c.centerY; }, 0.3 + 4},
         {"x radius from the drag point", none,
@@ -197,6 +202,12 @@ TEST_F(MaskComponentSettersTest, NothingIsWrittenForAMissingTargetANonFiniteValu
         {"a quotient too large", [](auto& m, auto& l, auto& c) { return m.setLuminanceRangeLowFeather(l, c, 1e308, 1e-10); }},
         {"a handle off the map", [](auto& m, auto& l, auto& c) { return m.setLinearGradientEnd(l, c, nan, 0.5); }},
         {"a centre off the map", [](auto& m, auto& l, auto& c) { return m.setRadialCenter(l, c, 0.5, inf); }},
+        {"a moved gradient's start off the map",
+         [](auto& m, auto& l, auto& c) { return moveLinearGradient(m, l, c, {nan, 0.2}, {0.6, 0.7}); }},
+        {"a moved gradient's end off the map",
+         [](auto& m, auto& l, auto& c) { return moveLinearGradient(m, l, c, {0.1, 0.2}, {0.6, -inf}); }},
+        {"a moved gradient of an unknown component",
+         [](auto& m, auto& l, auto&) { return moveLinearGradient(m, l, Uuid::random(), {0.1, 0.2}, {0.6, 0.7}); }},
         {"a zero aspect", [](auto& m, auto& l, auto& c) { return m.resizeRadialComponentX(l, c, 0.7, 0.5, 0); }},
         {"an aspect that is not a number",
          [](auto& m, auto& l, auto& c) { return m.resizeRadialComponentY(l, c, 0.7, 0.5, nan); }},
