@@ -7,7 +7,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/ToolSquareButton.h"
-#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskKindMenuActions.h"
 #include "app/masking/MaskLayerOperations.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -133,13 +133,10 @@ std::unique_ptr<QMenu> ToolButtonRow::makeMaskingMenu()
     auto menu = std::make_unique<QMenu>(masking_);
     menu->setObjectName("maskingMenu");
     menu->setToolTipsVisible(true);
-    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
-        QAction* action = menu->addAction(QString::fromStdString(entry.title));
-        action->setObjectName(QStringLiteral("addMask-") + QString::fromUtf8(brisane::toString(entry.kind).data(), qsizetype(brisane::toString(entry.kind).size())));
-        action->setToolTip(QString::fromStdString(entry.help));
-        const brisane::MaskKind kind = entry.kind;
-        connect(action, &QAction::triggered, this, [this, kind] { addMaskLayer(model_, kind); });
-    }
+    fillMaskKindMenu(*menu, model_, this,
+                     {QStringLiteral("addMask-"),
+                      [](const MaskKindMenuEntry& entry) { return QString::fromStdString(entry.help); },
+                      [this](brisane::MaskKind kind) { addMaskLayer(model_, kind); }});
     return menu;
 }
 

@@ -12,7 +12,7 @@
 #include "app/masking/ComponentListTexts.h"
 #include "app/masking/MaskComponentEntry.h"
 #include "app/masking/MaskEditModelReads.h"
-#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskKindMenuActions.h"
 #include "app/masking/MaskLayerOperations.h"
 #include "app/masking/MaskingSection.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -48,17 +48,17 @@ QMenu& MaskComponentList::rebuildCombineMenu()
 
 void MaskComponentList::fillCombineMenu(QMenu& menu)
 {
-    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(*host_.model))) {
-        QAction* action = menu.addAction(QString::fromStdString(entry.title));
-        action->setToolTip(QString::fromStdString(combineMenuItemHelp(entry.title)));
-        const brisane::MaskKind kind = entry.kind;
-        const Uuid layer = layerID_;
-        connect(action, &QAction::triggered, this, [this, layer, kind] {
-            section_.openNewComponentAround([this, layer, kind] {
-                addMaskComponent(*host_.model, layer, kind, brisane::MaskCombineMode::intersect);
-            });
-        });
-    }
+    const Uuid layer = layerID_;
+    fillMaskKindMenu(menu, *host_.model, this,
+                     {{},
+                      [](const MaskKindMenuEntry& entry) {
+                          return QString::fromStdString(combineMenuItemHelp(entry.title));
+                      },
+                      [this, layer](brisane::MaskKind kind) {
+                          section_.openNewComponentAround([this, layer, kind] {
+                              addMaskComponent(*host_.model, layer, kind, brisane::MaskCombineMode::intersect);
+                          });
+                      }});
 }
 
 std::vector<MaskComponentEntry*> MaskComponentList::entries() const

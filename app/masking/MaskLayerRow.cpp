@@ -14,7 +14,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "app/inspector/HoverIconButton.h"
 #include "app/inspector/InspectorMetrics.h"
-#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskKindMenuActions.h"
 #include "app/masking/MaskLayerOperations.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -24,12 +24,6 @@ namespace quessel {
 using brisane::MaskCombineMode;
 
 namespace {
-
-// "&" is a mnemonic marker in menu and button titles: user text shows it doubled.
-QString menuTitle(const std::string& text)
-{
-    return QString::fromStdString(text).replace("&", "&&");
-}
 
 const char* modeWord(MaskCombineMode mode)
 {
@@ -136,15 +130,16 @@ void MaskLayerRow::setLayer(const brisane::MaskLayer& layer, bool highlighted, b
 void MaskLayerRow::fillCombineMenu(QMenu& menu, int modeIndex)
 {
     const MaskCombineMode mode = brisane::allMaskCombineModes[std::size_t(modeIndex)];
-    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
-        QAction* action = menu.addAction(menuTitle(entry.title));
-        action->setToolTip(QString(modeWord(mode)) + " " + QString::fromStdString(entry.title) + " with this mask");
-        const brisane::MaskKind kind = entry.kind;
-        const brisane::Uuid layer = layerID_;
-        connect(action, &QAction::triggered, this, [this, layer, kind, mode] {
-            host_.openNewComponentAround([this, layer, kind, mode] { addMaskComponent(model_, layer, kind, mode); });
-        });
-    }
+    const brisane::Uuid layer = layerID_;
+    fillMaskKindMenu(menu, model_, this,
+                     {{},
+                      [mode](const MaskKindMenuEntry& entry) {
+                          return QString(modeWord(mode)) + " " + QString::fromStdString(entry.title) + " with this mask";
+                      },
+                      [this, layer, mode](brisane::MaskKind kind) {
+                          host_.openNewComponentAround(
+                              [this, layer, kind, mode] { addMaskComponent(model_, layer, kind, mode); });
+                      }});
 }
 
 std::unique_ptr<QMenu> MaskLayerRow::makeLayerMenu()

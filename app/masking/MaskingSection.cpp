@@ -19,7 +19,7 @@
 #include "app/masking/MaskComponentList.h"
 #include "app/masking/MaskAdjustmentsPanel.h"
 #include "app/masking/MaskEditModelReads.h"
-#include "app/masking/MaskKindMenu.h"
+#include "app/masking/MaskKindMenuActions.h"
 #include "app/masking/MaskLayerOperations.h"
 #include "app/masking/MaskLayerRow.h"
 #include "app/masking/MaskRenameDialog.h"
@@ -402,13 +402,10 @@ QMenu& MaskingSection::rebuildAddMenu()
 
 void MaskingSection::fillAddMenu(QMenu& menu)
 {
-    for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model_))) {
-        QAction* action = menu.addAction(QString::fromStdString(entry.title));
-        action->setObjectName(QStringLiteral("addMaskLayer-") + QString::fromUtf8(brisane::toString(entry.kind).data(), qsizetype(brisane::toString(entry.kind).size())));
-        action->setToolTip(QString::fromStdString(entry.help));
-        const MaskKind kind = entry.kind;
-        connect(action, &QAction::triggered, this, [this, kind] { addLayer(kind); });
-    }
+    fillMaskKindMenu(menu, model_, this,
+                     {QStringLiteral("addMaskLayer-"),
+                      [](const MaskKindMenuEntry& entry) { return QString::fromStdString(entry.help); },
+                      [this](MaskKind kind) { addLayer(kind); }});
 }
 
 void MaskingSection::addLayer(MaskKind kind)
