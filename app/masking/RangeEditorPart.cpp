@@ -36,7 +36,8 @@ ComponentEditorPart* makeRangeEditorPart(const ComponentEditorHost& host, brisan
 {
     if (!host.model)
         return nullptr;
-    RangeEditorActions actions{host.rangeSliderEditingChanged, host.openNewComponentAround, host.context};
+    // The component list shows its open components again on each change the editor follows.
+    RangeEditorActions actions{host.rangeSliderEditingChanged, host.openNewComponentAround, host.context, true};
     if (kind == brisane::MaskKind::luminanceRange)
         return new RangeEditorPart(new LuminanceRangeEditor(*host.model, std::move(actions)));
     if (kind == brisane::MaskKind::colorRange)

@@ -84,8 +84,9 @@ RangeEditorBase::RangeEditorBase(WorkspaceModel& model, RangeEditorActions actio
     column_->addWidget(countHeader_);
     column_->addWidget(empty_);
     column_->addLayout(rowsColumn_);
-    connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this,
-            &RangeEditorBase::modelPropertyChanged);
+    if (!actions_.hostShowsEachChange)
+        connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this,
+                &RangeEditorBase::modelPropertyChanged);
 }
 
 void RangeEditorBase::showComponent(const brisane::Uuid& layer, const MaskComponent& component)

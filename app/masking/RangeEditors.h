@@ -33,6 +33,10 @@ struct RangeEditorActions {
     std::function<void(const std::function<void()>&)> runRangePickAction;
     // The inspector's context for the sliders' value boxes; none outside the inspector.
     InspectorContext* context = nullptr;
+    // The host shows the component again on every change of the recipes, the analyses and the
+    // range session (the masking panel's component list does): the editor then does not follow
+    // those changes itself, which would refresh it twice for each.
+    bool hostShowsEachChange = false;
 };
 
 // What the luminance and the colour editor share: the component they show (read afresh from
