@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "Brisane/model/NegativeConversionRecipe.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/ColorStartingPointMenu.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
@@ -82,12 +83,6 @@ ColorSectionControls::ColorSectionControls(WorkspaceModel& model, const RecipeBi
     refresh();
 }
 
-bool ColorSectionControls::frameAwaitsFilmBase() const
-{
-    const std::optional<brisane::Uuid>& active = model_.activeJobID();
-    return active && model_.filmBaseApplyPendingIDs().contains(*active);
-}
-
 std::optional<QString> ColorSectionControls::sampledMaskName() const
 {
     const std::optional<WhiteBalanceEditScope>& target = model_.whiteBalanceTarget();
@@ -101,7 +96,7 @@ std::optional<QString> ColorSectionControls::sampledMaskName() const
 
 void ColorSectionControls::refresh()
 {
-    const bool waiting = frameAwaitsFilmBase();
+    const bool waiting = activeFrameAwaitsFilmBase(model_);
     const bool picking = model_.activeTool() == WorkspaceModel::Tool::whiteBalance;
     const std::optional<WhiteBalanceEditScope>& target = model_.whiteBalanceTarget();
     const bool samplingForMask = picking && target && !target->isGlobal();

@@ -41,7 +41,6 @@ public:
 
 private:
     void modelPropertyChanged(WorkspaceProperty property);
-    bool frameAwaitsFilmBase() const;
     // The name of the mask layer the eyedropper works for, if it works for one that exists.
     std::optional<QString> sampledMaskName() const;
 

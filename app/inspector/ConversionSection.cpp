@@ -9,6 +9,7 @@
 
 #include "Brisane/io/InputSourceSelection.h"
 #include "Brisane/model/QSPreSaturationDetent.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionTexts.h"
 #include "app/inspector/DensityInsetControl.h"
@@ -85,12 +86,6 @@ QCheckBox* checkBox(const QString& title, const QString& help)
     box->setAccessibleName(title);
     setInspectorFont(*box, 10);
     return box;
-}
-
-bool frameAwaitsFilmBase(const WorkspaceModel& model)
-{
-    const std::optional<brisane::Uuid>& active = model.activeJobID();
-    return active && model.filmBaseApplyPendingIDs().contains(*active);
 }
 
 }  // namespace
@@ -207,7 +202,7 @@ void ConversionSection::refresh()
 {
     const NegativeConversionRecipe& recipe = recipe_.recipe();
     const bool colourControls = showsColorControls(recipe, sectionFilmType(model_));
-    const bool awaits = frameAwaitsFilmBase(model_);
+    const bool awaits = activeFrameAwaitsFilmBase(model_);
 
     refreshInputSource();
     filmType_->setValueText(text(brisane::displayName(recipe.filmType)));

@@ -9,6 +9,7 @@
 
 #include "Brisane/model/CropGeometry.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/HoverIconButton.h"
 #include "app/inspector/InspectorMetrics.h"
@@ -126,12 +127,6 @@ void CropToolBlock::modelPropertyChanged(WorkspaceProperty property)
     }
 }
 
-bool CropToolBlock::frameAwaitsFilmBase() const
-{
-    const std::optional<brisane::Uuid>& active = model_.activeJobID();
-    return active && model_.filmBaseApplyPendingIDs().contains(*active);
-}
-
 bool CropToolBlock::somethingToReset() const
 {
     const brisane::NegativeConversionJob* active = model_.activeJob();
@@ -150,7 +145,7 @@ void CropToolBlock::refresh()
         aspectMenu_->setCurrentIndex(shown);
     rotate_->setEnabled(swappedOrientation(aspect).has_value());
 
-    const bool awaits = frameAwaitsFilmBase();
+    const bool awaits = activeFrameAwaitsFilmBase(model_);
     aspectRow_->setEnabled(!awaits);
     reset_->setEnabled(somethingToReset() && !awaits);
     reset_->setToolTip(awaits ? InspectorView::awaitingFilmBaseText

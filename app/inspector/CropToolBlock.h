@@ -37,7 +37,6 @@ public:
 
 private:
     void modelPropertyChanged(WorkspaceProperty property);
-    bool frameAwaitsFilmBase() const;
     bool somethingToReset() const;
 
     WorkspaceModel& model_;

@@ -10,6 +10,7 @@
 #include <QShortcut>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/CollapsibleSection.h"
 #include "app/inspector/HealZoomTier.h"
 #include "app/inspector/HoverIconButton.h"
@@ -214,8 +215,7 @@ void HealToolBlock::refresh()
     undo_->setEnabled(!model_.undoStack().empty() && !batchRuns);
     undo_->setToolTip(batchRuns ? undoPausedHelp : undoHelp);
 
-    const std::optional<brisane::Uuid>& active = model_.activeJobID();
-    const bool awaits = active && model_.filmBaseApplyPendingIDs().contains(*active);
+    const bool awaits = activeFrameAwaitsFilmBase(model_);
     const brisane::NegativeConversionJob* frame = model_.activeJob();
     clear_->setEnabled(frame && !frame->recipe.spots.empty() && !awaits);
     clear_->setToolTip(awaits ? InspectorView::awaitingFilmBaseText : clearHelp);

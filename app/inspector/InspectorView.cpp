@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "app/help/ContextualHelpButton.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/queue/FilmBaseApplyReportPresenter.h"
 #include "app/inspector/InspectorContentWidth.h"
 #include "app/inspector/CollapsibleSection.h"
@@ -126,7 +127,7 @@ QWidget* divider()
 
 }  // namespace
 
-const char* const InspectorView::awaitingFilmBaseText = "Edits to this frame resume when the film base reaches it.";
+const char* const InspectorView::awaitingFilmBaseText = awaitingFilmBaseHelp;
 
 InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)
@@ -400,12 +401,6 @@ bool InspectorView::isMasking() const
     return model_->activeTool() == Tool::mask;
 }
 
-bool InspectorView::frameAwaitsFilmBase() const
-{
-    const std::optional<brisane::Uuid>& active = model_->activeJobID();
-    return active && model_->filmBaseApplyPendingIDs().contains(*active);
-}
-
 void InspectorView::modelPropertyChanged(WorkspaceProperty property)
 {
     switch (property) {
@@ -433,7 +428,7 @@ void InspectorView::refresh()
 
     const brisane::NegativeConversionJob* active = model_->activeJob();
     const std::optional<Tool>& tool = model_->activeTool();
-    const bool awaits = frameAwaitsFilmBase();
+    const bool awaits = activeFrameAwaitsFilmBase(*model_);
 
     context_->setDetailSessionCollapse(tool == Tool::detail);
     context_->setSessionOpenSectionKey(tool == Tool::whiteBalance ? std::optional<std::string>("color")

@@ -127,7 +127,6 @@ private:
     void modelPropertyChanged(WorkspaceProperty property);
     void refresh();
     void applyContentWidth();
-    bool frameAwaitsFilmBase() const;
     bool isMasking() const;
 
     // The model, held so that the value boxes' scope can hold it weakly: the scope's model is

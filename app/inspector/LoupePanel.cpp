@@ -15,6 +15,7 @@
 #include "app/canvas/QtImageBridge.h"
 #include "app/help/ContextualHelpButton.h"
 #include "app/canvas/EstimatedProgressBar.h"
+#include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/MLPreparingRow.h"
 #include "app/inspector/ProgressSpinner.h"
@@ -34,7 +35,6 @@ constexpr double tileSideLimit = 256;
 constexpr SRGBColor headerBackground = Palette::panelSurface;  // grey 56
 constexpr SRGBColor tileBackground = Palette::imageBackdrop;   // grey 64
 const char* const resetHelp = "Return the loupe's denoise controls to their defaults";
-const char* const awaitingFilmBaseHelp = "Edits to this frame resume when the film base reaches it.";
 
 int scaled(double points)
 {
@@ -328,16 +328,10 @@ void LoupePanel::modelPropertyChanged(WorkspaceProperty property)
     }
 }
 
-bool LoupePanel::frameAwaitsFilmBase() const
-{
-    const std::optional<brisane::Uuid>& active = model_.activeJobID();
-    return active && model_.filmBaseApplyPendingIDs().contains(*active);
-}
-
 void LoupePanel::refresh()
 {
     const Recipe& recipe = recipe_.recipe();
-    const bool awaits = frameAwaitsFilmBase();
+    const bool awaits = activeFrameAwaitsFilmBase(model_);
 
     tileMeter_->setVisible(model_.loupeModelRunning());
     static_cast<LoupeTileView*>(tile_)->follow();

@@ -66,7 +66,6 @@ private:
     QWidget* makeHeader();
     QWidget* makeBody();
     void modelPropertyChanged(WorkspaceProperty property);
-    bool frameAwaitsFilmBase() const;
     void resetDenoise();
     void cancel();
 
