@@ -336,7 +336,9 @@ std::optional<cv::Mat> unchangedPixels(const Image& source, const BitmapFormat& 
     if (pixels.channels() == 4 && source.alphaMode() == AlphaMode::premultiplied)
         return copyOfLargeMat(pixels);
     if (pixels.channels() == 3) {
-        cv::Mat rgba;
+        // A decoded RGB frame: written once, on huge pages like a drawn bitmap (at 24 megapixels
+        // 47 000 first touches of 4 KB pages cost more than the conversion).
+        cv::Mat rgba = allocateLargeMat(pixels.rows, pixels.cols, CV_MAKETYPE(pixels.depth(), 4), hugePageSize);
         cv::cvtColor(pixels, rgba, cv::COLOR_RGB2RGBA);  // alpha at the maximum sample value
         return rgba;
     }

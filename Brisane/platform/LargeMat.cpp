@@ -4,15 +4,41 @@
 
 #include <sys/mman.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
 namespace brisane {
 
 namespace {
+
+// The watch of large matrices: blocks from `watchedFrom` bytes on count while alive. A counted
+// block is marked so that it is uncounted when freed, whenever the watch changed meanwhile.
+std::atomic<std::size_t> watchedFrom{std::numeric_limits<std::size_t>::max()};
+std::atomic<int> watchedAlive{0};
+std::atomic<int> watchedPeak{0};
+int countedMark = 0;
+
+void countAllocation(cv::UMatData& block)
+{
+    if (block.size < watchedFrom.load(std::memory_order_relaxed))
+        return;
+    block.userdata = &countedMark;
+    const int alive = watchedAlive.fetch_add(1) + 1;
+    int peak = watchedPeak.load();
+    while (alive > peak && !watchedPeak.compare_exchange_weak(peak, alive)) {
+    }
+}
+
+void countRelease(const cv::UMatData& block)
+{
+    if (block.userdata == &countedMark)
+        watchedAlive.fetch_sub(1);
+}
 
 // OpenCV's standard allocation, except that large blocks come 2 MB aligned with huge-page advice.
 class LargeMatAllocator final : public cv::MatAllocator {
@@ -50,6 +76,8 @@ public:
         u->size = total;
         if (data0)
             u->flags |= cv::UMatData::USER_ALLOCATED;
+        else
+            countAllocation(*u);
         return u;
     }
 
@@ -61,6 +89,7 @@ public:
             return;
         if (!(u->flags & cv::UMatData::USER_ALLOCATED))
             std::free(u->origdata);
+        countRelease(*u);
         delete u;
     }
 
@@ -92,13 +121,34 @@ cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom
 
 cv::Mat copyOfLargeMat(const cv::Mat& source)
 {
-    cv::Mat copy = allocateLargeMat(source.rows, source.cols, source.type());
+    cv::Mat copy = allocateLargeMat(source.rows, source.cols, source.type(), hugePageSize);
     const std::size_t rowBytes = std::size_t(source.cols) * source.elemSize();
     tbb::parallel_for(tbb::blocked_range<int>(0, source.rows, 32), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y)
             std::memcpy(copy.ptr(y), source.ptr(y), rowBytes);
     });
     return copy;
+}
+
+void watchLargeMats(std::size_t fromBytes)
+{
+    watchedFrom.store(fromBytes);
+    resetLargeMatPeak();
+}
+
+void stopWatchingLargeMats()
+{
+    watchedFrom.store(std::numeric_limits<std::size_t>::max());
+}
+
+LargeMatCount largeMatCount()
+{
+    return {watchedAlive.load(), watchedPeak.load()};
+}
+
+void resetLargeMatPeak()
+{
+    watchedPeak.store(watchedAlive.load());
 }
 
 }  // namespace brisane

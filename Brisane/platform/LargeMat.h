@@ -20,8 +20,20 @@ constexpr std::size_t hugePageSize = std::size_t(2) << 20;
 // gains from huge pages at smaller sizes too.
 cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom = std::size_t(128) << 20);
 
-// A copy of a two-dimensional matrix with pixels of its own, allocated as above and copied in
-// bands of rows in parallel.
+// A copy of a two-dimensional matrix with pixels of its own, on huge pages from one huge page on
+// (the copy is the bitmap a pass then rewrites), copied in bands of rows in parallel.
 cv::Mat copyOfLargeMat(const cv::Mat& source);
+
+// A count of the large matrices alive, for measurements: while watched, every block of at least
+// `fromBytes` this allocator hands out counts until it is freed. `peak` is the most alive at once
+// since the watch began or the peak was last reset.
+struct LargeMatCount {
+    int alive = 0;
+    int peak = 0;
+};
+void watchLargeMats(std::size_t fromBytes);
+void stopWatchingLargeMats();
+LargeMatCount largeMatCount();
+void resetLargeMatPeak();
 
 }  // namespace brisane

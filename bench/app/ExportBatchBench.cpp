@@ -12,11 +12,13 @@
 // QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
 //
 // The retouched batch: every frame with 50 donor spots, denoise and sharpening, through the test
-// suite's identity model in place of both retouching models. Its counters add each step's mean
-// time per frame (from the export's timing lines, in seconds, the first frame left out) beside
-// the peak resident memory, and the same retouching calls made alone on the first frame
-// (retouchingCallsAlone_s against retouchingInExport_s: the orchestration's share, goal ≤ 5 %);
-// a 20-frame run shows whether the peak stays flat. The active frame exported right after its
+// suite's identity model in place of both retouching models. Its counters add each step's median
+// time per frame (from the export's timing lines to the microsecond, in seconds, the first frame
+// left out) beside the peak resident memory, and the same retouching calls made alone on the
+// first frame, median of as many rounds (retouchingCallsAlone_s against retouchingInExport_s: the
+// orchestration's share, goal ≤ 5 %); a 20-frame run shows whether the peak stays flat. Every
+// batch also reports its processor time and page faults per frame, which a loaded machine
+// disturbs less than the wall-clock time. The active frame exported right after its
 // preview finished every retouching stage is set against the same frame without retouching.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 #include <opencv2/core.hpp>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -49,6 +53,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
 #include "Brisane/retouch/DenoisePass.h"
 #include "Brisane/retouch/HealCompositor.h"
@@ -107,14 +112,19 @@ long residentKiB(const char* field)
     return 0;
 }
 
+// Runs the event loop until `condition` holds, waiting for events as the program's own loop does:
+// a loop that polls without waiting would keep a processor busy beside the export's workers.
+// A timer wakes the wait now and then for a limit no event announces.
 template <typename Condition>
 bool pumpUntil(Condition condition, std::chrono::milliseconds limit)
 {
     const Clock::time_point end = Clock::now() + limit;
+    QTimer wake;
+    wake.start(50);
     while (!condition()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -137,31 +147,34 @@ std::vector<brisane::HealSpot> fiftyDonorSpots()
     return spots;
 }
 
-// Sums the retouching steps' times over the export's timing lines written while it lives.
+// The steps' times of every frame exported while it lives, from the export's timing lines to the
+// microsecond (its log is set to debug level meanwhile; the lines at info level round to 0.01 s).
 class StageTimes {
 public:
     StageTimes()
         : logger_(brisane::logger(brisane::applicationLogSubsystem, "export"))
         , sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096))
+        , level_(logger_->level())
     {
-        sink_->set_pattern("%v");
+        sink_->set_pattern("%l %v");
         logger_->sinks().push_back(sink_);
+        logger_->set_level(spdlog::level::debug);
     }
     ~StageTimes()
     {
+        logger_->set_level(level_);
         auto& sinks = logger_->sinks();
         sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
     }
-    // "export a.tif: total 1.20s [decode 0.10s, heal 0.30s, …]" → seconds by step name, summed
-    // over the frames after the first `skipped`.
-    std::map<std::string, double> secondsByStep(std::size_t skipped = 0) const
+    // "debug export a.tif: total 1.201234s [decode 0.100012s, heal 0.300456s, …]" → each step's
+    // seconds, one value per frame after the first `skipped`.
+    std::map<std::string, std::vector<double>> secondsByStep(std::size_t skipped = 0) const
     {
-        std::map<std::string, double> sums;
-        const std::vector<std::string> lines = sink_->last_formatted();
-        for (std::size_t index = skipped; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
+        std::map<std::string, std::vector<double>> values;
+        std::size_t frame = 0;
+        for (const std::string& line : sink_->last_formatted()) {
             const auto open = line.find('[');
-            if (open == std::string::npos)
+            if (!line.starts_with("debug ") || open == std::string::npos || frame++ < skipped)
                 continue;
             std::istringstream steps(line.substr(open + 1, line.find(']') - open - 1));
             for (std::string step; std::getline(steps, step, ',');) {
@@ -169,16 +182,37 @@ public:
                 std::string name;
                 double seconds = 0;
                 fields >> name >> seconds;
-                sums[name] += seconds;
+                values[name].push_back(seconds);
             }
         }
-        return sums;
+        return values;
     }
 
 private:
     std::shared_ptr<spdlog::logger> logger_;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+    spdlog::level::level_enum level_;
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The phases of a frame's export, by the stage its state shows: the decode and analysis, the
+// retouching stages, the render and write.
+enum class Phase { reading, retouching, finishing };
 
 // The application's model in a throwaway home with `count` frames; the negatives are copies of
 // one file (hard links), so that making them costs the set-up little. A retouched bench finds
@@ -222,7 +256,7 @@ public:
         QObject::connect(&model_->notifier(), &quessel::WorkspaceModelNotifier::propertyChanged,
                          [this](quessel::WorkspaceProperty property) {
                              if (property == quessel::WorkspaceProperty::jobs)
-                                 noteWrittenFrames();
+                                 noteExportProgress();
                          });
     }
 
@@ -241,6 +275,8 @@ public:
     }
 
     const std::vector<long>& residentAtWrite() const { return residentAtWrite_; }
+    // The most full-size matrices of the library alive at once in each phase of any frame.
+    int fullSizePeak(Phase phase) const { return fullSizePeaks_[std::size_t(phase)]; }
     std::size_t frameCount() const { return frames_.size(); }
     WorkspaceModel& model() { return *model_; }
     const brisane::NegativeConversionJob& firstFrame() const { return jobs_.front(); }
@@ -259,14 +295,48 @@ public:
     }
 
 private:
-    void noteWrittenFrames()
+    void noteExportProgress()
     {
         int written = 0;
-        for (const auto& job : model_->jobs())
+        std::optional<Phase> phase;
+        for (const auto& job : model_->jobs()) {
             written += job.exportState.is<brisane::ConversionExportState::Exported>() ? 1 : 0;
-        if (written > written_)
+            if (const auto* exporting = job.exportState.get<brisane::ConversionExportState::Exporting>())
+                phase = phaseOf(exporting->stage);
+        }
+        if (written > written_) {
             residentAtWrite_.push_back(residentKiB("VmRSS:"));
+            closePhase();
+        }
         written_ = written;
+        if (phase && phase != phase_) {
+            closePhase();
+            phase_ = *phase;
+        }
+    }
+
+    static Phase phaseOf(brisane::ExportStage stage)
+    {
+        switch (stage) {
+        case brisane::ExportStage::reading: return Phase::reading;
+        case brisane::ExportStage::healing:
+        case brisane::ExportStage::denoising:
+        case brisane::ExportStage::sharpening: return Phase::retouching;
+        case brisane::ExportStage::rendering:
+        case brisane::ExportStage::writing: return Phase::finishing;
+        }
+        return Phase::finishing;
+    }
+
+    // The most full-size matrices alive at once during the phase that ends, and a new count.
+    void closePhase()
+    {
+        if (phase_) {
+            int& peak = fullSizePeaks_[std::size_t(*phase_)];
+            peak = std::max(peak, brisane::largeMatCount().peak);
+        }
+        phase_.reset();
+        brisane::resetLargeMatPeak();
     }
 
     quessel::test::TemporaryDirectory home_;
@@ -283,6 +353,8 @@ private:
     int batches_ = 0;
     int written_ = 0;
     std::vector<long> residentAtWrite_;
+    std::optional<Phase> phase_;
+    std::array<int, 3> fullSizePeaks_{};
 };
 
 // The retouching library's calls of one frame's export, made one after another on this thread
@@ -329,6 +401,11 @@ std::map<std::string, double> retouchingCallsAlone(ExportBench& bench)
     return seconds;
 }
 
+bool isRetouchingStep(const std::string& step)
+{
+    return step == "heal" || step.starts_with("denoise") || step == "auto-positive" || step.starts_with("sharpen");
+}
+
 void exportBatch(benchmark::State& state, Format format, std::optional<std::int64_t> longEdge, int defaultFrames,
                  bool retouched = false)
 {
@@ -336,6 +413,11 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     ExportBench bench(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000), setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000), frames,
                       retouched);
     const StageTimes stageTimes;
+    // Full-size matrices: from the size of the decoded 16-bit RGB frame on.
+    brisane::watchLargeMats(std::size_t(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000))
+                            * std::size_t(setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000)) * 6);
+    const double cpuBefore = processSeconds();
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (!bench.exportAll(format, longEdge)) {
@@ -346,6 +428,10 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
         state.SetIterationTime(seconds);
         state.counters["perFrame_ms"] = seconds * 1000 / frames;
     }
+    // Measures a loaded machine disturbs less: the processor time and the page faults per frame.
+    const double exported = double(frames) * double(state.iterations());
+    state.counters["cpuPerFrame_s"] = (processSeconds() - cpuBefore) / exported;
+    state.counters["faultsPerFrame"] = double(minorFaults() - faultsBefore) / exported;
     const std::vector<long>& resident = bench.residentAtWrite();
     if (!resident.empty()) {
         state.counters["residentAfterFirst_MiB"] = double(resident.front()) / 1024;
@@ -353,26 +439,37 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     }
     state.counters["peakResident_MiB"] = double(residentKiB("VmHWM:")) / 1024;
     state.counters["frames"] = frames;
+    // The decoded frame counts as one of them from its decode to its render.
+    state.counters["fullSizeAtOnce.reading"] = bench.fullSizePeak(Phase::reading);
+    state.counters["fullSizeAtOnce.retouching"] = bench.fullSizePeak(Phase::retouching);
+    state.counters["fullSizeAtOnce.renderWrite"] = bench.fullSizePeak(Phase::finishing);
+    brisane::stopWatchingLargeMats();
     if (retouched) {
         // The first frame also loads the models and warms the library up: it is left out when
-        // there are others.
+        // there are others. Each step counts with its median over the frames, and the calls
+        // alone with their median over as many rounds (at least three), so that one disturbed
+        // frame or round moves neither side.
         const std::size_t skipped = frames > 1 ? 1 : 0;
-        const double counted = double(frames) * double(state.iterations()) - double(skipped);
         double retouchingInExport = 0;
-        for (const auto& [step, seconds] : stageTimes.secondsByStep(skipped)) {
-            const double perFrame = seconds / counted;
+        for (const auto& [step, values] : stageTimes.secondsByStep(skipped)) {
+            const double perFrame = median(values);
             state.counters[step + "_s"] = perFrame;
-            if (step == "heal" || step.starts_with("denoise") || step == "auto-positive" || step.starts_with("sharpen"))
+            if (isRetouchingStep(step))
                 retouchingInExport += perFrame;
         }
-        // The faster of two rounds, step by step.
-        std::map<std::string, double> alone = retouchingCallsAlone(bench);
-        for (const auto& [step, seconds] : retouchingCallsAlone(bench))
-            alone[step] = std::min(alone[step], seconds);
+        const int rounds = std::max(3, int(exported - double(skipped)));
+        std::map<std::string, std::vector<double>> alone;
+        const double aloneCpuBefore = processSeconds();
+        const long aloneFaultsBefore = minorFaults();
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& [step, seconds] : retouchingCallsAlone(bench))
+                alone[step].push_back(seconds);
+        state.counters["alone.cpuPerRound_s"] = (processSeconds() - aloneCpuBefore) / rounds;
+        state.counters["alone.faultsPerRound"] = double(minorFaults() - aloneFaultsBefore) / rounds;
         double aloneSum = 0;
-        for (const auto& [step, seconds] : alone) {
-            state.counters["alone." + step + "_s"] = seconds;
-            aloneSum += seconds;
+        for (const auto& [step, values] : alone) {
+            state.counters["alone." + step + "_s"] = median(values);
+            aloneSum += median(values);
         }
         state.counters["retouchingInExport_s"] = retouchingInExport;
         state.counters["retouchingCallsAlone_s"] = aloneSum;

@@ -38,3 +38,33 @@ TEST(LargeMat, CopyHasPixelsOfItsOwn)
     EXPECT_NE(copy.data, roi.data);
     EXPECT_TRUE(copy.isContinuous());
 }
+
+// The watch counts blocks from its size on, each once however many matrices share it, until freed;
+// the peak keeps the most alive at once until reset.
+TEST(LargeMat, TheWatchCountsEachLargeBlockWhileItLives)
+{
+    brisane::watchLargeMats(8'000'000);
+    {
+        cv::Mat large = brisane::allocateLargeMat(1000, 1000, CV_16UC4);  // 8 000 000 bytes
+        cv::Mat small = brisane::allocateLargeMat(500, 500, CV_16UC4);    // 2 MB: not counted
+        const cv::Mat shared = large;
+        EXPECT_EQ(brisane::largeMatCount().alive, 1);
+        {
+            const cv::Mat copy = brisane::copyOfLargeMat(large);
+            EXPECT_EQ(brisane::largeMatCount().alive, 2);
+        }
+        large.release();
+        EXPECT_EQ(brisane::largeMatCount().alive, 1);  // `shared` still holds it
+    }
+    EXPECT_EQ(brisane::largeMatCount().alive, 0);
+    EXPECT_EQ(brisane::largeMatCount().peak, 2);
+    brisane::resetLargeMatPeak();
+    EXPECT_EQ(brisane::largeMatCount().peak, 0);
+
+    cv::Mat counted = brisane::allocateLargeMat(1000, 1000, CV_16UC4);
+    brisane::stopWatchingLargeMats();
+    const cv::Mat unwatched = brisane::allocateLargeMat(1000, 1000, CV_16UC4);
+    EXPECT_EQ(brisane::largeMatCount().alive, 1);
+    counted.release();  // counted while watched: uncounted when freed
+    EXPECT_EQ(brisane::largeMatCount().alive, 0);
+}

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "Brisane/platform/Logging.h"
 #include "app/workspace/export/ExportProgressMeter.h"
 #include "app/workspace/export/ExportTimingLog.h"
 
@@ -102,6 +106,30 @@ TEST(ExportTimingLogTest, TheLineNamesTheFrameTheTotalAndEachTimedStage)
               "export frame_012 (failed): total 1.84s [decode 1.20s, analyze 0.61s]");
     EXPECT_EQ(exportTimingLine("scan.tif (cancelled)", 4ms, {}), "export scan.tif (cancelled): total 0.00s []");
     EXPECT_EQ(exportTimingLine("a", 61s + 6ms, {{"write", 125s}}), "export a: total 61.01s [write 125.00s]");
+}
+
+// Short steps (a blend of 30 ms) round to 0.01 s in the line; at debug level the log also gets
+// the same line to the microsecond, and only then.
+TEST(ExportTimingLogTest, AtDebugLevelTheLogAlsoGetsTheLineToTheMicrosecond)
+{
+    EXPECT_EQ(exportTimingLine("a", 1234567us, {{"denoise-blend", 30123us}, {"write", 4us}}, microsecondDecimals),
+              "export a: total 1.234567s [denoise-blend 0.030123s, write 0.000004s]");
+
+    const std::shared_ptr<spdlog::logger> logger = brisane::logger(brisane::applicationLogSubsystem, "export");
+    const spdlog::level::level_enum level = logger->level();
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    sink->set_pattern("%l %v");
+    logger->sinks().push_back(sink);
+    logExportTiming("a", 1234567us, {{"denoise-blend", 30123us}});
+    logger->set_level(spdlog::level::debug);
+    logExportTiming("b", 1234567us, {{"denoise-blend", 30123us}});
+    logger->set_level(level);
+    logger->sinks().pop_back();
+
+    EXPECT_EQ(sink->last_formatted(),
+              (std::vector<std::string>{"info export a: total 1.23s [denoise-blend 0.03s]\n",
+                                        "info export b: total 1.23s [denoise-blend 0.03s]\n",
+                                        "debug export b: total 1.234567s [denoise-blend 0.030123s]\n"}));
 }
 
 }  // namespace
