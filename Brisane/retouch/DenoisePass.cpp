@@ -86,6 +86,26 @@ private:
     cv::Mat sums_;
 };
 
+// The tiles in flight, in and out (25 MB for 4 tiles of 512): on huge pages, because a pass runs
+// on whichever worker thread calls it, whose heap gives the memory back between passes, so that
+// in 4 KB pages every pass faulted some 6 000 pages in before its first tile. Every value is
+// written before it is read (the input rows, the model's outputs).
+class TileBuffer {
+public:
+    explicit TileBuffer(std::size_t count)
+    {
+        try {
+            values_ = allocateLargeMat(1, int(count), CV_32F, hugePageSize);
+        } catch (const std::bad_alloc&) {
+            throw DenoisePass::PassError::contextCreationFailed();
+        }
+    }
+    std::span<float> values() { return {values_.ptr<float>(), values_.total()}; }
+
+private:
+    cv::Mat values_;
+};
+
 // Adds one model output, weighted by the tile's column and row profiles (non-finite output values
 // take the tile's input value).
 void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int height, std::span<const float> output,
@@ -160,10 +180,8 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
     const std::size_t total = tiles.size();
     const std::size_t inFlight = std::min(std::size_t(tilesInFlight_), total);
     const std::size_t tileValues = 3 * std::size_t(side) * std::size_t(side);
-    std::vector<float> inputs(inFlight * tileValues), outputs(inFlight * tileValues);
-    auto slot = [&](std::vector<float>& buffer, std::size_t k) {
-        return std::span<float>(buffer).subspan(k * tileValues, tileValues);
-    };
+    TileBuffer inputs(inFlight * tileValues), outputs(inFlight * tileValues);
+    auto slot = [&](TileBuffer& buffer, std::size_t k) { return buffer.values().subspan(k * tileValues, tileValues); };
     std::size_t completed = 0;
     for (std::size_t first = 0; first < total; first += inFlight) {
         const std::size_t count = std::min(inFlight, total - first);
@@ -174,8 +192,8 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
                 fillTileRow(bitmap, 0, 0, width, height, tiles[first + std::size_t(r / side)], side, r % side,
                             slot(inputs, std::size_t(r / side)));
         });
-        runtime_->denoiseTiles(std::span<const float>(inputs).first(count * tileValues),
-                               std::span<float>(outputs).first(count * tileValues));
+        runtime_->denoiseTiles(std::span<const float>(inputs.values()).first(count * tileValues),
+                               outputs.values().first(count * tileValues));
         stopIfCancelled(cancellation);
 
         // Outputs are added in plan order, so the sums do not depend on how many were in flight.
