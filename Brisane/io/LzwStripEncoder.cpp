@@ -45,13 +45,13 @@ void differenceRows(Sample* samples, int width, int channels, int rows)
 }  // namespace
 
 LzwStripEncoder::LzwStripEncoder()
-    : keys_(tableSize), codes_(tableSize)
+    : slots_(tableSize, freeSlot)
 {
 }
 
 void LzwStripEncoder::clearTable()
 {
-    std::fill(keys_.begin(), keys_.end(), 0u);
+    std::fill(slots_.begin(), slots_.end(), freeSlot);
 }
 
 void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::vector<std::uint8_t>& out)
@@ -91,8 +91,7 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
         maximum = largestCode(bitsMin);
     };
 
-    std::uint32_t* keys = keys_.data();
-    std::uint16_t* codes = codes_.data();
+    std::uint32_t* slots = slots_.data();
     constexpr std::size_t mask = tableSize - 1;
     std::uint32_t prefix = 0;
     bool started = false;
@@ -106,18 +105,20 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
     for (std::size_t i = 1; i < count; ++i) {
         const std::uint32_t c = data[i];
         ++inputBytes;
-        const std::uint32_t key = ((c << bitsMax) | prefix) + 1;
-        std::size_t slot = (key * 2654435761u) >> (32 - 14);
-        while (keys[slot] != 0 && keys[slot] != key)
+        const std::uint32_t key = (c << bitsMax) | prefix;
+        std::size_t slot = (key * 2654435761u) >> (32 - tableBits);
+        std::uint32_t entry = slots[slot];
+        while (entry != freeSlot && (entry >> bitsMax) != key) {
             slot = (slot + 1) & mask;
-        if (keys[slot] == key) {
-            prefix = codes[slot];
+            entry = slots[slot];
+        }
+        if (entry != freeSlot) {
+            prefix = entry & lastCode;
             continue;
         }
         put(prefix);
         prefix = c;
-        keys[slot] = key;
-        codes[slot] = static_cast<std::uint16_t>(nextCode++);
+        slots[slot] = (key << bitsMax) | static_cast<std::uint32_t>(nextCode++);
         if (nextCode == lastCode - 1) {
             restart();  // the table is full
         } else if (nextCode > maximum) {
