@@ -10,9 +10,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
-#include "Brisane/platform/LittleCms.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
@@ -29,114 +29,9 @@ RasterSize analysisRasterSize(int sourceWidth, int sourceHeight, double longEdge
 
 namespace {
 
-bool isGraySpace(NamedColorSpace name)
-{
-    return name == NamedColorSpace::grayGamma22 || name == NamedColorSpace::linearGray;
-}
-
-double decodeNamed(NamedColorSpace name, double v)
-{
-    switch (name) {
-    case NamedColorSpace::sRGB:
-    case NamedColorSpace::displayP3: return colorspace::srgbDecode(v);
-    case NamedColorSpace::grayGamma22: return std::copysign(std::pow(std::fabs(v), 2.2), v);
-    case NamedColorSpace::linearSRGB:
-    case NamedColorSpace::linearDisplayP3:
-    case NamedColorSpace::linearGray: return v;
-    }
-    return v;
-}
-
-NamedColorSpace linearPrimaries(NamedColorSpace name)
-{
-    switch (name) {
-    case NamedColorSpace::displayP3:
-    case NamedColorSpace::linearDisplayP3: return NamedColorSpace::linearDisplayP3;
-    default: return NamedColorSpace::linearSRGB;
-    }
-}
-
-// Colour matching of straight (not premultiplied) colour into RGB encoded in a target space,
-// set up once per source and target: from the source's embedded profile through one Little CMS
-// float transform (made without its cache, so bands of pixels share it across threads), or from
-// its named space through the linear primaries. Every pixel is matched on its own, so the
-// result does not depend on how the pixels are split into bands.
-class ColourMatcher {
-public:
-    // Nothing when the source's profile cannot be used. `channels`: 1 gray or 3 RGB.
-    static std::optional<ColourMatcher> make(const ColorSpace& source, int channels, NamedColorSpace target)
-    {
-        ColourMatcher matcher;
-        matcher.channels_ = channels;
-        if (const std::vector<std::uint8_t>* icc = source.iccProfile()) {
-            lcms::Profile from = lcms::openProfile(*icc);
-            lcms::Profile to = lcms::namedProfile(target);
-            if (!from || !to)
-                return std::nullopt;
-            const cmsColorSpaceSignature signature = cmsGetColorSpace(from.get());
-            const bool gray = signature == cmsSigGrayData;
-            if (!gray && signature != cmsSigRgbData)
-                return std::nullopt;
-            if (gray != (channels == 1)) {
-                // A gray profile on RGB pixels or the reverse: the decoder never pairs them.
-                return std::nullopt;
-            }
-            matcher.transform_ =
-                std::make_shared<lcms::Transform>(cmsCreateTransform(from.get(), gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
-                                                                     to.get(), TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
-                                                                     cmsFLAGS_NOCACHE));
-            if (!*matcher.transform_)
-                return std::nullopt;
-            return matcher;
-        }
-        matcher.name_ = source.name().value_or(NamedColorSpace::sRGB);
-        matcher.same_ = matcher.name_ == target;
-        matcher.matrix_ = isGraySpace(matcher.name_)
-                              ? Matrix3::identity()
-                              : colorspace::conversionMatrix(linearPrimaries(matcher.name_), linearPrimaries(target));
-        return matcher;
-    }
-
-    // `pixels` holds `count` values of the source's channels; `out` receives 3 × `count`.
-    void match(const float* pixels, std::size_t count, double* out) const
-    {
-        const int channels = channels_;
-        if (transform_) {
-            std::vector<float> matched(count * 3);
-            cmsDoTransform(transform_->get(), pixels, matched.data(), static_cast<cmsUInt32Number>(count));
-            for (std::size_t i = 0; i < count * 3; ++i)
-                out[i] = matched[i];
-            return;
-        }
-        if (same_) {
-            for (std::size_t i = 0; i < count; ++i)
-                for (int c = 0; c < 3; ++c)
-                    out[i * 3 + c] = pixels[i * channels + (channels == 1 ? 0 : c)];
-            return;
-        }
-        const bool gray = isGraySpace(name_);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::array<double, 3> linear;
-            for (int c = 0; c < 3; ++c)
-                linear[c] = decodeNamed(name_, pixels[i * channels + (channels == 1 ? 0 : c)]);
-            // A neutral source stays neutral: both spaces share the D65 white.
-            std::array<double, 3> converted = gray ? linear : matrix_ * linear;
-            for (int c = 0; c < 3; ++c)
-                out[i * 3 + c] = colorspace::srgbEncode(converted[c]);
-        }
-    }
-
-private:
-    int channels_ = 3;
-    std::shared_ptr<lcms::Transform> transform_;
-    NamedColorSpace name_ = NamedColorSpace::sRGB;
-    bool same_ = false;
-    Matrix3 matrix_ = Matrix3::identity();
-};
-
 // One row of the shrunk source (colour channels, then alpha when there is one, premultiplied)
 // as 16-bit premultiplied RGBA in the matcher's target space.
-void drawRow(const float* p, int width, int colorChannels, bool hasAlpha, const ColourMatcher& matcher,
+void drawRow(const float* p, int width, int colorChannels, bool hasAlpha, const AnalysisColourMatcher& matcher,
              std::uint16_t* samples)
 {
     const int channels = colorChannels + (hasAlpha ? 1 : 0);
@@ -183,16 +78,33 @@ struct AnalysisSource::Data {
     cv::Mat reduced;
     int colorChannels = 3;
     bool hasAlpha = false;
+    // The source shrunk to each raster size drawn so far: rasters of one size in two spaces
+    // (the analysis draws the 256-pixel raster in Display P3 and in sRGB) share one shrinking.
+    struct Shrunk {
+        std::once_flag once;
+        cv::Mat pixels;
+    };
+    std::mutex shrunkMutex;
+    std::map<std::pair<int, int>, std::shared_ptr<Shrunk>> shrunk;
     // The colour matching into each target space, set up at its first drawing.
     std::mutex matchersMutex;
-    std::map<NamedColorSpace, std::optional<ColourMatcher>> matchers;
+    std::map<NamedColorSpace, std::optional<AnalysisColourMatcher>> matchers;
 
-    std::optional<ColourMatcher> matcher(NamedColorSpace target)
+    std::shared_ptr<Shrunk> shrunkEntry(int width, int height)
+    {
+        std::lock_guard lock(shrunkMutex);
+        std::shared_ptr<Shrunk>& entry = shrunk[{width, height}];
+        if (!entry)
+            entry = std::make_shared<Shrunk>();
+        return entry;
+    }
+
+    std::optional<AnalysisColourMatcher> matcher(NamedColorSpace target)
     {
         std::lock_guard lock(matchersMutex);
         auto found = matchers.find(target);
         if (found == matchers.end())
-            found = matchers.emplace(target, ColourMatcher::make(image.colorSpace(), colorChannels, target)).first;
+            found = matchers.emplace(target, AnalysisColourMatcher::make(image.colorSpace(), colorChannels, target)).first;
         return found->second;
     }
 
@@ -295,15 +207,17 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
         });
         from = &data.reduced;
     }
-    cv::Mat small;
-    cv::resize(*from, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    const std::shared_ptr<Data::Shrunk> shrunk = data.shrunkEntry(width, height);
+    std::call_once(shrunk->once,
+                   [&] { cv::resize(*from, shrunk->pixels, cv::Size(width, height), 0, 0, cv::INTER_AREA); });
+    const cv::Mat& small = shrunk->pixels;
 
-    std::optional<ColourMatcher> matcher = data.matcher(space);
+    std::optional<AnalysisColourMatcher> matcher = data.matcher(space);
     if (!matcher) {
         libraryLogger("Analysis")->warn("The source's colour profile cannot be used for analysis; read as sRGB");
         const ColorSpace fallback = data.colorChannels == 1 ? ColorSpace::named(NamedColorSpace::grayGamma22)
                                                             : ColorSpace::sRGB();
-        matcher = ColourMatcher::make(fallback, data.colorChannels, space);
+        matcher = AnalysisColourMatcher::make(fallback, data.colorChannels, space);
         if (!matcher)
             return std::nullopt;
     }
@@ -312,10 +226,19 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     raster.width = width;
     raster.height = height;
     raster.samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    // Bands of rows are scaled to float, matched and coded on the processors; each pixel on its
-    // own. A band converts one row at a time into its own buffer instead of the whole raster
+    // Bands of rows are matched and coded on the processors; each pixel on its own. Opaque
+    // 16-bit rows go straight through the matcher's tables; other rows are scaled to float
+    // first. A band converts one row at a time into its own buffer instead of the whole raster
     // into a float copy, whose fresh pages cost more than the conversion (scaling without an
     // offset rounds each sample the same way, whatever the length of the row).
+    if (small.depth() == CV_16U && !data.hasAlpha) {
+        tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y != rows.end(); ++y)
+                matcher->matchOpaque(small.ptr<std::uint16_t>(y), static_cast<std::size_t>(width),
+                                     raster.samples.data() + static_cast<std::size_t>(y) * width * 4);
+        });
+        return raster;
+    }
     const int floatType = CV_MAKETYPE(CV_32F, small.channels());
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         cv::Mat values(1, width, floatType);

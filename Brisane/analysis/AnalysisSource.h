@@ -13,7 +13,7 @@ namespace brisane {
 // the whole of it, colour-matched from its embedded profile or named space into the raster's
 // space and shrunk by area averaging to the raster's size. Copies share the source; the
 // pixels prepared for drawing are made once, at the first drawing, and reused by later ones.
-// One source is drawn from one thread at a time.
+// A source may be drawn from several threads at once.
 class AnalysisSource {
 public:
     explicit AnalysisSource(const Image& image);
