@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
+#include "Brisane/analysis/AreaAveraging.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
@@ -64,11 +65,15 @@ void drawRow(const float* p, int width, int colorChannels, bool hasAlpha, const 
 struct AnalysisSource::Data {
     Image image;
     cv::Rect region;
-    // Colour channels (1 gray or 3 RGB) plus alpha when there is one, premultiplied, as 16-bit
-    // or float samples; made at the first drawing.
+    // Colour channels (1 gray or 3 RGB) plus alpha when there is one, premultiplied, as 8-bit,
+    // 16-bit or float samples; set up at the first drawing. An 8-bit source is averaged into
+    // 16-bit rasters, so that the dense end keeps its gradations.
     std::once_flag prepareOnce;
     cv::Mat prepared;
-    double sampleScale = 1.0;  // prepared sample → 0…1
+    double sampleScale = 1.0;  // shrunk sample → 0…1
+    // The 16-bit copy of 8-bit prepared pixels, made only for the sizes that OpenCV resizes.
+    std::once_flag wideOnce;
+    cv::Mat wide;
     // For large sources, the prepared pixels shrunk once by area averaging to at most
     // `reducedLongEdge` pixels; every raster (at most 1024 on the long edge) is then averaged
     // from this copy instead of from the whole source. Measured on a 24-megapixel scan, the
@@ -89,6 +94,37 @@ struct AnalysisSource::Data {
     // The colour matching into each target space, set up at its first drawing.
     std::mutex matchersMutex;
     std::map<NamedColorSpace, std::optional<AnalysisColourMatcher>> matchers;
+
+    // `from` (the prepared pixels or the reduced copy) shrunk to `size` by area averaging.
+    cv::Mat shrunkTo(const cv::Mat& from, cv::Size size)
+    {
+        if (std::optional<cv::Mat> shrunk = shrinkByAreaAveraging(from, size))
+            return std::move(*shrunk);
+        cv::Mat result;
+        if (from.depth() != CV_8U) {
+            cv::resize(from, result, size, 0, 0, cv::INTER_AREA);
+        } else if (from.size() == size) {
+            from.convertTo(result, CV_MAKETYPE(CV_16U, from.channels()), 257.0);
+        } else {
+            std::call_once(wideOnce, [&] { wide = widened(from); });
+            cv::resize(wide, result, size, 0, 0, cv::INTER_AREA);
+        }
+        return result;
+    }
+
+    // 8-bit pixels as 16-bit ones (times 257). The copy is twice the source, and its fresh pages
+    // cost more than the conversion itself: it goes on huge pages, converted in bands of rows
+    // on the processors.
+    static cv::Mat widened(const cv::Mat& pixels)
+    {
+        const int type = CV_MAKETYPE(CV_16U, pixels.channels());
+        cv::Mat copy = allocateLargeMat(pixels.rows, pixels.cols, type, std::size_t(8) << 20);
+        tbb::parallel_for(tbb::blocked_range<int>(0, pixels.rows, 32), [&](const tbb::blocked_range<int>& rows) {
+            cv::Mat band = copy.rowRange(rows.begin(), rows.end());
+            pixels.rowRange(rows.begin(), rows.end()).convertTo(band, type, 257.0);
+        });
+        return copy;
+    }
 
     std::shared_ptr<Shrunk> shrunkEntry(int width, int height)
     {
@@ -143,17 +179,7 @@ struct AnalysisSource::Data {
                         p[c] *= p[colorChannels];
             }
             sampleScale = 1.0;
-        } else if (used.depth() == CV_8U) {
-            // Averaged at 16 bits so that the dense end keeps its gradations. The copy is twice
-            // the source, and its fresh pages cost more than the conversion itself: it goes on
-            // huge pages, converted in bands of rows on the processors.
-            prepared = allocateLargeMat(used.rows, used.cols, CV_MAKETYPE(CV_16U, kept), std::size_t(8) << 20);
-            tbb::parallel_for(tbb::blocked_range<int>(0, used.rows, 32), [&](const tbb::blocked_range<int>& rows) {
-                cv::Mat band = prepared.rowRange(rows.begin(), rows.end());
-                used.rowRange(rows.begin(), rows.end()).convertTo(band, CV_MAKETYPE(CV_16U, kept), 257.0);
-            });
-            sampleScale = 1.0 / 65535.0;
-        } else if (used.depth() == CV_16U) {
+        } else if (used.depth() == CV_8U || used.depth() == CV_16U) {
             prepared = used;
             sampleScale = 1.0 / 65535.0;
         } else {
@@ -203,13 +229,12 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
         std::call_once(data.reduceOnce, [&] {
             const RasterSize size =
                 analysisRasterSize(data.prepared.cols, data.prepared.rows, Data::reducedLongEdge, 1);
-            cv::resize(data.prepared, data.reduced, cv::Size(size.width, size.height), 0, 0, cv::INTER_AREA);
+            data.reduced = data.shrunkTo(data.prepared, cv::Size(size.width, size.height));
         });
         from = &data.reduced;
     }
     const std::shared_ptr<Data::Shrunk> shrunk = data.shrunkEntry(width, height);
-    std::call_once(shrunk->once,
-                   [&] { cv::resize(*from, shrunk->pixels, cv::Size(width, height), 0, 0, cv::INTER_AREA); });
+    std::call_once(shrunk->once, [&] { shrunk->pixels = data.shrunkTo(*from, cv::Size(width, height)); });
     const cv::Mat& small = shrunk->pixels;
 
     std::optional<AnalysisColourMatcher> matcher = data.matcher(space);
