@@ -5,6 +5,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
@@ -129,20 +130,79 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     });
 
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    // Every pixel through the pass's print curves, worked out once per pass on the processors.
-    std::vector<std::array<double, 3>> printed(count);
-    auto mapped = [&](std::size_t i) -> const std::array<double, 3>& { return printed[i]; };
+    auto mapped = [&](std::size_t i) -> std::array<double, 3> {
+        const auto& n = densities[i];
+        return {printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]), printMapped(n[2], gamma[2])};
+    };
 
     const RasterArea area = rasterArea(width, height, edgeExclusion);
+    // The near-neutral mid-tones of the central area found in each pass, in bands of rows on
+    // the processors: each band writes its finds from the start of its own stretch of
+    // `selected` (as long as the band's area), and the stretches are then closed up. The
+    // medians do not depend on the order of the finds.
+    const int areaWidth = std::max(area.maxX - area.minX, 0);
+    const int areaRows = std::max(area.maxY - area.minY, 0);
+    const std::size_t areaCount = static_cast<std::size_t>(areaWidth) * static_cast<std::size_t>(areaRows);
+    std::array<std::vector<double>, 3> selected;
+    for (auto& values : selected)
+        values.resize(areaCount);
+    constexpr int bandRows = 8;
+    const int bandCount = (areaRows + bandRows - 1) / bandRows;
+    std::vector<std::size_t> found(static_cast<std::size_t>(bandCount));
+
     std::vector<Rect> faces;
     for (int pass = 1; pass <= 6; ++pass) {
-        inParallel(count, [&](std::size_t i) {
-            const auto& n = densities[i];
-            printed[i] = {printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]), printMapped(n[2], gamma[2])};
-        });
+        const double saturationLimit = pass == 1 ? 1.0 : 0.2;
+        auto selectBand = [&](int band) {
+            const int firstRow = area.minY + band * bandRows;
+            const int endRow = std::min(firstRow + bandRows, area.maxY);
+            const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
+            std::size_t n = 0;
+            for (int y = firstRow; y < endRow; ++y)
+                for (int x = area.minX; x < area.maxX; ++x) {
+                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                    const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
+                    const double hi = std::max({rgb[0], rgb[1], rgb[2]});
+                    const double lo = std::min({rgb[0], rgb[1], rgb[2]});
+                    if (yl > 0.2 && yl < 0.8 && hi > 0 && (hi - lo) / hi < saturationLimit) {
+                        for (std::size_t c = 0; c < 3; ++c)
+                            selected[c][start + n] = rgb[c];
+                        ++n;
+                    }
+                }
+            found[static_cast<std::size_t>(band)] = n;
+        };
+        tbb::parallel_for(0, bandCount, selectBand);
+        std::size_t total = 0;
+        for (int band = 0; band < bandCount; ++band) {
+            const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
+            const std::size_t n = found[static_cast<std::size_t>(band)];
+            if (start != total)
+                for (auto& values : selected)
+                    std::copy(values.begin() + static_cast<std::ptrdiff_t>(start),
+                              values.begin() + static_cast<std::ptrdiff_t>(start + n),
+                              values.begin() + static_cast<std::ptrdiff_t>(total));
+            total += n;
+        }
+
+        // The medians are found on other processors while, in the second pass, this thread
+        // searches the provisional positive for the faces the later passes anchor to (the
+        // search stays on the calling thread: detectors may be bound to it).
+        std::array<double, 3> m{};
+        tbb::task_group medians;
+        if (total >= 300) {
+            medians.run([&] {
+                tbb::parallel_for(0, 3, [&](int c) {
+                    std::vector<double>& values = selected[static_cast<std::size_t>(c)];
+                    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(total / 2);
+                    std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(total));
+                    m[static_cast<std::size_t>(c)] = *middle;
+                });
+            });
+        }
         if (pass == 2) {
             cv::Mat positive(height, width, CV_8UC4);
-            for (int y = 0; y < height; ++y) {
+            tbb::parallel_for(0, height, [&](int y) {
                 std::uint8_t* row = positive.ptr<std::uint8_t>(y);
                 for (int x = 0; x < width; ++x) {
                     const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
@@ -150,29 +210,13 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                         row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
                     row[4 * x + 3] = 255;
                 }
-            }
+            });
             faces = faceDetector.detectFaceRectangles(
                 makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
         }
-
-        // Near-neutral mid-tones of the central area.
-        const double saturationLimit = pass == 1 ? 1.0 : 0.2;
-        std::vector<double> sr, sg, sb;
-        for (int y = area.minY; y < area.maxY; ++y)
-            for (int x = area.minX; x < area.maxX; ++x) {
-                const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
-                const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
-                const double hi = std::max({rgb[0], rgb[1], rgb[2]});
-                const double lo = std::min({rgb[0], rgb[1], rgb[2]});
-                if (yl > 0.2 && yl < 0.8 && hi > 0 && (hi - lo) / hi < saturationLimit) {
-                    sr.push_back(rgb[0]);
-                    sg.push_back(rgb[1]);
-                    sb.push_back(rgb[2]);
-                }
-            }
-        if (sr.size() < 300)
+        medians.wait();
+        if (total < 300)
             break;
-        const std::array<double, 3> m{upperMedian(sr), upperMedian(sg), upperMedian(sb)};
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
         for (std::size_t c = 0; c < 3; ++c)
