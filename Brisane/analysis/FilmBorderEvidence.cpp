@@ -36,10 +36,12 @@ struct Segment {
 std::optional<double> medianLuminance(const AnalysisRaster& raster, const PixelBox& box)
 {
     std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::max(box.x1 - box.x0, 0)) *
+                   static_cast<std::size_t>(std::max(box.y1 - box.y0, 0)));
     for (int y = box.y0; y < box.y1; ++y)
         for (int x = box.x0; x < box.x1; ++x)
-            if (isValidPixel(raster.pixel(x, y)))
-                values.push_back(filmTypePixel(raster, x, y).luminance);
+            if (const std::uint16_t* p = raster.pixel(x, y); isValidPixel(p))
+                values.push_back(luminanceOf(linearOfSample(p[0]), linearOfSample(p[1]), linearOfSample(p[2])));
     if (values.size() < 16)
         return std::nullopt;
     return percentile(std::move(values), 0.5);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/parallel_invoke.h>
+
 #include "Brisane/analysis/FilmBorderEvidence.h"
 #include "Brisane/analysis/ImageChromaStatistics.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
@@ -143,20 +145,31 @@ Decision decide(const QSFilmTypeImageStatistics& s1, const QSFilmTypeImageStatis
 QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster, const AnalysisRaster* borderRaster,
                                    const std::optional<FilmBaseSample>& sample, double edgeFraction)
 {
-    const QSFilmTypeImageStatistics s1 = imageChromaStatistics(raster, edgeFraction);
-    const QSFilmTypeImageStatistics s2 = imageChromaStatistics(raster, 0.0);
-    const auto [cr, cg, cb] = clearEndEstimate(raster, edgeFraction);
+    // The statistics of the central area and of the full frame, and the clear end with the
+    // border it leads to, are independent: worked out at once on the processors.
+    QSFilmTypeImageStatistics s1, s2;
+    std::array<double, 3> clearEnd{};
+    std::optional<QSFilmBorderEvidence> border;
+    tbb::parallel_invoke([&] { s1 = imageChromaStatistics(raster, edgeFraction); },
+                         [&] { s2 = imageChromaStatistics(raster, 0.0); },
+                         [&] {
+                             clearEnd = clearEndEstimate(raster, edgeFraction);
+                             if (sample)
+                                 return;
+                             const auto [r, g, b] = clearEnd;
+                             const double reference = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+                             border = detectFilmBorder(borderRaster ? *borderRaster : raster, reference);
+                         });
+    const auto [cr, cg, cb] = clearEnd;
     const double clearEndRatio = std::max({cr, cg, cb}) / std::max(std::min({cr, cg, cb}), 1e-5);
 
     std::optional<FilmBase> fb;
     if (sample) {
         fb = FilmBase{sample->red, sample->green, sample->blue, 1, 1, std::nullopt, QSFilmTypeEvidence::manualFilmBase};
-    } else {
-        const double reference = 0.2126 * cr + 0.7152 * cg + 0.0722 * cb;
-        if (auto border = detectFilmBorder(borderRaster ? *borderRaster : raster, reference))
-            fb = FilmBase{border->red,      border->green,     border->blue,
-                          border->tileCount, border->sideCount, border->minimumInsideContrast,
-                          QSFilmTypeEvidence::automaticFilmBorder};
+    } else if (border) {
+        fb = FilmBase{border->red,      border->green,     border->blue,
+                      border->tileCount, border->sideCount, border->minimumInsideContrast,
+                      QSFilmTypeEvidence::automaticFilmBorder};
     }
 
     const Decision decision = decide(s1, s2, clearEndRatio, fb);
