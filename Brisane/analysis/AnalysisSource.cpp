@@ -12,6 +12,7 @@
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AreaAveraging.h"
+#include "Brisane/analysis/HugePageAdvice.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
@@ -250,7 +251,9 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     AnalysisRaster raster;
     raster.width = width;
     raster.height = height;
-    raster.samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    const std::size_t sampleCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    reserveOnHugePages(raster.samples, sampleCount);
+    raster.samples.resize(sampleCount);
     // Bands of rows are matched and coded on the processors; each pixel on its own. Opaque
     // 16-bit rows go straight through the matcher's tables; other rows are scaled to float
     // first. A band converts one row at a time into its own buffer instead of the whole raster

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <tuple>
 
+#include "Brisane/analysis/HugePageAdvice.h"
+
 namespace brisane {
 
 namespace {
@@ -14,7 +16,7 @@ std::vector<QSFilmTypePixel> validPixels(const AnalysisRaster& raster, const Ras
     std::vector<QSFilmTypePixel> pixels;
     // Room for every pixel of the area at once: growing the list copies it and touches fresh
     // memory at every step.
-    pixels.reserve(static_cast<std::size_t>(area.pixelCount()));
+    reserveOnHugePages(pixels, static_cast<std::size_t>(area.pixelCount()));
     for (int y = area.minY; y < area.maxY; ++y)
         for (int x = area.minX; x < area.maxX; ++x) {
             const std::uint16_t* p = raster.pixel(x, y);

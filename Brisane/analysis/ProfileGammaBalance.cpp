@@ -10,6 +10,7 @@
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
+#include "Brisane/analysis/HugePageAdvice.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/platform/ImageMat.h"
 
@@ -106,7 +107,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     std::array<double, 3> span{};
     for (std::size_t c = 0; c < 3; ++c)
         span[c] = std::max(std::log10(points[c].tBase / std::max(points[c].tWhite, 1e-5)), 0.05);
-    std::vector<std::array<double, 3>> densities(count);
+    std::vector<std::array<double, 3>> densities;
+    reserveOnHugePages(densities, count);
+    densities.resize(count);
     inParallel(count, [&](std::size_t i) {
         const std::uint16_t* s = raster.samples.data() + 4 * i;
         double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
@@ -144,8 +147,10 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     const int areaRows = std::max(area.maxY - area.minY, 0);
     const std::size_t areaCount = static_cast<std::size_t>(areaWidth) * static_cast<std::size_t>(areaRows);
     std::array<std::vector<double>, 3> selected;
-    for (auto& values : selected)
+    for (auto& values : selected) {
+        reserveOnHugePages(values, areaCount);
         values.resize(areaCount);
+    }
     constexpr int bandRows = 8;
     const int bandCount = (areaRows + bandRows - 1) / bandRows;
     std::vector<std::size_t> found(static_cast<std::size_t>(bandCount));
