@@ -45,13 +45,13 @@ void differenceRows(Sample* samples, int width, int channels, int rows)
 }  // namespace
 
 LzwStripEncoder::LzwStripEncoder()
-    : slots_(tableSize, freeSlot)
+    : slots_(tableSize), pairOf_(std::size_t(1) << bitsMax)
 {
 }
 
 void LzwStripEncoder::clearTable()
 {
-    std::fill(slots_.begin(), slots_.end(), freeSlot);
+    std::fill(slots_.begin(), slots_.end(), std::uint16_t(0));
 }
 
 void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::vector<std::uint8_t>& out)
@@ -69,14 +69,18 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
     long checkpoint = ratioCheckGap;
     long ratio = 0;
 
+    // Codes gather in `pending` and leave it four bytes at a time, most significant first.
     auto put = [&](std::uint32_t code) {
         pending = (pending << bits) | code;
         pendingBits += bits;
-        *op++ = static_cast<std::uint8_t>(pending >> (pendingBits - 8));
-        pendingBits -= 8;
-        if (pendingBits >= 8) {
-            *op++ = static_cast<std::uint8_t>(pending >> (pendingBits - 8));
-            pendingBits -= 8;
+        if (pendingBits >= 32) {
+            pendingBits -= 32;
+            const auto word = static_cast<std::uint32_t>(pending >> pendingBits);
+            op[0] = static_cast<std::uint8_t>(word >> 24);
+            op[1] = static_cast<std::uint8_t>(word >> 16);
+            op[2] = static_cast<std::uint8_t>(word >> 8);
+            op[3] = static_cast<std::uint8_t>(word);
+            op += 4;
         }
         outputBits += bits;
     };
@@ -91,7 +95,8 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
         maximum = largestCode(bitsMin);
     };
 
-    std::uint32_t* slots = slots_.data();
+    std::uint16_t* slots = slots_.data();
+    std::uint32_t* pairOf = pairOf_.data();
     constexpr std::size_t mask = tableSize - 1;
     std::uint32_t prefix = 0;
     bool started = false;
@@ -107,18 +112,19 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
         ++inputBytes;
         const std::uint32_t key = (c << bitsMax) | prefix;
         std::size_t slot = (key * 2654435761u) >> (32 - tableBits);
-        std::uint32_t entry = slots[slot];
-        while (entry != freeSlot && (entry >> bitsMax) != key) {
+        std::uint32_t code = slots[slot];
+        while (code != 0 && pairOf[code] != key) {
             slot = (slot + 1) & mask;
-            entry = slots[slot];
+            code = slots[slot];
         }
-        if (entry != freeSlot) {
-            prefix = entry & lastCode;
+        if (code != 0) {
+            prefix = code;
             continue;
         }
         put(prefix);
         prefix = c;
-        slots[slot] = (key << bitsMax) | static_cast<std::uint32_t>(nextCode++);
+        slots[slot] = static_cast<std::uint16_t>(nextCode);
+        pairOf[nextCode++] = key;
         if (nextCode == lastCode - 1) {
             restart();  // the table is full
         } else if (nextCode > maximum) {
@@ -144,6 +150,8 @@ void LzwStripEncoder::encode(const std::uint8_t* data, std::size_t count, std::v
         }
     }
     put(endOfInformation);
+    for (; pendingBits >= 8; pendingBits -= 8)
+        *op++ = static_cast<std::uint8_t>(pending >> (pendingBits - 8));
     if (pendingBits > 0)
         *op++ = static_cast<std::uint8_t>(pending << (8 - pendingBits));
     out.resize(static_cast<std::size_t>(op - out.data()));

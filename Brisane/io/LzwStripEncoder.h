@@ -18,14 +18,14 @@ public:
     void encode(const std::uint8_t* data, std::size_t count, std::vector<std::uint8_t>& out);
 
 private:
-    // Open addressing over (prefix code, next byte) pairs: each slot holds the pair's 20 bits
-    // above the code given to it (12 bits), in one word that one load reads; all ones marks a
-    // free slot (no code reaches 4095). At most 3836 codes live at once: a table of 64 K slots
-    // keeps the probes short, which costs less than clearing it at each reset.
+    // Open addressing over (prefix code, next byte) pairs: each slot holds the code given to a
+    // pair (0 marks a free slot: codes start at 258), and each code's pair is kept beside. At
+    // most 3836 codes live at once: 64 K slots of two bytes keep the probe runs short and the
+    // table small enough for the processor's second-level cache.
     static constexpr int tableBits = 16;
     static constexpr std::size_t tableSize = std::size_t(1) << tableBits;
-    static constexpr std::uint32_t freeSlot = ~std::uint32_t(0);
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint16_t> slots_;
+    std::vector<std::uint32_t> pairOf_;  // by code: next byte << 12 | prefix code
 
     void clearTable();
 };
