@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Brisane/platform/LargeMat.h"
+
 namespace brisane {
 
 namespace {
@@ -51,21 +53,24 @@ cv::Mat uprightPixels(const cv::Mat& stored, int orientation)
     // Row 0 and column 0 of the stored grid are, per orientation value, the visual:
     // 1 top/left, 2 top/right, 3 bottom/right, 4 bottom/left,
     // 5 left/top, 6 right/top, 7 right/bottom, 8 left/bottom.
-    cv::Mat upright;
+    if (orientation < 2 || orientation > 8)
+        return stored;
+    // A whole frame written once: on huge pages (OpenCV's turns and flips fill a matrix of the
+    // right size and type instead of allocating their own).
+    const bool swapsSides = orientationSwapsSides(orientation);
+    cv::Mat upright = allocateLargeMat(swapsSides ? stored.cols : stored.rows, swapsSides ? stored.rows : stored.cols,
+                                       stored.type(), hugePageSize);
     switch (orientation) {
     case 2: cv::flip(stored, upright, 1); break;
     case 3: cv::rotate(stored, upright, cv::ROTATE_180); break;
     case 4: cv::flip(stored, upright, 0); break;
     case 5: cv::transpose(stored, upright); break;
     case 6: cv::rotate(stored, upright, cv::ROTATE_90_CLOCKWISE); break;
-    case 7: {
-        cv::Mat transposed;
-        cv::transpose(stored, transposed);
-        cv::flip(transposed, upright, -1);
+    case 7:
+        cv::transpose(stored, upright);
+        cv::flip(upright, upright, -1);
         break;
-    }
     case 8: cv::rotate(stored, upright, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    default: return stored;
     }
     return upright;
 }
