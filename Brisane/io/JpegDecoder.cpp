@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "Brisane/io/ImageOrientation.h"
+#include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 
@@ -152,7 +153,9 @@ Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, int minimumLonges
             jpeg_destroy_decompress(info);
             return Outcome::tooShort;
         }
-        *pixels = cv::Mat(height, width, CV_8UC(channels));
+        // Written once, row by row: on huge pages from 2 MB on (4 KB pages faulted one by one cost
+        // more than the decoding of a large scan's rows).
+        *pixels = allocateLargeMat(height, width, CV_8UC(channels), hugePageSize);
     } catch (...) {
         jpeg_destroy_decompress(info);
         return Outcome::tooLarge;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Brisane/io/ImageOrientation.h"
+#include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 
@@ -108,8 +109,9 @@ Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, PngReader* reader
         return Outcome::corrupt;
     try {
         requireSaneDecodeSize(width, height, channels, bytesPerSample);
-        raster->pixels = cv::Mat(static_cast<int>(height), static_cast<int>(width),
-                                 CV_MAKETYPE(bytesPerSample == 2 ? CV_16U : CV_8U, channels));
+        // Written once: on huge pages from 2 MB on.
+        raster->pixels = allocateLargeMat(static_cast<int>(height), static_cast<int>(width),
+                                          CV_MAKETYPE(bytesPerSample == 2 ? CV_16U : CV_8U, channels), hugePageSize);
     } catch (...) {
         return Outcome::tooLarge;
     }
