@@ -282,11 +282,12 @@ void AnalysisColourMatcher::match(const float* pixels, std::size_t count, double
     }
 }
 
-void AnalysisColourMatcher::matchOpaque(const std::uint16_t* pixels, std::size_t count,
+void AnalysisColourMatcher::matchOpaque(const std::uint16_t* pixels, std::size_t count, int stride,
                                         std::uint16_t* samples) const
 {
     const int channels = channels_;
-    auto sampleOf = [&](std::size_t i, int c) { return pixels[i * channels + (channels == 1 ? 0 : c)]; };
+    const std::size_t step = static_cast<std::size_t>(stride);
+    auto sampleOf = [&](std::size_t i, int c) { return pixels[i * step + (channels == 1 ? 0 : c)]; };
     if (!tables_) {
         // Through `match`, in runs of pixels.
         constexpr std::size_t run = 256;
@@ -295,8 +296,9 @@ void AnalysisColourMatcher::matchOpaque(const std::uint16_t* pixels, std::size_t
         std::vector<double> matched(run * 3);
         for (std::size_t first = 0; first < count; first += run) {
             const std::size_t n = std::min(run, count - first);
-            for (std::size_t k = 0; k < n * channels; ++k)
-                colour[k] = values[pixels[first * channels + k]];
+            for (std::size_t i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    colour[i * channels + c] = values[sampleOf(first + i, c)];
             match(colour.data(), n, matched.data());
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint16_t* out = samples + 4 * (first + i);

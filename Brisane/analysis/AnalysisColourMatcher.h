@@ -25,12 +25,13 @@ public:
     // encoded values, not clamped.
     void match(const float* pixels, std::size_t count, double* out) const;
 
-    // Opaque 16-bit pixels: `count` values of the source's channels; `samples` receives the
-    // raster's 4 × `count` samples (alpha 65535). Each code is the target value rounded to 16
+    // Opaque 16-bit pixels: `count` pixels of `stride` samples each, the source's channels first
+    // (an alpha sample after them is not read); `samples` receives the raster's 4 × `count`
+    // samples (alpha 65535). Each code is the target value rounded to 16
     // bits as `match` gives it, within one code: matrix-shaper profiles and named spaces go
     // through tables of the source curves (one entry per 16-bit sample) and of the target
     // curve's rounding thresholds instead of evaluating both curves for every pixel.
-    void matchOpaque(const std::uint16_t* pixels, std::size_t count, std::uint16_t* samples) const;
+    void matchOpaque(const std::uint16_t* pixels, std::size_t count, int stride, std::uint16_t* samples) const;
 
 private:
     struct LittleCmsTransform;

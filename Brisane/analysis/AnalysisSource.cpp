@@ -259,11 +259,30 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     // first. A band converts one row at a time into its own buffer instead of the whole raster
     // into a float copy, whose fresh pages cost more than the conversion (scaling without an
     // offset rounds each sample the same way, whatever the length of the row).
-    if (small.depth() == CV_16U && !data.hasAlpha) {
+    // A row whose alpha is everywhere full (a decoded frame often carries an opaque alpha
+    // channel) is matched as an opaque one: its colour is its straight colour.
+    const int stride = small.channels();
+    auto isOpaque = [&](const std::uint16_t* row) {
+        if (!data.hasAlpha)
+            return true;
+        for (int x = 0; x < width; ++x)
+            if (row[x * stride + data.colorChannels] != 65535)
+                return false;
+        return true;
+    };
+    if (small.depth() == CV_16U) {
         tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
-            for (int y = rows.begin(); y != rows.end(); ++y)
-                matcher->matchOpaque(small.ptr<std::uint16_t>(y), static_cast<std::size_t>(width),
-                                     raster.samples.data() + static_cast<std::size_t>(y) * width * 4);
+            cv::Mat values;
+            for (int y = rows.begin(); y != rows.end(); ++y) {
+                const std::uint16_t* row = small.ptr<std::uint16_t>(y);
+                std::uint16_t* samples = raster.samples.data() + static_cast<std::size_t>(y) * width * 4;
+                if (isOpaque(row)) {
+                    matcher->matchOpaque(row, static_cast<std::size_t>(width), stride, samples);
+                    continue;
+                }
+                small.row(y).convertTo(values, CV_MAKETYPE(CV_32F, stride), data.sampleScale);
+                drawRow(values.ptr<float>(), width, data.colorChannels, data.hasAlpha, *matcher, samples);
+            }
         });
         return raster;
     }

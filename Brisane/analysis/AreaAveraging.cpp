@@ -1,6 +1,8 @@
 #include "Brisane/analysis/AreaAveraging.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -59,15 +61,47 @@ Out rounded(float v)
     }
 }
 
-// Rows `first` up to `end` of the destination.
-template <typename In, typename Out>
-void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<Weight>& across,
-                const std::vector<Weight>& down, const std::vector<int>& rowStart, int first, int end, float gain)
+// The horizontal sums of one source row: each destination sample is the sum of its weighted
+// source samples, added in the order of the weights (the order OpenCV adds them in, which the
+// result's last bits depend on), in registers rather than in the row's memory.
+template <typename In, int Channels>
+void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector<int>& spanStart, int destinationWidth,
+               const float* levels, float* row)
 {
-    const int width = destination.cols * destination.channels();
+    auto value = [&](int i) {
+        if constexpr (std::is_same_v<In, std::uint8_t>)
+            return levels[s[i]];
+        else
+            return static_cast<float>(s[i]);
+    };
+    const Weight* w = across.data();
+    for (int d = 0; d < destinationWidth; ++d) {
+        const Weight* end = across.data() + spanStart[static_cast<std::size_t>(d) + 1];
+        float t[Channels] = {};
+        for (; w != end; ++w)
+            for (int c = 0; c < Channels; ++c)
+                t[c] = t[c] + value(w->source + c) * w->alpha;
+        for (int c = 0; c < Channels; ++c)
+            row[d * Channels + c] = t[c];
+    }
+}
+
+// Rows `first` up to `end` of the destination.
+template <typename In, typename Out, int Channels>
+void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<Weight>& across,
+                const std::vector<int>& spanStart, const std::vector<Weight>& down, const std::vector<int>& rowStart,
+                int first, int end)
+{
+    const int width = destination.cols * Channels;
     std::vector<float> row(static_cast<std::size_t>(width));
     std::vector<float> sum(static_cast<std::size_t>(width), 0.0f);
-    const int channels = source.channels();
+    // An 8-bit sample counts as the 16-bit sample 257 times it (exact in float).
+    static const std::array<float, 256> levels = [] {
+        std::array<float, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            table[static_cast<std::size_t>(v)] = static_cast<float>(v) * 257.0f;
+        return table;
+    }();
     int current = down[static_cast<std::size_t>(rowStart[static_cast<std::size_t>(first)])].destination;
     auto write = [&](int y) {
         Out* out = destination.ptr<Out>(y);
@@ -77,26 +111,8 @@ void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<W
     for (int k = rowStart[static_cast<std::size_t>(first)]; k < rowStart[static_cast<std::size_t>(end)]; ++k) {
         const Weight& vertical = down[static_cast<std::size_t>(k)];
         const float beta = vertical.alpha;
-        const In* s = source.ptr<In>(vertical.source);
-        std::fill(row.begin(), row.end(), 0.0f);
-        float* b = row.data();
-        // An 8-bit sample counts as the 16-bit sample 257 times it (exact in float).
-        auto value = [&](int i) { return static_cast<float>(s[i]) * gain; };
-        if (channels == 3) {
-            for (const Weight& w : across) {
-                const float alpha = w.alpha;
-                const float t0 = b[w.destination] + value(w.source) * alpha;
-                const float t1 = b[w.destination + 1] + value(w.source + 1) * alpha;
-                const float t2 = b[w.destination + 2] + value(w.source + 2) * alpha;
-                b[w.destination] = t0;
-                b[w.destination + 1] = t1;
-                b[w.destination + 2] = t2;
-            }
-        } else {
-            for (const Weight& w : across)
-                for (int c = 0; c < channels; ++c)
-                    b[w.destination + c] += value(w.source + c) * w.alpha;
-        }
+        sumAcross<In, Channels>(source.ptr<In>(vertical.source), across, spanStart, destination.cols, levels.data(),
+                                row.data());
         if (vertical.destination != current) {
             write(current);
             for (int x = 0; x < width; ++x)
@@ -110,21 +126,38 @@ void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<W
     write(current);
 }
 
-template <typename In, typename Out>
-void shrink(const cv::Mat& source, cv::Mat& destination, double scaleX, double scaleY, float gain)
+template <typename In, typename Out, int Channels>
+void shrink(const cv::Mat& source, cv::Mat& destination, double scaleX, double scaleY)
 {
-    const std::vector<Weight> across = weights(source.cols, destination.cols, source.channels(), scaleX);
+    const std::vector<Weight> across = weights(source.cols, destination.cols, Channels, scaleX);
     const std::vector<Weight> down = weights(source.rows, destination.rows, 1, scaleY);
-    // Where each destination row's weights begin.
-    std::vector<int> rowStart(static_cast<std::size_t>(destination.rows) + 1);
-    int row = 0;
-    for (std::size_t k = 0; k < down.size(); ++k)
-        if (k == 0 || down[k].destination != down[k - 1].destination)
-            rowStart[static_cast<std::size_t>(row++)] = static_cast<int>(k);
-    rowStart[static_cast<std::size_t>(destination.rows)] = static_cast<int>(down.size());
+    // Where each destination sample's and each destination row's weights begin.
+    auto starts = [](const std::vector<Weight>& table, int count) {
+        std::vector<int> start(static_cast<std::size_t>(count) + 1);
+        int next = 0;
+        for (std::size_t k = 0; k < table.size(); ++k)
+            if (k == 0 || table[k].destination != table[k - 1].destination)
+                start[static_cast<std::size_t>(next++)] = static_cast<int>(k);
+        start[static_cast<std::size_t>(count)] = static_cast<int>(table.size());
+        return start;
+    };
+    const std::vector<int> spanStart = starts(across, destination.cols);
+    const std::vector<int> rowStart = starts(down, destination.rows);
     tbb::parallel_for(tbb::blocked_range<int>(0, destination.rows, 4), [&](const tbb::blocked_range<int>& rows) {
-        shrinkRows<In, Out>(source, destination, across, down, rowStart, rows.begin(), rows.end(), gain);
+        shrinkRows<In, Out, Channels>(source, destination, across, spanStart, down, rowStart, rows.begin(),
+                                      rows.end());
     });
+}
+
+template <typename In, typename Out>
+void shrinkChannels(const cv::Mat& source, cv::Mat& destination, double scaleX, double scaleY)
+{
+    switch (source.channels()) {
+    case 1: shrink<In, Out, 1>(source, destination, scaleX, scaleY); break;
+    case 2: shrink<In, Out, 2>(source, destination, scaleX, scaleY); break;
+    case 3: shrink<In, Out, 3>(source, destination, scaleX, scaleY); break;
+    default: shrink<In, Out, 4>(source, destination, scaleX, scaleY); break;
+    }
 }
 
 }  // namespace
@@ -146,15 +179,15 @@ std::optional<cv::Mat> shrinkByAreaAveraging(const cv::Mat& source, cv::Size siz
     switch (source.depth()) {
     case CV_8U:
         destination.create(size, CV_MAKETYPE(CV_16U, channels));
-        shrink<std::uint8_t, std::uint16_t>(source, destination, scaleX, scaleY, 257.0f);
+        shrinkChannels<std::uint8_t, std::uint16_t>(source, destination, scaleX, scaleY);
         break;
     case CV_16U:
         destination.create(size, CV_MAKETYPE(CV_16U, channels));
-        shrink<std::uint16_t, std::uint16_t>(source, destination, scaleX, scaleY, 1.0f);
+        shrinkChannels<std::uint16_t, std::uint16_t>(source, destination, scaleX, scaleY);
         break;
     case CV_32F:
         destination.create(size, CV_MAKETYPE(CV_32F, channels));
-        shrink<float, float>(source, destination, scaleX, scaleY, 1.0f);
+        shrinkChannels<float, float>(source, destination, scaleX, scaleY);
         break;
     default: return std::nullopt;
     }

@@ -219,3 +219,31 @@ TEST(AnalysisColourMatching, NamedSpacesFollowTheirFormulas)
             }
         }
 }
+
+TEST(AnalysisColourMatching, AnOpaqueAlphaChannelChangesNothing)
+{
+    // Decoded frames often carry an alpha channel that is full everywhere; a row that is not
+    // opaque is still drawn premultiplied.
+    const cv::Mat rgb = samples16();
+    cv::Mat rgba(side, side, CV_16UC4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            for (int c = 0; c < 3; ++c)
+                rgba.ptr<std::uint16_t>(y)[4 * x + c] = rgb.ptr<std::uint16_t>(y)[3 * x + c];
+            rgba.ptr<std::uint16_t>(y)[4 * x + 3] = y == 5 ? 32768 : 65535;
+        }
+    for (NamedColorSpace target : {NamedColorSpace::displayP3, NamedColorSpace::sRGB}) {
+        const auto opaque = AnalysisSource(makeImage(rgb, ColorSpace::displayP3())).render(side, side, target);
+        const auto withAlpha = AnalysisSource(makeImage(rgba, ColorSpace::displayP3(), AlphaMode::premultiplied))
+                                   .render(side, side, target);
+        ASSERT_TRUE(opaque && withAlpha);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    if (y == 5)
+                        continue;
+                    ASSERT_EQ(withAlpha->pixel(x, y)[c], opaque->pixel(x, y)[c]) << x << ", " << y << ", " << c;
+                }
+        EXPECT_EQ(withAlpha->pixel(7, 5)[3], 32768);
+    }
+}
