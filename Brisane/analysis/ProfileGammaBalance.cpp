@@ -132,8 +132,8 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         densities[i] = std::fabs(p - 1.0) >= 1e-12 ? preSaturated(n, p) : n;
     });
 
-    std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    auto mapped = [&](std::size_t i) -> std::array<double, 3> {
+    // The print-mapped value of pixel i under the exponents `gamma`.
+    auto mapped = [&](const std::array<double, 3>& gamma, std::size_t i) -> std::array<double, 3> {
         const auto& n = densities[i];
         return {printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]), printMapped(n[2], gamma[2])};
     };
@@ -155,17 +155,19 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     const int bandCount = (areaRows + bandRows - 1) / bandRows;
     std::vector<std::size_t> found(static_cast<std::size_t>(bandCount));
 
-    std::vector<Rect> faces;
-    for (int pass = 1; pass <= 6; ++pass) {
+    // One pass of the balance from the exponents `gamma`, with the faces found so far: false
+    // where the balance stops (too few near-neutral mid-tones, or a correction that has
+    // settled), else `gamma` moves on.
+    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces) {
         const double saturationLimit = pass == 1 ? 1.0 : 0.2;
-        auto selectBand = [&](int band) {
+        tbb::parallel_for(0, bandCount, [&](int band) {
             const int firstRow = area.minY + band * bandRows;
             const int endRow = std::min(firstRow + bandRows, area.maxY);
             const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
             std::size_t n = 0;
             for (int y = firstRow; y < endRow; ++y)
                 for (int x = area.minX; x < area.maxX; ++x) {
-                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                    const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -176,8 +178,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                     }
                 }
             found[static_cast<std::size_t>(band)] = n;
-        };
-        tbb::parallel_for(0, bandCount, selectBand);
+        });
         std::size_t total = 0;
         for (int band = 0; band < bandCount; ++band) {
             const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
@@ -189,39 +190,15 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                               values.begin() + static_cast<std::ptrdiff_t>(total));
             total += n;
         }
-
-        // The medians are found on other processors while, in the second pass, this thread
-        // searches the provisional positive for the faces the later passes anchor to (the
-        // search stays on the calling thread: detectors may be bound to it).
-        std::array<double, 3> m{};
-        tbb::task_group medians;
-        if (total >= 300) {
-            medians.run([&] {
-                tbb::parallel_for(0, 3, [&](int c) {
-                    std::vector<double>& values = selected[static_cast<std::size_t>(c)];
-                    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(total / 2);
-                    std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(total));
-                    m[static_cast<std::size_t>(c)] = *middle;
-                });
-            });
-        }
-        if (pass == 2) {
-            cv::Mat positive(height, width, CV_8UC4);
-            tbb::parallel_for(0, height, [&](int y) {
-                std::uint8_t* row = positive.ptr<std::uint8_t>(y);
-                for (int x = 0; x < width; ++x) {
-                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
-                    for (int c = 0; c < 3; ++c)
-                        row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
-                    row[4 * x + 3] = 255;
-                }
-            });
-            faces = faceDetector.detectFaceRectangles(
-                makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
-        }
-        medians.wait();
         if (total < 300)
-            break;
+            return false;
+        std::array<double, 3> m{};
+        tbb::parallel_for(0, 3, [&](int c) {
+            std::vector<double>& values = selected[static_cast<std::size_t>(c)];
+            const auto middle = values.begin() + static_cast<std::ptrdiff_t>(total / 2);
+            std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(total));
+            m[static_cast<std::size_t>(c)] = *middle;
+        });
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
         for (std::size_t c = 0; c < 3; ++c)
@@ -254,7 +231,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             std::vector<double> skinR, skinG;
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
-                    const auto rgb = mapped(static_cast<std::size_t>(y) * width + x);
+                    const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -284,9 +261,44 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             settled = settled && std::fabs(factor[c] - 1.0) < 0.01;
         }
         if (settled)
-            break;
+            return false;
         for (std::size_t c = 0; c < 3; ++c)
             gamma[c] = updatedProfileExponent(gamma[c], m[c], factor[c]);
+        return true;
+    };
+
+    std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
+    if (balancePass(1, gamma, {})) {
+        // From the second pass on, faces in the provisional positive anchor the skin. The
+        // search runs on the calling thread (a detector may be bound to it) while the passes
+        // from the second on run on other processors as if it found none, the common outcome;
+        // when it finds faces, those passes are run again with them.
+        cv::Mat positive(height, width, CV_8UC4);
+        tbb::parallel_for(0, height, [&](int y) {
+            std::uint8_t* row = positive.ptr<std::uint8_t>(y);
+            for (int x = 0; x < width; ++x) {
+                const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
+                for (int c = 0; c < 3; ++c)
+                    row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
+                row[4 * x + 3] = 255;
+            }
+        });
+        const std::array<double, 3> afterFirstPass = gamma;
+        std::array<double, 3> withoutFaces = gamma;
+        tbb::task_group laterPasses;
+        laterPasses.run([&] {
+            for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}); ++pass) {
+            }
+        });
+        const std::vector<Rect> faces =
+            faceDetector.detectFaceRectangles(makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
+        laterPasses.wait();
+        gamma = withoutFaces;
+        if (!faces.empty()) {
+            gamma = afterFirstPass;
+            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces); ++pass) {
+            }
+        }
     }
 
     if (gamma[0] == P::printGamma && gamma[1] == P::printGamma && gamma[2] == P::printGamma)
