@@ -129,15 +129,34 @@ void paintHealOutline(QPainter& painter, const HealOutline& outline)
     painter.restore();
 }
 
-void paintHealRepairsDrawing(QPainter& painter, const HealRepairsDrawing& drawing)
+QRectF HealRepairsDrawing::sourceOutlineArea() const
+{
+    return sourceOutline ? sourceOutline->bounds().intersected(rect) : QRectF();
+}
+
+void paintHealRepairs(QPainter& painter, const HealRepairsDrawing& drawing)
 {
     painter.save();
     painter.setClipRect(drawing.rect);
     for (const HealStrokeSource& source : drawing.sources)
         paintHealOutline(painter, repairOutline(source, drawing.rect));
-    if (drawing.sourceOutline)
-        paintHealOutline(painter, *drawing.sourceOutline);
     painter.restore();
+}
+
+void paintHealSourceOutline(QPainter& painter, const HealRepairsDrawing& drawing)
+{
+    if (!drawing.sourceOutline)
+        return;
+    painter.save();
+    painter.setClipRect(drawing.rect);
+    paintHealOutline(painter, *drawing.sourceOutline);
+    painter.restore();
+}
+
+void paintHealRepairsDrawing(QPainter& painter, const HealRepairsDrawing& drawing)
+{
+    paintHealRepairs(painter, drawing);
+    paintHealSourceOutline(painter, drawing);
 }
 
 }  // namespace quessel

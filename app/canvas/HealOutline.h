@@ -45,8 +45,16 @@ struct HealRepairsDrawing {
     std::vector<HealStrokeSource> sources;
     std::optional<HealOutline> sourceOutline;
     QRectF rect;
+
+    // The repairs alone: what stays still while a source is dragged.
+    bool sameRepairs(const HealRepairsDrawing& other) const { return sources == other.sources && rect == other.rect; }
+    // Where the source outline paints, within R; empty without one.
+    QRectF sourceOutlineArea() const;
     friend bool operator==(const HealRepairsDrawing&, const HealRepairsDrawing&) = default;
 };
 void paintHealRepairsDrawing(QPainter& painter, const HealRepairsDrawing& drawing);
+// The two layers of the drawing: the repairs, and the source outline over them.
+void paintHealRepairs(QPainter& painter, const HealRepairsDrawing& drawing);
+void paintHealSourceOutline(QPainter& painter, const HealRepairsDrawing& drawing);
 
 }  // namespace quessel

@@ -206,8 +206,17 @@ void HealStrokeOverlay::redrawRepairs()
     sourceElement_->setVisible(handle_.has_value());
     if (drawing == drawing_)
         return;
+    if (drawing.sameRepairs(drawing_)) {
+        // Only the source outline moved (a drag, a hover): the still repairs stay drawn, and
+        // only where the outline was and is now is painted again.
+        update(drawing_.sourceOutlineArea().united(drawing.sourceOutlineArea()).toAlignedRect().adjusted(-1, -1, 1, 1));
+        drawing_ = std::move(drawing);
+        outlineDrawn_ = QImage();
+        return;
+    }
     drawing_ = std::move(drawing);
     drawn_ = QImage();
+    outlineDrawn_ = QImage();
     update();
 }
 
@@ -407,17 +416,33 @@ void HealStrokeOverlay::endSourceDrag()
 void HealStrokeOverlay::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (!drawing_.sources.empty() || drawing_.sourceOutline) {
-        // The repairs are painted again only when what they show changed.
+    if (!drawing_.sources.empty()) {
+        // The repairs are painted again only when they changed; the source outline over them,
+        // which a drag moves, is drawn afresh each time.
         const qreal ratio = devicePixelRatioF();
         if (drawn_.isNull() || drawn_.size() != size() * ratio) {
             drawn_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
             drawn_.setDevicePixelRatio(ratio);
             drawn_.fill(Qt::transparent);
             QPainter repairs(&drawn_);
-            paintHealRepairsDrawing(repairs, drawing_);
+            paintHealRepairs(repairs, drawing_);
+            ++repairsPaintings_;
         }
         painter.drawImage(QPointF(0, 0), drawn_);
+    }
+    if (drawing_.sourceOutline) {
+        const QRect area = drawing_.sourceOutlineArea().toAlignedRect();
+        const qreal ratio = devicePixelRatioF();
+        if (outlineDrawn_.isNull() && !area.isEmpty()) {
+            outlineDrawn_ = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            outlineDrawn_.setDevicePixelRatio(ratio);
+            outlineDrawn_.fill(Qt::transparent);
+            QPainter outline(&outlineDrawn_);
+            outline.translate(-area.topLeft());
+            paintHealSourceOutline(outline, drawing_);
+        }
+        if (!outlineDrawn_.isNull())
+            painter.drawImage(area.topLeft(), outlineDrawn_);
     }
 
     painter.setRenderHint(QPainter::Antialiasing);

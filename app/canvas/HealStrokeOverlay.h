@@ -57,6 +57,8 @@ public:
     const HealRepairsDrawing& repairsDrawing() const { return drawing_; }
     // How many times the handle was computed (its memo's misses).
     int handleComputations() const { return memo_.computations(); }
+    // How many times the repairs were painted (not their source outline).
+    int repairsPaintings() const { return repairsPaintings_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,7 +117,9 @@ private:
     std::optional<int> pendingStrokes_;
     std::optional<std::optional<brisane::Uuid>> frame_;
     HealRepairsDrawing drawing_;
-    QImage drawn_;  // the repairs drawing, painted when its value changes
+    QImage drawn_;         // the repairs of the drawing, painted when they change
+    QImage outlineDrawn_;  // the source outline over them, painted when it changes (a drag moves it)
+    int repairsPaintings_ = 0;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
     QWidget* sourceElement_;  // "Repair source" for accessibility, over the handle

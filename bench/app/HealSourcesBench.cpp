@@ -2,8 +2,8 @@
 // preview, with the tests' fake services: the stroke sources computed cold (goal 5 ms on 8
 // cores) and answered from their memo (goal 0.1 ms); a repaint of the heal overlay with a
 // revealed stroke and no model change (goal 8 ms: the repairs drawing and the handle come from
-// their memos); and a donor search cancelled during its first spot, which assesses no further
-// spot (the `assessed` counter).
+// their memos); one step of a source drag with its repaint; and a donor search cancelled during
+// its first spot, which assesses no further spot (the `assessed` counter).
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +114,54 @@ void BM_HealOverlayRepaint(benchmark::State& state)
     bench.model().setActiveTool(std::nullopt);
 }
 
+// One step of a source drag: the pointer moves by a point and the overlay repaints. Only the
+// dragged outline changes; the still repairs of the other strokes need no new drawing.
+void BM_HealSourceDragStep(benchmark::State& state)
+{
+    HealBench bench;
+    PreviewView view(bench.model());
+    view.resize(1000, 700);
+    view.show();
+    bench.model().setActiveTool(WorkspaceModel::Tool::brush);
+    QCoreApplication::processEvents();
+    HealStrokeOverlay* overlay = nullptr;
+    for (CanvasToolLayer* layer : view.toolLayers())
+        if (auto* heal = qobject_cast<HealLayer*>(layer))
+            overlay = &heal->activeOverlay();
+    const QRectF image = overlay->imageRect();
+    const brisane::HealSpot& first = bench.model().activeJob()->recipe.spots.front();
+    const QPointF onFirstRepair(image.left() + first.x * image.width(), image.top() + first.y * image.height());
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, overlay->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(overlay, &event);
+    };
+    send(QEvent::MouseMove, onFirstRepair, Qt::NoButton, Qt::NoButton);
+    overlay->repaint();
+    std::optional<QPointF> grab;
+    if (const std::optional<HealSourceHandle>& handle = overlay->handle())
+        for (const QRectF& circle : handle->circles)
+            for (const QPointF& ring : {QPointF(circle.right() + 2, circle.center().y()),
+                                        QPointF(circle.left() - 2, circle.center().y()),
+                                        QPointF(circle.center().x(), circle.top() - 2),
+                                        QPointF(circle.center().x(), circle.bottom() + 2)})
+                if (!grab && handle->contains(ring))
+                    grab = ring;
+    if (!grab) {
+        state.SkipWithError("no source handle to grab");
+        return;
+    }
+    send(QEvent::MouseButtonPress, *grab, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 20;
+        send(QEvent::MouseMove, *grab + QPointF(step, step / 2), Qt::NoButton, Qt::LeftButton);
+        overlay->repaint();
+    }
+    state.counters["dragging"] = overlay->state().drag ? 1 : 0;
+    send(QEvent::MouseButtonRelease, *grab, Qt::LeftButton, Qt::NoButton);
+    bench.model().setActiveTool(std::nullopt);
+}
+
 void BM_CancelledSearchStopsAtTheNextSpot(benchmark::State& state)
 {
     auto picker = std::make_shared<test::FakeHealDonorPicker>();
@@ -140,6 +188,7 @@ void BM_CancelledSearchStopsAtTheNextSpot(benchmark::State& state)
 BENCHMARK(BM_HealStrokeSourcesCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HealStrokeSourcesMemoHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HealOverlayRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealSourceDragStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelledSearchStopsAtTheNextSpot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,10 +2,11 @@
 // repair reveals its stroke, the handle's tooltip and accessible element, dragging the source
 // (open hand, closed hand, one push and one pop) moves the stroke's source, a short drag or a
 // press elsewhere does not, a source moved by the model under a drag ends it for the rest of the
-// press, a painted stroke is revealed when it appears, and a revealed stroke never searched asks
-// for donor proposals.
+// press, a drag paints only the moving outline over the still repairs, a painted stroke is
+// revealed when it appears, and a revealed stroke never searched asks for donor proposals.
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -15,12 +16,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <opencv2/core.hpp>
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/canvas/HealLayer.h"
+#include "app/canvas/HealOutline.h"
 #include "app/canvas/HealStrokeOverlay.h"
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/QueueValueTypes.h"
@@ -215,6 +218,55 @@ TEST_F(HealSourceOverlayTest, DraggingTheSourceMovesTheWholeStrokeInOneUndoStep)
     EXPECT_EQ(surface.strokePoints().size(), 1u);
     sendMouse(surface, QEvent::MouseButtonRelease, inImage(0.8, 0.8));
     settle();
+}
+
+// The overlay as it paints itself, against the whole drawing painted afresh: alike to rounding.
+void expectShowsTheDrawing(HealStrokeOverlay& surface, const char* what)
+{
+    const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage fresh(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(Qt::transparent);
+    {
+        QPainter painter(&fresh);
+        paintHealRepairsDrawing(painter, surface.repairsDrawing());
+    }
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = fresh.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                || std::abs(qBlue(a) - qBlue(b)) > 2 || std::abs(qAlpha(a) - qAlpha(b)) > 2)
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0) << what;
+}
+
+TEST_F(HealSourceOverlayTest, ADragOfTheSourcePaintsOnlyTheMovingOutlineOverTheStillRepairs)
+{
+    setSpots({spotAt(0.3, 0.5, 1, donorEngine, 0.2, 0), spotAt(0.33, 0.5, 1, donorEngine, 0.2, 0),
+              spotAt(0.7, 0.3, 2, donorEngine, 0, 0.2)});
+    HealStrokeOverlay& surface = overlay();
+    sendMouse(surface, QEvent::MouseMove, inImage(0.3, 0.5));
+    const QPoint ring = onRing();
+    sendMouse(surface, QEvent::MouseMove, ring);
+    expectShowsTheDrawing(surface, "revealed, hovered");
+    const int painted = surface.repairsPaintings();
+    const HealOutline before = surface.repairsDrawing().sourceOutline.value();
+
+    sendMouse(surface, QEvent::MouseButtonPress, ring);
+    ASSERT_TRUE(surface.state().drag);
+    for (const QPoint step : {QPoint(20, 0), QPoint(40, 10), QPoint(60, -10)}) {
+        sendMouse(surface, QEvent::MouseMove, ring + step);
+        expectShowsTheDrawing(surface, "while dragging");
+    }
+    EXPECT_NE(surface.repairsDrawing().sourceOutline.value(), before) << "the outline follows the drag";
+    EXPECT_EQ(surface.repairsPaintings(), painted) << "the still repairs are not painted again";
+
+    sendMouse(surface, QEvent::MouseButtonRelease, ring + QPoint(60, -10));
+    settle();
+    expectShowsTheDrawing(surface, "after the drop");
+    EXPECT_GT(surface.repairsPaintings(), painted) << "the moved source is a change of the repairs";
 }
 
 TEST_F(HealSourceOverlayTest, ASourceMovedUnderTheDragEndsItForTheRestOfThePress)
