@@ -1,11 +1,8 @@
 #include "app/masking/MaskRenameDialog.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+#include "app/masking/NameFieldDialog.h"
 
 namespace quessel {
 
@@ -16,31 +13,17 @@ MaskRenameDialog::MaskRenameDialog(const QString& draft, QWidget* parent)
     setObjectName("maskRenameDialog");
     setWindowTitle("Rename Mask");
     setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(this);
-    auto* message = new QLabel("Enter a name for this mask layer.");
-    column->addWidget(message);
-    auto* form = new QFormLayout;
-    field_->setToolTip("Enter the label that should identify this mask");
-    field_->setAccessibleName("Mask name");
-    form->addRow("Mask name", field_);
-    column->addLayout(form);
-    auto* buttons = new QDialogButtonBox;
-    cancel_ = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    cancel_->setToolTip("Keep the current mask name");
-    rename_ = buttons->addButton("Rename", QDialogButtonBox::AcceptRole);
-    rename_->setToolTip("Save the new mask name");
-    rename_->setDefault(true);
-    column->addWidget(buttons);
-    const auto follow = [this](const QString& text) { rename_->setEnabled(!text.trimmed().isEmpty()); };
-    follow(draft);
-    connect(field_, &QLineEdit::textChanged, this, follow);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (field_->text().trimmed().isEmpty())
-            return;
-        Q_EMIT renamed(field_->text());
-        accept();
-    });
+    NameFieldDialogTexts texts;
+    texts.message = "Enter a name for this mask layer.";
+    texts.fieldLabel = "Mask name";
+    texts.fieldHelp = "Enter the label that should identify this mask";
+    texts.cancelHelp = "Keep the current mask name";
+    texts.confirmTitle = "Rename";
+    texts.confirmHelp = "Save the new mask name";
+    const NameFieldDialogButtons buttons =
+        layOutNameFieldDialog(*this, *field_, texts, [this](const QString& name) { Q_EMIT renamed(name); });
+    cancel_ = buttons.cancel;
+    rename_ = buttons.confirm;
 }
 
 }  // namespace quessel

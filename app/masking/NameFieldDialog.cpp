@@ -1,0 +1,50 @@
+#include "app/masking/NameFieldDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quessel {
+
+NameFieldDialogButtons layOutNameFieldDialog(QDialog& dialog, QLineEdit& field, const NameFieldDialogTexts& texts,
+                                             std::function<void(const QString&)> confirmed)
+{
+    auto* column = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(texts.message);
+    message->setWordWrap(texts.wrapMessage);
+    column->addWidget(message);
+    auto* form = new QFormLayout;
+    field.setToolTip(texts.fieldHelp);
+    field.setAccessibleName(texts.fieldLabel);
+    form->addRow(texts.fieldLabel, &field);
+    column->addLayout(form);
+
+    NameFieldDialogButtons buttons;
+    buttons.box = new QDialogButtonBox;
+    buttons.cancel = buttons.box->addButton("Cancel", QDialogButtonBox::RejectRole);
+    buttons.cancel->setToolTip(texts.cancelHelp);
+    buttons.confirm = buttons.box->addButton(texts.confirmTitle, QDialogButtonBox::AcceptRole);
+    buttons.confirm->setToolTip(texts.confirmHelp);
+    buttons.confirm->setDefault(true);
+    column->addWidget(buttons.box);
+
+    QPushButton* confirm = buttons.confirm;
+    const auto follow = [confirm](const QString& text) { confirm->setEnabled(!text.trimmed().isEmpty()); };
+    follow(field.text());
+    QObject::connect(&field, &QLineEdit::textChanged, confirm, follow);
+    QObject::connect(buttons.box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons.box, &QDialogButtonBox::accepted, &dialog,
+                     [&dialog, &field, confirmed = std::move(confirmed)] {
+                         if (field.text().trimmed().isEmpty())
+                             return;
+                         confirmed(field.text());
+                         dialog.accept();
+                     });
+    return buttons;
+}
+
+}  // namespace quessel
