@@ -3,10 +3,8 @@
 // points outside the image, the commit at release with the radius divided by the image width),
 // the ring leaving with the pointer, and the hint bar's heal rows.
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +26,11 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 using Tool = WorkspaceModel::Tool;
 
 TEST(HealZoomGeometry, TheContentIsTheFittedImageTimesTheZoomInAtLeastTheContainer)
@@ -113,13 +111,8 @@ protected:
     // Runs the main thread until the renders and the strokes handed over have ended.
     void settle()
     {
-        for (int round = 0; round < 20000; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
-            if (model().pendingHealStrokeCount() == 0 && !model().renderInFlight() && !model().isRendering())
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 20000,
+                            [&] { return model().pendingHealStrokeCount() == 0; });
     }
     QPoint inImage(double fx, double fy)
     {

@@ -5,11 +5,9 @@
 // press, a drag paints only the moving outline over the still repairs, a painted stroke is
 // revealed when it appears, and a revealed stroke never searched asks for donor proposals.
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +30,11 @@
 #include "app/workspace/adjustments/HealValueTypes.h"
 #include "shell/ShellTestBench.h"
 #include "support/workspace/FakeHealDonorPicker.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 using brisane::HealSpot;
 using Tool = WorkspaceModel::Tool;
 
@@ -108,14 +106,9 @@ protected:
     // Runs the main thread until the renders, the strokes handed over and a donor search have ended.
     void settle()
     {
-        for (int round = 0; round < 20000; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
-            if (model().pendingHealStrokeCount() == 0 && !model().renderInFlight() && !model().isRendering()
-                && !model().healDonorProposalRequest())
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 20000, [&] {
+            return model().pendingHealStrokeCount() == 0 && !model().healDonorProposalRequest();
+        });
     }
     QPoint inImage(double fx, double fy)
     {

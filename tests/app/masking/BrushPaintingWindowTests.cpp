@@ -6,9 +6,7 @@
 // sliders, and Erase on a later component with strokes moving the brush to a new component that
 // opens. A picture of a painted stroke with the ring is saved as screenshots/mask-brush.png.
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +39,11 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 using brisane::MaskCombineMode;
 using brisane::MaskComponent;
 using brisane::MaskKind;
@@ -86,13 +84,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        for (int round = 0; round < 200; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
-            if (!model().renderInFlight() && !model().isRendering())
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 200);
         for (int round = 0; round < 20; ++round)  // the panel's layout settles level by level
             QCoreApplication::processEvents();
     }

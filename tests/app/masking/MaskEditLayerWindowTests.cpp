@@ -5,10 +5,8 @@
 // A picture of the window with a linear and a radial gradient is saved as
 // screenshots/mask-edit-layer.png.
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -35,11 +33,11 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 using brisane::MaskComponent;
 using brisane::MaskKind;
 using brisane::MaskLayer;
@@ -100,13 +98,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        for (int round = 0; round < 2000; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
-            if (!model().renderInFlight() && !model().isRendering())
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 2000);
         QCoreApplication::processEvents();
     }
     MaskEditLayer& layer()

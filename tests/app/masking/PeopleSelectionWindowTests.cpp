@@ -5,9 +5,7 @@
 // A picture of the window with the people chooser open is saved as
 // screenshots/people-selection.png.
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -44,11 +42,11 @@
 #include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 using brisane::MaskComponent;
 using brisane::MaskKind;
 using brisane::MaskLayer;
@@ -133,15 +131,10 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        for (int round = 0; round < 2000; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 2000, [&] {
             const auto& analysis = model().semanticAnalysisTask();
-            if (!model().renderInFlight() && !model().isRendering() && (!analysis || analysis->isDone())
-                && !model().personRegionPreparationRunning())
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+            return (!analysis || analysis->isDone()) && !model().personRegionPreparationRunning();
+        });
         QCoreApplication::processEvents();
     }
     MaskingSection& section()

@@ -4,9 +4,7 @@
 // Clear Samples and its undo, the crosshair over the image, and the sentence of a black-and-white
 // frame. A picture with a point and a box is saved as screenshots/range-sampling.png.
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -39,11 +37,11 @@
 #include "app/workspace/masks/RangeMaskSampling.h"
 #include "app/workspace/masks/RangeMaskSession.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/RenderSettling.h"
 
 namespace quessel {
 namespace {
 
-using namespace std::chrono_literals;
 
 brisane::Image scanImage()
 {
@@ -91,13 +89,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        for (int round = 0; round < 2000; ++round) {
-            bench.workspace.scheduler.runUntilIdle();
-            if (!model().renderInFlight() && !model().isRendering() && !isRangeMaskSampling(model()))
-                break;
-            std::this_thread::sleep_for(1ms);
-        }
-        bench.workspace.scheduler.runUntilIdle();
+        test::settleRenders(bench.workspace.scheduler, model(), 2000, [&] { return !isRangeMaskSampling(model()); });
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
