@@ -185,16 +185,20 @@ std::optional<QPointF> MaskEditLayer::viewPoint(Point source) const
 void MaskEditLayer::modelChanged()
 {
     const MaskEditScene before = std::move(scene_);
+    const std::vector<QRegion> beforeAreas = std::move(shapeAreas_);
     rebuildScene();
     placeChildren();
     endGesturesThatLostTheirTarget();
-    QRegion changed = maskEditChangedArea(before, scene_);
+    QRegion changed = maskEditChangedArea(before, beforeAreas, scene_, shapeAreas_);
     const brisane::ImageWitness overlay = model_.maskOverlayImage().witness();
     if (!(overlay == shownOverlay_)) {
-        for (const MaskEditScene* scene : {&before, static_cast<const MaskEditScene*>(&scene_)})
-            for (const MaskEditShape& shape : scene->shapes)
-                if (shape.child == MaskEditChild::overlay)
-                    changed += maskEditShapeArea(shape);
+        const auto addOverlays = [&](const MaskEditScene& scene, const std::vector<QRegion>& areas) {
+            for (std::size_t index = 0; index < scene.shapes.size(); ++index)
+                if (scene.shapes[index].child == MaskEditChild::overlay)
+                    changed += areas[index];
+        };
+        addOverlays(before, beforeAreas);
+        addOverlays(scene_, shapeAreas_);
         shownOverlay_ = overlay;
     }
     if (!changed.isEmpty())
@@ -207,6 +211,7 @@ void MaskEditLayer::rebuildScene()
     const MaskEditSceneInputs inputs =
         maskEditSceneInputs(model_, {rect.x(), rect.y(), rect.width(), rect.height()}, textScale());
     scene_ = buildMaskEditScene(inputs);
+    shapeAreas_ = maskEditShapeAreas(scene_);
     sceneAspect_ = inputs.aspect;
     sceneTextScale_ = textScale();
 }
@@ -297,12 +302,12 @@ void MaskEditLayer::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRegion& dirty = event->region();
-    for (const MaskEditShape& shape : scene_.shapes)
-        if (dirty.intersects(maskEditShapeArea(shape)))
-            paintShape(painter, shape);
+    for (std::size_t index = 0; index < scene_.shapes.size(); ++index)
+        if (dirty.intersects(shapeAreas_[index]))
+            paintShape(painter, scene_.shapes[index], shapeAreas_[index]);
 }
 
-void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape)
+void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape, const QRegion& area)
 {
     switch (shape.kind) {
     case MaskEditShapeKind::maskMap:
@@ -311,7 +316,7 @@ void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape)
     case MaskEditShapeKind::ellipse:
         // A still ellipse is blended from a picture: stroking all of it costs far more than
         // blending the part a handle drag repaints.
-        outlinePictures_.paint(painter, shape, maskEditShapeArea(shape).boundingRect(), devicePixelRatioF(),
+        outlinePictures_.paint(painter, shape, area.boundingRect(), devicePixelRatioF(),
                                [&](QPainter& into) { strokeShape(into, shape); });
         return;
     default: break;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 
 #include "Brisane/platform/Point.h"
 #include "app/canvas/CanvasToolLayer.h"
@@ -72,7 +74,7 @@ private:
     void rebuildScene();
     void placeChildren();
     void endGesturesThatLostTheirTarget();
-    void paintShape(QPainter& painter, const MaskEditShape& shape);
+    void paintShape(QPainter& painter, const MaskEditShape& shape, const QRegion& area);
     void paintOverlay(QPainter& painter, const MaskEditShape& shape);
 
     void dragHandle(const MaskEditHandle& handle, QPointF position);
@@ -87,6 +89,7 @@ private:
     void setPlacementCursor(bool on);
 
     MaskEditScene scene_;
+    std::vector<QRegion> shapeAreas_;  // where each shape of the scene paints, made with the scene
     // The source aspect and text scale the scene was built with.
     double sceneAspect_ = 1;
     double sceneTextScale_ = 0;

@@ -102,15 +102,30 @@ QRegion maskEditShapeArea(const MaskEditShape& shape)
     return frameArea(shape, 1);
 }
 
+std::vector<QRegion> maskEditShapeAreas(const MaskEditScene& scene)
+{
+    std::vector<QRegion> areas;
+    areas.reserve(scene.shapes.size());
+    for (const MaskEditShape& shape : scene.shapes)
+        areas.push_back(maskEditShapeArea(shape));
+    return areas;
+}
+
 QRegion maskEditChangedArea(const MaskEditScene& before, const MaskEditScene& after)
 {
+    return maskEditChangedArea(before, maskEditShapeAreas(before), after, maskEditShapeAreas(after));
+}
+
+QRegion maskEditChangedArea(const MaskEditScene& before, const std::vector<QRegion>& beforeAreas,
+                            const MaskEditScene& after, const std::vector<QRegion>& afterAreas)
+{
     QRegion area;
-    for (const MaskEditShape& shape : before.shapes)
-        if (std::ranges::find(after.shapes, shape) == after.shapes.end())
-            area += maskEditShapeArea(shape);
-    for (const MaskEditShape& shape : after.shapes)
-        if (std::ranges::find(before.shapes, shape) == before.shapes.end())
-            area += maskEditShapeArea(shape);
+    for (std::size_t index = 0; index < before.shapes.size(); ++index)
+        if (std::ranges::find(after.shapes, before.shapes[index]) == after.shapes.end())
+            area += beforeAreas[index];
+    for (std::size_t index = 0; index < after.shapes.size(); ++index)
+        if (std::ranges::find(before.shapes, after.shapes[index]) == before.shapes.end())
+            area += afterAreas[index];
     return area;
 }
 

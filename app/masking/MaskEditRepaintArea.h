@@ -6,6 +6,8 @@
 // moved by one handle, or a moved ellipse, repaints a band along its old and new places, not the
 // whole box around them.
 
+#include <vector>
+
 #include <QRegion>
 
 #include "app/masking/MaskEditScene.h"
@@ -14,8 +16,13 @@ namespace quessel {
 
 // The part of the layer a shape paints on, in whole pixels.
 QRegion maskEditShapeArea(const MaskEditShape& shape);
+// The area of each shape of the list, in its order.
+std::vector<QRegion> maskEditShapeAreas(const MaskEditScene& scene);
 
 // The area where two display lists differ.
 QRegion maskEditChangedArea(const MaskEditScene& before, const MaskEditScene& after);
+// The same, with the areas of the two lists' shapes (maskEditShapeAreas) already at hand.
+QRegion maskEditChangedArea(const MaskEditScene& before, const std::vector<QRegion>& beforeAreas,
+                            const MaskEditScene& after, const std::vector<QRegion>& afterAreas);
 
 }  // namespace quessel
