@@ -122,10 +122,25 @@ public:
     }
 
     // The debounced save has run out, and every store call it or a clear handed over is done.
+    // The edit's render is usually still running when the first save is written, and its
+    // analysis stamps the recipe and schedules the save again: on a busy machine that can happen
+    // before the first save has finished, and the new save then waits on the virtual clock. So
+    // the clock moves on once more for each save that replaced the one waited for.
     void waitForSave()
     {
         scheduler.advance(1s);
-        ASSERT_TRUE(scheduler.runUntil([&] { return !model_->persistTask() || model_->persistTask()->isDone(); }));
+        for (int replaced = 0;; ++replaced) {
+            const std::optional<Task<void>> waited = model_->persistTask();
+            const auto endedOrReplaced = [&] {
+                const std::optional<Task<void>>& now = model_->persistTask();
+                return !now || now->isDone() || !waited || !(*now == *waited);
+            };
+            ASSERT_TRUE(scheduler.runUntil(endedOrReplaced));
+            if (!model_->persistTask() || model_->persistTask()->isDone())
+                break;
+            ASSERT_LT(replaced, 10) << "the save keeps being scheduled again";
+            scheduler.advance(1s);
+        }
         ASSERT_TRUE(run(model_->flushWorkspaceSave()).has_value());
     }
 
