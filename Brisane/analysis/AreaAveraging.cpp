@@ -11,6 +11,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "Brisane/platform/LargeMat.h"
+
 namespace brisane {
 
 namespace {
@@ -164,7 +166,9 @@ void shrinkChannels(const cv::Mat& source, cv::Mat& destination, double scaleX, 
 
 std::optional<cv::Mat> shrinkByAreaAveraging(const cv::Mat& source, cv::Size size)
 {
-    if (source.empty() || size.width <= 0 || size.height <= 0 || source.channels() > 4)
+    const int depth = source.depth();
+    if (source.empty() || size.width <= 0 || size.height <= 0 || source.channels() > 4 ||
+        (depth != CV_8U && depth != CV_16U && depth != CV_32F))
         return std::nullopt;
     const double scaleX = 1.0 / (static_cast<double>(size.width) / source.cols);
     const double scaleY = 1.0 / (static_cast<double>(size.height) / source.rows);
@@ -175,22 +179,15 @@ std::optional<cv::Mat> shrinkByAreaAveraging(const cv::Mat& source, cv::Size siz
     if (std::abs(scaleX - wholeX) < DBL_EPSILON && std::abs(scaleY - wholeY) < DBL_EPSILON)
         return std::nullopt;
     const int channels = source.channels();
-    cv::Mat destination;
-    switch (source.depth()) {
-    case CV_8U:
-        destination.create(size, CV_MAKETYPE(CV_16U, channels));
+    // Written once, in bands of rows: from one huge page on, on huge pages.
+    const int type = CV_MAKETYPE(depth == CV_32F ? CV_32F : CV_16U, channels);
+    cv::Mat destination = allocateLargeMat(size.height, size.width, type, hugePageSize);
+    if (depth == CV_8U)
         shrinkChannels<std::uint8_t, std::uint16_t>(source, destination, scaleX, scaleY);
-        break;
-    case CV_16U:
-        destination.create(size, CV_MAKETYPE(CV_16U, channels));
+    else if (depth == CV_16U)
         shrinkChannels<std::uint16_t, std::uint16_t>(source, destination, scaleX, scaleY);
-        break;
-    case CV_32F:
-        destination.create(size, CV_MAKETYPE(CV_32F, channels));
+    else
         shrinkChannels<float, float>(source, destination, scaleX, scaleY);
-        break;
-    default: return std::nullopt;
-    }
     return destination;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <tbb/task_group.h>
+
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
@@ -42,6 +44,18 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 {
     const AnalysisSource source(image);
 
+    // The rasters do not depend on one another: the border-scan raster and, when the colour
+    // profile's balance may run, its raster are drawn on other processors while the analysis
+    // raster is drawn and measured.
+    const bool mayBalance =
+        options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
+    std::optional<AnalysisRaster> borderRaster;
+    std::optional<AnalysisRaster> balanceRaster;
+    tbb::task_group renders;
+    renders.run([&] { borderRaster = renderBorderScanPixels(source); });
+    if (mayBalance)
+        renders.run([&] { balanceRaster = renderProfileBalancePixels(source); });
+
     // 1–3. Analysis raster, its area and its histograms.
     const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);
     if (!raster)
@@ -56,8 +70,8 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // 4–5. Film type, on the detector rasters with the fixed edge fraction; a manual film-base
     // sample decides in a second run.
-    const std::optional<AnalysisRaster> borderRaster = renderBorderScanPixels(source);
     const std::optional<AnalysisRaster> detectorRaster = renderDetectorPixels(source, raster->width, raster->height);
+    renders.wait();
     if (!detectorRaster)
         throw EngineError(EngineError::Case::analysisFailed);
     constexpr double detectorEdgeFraction = 0.1;
@@ -134,9 +148,14 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // 10. The colour profile's exponents.
     if (profileStage && options.profile != QSConversionProfile::technical) {
-        if (auto exponents = profileGammaOverrides(source, clip.reconstruction,
-                                                   {analysis.red, analysis.green, analysis.blue}, edgeExclusion,
-                                                   options.clampedPreSaturation(), faces)) {
+        if (!mayBalance)
+            balanceRaster = renderProfileBalancePixels(source);
+        std::optional<std::array<double, 3>> exponents;
+        if (balanceRaster)
+            exponents = profileGammaOverrides(*balanceRaster, clip.reconstruction,
+                                              {analysis.red, analysis.green, analysis.blue}, edgeExclusion,
+                                              options.clampedPreSaturation(), faces);
+        if (exponents) {
             analysis.red.gammaOverride = (*exponents)[0];
             analysis.green.gammaOverride = (*exponents)[1];
             analysis.blue.gammaOverride = (*exponents)[2];

@@ -81,13 +81,18 @@ double updatedProfileExponent(double gamma, double median, double factor)
     return std::clamp(std::log((1.0 - P::toe) * t + P::toe) / std::log(n), 0.35, 1.1);
 }
 
+std::optional<AnalysisRaster> renderProfileBalancePixels(const AnalysisSource& source)
+{
+    const RasterSize size = analysisRasterSize(source.width(), source.height(), 512.0, 16);
+    return source.render(size.width, size.height, NamedColorSpace::displayP3);
+}
+
 std::optional<std::array<double, 3>> profileGammaOverrides(
     const AnalysisSource& source, const std::optional<ClippedChannelReconstruction>& plan,
     const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
     const FaceRectangleDetector& faces)
 {
-    const RasterSize size = analysisRasterSize(source.width(), source.height(), 512.0, 16);
-    const std::optional<AnalysisRaster> raster = source.render(size.width, size.height, NamedColorSpace::displayP3);
+    const std::optional<AnalysisRaster> raster = renderProfileBalancePixels(source);
     if (!raster)
         return std::nullopt;
     return profileGammaOverrides(*raster, plan, points, edgeExclusion, preSaturation, faces);

@@ -24,6 +24,10 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
     const FaceRectangleDetector& faces);
 
+// The Display P3 raster the balance works on: at most 512 pixels on the long edge, sides at
+// least 16.
+std::optional<AnalysisRaster> renderProfileBalancePixels(const AnalysisSource& source);
+
 // The same over a Display P3 raster already drawn (at most 512 pixels on the long edge).
 std::optional<std::array<double, 3>> profileGammaOverrides(
     const AnalysisRaster& raster, const std::optional<ClippedChannelReconstruction>& plan,
