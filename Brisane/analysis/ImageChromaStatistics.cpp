@@ -11,46 +11,62 @@ namespace brisane {
 
 namespace {
 
-std::vector<QSFilmTypePixel> validPixels(const AnalysisRaster& raster, const RasterArea& area, long long* asymmetric)
+// The valid pixels of an area in pixel order, as filmTypePixel describes them, one list per
+// quantity (the statistics read a few of them, mostly whole): far less memory to write than
+// one list of pixels, whose fresh pages cost more than the arithmetic here.
+struct ValidPixels {
+    std::vector<int> x;
+    std::vector<int> y;
+    std::vector<double> green;
+    std::vector<double> luminance;
+    std::vector<double> logRedGreen;
+    std::vector<double> logBlueGreen;
+
+    std::size_t size() const { return x.size(); }
+};
+
+ValidPixels validPixels(const AnalysisRaster& raster, const RasterArea& area, long long* asymmetric)
 {
-    std::vector<QSFilmTypePixel> pixels;
-    // Room for every pixel of the area at once: growing the list copies it and touches fresh
+    ValidPixels pixels;
+    // Room for every pixel of the area at once: growing a list copies it and touches fresh
     // memory at every step.
-    reserveOnHugePages(pixels, static_cast<std::size_t>(area.pixelCount()));
+    const auto room = static_cast<std::size_t>(area.pixelCount());
+    pixels.x.reserve(room);
+    pixels.y.reserve(room);
+    for (std::vector<double>* values :
+         {&pixels.green, &pixels.luminance, &pixels.logRedGreen, &pixels.logBlueGreen})
+        reserveOnHugePages(*values, room);
     for (int y = area.minY; y < area.maxY; ++y)
         for (int x = area.minX; x < area.maxX; ++x) {
             const std::uint16_t* p = raster.pixel(x, y);
-            if (isValidPixel(p))
-                pixels.push_back(filmTypePixel(raster, x, y));
-            else if (asymmetric && !isUniformlyClipped(p))
+            if (isValidPixel(p)) {
+                const QSFilmTypePixel pixel = filmTypePixel(raster, x, y);
+                pixels.x.push_back(x);
+                pixels.y.push_back(y);
+                pixels.green.push_back(pixel.green);
+                pixels.luminance.push_back(pixel.luminance);
+                pixels.logRedGreen.push_back(pixel.logRedGreen);
+                pixels.logBlueGreen.push_back(pixel.logBlueGreen);
+            } else if (asymmetric && !isUniformlyClipped(p)) {
                 ++*asymmetric;
+            }
         }
     return pixels;
 }
 
-template <class Field>
-std::vector<double> field(const std::vector<QSFilmTypePixel>& pixels, Field f)
+// coherentChroma for `n` pixels whose place is `at(i)` (x, y).
+template <class Place>
+std::pair<double, double> coherentChromaAt(std::size_t n, Place at, const std::vector<double>& distances, int width,
+                                           int height)
 {
-    std::vector<double> values;
-    values.reserve(pixels.size());
-    for (const QSFilmTypePixel& pixel : pixels)
-        values.push_back(f(pixel));
-    return values;
-}
-
-}  // namespace
-
-std::pair<double, double> coherentChroma(const std::vector<QSFilmTypePixel>& pixels,
-                                         const std::vector<double>& distances, int width, int height)
-{
-    if (pixels.empty() || pixels.size() != distances.size() || width <= 2 || height <= 2)
+    if (n == 0 || n != distances.size() || width <= 2 || height <= 2)
         return {0.0, 0.0};
     // Distance of every marked cell; negative for unmarked cells.
     std::vector<double> grid(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), -1.0);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const QSFilmTypePixel& p = pixels[i];
-        if (distances[i] >= 0.2 && p.x >= 0 && p.x < width && p.y >= 0 && p.y < height)
-            grid[static_cast<std::size_t>(p.y) * width + p.x] = distances[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [x, y] = at(i);
+        if (distances[i] >= 0.2 && x >= 0 && x < width && y >= 0 && y < height)
+            grid[static_cast<std::size_t>(y) * width + x] = distances[i];
     }
     auto marked = [&](int x, int y) { return grid[static_cast<std::size_t>(y) * width + x] >= 0.2; };
     long long coherent = 0;
@@ -71,21 +87,30 @@ std::pair<double, double> coherentChroma(const std::vector<QSFilmTypePixel>& pix
                 strength += std::max(grid[static_cast<std::size_t>(y) * width + x] - 0.2, 0.0);
             }
         }
-    const double n = static_cast<double>(pixels.size());
-    return {static_cast<double>(coherent) / n, strength / n};
+    const double count = static_cast<double>(n);
+    return {static_cast<double>(coherent) / count, strength / count};
+}
+
+}  // namespace
+
+std::pair<double, double> coherentChroma(const std::vector<QSFilmTypePixel>& pixels,
+                                         const std::vector<double>& distances, int width, int height)
+{
+    return coherentChromaAt(
+        pixels.size(), [&](std::size_t i) { return std::pair{pixels[i].x, pixels[i].y}; }, distances, width, height);
 }
 
 QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, double edgeFraction)
 {
     const RasterArea area = rasterArea(raster.width, raster.height, edgeFraction);
     long long asymmetric = 0;
-    const std::vector<QSFilmTypePixel> pixels = validPixels(raster, area, &asymmetric);
+    const ValidPixels pixels = validPixels(raster, area, &asymmetric);
     const std::size_t n = pixels.size();
 
     QSFilmTypeImageStatistics statistics;
     if (n >= 128) {
-        const std::vector<double> rg = field(pixels, [](const QSFilmTypePixel& p) { return p.logRedGreen; });
-        const std::vector<double> bg = field(pixels, [](const QSFilmTypePixel& p) { return p.logBlueGreen; });
+        const std::vector<double>& rg = pixels.logRedGreen;
+        const std::vector<double>& bg = pixels.logBlueGreen;
         const double mrg = percentile(rg, 0.5);
         const double mbg = percentile(bg, 0.5);
         std::vector<double> global(n);
@@ -97,7 +122,7 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return pixels[a].luminance < pixels[b].luminance;
+            return pixels.luminance[a] < pixels.luminance[b];
         });
         const std::size_t bands = std::min<std::size_t>(n, 2048) / 128;
         std::vector<double> local(n);
@@ -116,10 +141,11 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
             }
         }
 
+        auto at = [&](std::size_t i) { return std::pair{pixels.x[i], pixels.y[i]}; };
         std::tie(statistics.coherentChromaFraction, statistics.coherentChromaStrength) =
-            coherentChroma(pixels, local, raster.width, raster.height);
+            coherentChromaAt(n, at, local, raster.width, raster.height);
         std::tie(statistics.globalCoherentChromaFraction, statistics.globalCoherentChromaStrength) =
-            coherentChroma(pixels, global, raster.width, raster.height);
+            coherentChromaAt(n, at, global, raster.width, raster.height);
         statistics.chromaDispersion = percentile(local, 0.75);
         statistics.chromaHighDispersion = percentile(local, 0.9);
         statistics.globalChromaDispersion = percentile(global, 0.75);
@@ -135,17 +161,20 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
 std::array<double, 3> clearEndEstimate(const AnalysisRaster& raster, double edgeFraction)
 {
     const RasterArea area = rasterArea(raster.width, raster.height, edgeFraction);
-    const std::vector<QSFilmTypePixel> pixels = validPixels(raster, area, nullptr);
-    if (pixels.empty())
+    const ValidPixels pixels = validPixels(raster, area, nullptr);
+    if (pixels.size() == 0)
         return {0.0, 0.0, 0.0};
-    const double l99 = percentile(field(pixels, [](const QSFilmTypePixel& p) { return p.luminance; }), 0.99);
-    std::vector<QSFilmTypePixel> clearest;
-    for (const QSFilmTypePixel& p : pixels)
-        if (p.luminance >= l99)
-            clearest.push_back(p);
-    const double g = percentile(field(clearest, [](const QSFilmTypePixel& p) { return p.green; }), 0.5);
-    const double mrg = percentile(field(clearest, [](const QSFilmTypePixel& p) { return p.logRedGreen; }), 0.5);
-    const double mbg = percentile(field(clearest, [](const QSFilmTypePixel& p) { return p.logBlueGreen; }), 0.5);
+    const double l99 = percentile(pixels.luminance, 0.99);
+    std::vector<double> green, rg, bg;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels.luminance[i] >= l99) {
+            green.push_back(pixels.green[i]);
+            rg.push_back(pixels.logRedGreen[i]);
+            bg.push_back(pixels.logBlueGreen[i]);
+        }
+    const double g = percentile(std::move(green), 0.5);
+    const double mrg = percentile(std::move(rg), 0.5);
+    const double mbg = percentile(std::move(bg), 0.5);
     return {g * std::exp2(mrg), g, g * std::exp2(mbg)};
 }
 
