@@ -9,6 +9,7 @@
 #include "Brisane/engine/NegativeConversionEngine.h"
 #include "Brisane/engine/PipelineLane.h"
 #include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
+#include "Brisane/engine/dehaze/DehazeInputMemo.h"
 #include "Brisane/engine/masks/BrushRasterCache.h"
 #include "Brisane/engine/masks/RangeCubeMemo.h"
 #include "Brisane/engine/pipeline/RenderContext.h"
@@ -38,9 +39,9 @@ struct WhiteBalanceSolution;
 
 // The rendering service of the library: one object owns what a render needs beyond a single
 // call: the render context and the white-balance context, the serial render queue on which
-// bitmaps are produced, the pipeline lane on which filter graphs are built, and its three caches
-// (dehaze airlight evidence, range-mask lattices, brush rasters). Two engines share none of
-// these; they share the dehaze evidence queue (DehazeEvaluator.h).
+// bitmaps are produced, the pipeline lane on which filter graphs are built, and its four caches
+// (dehaze airlight evidence, dehaze input, range-mask lattices, brush rasters). Two engines
+// share none of these; they share the dehaze evidence queue (DehazeEvaluator.h).
 // Shared by reference, never copied.
 //
 // Its render operations (the protocol NegativeConversionEngine, the render entry points and the
@@ -277,6 +278,9 @@ public:
         dehazeEvidenceCache_.store(key, evidence);
     }
     const DehazeEvidenceCache& dehazeEvidenceCache() const { return dehazeEvidenceCache_; }
+    // The frame's image before its dehaze and its depth maps, kept across previews
+    // (DehazeInputMemo.h). Safe from any thread.
+    DehazeInputMemo& dehazeInputMemo() { return dehazeInputMemo_; }
 
     // The density curve of one channel (EngineNumerics.h), with the profile's print gamma and toe.
     static double densityCurve(double t, double tWhite, double tBase, std::optional<double> gammaOverride);
@@ -306,6 +310,7 @@ private:
     RangeCubeMemo rangeCubeMemo_;
     BrushRasterCache brushRasterCache_;
     DehazeEvidenceCache dehazeEvidenceCache_;
+    DehazeInputMemo dehazeInputMemo_;
 };
 
 }  // namespace brisane

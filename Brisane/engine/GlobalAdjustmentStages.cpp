@@ -32,7 +32,8 @@ void checkCancellation(const CancellationToken& cancellation)
 // measured and stored. The image is kept in memory first, so a miss measures the pixels the
 // rest of the chain then reads instead of rendering steps 1 to 15 twice.
 RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, const NegativeConversionRecipe& recipe,
-                   const GlobalAdjustmentContext& context, const CancellationToken& cancellation)
+                   const GlobalAdjustmentContext& context, const std::optional<SourceConversion>& madeFromSource,
+                   const CancellationToken& cancellation)
 {
     const double scale = context.detailScale;
     if (!DehazeSemantics::supports(recipe.dehazeAlgorithmVersion) || !std::isfinite(recipe.dehaze) || recipe.dehaze == 0
@@ -40,14 +41,20 @@ RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, 
         return image;
     const DehazeEvidenceCacheKey key =
         frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale);
-    const RenderImage kept = DehazeEvaluator::keptImage(image, cancellation);
+    const DehazeInputKey inputKey{key, madeFromSource ? madeFromSource->analysis : std::nullopt};
+    auto keep = [&] { return DehazeEvaluator::keptImage(image, cancellation); };
+    const RenderImage kept = madeFromSource ? engine.dehazeInputMemo().keptImage(inputKey, keep) : keep();
     std::optional<DehazeEvidence> evidence = engine.cachedDehazeEvidence(key);
     if (!evidence) {
         evidence = DehazeEvaluator::airlightEvidence(kept, scale, cancellation);
         engine.storeDehazeEvidence(key, *evidence);
     }
+    auto depthMaps = [&](const RenderImage& keptImage, const std::array<double, 3>& airlight) {
+        auto make = [&] { return DehazeEvaluator::dehazeStage(keptImage, context.frameRect, airlight, scale, cancellation); };
+        return madeFromSource ? engine.dehazeInputMemo().depthMaps(inputKey, context.frameRect, airlight, make) : make();
+    };
     return DehazeEvaluator::apply(kept, std::clamp(recipe.dehaze, -100.0, 100.0), recipe.dehazeAlgorithmVersion, &*evidence,
-                                  scale, context.frameRect, cancellation);
+                                  scale, depthMaps, cancellation);
 }
 
 RenderImage presence(const RenderImage& image, const NegativeConversionRecipe& recipe, double detailScale)
@@ -78,7 +85,8 @@ RenderImage colourStages(const RenderImage& input, const NegativeConversionRecip
 
 RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& input,
                                    const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
-                                   const CancellationToken& cancellation)
+                                   const CancellationToken& cancellation,
+                                   const std::optional<SourceConversion>& madeFromSource)
 {
     const bool colour = context.filmType != FilmType::blackAndWhite;
     // Calibration, levels and the midpoint stay out of the table: levels can be steeper than
@@ -91,7 +99,7 @@ RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const Rend
     checkCancellation(cancellation);
     image = presence(image, recipe, context.detailScale);
     checkCancellation(cancellation);
-    image = dehaze(engine, image, recipe, context, cancellation);
+    image = dehaze(engine, image, recipe, context, madeFromSource, cancellation);
     checkCancellation(cancellation);
     // The grading cube alone is worth a table: it is looked up on encoded values, the table on
     // a square root.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
@@ -27,6 +28,12 @@ struct GlobalAdjustmentContext {
     std::vector<DehazeMaskBitmapIdentity> componentMasks;
 };
 
+// What the image given to the frame-wide adjustments is, when it is the source bitmap named by
+// the context's sourceIdentity through the chain's earlier steps under the recipe and `analysis`.
+struct SourceConversion {
+    std::optional<NegativeAutoAnalysis> analysis;
+};
+
 // The adjustments of the whole frame between the base inversion and the local layers, in this
 // order: calibration, black and white points, midpoint, exposure, vibrance, contrast and
 // saturation, temperature and tint, channel balance, monochrome mixer, tone curve, presence,
@@ -39,10 +46,13 @@ struct GlobalAdjustmentContext {
 //
 // Dehaze (step 16) looks its airlight evidence up in the engine's cache and, on a miss, measures
 // it on the evidence queue and stores it; the image up to presence is then rendered once and
-// read from memory by the evidence, the depth maps and the rest of the chain. Its errors
-// (DehazeEvaluator::EvaluationError) fail the render.
+// read from memory by the evidence, the depth maps and the rest of the chain; for an image made
+// from the source (`madeFromSource` given), that image and its depth maps come from the
+// engine's memo (DehazeInputMemo.h) when an earlier render kept them, and are stored there
+// otherwise. Its errors (DehazeEvaluator::EvaluationError) fail the render.
 RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& image,
                                    const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
-                                   const CancellationToken& cancellation);
+                                   const CancellationToken& cancellation,
+                                   const std::optional<SourceConversion>& madeFromSource = std::nullopt);
 
 }  // namespace brisane

@@ -136,7 +136,8 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
         // 5–18. Frame-wide adjustments (cancellation checked inside).
         image = applyGlobalAdjustments(
             *this, image, recipe,
-            GlobalAdjustmentContext{filmType, detailScale, engineFrame, sourceIdentity, maskIdentities}, cancellation);
+            GlobalAdjustmentContext{filmType, detailScale, engineFrame, sourceIdentity, maskIdentities}, cancellation,
+            SourceConversion{analysis});
 
         // 19. Local adjustment layers, in source coordinates.
         image = applyMaskLayers(*this, image, recipe,

@@ -102,6 +102,18 @@ RenderImage apply(const RenderImage& image, double value, const std::optional<st
                   const DehazeEvidence* evidence, double detailScale, const std::optional<Rect>& frameExtent,
                   const CancellationToken& cancellation)
 {
+    return apply(
+        image, value, algorithmVersion, evidence, detailScale,
+        [&](const RenderImage& kept, const std::array<double, 3>& airlight) {
+            return dehazeStage(kept, frameExtent, airlight, detailScale, cancellation);
+        },
+        cancellation);
+}
+
+RenderImage apply(const RenderImage& image, double value, const std::optional<std::string>& algorithmVersion,
+                  const DehazeEvidence* evidence, double detailScale, const DepthMapMaker& depthMaps,
+                  const CancellationToken& cancellation)
+{
     if (!DehazeSemantics::supports(algorithmVersion) || !std::isfinite(value))
         return image;
     const double slider = std::clamp(value, -100.0, 100.0) / 100;
@@ -113,7 +125,7 @@ RenderImage apply(const RenderImage& image, double value, const std::optional<st
         throw EvaluationError(EvaluationError::Case::mismatchedEvidence);
     const std::array<double, 3> airlight{evidence->redAirlight, evidence->greenAirlight, evidence->blueAirlight};
     const RenderImage kept = keptImage(image, cancellation);
-    const RenderImage maps = dehazeStage(kept, frameExtent, airlight, detailScale, cancellation);
+    const RenderImage maps = depthMaps(kept, airlight);
     TransmissionParameters parameters;
     parameters.airlight = airlight;
     parameters.slider = slider;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,15 @@ RenderImage keptImage(const RenderImage& image, const CancellationToken& cancell
 // and boundedTransmission applied with slider value / 100, cropped to the image's extent.
 RenderImage apply(const RenderImage& image, double value, const std::optional<std::string>& algorithmVersion,
                   const DehazeEvidence* evidence, double detailScale, const std::optional<Rect>& frameExtent,
+                  const CancellationToken& cancellation = CancellationToken());
+
+// What makes the depth maps of a kept image for an airlight: dehazeStage with the frame extent
+// and the detail scale, or a memo that hands back the maps of an equal image (DehazeInputMemo.h).
+using DepthMapMaker = std::function<RenderImage(const RenderImage& kept, const std::array<double, 3>& airlight)>;
+
+// apply with the depth maps made by `depthMaps` (called once, after the checks).
+RenderImage apply(const RenderImage& image, double value, const std::optional<std::string>& algorithmVersion,
+                  const DehazeEvidence* evidence, double detailScale, const DepthMapMaker& depthMaps,
                   const CancellationToken& cancellation = CancellationToken());
 
 }  // namespace DehazeEvaluator

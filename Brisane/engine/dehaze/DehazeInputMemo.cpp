@@ -1,0 +1,66 @@
+#include "Brisane/engine/dehaze/DehazeInputMemo.h"
+
+#include <algorithm>
+
+namespace brisane {
+
+DehazeInputMemo::Entry* DehazeInputMemo::find(const DehazeInputKey& key)
+{
+    for (Entry& entry : entries_)
+        if (entry.key == key && entry.key.upstream.liveMatches(key.upstream))
+            return &entry;
+    return nullptr;
+}
+
+RenderImage DehazeInputMemo::keptImage(const DehazeInputKey& key, const std::function<RenderImage()>& keep)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (Entry* entry = find(key)) {
+            entry->lastUse = ++clock_;
+            return entry->kept;
+        }
+    }
+    RenderImage kept = keep();
+    const PixelRect& extent = kept.extent();
+    if (kept.isNull() || extent.isInfinite() || extent.area() > largestArea)
+        return kept;
+    std::lock_guard guard(lock_);
+    // Entries whose source is gone can never be found again.
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.key == key || !entry.key.upstream.sourceIdentity.isAlive(); });
+    if (entries_.size() >= capacity)
+        entries_.erase(std::min_element(entries_.begin(), entries_.end(),
+                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
+    entries_.push_back(Entry{key, kept, std::nullopt, ++clock_});
+    return kept;
+}
+
+RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::optional<Rect>& frameExtent,
+                                       const std::array<double, 3>& airlight, const std::function<RenderImage()>& make)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (Entry* entry = find(key); entry && entry->maps && entry->maps->frameExtent == frameExtent
+                                      && entry->maps->airlight == airlight)
+            return entry->maps->image;
+    }
+    RenderImage maps = make();
+    std::lock_guard guard(lock_);
+    if (Entry* entry = find(key))
+        entry->maps = Maps{frameExtent, airlight, maps};
+    return maps;
+}
+
+std::size_t DehazeInputMemo::entryCount() const
+{
+    std::lock_guard guard(lock_);
+    return entries_.size();
+}
+
+void DehazeInputMemo::clear()
+{
+    std::lock_guard guard(lock_);
+    entries_.clear();
+}
+
+}  // namespace brisane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
+#include "Brisane/engine/pipeline/RenderImage.h"
+#include "Brisane/platform/Rect.h"
+
+namespace brisane {
+
+// What the frame's image before its dehaze is made of: the source bitmap, the recipe up to
+// presence and the detail scale (the frame's evidence key, frameDehazeEvidenceKey), and the
+// analysis the base inversion reads. Equal keys whose source still lives mean equal pixels.
+struct DehazeInputKey {
+    DehazeEvidenceCacheKey upstream;
+    std::optional<NegativeAutoAnalysis> analysis;
+
+    friend bool operator==(const DehazeInputKey&, const DehazeInputKey&) = default;
+};
+
+// The frame's dehaze input kept across renders: the image before the dehaze, rendered into memory,
+// and its depth maps. Everything up to the dehaze, the maps included, is most of a heavy edit's
+// render, and a drag of a slider that acts later (the grading, the dehaze amount, a layer) does
+// not change it: such a re-render reads both from here. At most `capacity` images of at most
+// `largestArea` pixels (the previews; a full-size export would hold hundreds of megabytes) are
+// kept, the least recently used dropped first. Thread-safe: each operation holds the memo's
+// lock, which is never held while pixels are rendered.
+class DehazeInputMemo {
+public:
+    static constexpr std::size_t capacity = 2;
+    static constexpr std::int64_t largestArea = 2048 * 2048;
+
+    DehazeInputMemo() = default;
+    DehazeInputMemo(const DehazeInputMemo&) = delete;
+    DehazeInputMemo& operator=(const DehazeInputMemo&) = delete;
+
+    // The image kept under `key` while its source lives; otherwise `keep()` (the image rendered
+    // into memory), stored under the key when its extent has at most largestArea pixels.
+    RenderImage keptImage(const DehazeInputKey& key, const std::function<RenderImage()>& keep);
+
+    // The depth maps kept with the image of `key` for the same frame extent and airlight;
+    // otherwise `make()`, kept with that image when it is still here.
+    RenderImage depthMaps(const DehazeInputKey& key, const std::optional<Rect>& frameExtent,
+                          const std::array<double, 3>& airlight, const std::function<RenderImage()>& make);
+
+    std::size_t entryCount() const;
+    void clear();
+
+private:
+    struct Maps {
+        std::optional<Rect> frameExtent;
+        std::array<double, 3> airlight{};
+        RenderImage image;
+    };
+    struct Entry {
+        DehazeInputKey key;
+        RenderImage kept;
+        std::optional<Maps> maps;
+        std::uint64_t lastUse = 0;
+    };
+
+    Entry* find(const DehazeInputKey& key);
+
+    mutable std::mutex lock_;
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+}  // namespace brisane
