@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/dehaze/DehazeEvaluator.h"
 #include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
+#include "Brisane/engine/dehaze/DehazeInputMemo.h"
 #include "Brisane/engine/dehaze/DehazeKernels.h"
 #include "Brisane/engine/filters/AffineTransformStage.h"
 #include "Brisane/engine/filters/MorphologyMinimum.h"
@@ -807,6 +809,173 @@ TEST_F(DehazeThroughTheEngine, APreviewCancelledWhileItsEvidenceWaitsStoresNothi
     EXPECT_THROW(result.get(), CancellationError);
     EXPECT_EQ(computations(), before);
     EXPECT_EQ(engine.dehazeEvidenceCache().entryCount(), 0u);
+}
+
+// --- the dehaze input kept across previews -------------------------------------------------------
+
+// Through the engine: every re-render gives the pixels of an engine that keeps nothing (the same
+// renders, its memo emptied before each), whether it read the kept input (a change after the
+// dehaze) or had to make it again (a change before it); each of the latter changes the picture,
+// so a stale input would show.
+TEST_F(DehazeThroughTheEngine, KeptInputGivesThePixelsOfAnEngineThatKeepsNothing)
+{
+    CoreImageConversionEngine reference(true);
+    auto unkept = [&](const Image& source, const NegativeConversionRecipe& recipe, const NegativeAutoAnalysis& a,
+                      double scale) {
+        reference.dehazeInputMemo().clear();
+        return reference.renderPreview(source, recipe, a, {}, scale, std::nullopt);
+    };
+    const Image source = hazyNegative();
+    NegativeConversionRecipe base = dehazed();
+    base.texture = 30;
+    base.presenceAlgorithmVersion = "presence-v1";
+    const Image first = preview(source, base);
+    EXPECT_TRUE(samePixels(first, unkept(source, base, analysis, 1)));
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 1u);
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&, NegativeAutoAnalysis&, double&);
+        bool upstream;  // changes the image before the dehaze
+    };
+    const Row rows[] = {
+        {"a grade value", [](NegativeConversionRecipe& r, NegativeAutoAnalysis&, double&) { r.gradeShadowsAmount = 30; }, false},
+        {"the dehaze amount", [](NegativeConversionRecipe& r, NegativeAutoAnalysis&, double&) { r.dehaze = -25; }, false},
+        {"exposure", [](NegativeConversionRecipe& r, NegativeAutoAnalysis&, double&) { r.exposure = 0.4; }, true},
+        {"texture", [](NegativeConversionRecipe& r, NegativeAutoAnalysis&, double&) { r.texture = -40; }, true},
+        {"the analysis", [](NegativeConversionRecipe&, NegativeAutoAnalysis& a, double&) { a.red.tWhite *= 0.6; }, true},
+        {"the detail scale", [](NegativeConversionRecipe&, NegativeAutoAnalysis&, double& scale) { scale = 0.5; }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NegativeConversionRecipe recipe = base;
+        NegativeAutoAnalysis changedAnalysis = analysis;
+        double scale = 1;
+        row.change(recipe, changedAnalysis, scale);
+        EXPECT_TRUE(samePixels(engine.renderPreview(source, recipe, changedAnalysis, {}, scale, std::nullopt),
+                               unkept(source, recipe, changedAnalysis, scale)));
+        if (row.upstream) {
+            NegativeConversionRecipe undehazed = recipe, baseUndehazed = base;
+            undehazed.dehaze = 0;
+            baseUndehazed.dehaze = 0;
+            EXPECT_FALSE(samePixels(unkept(source, undehazed, changedAnalysis, scale),
+                                    unkept(source, baseUndehazed, analysis, 1)));
+        }
+        // Back to the first edit: its input is still kept (two are).
+        EXPECT_TRUE(samePixels(preview(source, base), first));
+        unkept(source, base, analysis, 1);
+    }
+    // A new source bitmap with other pixels.
+    const Image other = hazyNegative(0.2f);
+    EXPECT_TRUE(samePixels(preview(other, base), unkept(other, base, analysis, 1)));
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), DehazeInputMemo::capacity);
+}
+
+TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)
+{
+    const Image source = hazyNegative();
+    preview(source, NegativeConversionRecipe());
+    preview(source, dehazed(0));
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 0u);
+    preview(source, dehazed());
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 1u);
+}
+
+DehazeInputKey inputKeyFor(const Image& source, double exposure = 0)
+{
+    NegativeConversionRecipe recipe;
+    recipe.exposure = exposure;
+    return {frameDehazeEvidenceKey(recipe, source.witness(), {}, 1), std::nullopt};
+}
+
+// A kept image: the pixels of `extent` in memory; `made` counts the calls.
+std::function<RenderImage()> keeping(const PixelRect& extent, int& made)
+{
+    return [extent, &made] {
+        ++made;
+        return imageFromBuffer(std::make_shared<const PixelBuffer>(extent));
+    };
+}
+
+TEST(DehazeInputMemo, KeepsAnImageUnderItsKeyTheTwoMostRecentlyUsed)
+{
+    DehazeInputMemo memo;
+    const Image source = bitmap();
+    int made = 0;
+    const RenderImage kept = memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));
+    EXPECT_TRUE(memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made)).isSameImage(kept));
+    EXPECT_EQ(made, 1);
+    memo.keptImage(inputKeyFor(source, 0.5), keeping({0, 0, 4, 3}, made));  // another edit
+    EXPECT_EQ(made, 2);
+    memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));  // now the most recent
+    memo.keptImage(inputKeyFor(source, 1.0), keeping({0, 0, 4, 3}, made));  // drops exposure 0.5
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(memo.entryCount(), 2u);
+    EXPECT_TRUE(memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made)).isSameImage(kept));
+    memo.keptImage(inputKeyFor(source, 0.5), keeping({0, 0, 4, 3}, made));
+    EXPECT_EQ(made, 4);
+    // Another analysis is another key.
+    DehazeInputKey analysed = inputKeyFor(source);
+    analysed.analysis = test::analysisWith(QSFilmTypeClassification::colorNegative);
+    memo.keptImage(analysed, keeping({0, 0, 4, 3}, made));
+    EXPECT_EQ(made, 5);
+}
+
+TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)
+{
+    DehazeInputMemo memo;
+    int made = 0;
+    std::optional<DehazeInputKey> freedKey;
+    {
+        const Image freed = bitmap();
+        freedKey = inputKeyFor(freed);
+        memo.keptImage(*freedKey, keeping({0, 0, 4, 3}, made));
+    }
+    memo.keptImage(*freedKey, keeping({0, 0, 4, 3}, made));
+    EXPECT_EQ(made, 2);
+
+    // Pixels a stage would compute over a larger extent (no memory is taken for them here).
+    const Image source = bitmap();
+    const PixelRect large{0, 0, 2049, 2048};
+    auto largeImage = [&] {
+        ++made;
+        return generatePixels(large, [](double, double) { return Rgba{0, 0, 0, 1}; });
+    };
+    made = 0;
+    memo.keptImage(inputKeyFor(source), largeImage);
+    memo.keptImage(inputKeyFor(source), largeImage);
+    EXPECT_EQ(made, 2);
+    const PixelRect preview{0, 0, 2048, 2048};
+    auto previewImage = [&] {
+        ++made;
+        return generatePixels(preview, [](double, double) { return Rgba{0, 0, 0, 1}; });
+    };
+    memo.keptImage(inputKeyFor(source, 1), previewImage);
+    memo.keptImage(inputKeyFor(source, 1), previewImage);
+    EXPECT_EQ(made, 3);
+}
+
+TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneFrameAndAirlight)
+{
+    DehazeInputMemo memo;
+    const Image source = bitmap();
+    int made = 0;
+    const std::array<double, 3> airlight{0.8, 0.7, 0.6};
+    const std::optional<Rect> frame = Rect{0, 0, 8, 6};
+    // Without its image in the memo the maps are made every time.
+    memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
+    EXPECT_EQ(made, 2);
+    memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));
+    made = 0;
+    const RenderImage maps = memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
+    EXPECT_TRUE(memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made)).isSameImage(maps));
+    EXPECT_EQ(made, 1);
+    memo.depthMaps(inputKeyFor(source), frame, airlight, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source), frame, {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source, 0.5), frame, {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
+    EXPECT_EQ(made, 4);
+    memo.clear();
+    EXPECT_EQ(memo.entryCount(), 0u);
 }
 
 }  // namespace
