@@ -16,14 +16,17 @@
 //   preview/2MP/heavy/dehaze   the same after a change of the dehaze amount
 //   preview/2MP/heavy/layerAmount   the same after a change of a layer's saturation
 //   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
-//                    is measured again for
+//                    is measured again for (back and forth between two values: both stay kept)
+//   preview/2MP/heavy/exposureDrag   an exposure drag through new values: nothing upstream of
+//                    the dehaze is kept from one render to the next
 //   preview/2MP/heavy/layerDehaze   the heavy edit with a dehaze on the gradient layer too,
 //                    re-rendered after a change of that layer's dehaze (its evidence cached)
 //   export/24MP/heavy   the export of the same edit
 //   dehazeEvidence/2MP, dehazeEvidence/24MP   the cost of an evidence miss: the airlight measured
 //                    on the evidence queue from the kept positive of the default recipe
 // The heavy benches report evidenceComputations: how many times the airlight was measured
-// during the timed renders (a grading drag must hit the cache: 0).
+// during the timed renders (a grading drag must hit the cache: 0). A drag of a slider that acts
+// after the frame's dehaze finds the image before it and its depth maps kept by the engine.
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
 #include <sys/resource.h>
@@ -256,6 +259,19 @@ void preview2MPHeavyExposure(benchmark::State& state)
     });
 }
 BENCHMARK(preview2MPHeavyExposure)->Name("preview/2MP/heavy/exposure")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An exposure drag through a new value on every render, as a hand on the slider gives: nothing
+// from before the dehaze is found kept, and the evidence is measured every time (the bench above
+// goes back and forth between two values, both of which stay kept).
+void preview2MPHeavyExposureDrag(benchmark::State& state)
+{
+    double exposure = 0;
+    heavyPreviewDrag(state, [&exposure](NegativeConversionRecipe& recipe) {
+        exposure += 0.001;
+        recipe.exposure = exposure;
+    });
+}
+BENCHMARK(preview2MPHeavyExposureDrag)->Name("preview/2MP/heavy/exposureDrag")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void export24MP(benchmark::State& state)
 {
