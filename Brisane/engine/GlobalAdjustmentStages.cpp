@@ -5,7 +5,7 @@
 
 #include "Brisane/engine/ColorRunFolding.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
-#include "Brisane/engine/dehaze/DehazeEvaluator.h"
+#include "Brisane/engine/dehaze/ChainDehaze.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/Calibration.h"
 #include "Brisane/engine/stages/ColorGrading.h"
@@ -39,22 +39,12 @@ RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, 
     if (!DehazeSemantics::supports(recipe.dehazeAlgorithmVersion) || !std::isfinite(recipe.dehaze) || recipe.dehaze == 0
         || !std::isfinite(scale) || scale <= 0)
         return image;
-    const DehazeEvidenceCacheKey key =
-        frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale);
-    const DehazeInputKey inputKey{key, madeFromSource ? madeFromSource->analysis : std::nullopt};
-    auto keep = [&] { return DehazeEvaluator::keptImage(image, cancellation); };
-    const RenderImage kept = madeFromSource ? engine.dehazeInputMemo().keptImage(inputKey, keep) : keep();
-    std::optional<DehazeEvidence> evidence = engine.cachedDehazeEvidence(key);
-    if (!evidence) {
-        evidence = DehazeEvaluator::airlightEvidence(kept, scale, cancellation);
-        engine.storeDehazeEvidence(key, *evidence);
-    }
-    auto depthMaps = [&](const RenderImage& keptImage, const std::array<double, 3>& airlight) {
-        auto make = [&] { return DehazeEvaluator::dehazeStage(keptImage, context.frameRect, airlight, scale, cancellation); };
-        return madeFromSource ? engine.dehazeInputMemo().depthMaps(inputKey, context.frameRect, airlight, make) : make();
-    };
-    return DehazeEvaluator::apply(kept, std::clamp(recipe.dehaze, -100.0, 100.0), recipe.dehazeAlgorithmVersion, &*evidence,
-                                  scale, depthMaps, cancellation);
+    ChainDehaze request{recipe.dehaze, recipe.dehazeAlgorithmVersion, scale, context.frameRect,
+                        frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale),
+                        std::nullopt};
+    if (madeFromSource)
+        request.inputKey = DehazeInputKey{*request.evidenceKey, madeFromSource->analysis, context.frameRect};
+    return applyChainDehaze(engine, image, request, cancellation);
 }
 
 RenderImage presence(const RenderImage& image, const NegativeConversionRecipe& recipe, double detailScale)

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "Brisane/analysis/NegativeAutoAnalysis.h"
+#include "Brisane/engine/dehaze/DehazeInputMemo.h"
 #include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
@@ -28,11 +28,6 @@ struct GlobalAdjustmentContext {
     std::vector<DehazeMaskBitmapIdentity> componentMasks;
 };
 
-// What the image given to the frame-wide adjustments is, when it is the source bitmap named by
-// the context's sourceIdentity through the chain's earlier steps under the recipe and `analysis`.
-struct SourceConversion {
-    std::optional<NegativeAutoAnalysis> analysis;
-};
 
 // The adjustments of the whole frame between the base inversion and the local layers, in this
 // order: calibration, black and white points, midpoint, exposure, vibrance, contrast and

@@ -6,7 +6,7 @@
 
 #include "Brisane/engine/ColorRunFolding.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
-#include "Brisane/engine/dehaze/DehazeEvaluator.h"
+#include "Brisane/engine/dehaze/ChainDehaze.h"
 #include "Brisane/engine/filters/BlendModes.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/ColorGrading.h"
@@ -70,17 +70,10 @@ RenderImage layerDehaze(CoreImageConversionEngine& engine, const RenderImage& im
 {
     if (!dehazes(layer, settings))
         return image;
-    const RenderImage kept = DehazeEvaluator::keptImage(image, cancellation);
-    std::optional<DehazeEvidence> evidence;
-    if (settings.dehazeEvidenceKey)
-        evidence = engine.cachedDehazeEvidence(*settings.dehazeEvidenceKey);
-    if (!evidence) {
-        evidence = DehazeEvaluator::airlightEvidence(kept, settings.detailScale, cancellation);
-        if (settings.dehazeEvidenceKey)
-            engine.storeDehazeEvidence(*settings.dehazeEvidenceKey, *evidence);
-    }
-    return DehazeEvaluator::apply(kept, std::clamp(layer.dehaze, -100.0, 100.0), settings.dehazeAlgorithmVersion,
-                                  &*evidence, settings.detailScale, settings.frameRect, cancellation);
+    return applyChainDehaze(engine, image,
+                            ChainDehaze{layer.dehaze, settings.dehazeAlgorithmVersion, settings.detailScale,
+                                        settings.frameRect, settings.dehazeEvidenceKey, settings.dehazeInputKey},
+                            cancellation);
 }
 
 // The layer's stages that map each pixel's own colour, from exposure to the tone curve, built
@@ -133,7 +126,7 @@ RenderImage applyLayerAdjustments(CoreImageConversionEngine& engine, const Rende
 
 RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage& image,
                             const NegativeConversionRecipe& recipe, const MaskLayerContext& context,
-                            const CancellationToken& cancellation)
+                            const CancellationToken& cancellation, const std::optional<SourceConversion>& madeFromSource)
 {
     engine.retainBrushRasters(brushComponentIds(recipe));
     if (recipe.maskLayers.empty())
@@ -143,7 +136,7 @@ RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage
     const ComponentMaskBitmaps& componentMasks = context.componentMasks ? *context.componentMasks : noComponentMasks;
     LayerAdjustmentSettings settings{recipe.conversionStage == ConversionStage::identity, context.filmType,
                                      recipe.presenceAlgorithmVersion, recipe.dehazeAlgorithmVersion,
-                                     context.detailScale, context.frameRect, std::nullopt};
+                                     context.detailScale, context.frameRect, std::nullopt, std::nullopt};
     RenderImage current = image;
     for (std::size_t j = 0; j < recipe.maskLayers.size(); ++j) {
         const MaskLayer& layer = recipe.maskLayers[j];
@@ -155,9 +148,14 @@ RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage
         if (mask.isNull())
             continue;
         settings.dehazeEvidenceKey.reset();
-        if (dehazes(layer, settings))
+        settings.dehazeInputKey.reset();
+        if (dehazes(layer, settings)) {
             settings.dehazeEvidenceKey = layerDehazeEvidenceKey(recipe, int(j), context.sourceIdentity,
                                                                 context.componentMaskIdentities, context.detailScale);
+            if (madeFromSource)
+                settings.dehazeInputKey = DehazeInputKey{*settings.dehazeEvidenceKey, madeFromSource->analysis,
+                                                         context.frameRect};
+        }
         const RenderImage adjusted = applyLayerAdjustments(engine, current, layer, settings, cancellation);
         // Adjustments that all stay out (on black-and-white film, a layer of colour alone)
         // would blend the image with itself.

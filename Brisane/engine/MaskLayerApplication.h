@@ -6,6 +6,7 @@
 
 #include "Brisane/engine/ComponentMaskBitmaps.h"
 #include "Brisane/engine/dehaze/DehazeEvidenceCache.h"
+#include "Brisane/engine/dehaze/DehazeInputMemo.h"
 #include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/engine/pipeline/RenderImage.h"
 #include "Brisane/io/CancellationToken.h"
@@ -44,11 +45,14 @@ struct MaskLayerContext {
 // through the mask: where the mask is white the adjusted image shows, where black the current
 // one. The blend becomes the current image, so each layer starts from the layers before it. A
 // layer without a mask, or whose adjustments leave the image as it is, adds nothing to the
-// graph; without a layer that applies, `image` itself is returned.
+// graph; without a layer that applies, `image` itself is returned. For an image made from the
+// source (`madeFromSource` given), each dehazing layer's input is kept in the engine's memo
+// (DehazeInputMemo.h) under its evidence key.
 // Throws CancellationError, and the errors of applyLayerAdjustments.
 RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage& image,
                             const NegativeConversionRecipe& recipe, const MaskLayerContext& context,
-                            const CancellationToken& cancellation);
+                            const CancellationToken& cancellation,
+                            const std::optional<SourceConversion>& madeFromSource = std::nullopt);
 
 // What one layer's adjustments depend on besides the layer itself.
 struct LayerAdjustmentSettings {
@@ -62,6 +66,9 @@ struct LayerAdjustmentSettings {
     // Where the layer's dehaze evidence is looked up and stored (layerDehazeEvidenceKey); without
     // a key a layer that dehazes measures its evidence for this call alone.
     std::optional<DehazeEvidenceCacheKey> dehazeEvidenceKey;
+    // Where the image the layer dehazes and its depth maps are kept across renders (the engine's
+    // DehazeInputMemo); set only when that image is made from the source as the key says.
+    std::optional<DehazeInputKey> dehazeInputKey;
 };
 
 // One layer's adjustments on the whole of `image`, unmasked, in this order: black and white
@@ -75,8 +82,9 @@ struct LayerAdjustmentSettings {
 // The steps from exposure to the tone curve (to the grading when neither presence nor dehaze
 // runs) are one lookup in a colour table, and so is the grading (ColorRunFolding.h).
 // The dehaze runs under the recipe's dehaze version (DehazeSemantics::supports), a finite
-// non-zero amount and a usable detail scale: the image after presence is kept in memory, its
-// evidence taken from the engine's cache under the settings' key or measured on the evidence
+// non-zero amount and a usable detail scale: the image after presence is kept in memory (taken
+// with its depth maps from the engine's memo under the settings' input key when one is given
+// and an earlier render kept them), its evidence taken from the engine's cache under the settings' key or measured on the evidence
 // queue and stored there, and DehazeEvaluator::apply pulls it with the layer's amount (held to
 // −100…100) over the settings' frame rectangle.
 // Throws CancellationError when the token is cancelled while evidence is measured, and the

@@ -143,7 +143,7 @@ RenderImage CoreImageConversionEngine::pipelineImage(const Image& source, const 
         image = applyMaskLayers(*this, image, recipe,
                                 MaskLayerContext{filmType, &componentMasks, sourceIdentity, maskIdentities,
                                                  engineFrame, detailScale},
-                                cancellation);
+                                cancellation, SourceConversion{analysis});
         checkCancellation(cancellation);
 
         // 20. Orientation and crop.

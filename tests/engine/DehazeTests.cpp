@@ -860,7 +860,7 @@ TEST_F(DehazeThroughTheEngine, KeptInputGivesThePixelsOfAnEngineThatKeepsNothing
             EXPECT_FALSE(samePixels(unkept(source, undehazed, changedAnalysis, scale),
                                     unkept(source, baseUndehazed, analysis, 1)));
         }
-        // Back to the first edit: its input is still kept (two are).
+        // Back to the first edit: its input is still kept.
         EXPECT_TRUE(samePixels(preview(source, base), first));
         unkept(source, base, analysis, 1);
     }
@@ -884,7 +884,7 @@ DehazeInputKey inputKeyFor(const Image& source, double exposure = 0)
 {
     NegativeConversionRecipe recipe;
     recipe.exposure = exposure;
-    return {frameDehazeEvidenceKey(recipe, source.witness(), {}, 1), std::nullopt};
+    return {frameDehazeEvidenceKey(recipe, source.witness(), {}, 1), std::nullopt, std::nullopt};
 }
 
 // A kept image: the pixels of `extent` in memory; `made` counts the calls.
@@ -896,28 +896,31 @@ std::function<RenderImage()> keeping(const PixelRect& extent, int& made)
     };
 }
 
-TEST(DehazeInputMemo, KeepsAnImageUnderItsKeyTheTwoMostRecentlyUsed)
+TEST(DehazeInputMemo, KeepsAnImageUnderItsKeyTheMostRecentlyUsed)
 {
     DehazeInputMemo memo;
     const Image source = bitmap();
     int made = 0;
-    const RenderImage kept = memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));
-    EXPECT_TRUE(memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made)).isSameImage(kept));
+    auto keep = [&](double exposure) { return memo.keptImage(inputKeyFor(source, exposure), keeping({0, 0, 4, 3}, made)); };
+    const RenderImage kept = keep(0);
+    EXPECT_TRUE(keep(0).isSameImage(kept));
     EXPECT_EQ(made, 1);
-    memo.keptImage(inputKeyFor(source, 0.5), keeping({0, 0, 4, 3}, made));  // another edit
-    EXPECT_EQ(made, 2);
-    memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));  // now the most recent
-    memo.keptImage(inputKeyFor(source, 1.0), keeping({0, 0, 4, 3}, made));  // drops exposure 0.5
-    EXPECT_EQ(made, 3);
-    EXPECT_EQ(memo.entryCount(), 2u);
-    EXPECT_TRUE(memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made)).isSameImage(kept));
-    memo.keptImage(inputKeyFor(source, 0.5), keeping({0, 0, 4, 3}, made));
-    EXPECT_EQ(made, 4);
+    for (std::size_t i = 1; i < DehazeInputMemo::capacity; ++i)
+        keep(0.1 * double(i));  // other edits
+    EXPECT_EQ(made, int(DehazeInputMemo::capacity));
+    keep(0);      // now the most recent
+    keep(5);      // drops exposure 0.1, the least recently used
+    EXPECT_EQ(memo.entryCount(), DehazeInputMemo::capacity);
+    EXPECT_TRUE(keep(0).isSameImage(kept));
+    keep(0.2);
+    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 1);
+    keep(0.1);
+    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 2);
     // Another analysis is another key.
     DehazeInputKey analysed = inputKeyFor(source);
     analysed.analysis = test::analysisWith(QSFilmTypeClassification::colorNegative);
     memo.keptImage(analysed, keeping({0, 0, 4, 3}, made));
-    EXPECT_EQ(made, 5);
+    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 3);
 }
 
 TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)
@@ -954,25 +957,26 @@ TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)
     EXPECT_EQ(made, 3);
 }
 
-TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneFrameAndAirlight)
+TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneAirlight)
 {
     DehazeInputMemo memo;
     const Image source = bitmap();
     int made = 0;
     const std::array<double, 3> airlight{0.8, 0.7, 0.6};
-    const std::optional<Rect> frame = Rect{0, 0, 8, 6};
     // Without its image in the memo the maps are made every time.
-    memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
-    memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source), airlight, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source), airlight, keeping({0, 0, 4, 3}, made));
     EXPECT_EQ(made, 2);
     memo.keptImage(inputKeyFor(source), keeping({0, 0, 4, 3}, made));
     made = 0;
-    const RenderImage maps = memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made));
-    EXPECT_TRUE(memo.depthMaps(inputKeyFor(source), std::nullopt, airlight, keeping({0, 0, 4, 3}, made)).isSameImage(maps));
+    const RenderImage maps = memo.depthMaps(inputKeyFor(source), airlight, keeping({0, 0, 4, 3}, made));
+    EXPECT_TRUE(memo.depthMaps(inputKeyFor(source), airlight, keeping({0, 0, 4, 3}, made)).isSameImage(maps));
     EXPECT_EQ(made, 1);
-    memo.depthMaps(inputKeyFor(source), frame, airlight, keeping({0, 0, 4, 3}, made));
-    memo.depthMaps(inputKeyFor(source), frame, {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
-    memo.depthMaps(inputKeyFor(source, 0.5), frame, {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source), {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
+    memo.depthMaps(inputKeyFor(source, 0.5), {0.8, 0.7, 0.5}, keeping({0, 0, 4, 3}, made));
+    DehazeInputKey framed = inputKeyFor(source);
+    framed.frameRect = Rect{0, 0, 8, 6};
+    memo.depthMaps(framed, airlight, keeping({0, 0, 4, 3}, made));
     EXPECT_EQ(made, 4);
     memo.clear();
     EXPECT_EQ(memo.entryCount(), 0u);

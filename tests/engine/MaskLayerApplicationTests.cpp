@@ -735,5 +735,56 @@ TEST_F(LayerDehazeThroughTheEngine, ALayersEvidenceIsReusedUntilWhatComesBeforeI
     }
 }
 
+// The image a layer dehazes and its depth maps are kept across previews: every re-render gives
+// the pixels of an engine that keeps nothing (the same renders, its memo emptied before each),
+// whether the change came after the layer's dehaze or before it.
+TEST_F(LayerDehazeThroughTheEngine, AKeptLayerInputGivesThePixelsOfAnEngineThatKeepsNothing)
+{
+    CoreImageConversionEngine reference(true);
+    auto unkept = [&](const NegativeConversionRecipe& recipe) {
+        reference.dehazeInputMemo().clear();
+        return reference.renderPreview(source, recipe, std::nullopt);
+    };
+    auto same = [](const Image& a, const Image& b) {
+        for (int y = 0; y < frameSize; ++y)
+            for (int x = 0; x < frameSize; ++x)
+                if (codes(a, x, y) != codes(b, x, y))
+                    return false;
+        return true;
+    };
+    NegativeConversionRecipe base = dehazeRecipe();
+    base.dehaze = 20;
+    base.maskLayers.push_back(layerWith({wholeFrame()}, [](MaskLayer& l) { l.exposure = 0.3; }));
+    base.maskLayers.push_back(layerWith({topGradient()}, [](MaskLayer& l) {
+        l.dehaze = 40;
+        l.contrast = 10;
+    }));
+    EXPECT_TRUE(same(preview(base), unkept(base)));
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 2u);  // the frame's and the layer's
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&);
+    };
+    const Row rows[] = {
+        {"the layer's dehaze", [](NegativeConversionRecipe& r) { r.maskLayers[1].dehaze = -25; }},
+        {"the layer's grading",
+         [](NegativeConversionRecipe& r) {
+             r.maskLayers[1].gradeMidtonesHue = 40;
+             r.maskLayers[1].gradeMidtonesAmount = 30;
+         }},
+        {"the layer's contrast", [](NegativeConversionRecipe& r) { r.maskLayers[1].contrast = 30; }},
+        {"an earlier layer", [](NegativeConversionRecipe& r) { r.maskLayers[0].exposure = 0.6; }},
+        {"the frame's dehaze", [](NegativeConversionRecipe& r) { r.dehaze = -10; }},
+        {"the frame's exposure", [](NegativeConversionRecipe& r) { r.exposure = 0.2; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NegativeConversionRecipe r = base;
+        row.change(r);
+        EXPECT_TRUE(same(preview(r), unkept(r)));
+        EXPECT_TRUE(same(preview(base), unkept(base)));
+    }
+}
+
 }  // namespace
 }  // namespace brisane

@@ -35,19 +35,18 @@ RenderImage DehazeInputMemo::keptImage(const DehazeInputKey& key, const std::fun
     return kept;
 }
 
-RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::optional<Rect>& frameExtent,
-                                       const std::array<double, 3>& airlight, const std::function<RenderImage()>& make)
+RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::array<double, 3>& airlight,
+                                       const std::function<RenderImage()>& make)
 {
     {
         std::lock_guard guard(lock_);
-        if (Entry* entry = find(key); entry && entry->maps && entry->maps->frameExtent == frameExtent
-                                      && entry->maps->airlight == airlight)
+        if (Entry* entry = find(key); entry && entry->maps && entry->maps->airlight == airlight)
             return entry->maps->image;
     }
     RenderImage maps = make();
     std::lock_guard guard(lock_);
     if (Entry* entry = find(key))
-        entry->maps = Maps{frameExtent, airlight, maps};
+        entry->maps = Maps{airlight, maps};
     return maps;
 }
 

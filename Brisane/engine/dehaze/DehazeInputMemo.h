@@ -15,26 +15,37 @@
 
 namespace brisane {
 
-// What the frame's image before its dehaze is made of: the source bitmap, the recipe up to
-// presence and the detail scale (the frame's evidence key, frameDehazeEvidenceKey), and the
-// analysis the base inversion reads. Equal keys whose source still lives mean equal pixels.
+// What the image a dehaze works on is made of: the source bitmap, the recipe up to that dehaze
+// and the detail scale (its evidence key: frameDehazeEvidenceKey for the frame's,
+// layerDehazeEvidenceKey for a layer's), the analysis the base inversion reads, and the frame
+// rectangle of the render (the depth maps are made over it). Equal keys whose source still
+// lives mean equal pixels.
 struct DehazeInputKey {
     DehazeEvidenceCacheKey upstream;
     std::optional<NegativeAutoAnalysis> analysis;
+    std::optional<Rect> frameRect;
 
     friend bool operator==(const DehazeInputKey&, const DehazeInputKey&) = default;
 };
 
-// The frame's dehaze input kept across renders: the image before the dehaze, rendered into memory,
-// and its depth maps. Everything up to the dehaze, the maps included, is most of a heavy edit's
-// render, and a drag of a slider that acts later (the grading, the dehaze amount, a layer) does
-// not change it: such a re-render reads both from here. At most `capacity` images of at most
-// `largestArea` pixels (the previews; a full-size export would hold hundreds of megabytes) are
-// kept, the least recently used dropped first. Thread-safe: each operation holds the memo's
-// lock, which is never held while pixels are rendered.
+// What the image given to a step of the chain is, when it is the source bitmap named by the
+// render's source identity through the chain's earlier steps under the recipe and `analysis`:
+// only such an image's dehaze input is kept.
+struct SourceConversion {
+    std::optional<NegativeAutoAnalysis> analysis;
+};
+
+// The dehaze inputs kept across renders: the image a dehaze works on (the frame's, or a layer's),
+// rendered into memory, and its depth maps. Everything up to the dehaze, the maps included, is
+// most of a heavy edit's render, and a drag of a slider that acts later (the grading, the dehaze
+// amount, a later layer) does not change it: such a re-render reads both from here. At most
+// `capacity` images of at most `largestArea` pixels (the previews; a full-size export would hold
+// hundreds of megabytes) are kept, the least recently used dropped first. Thread-safe: each
+// operation holds the memo's lock, which is never held while pixels are rendered.
 class DehazeInputMemo {
 public:
-    static constexpr std::size_t capacity = 2;
+    static constexpr std::size_t capacity = 4;  // the frame's and three layers'
+
     static constexpr std::int64_t largestArea = 2048 * 2048;
 
     DehazeInputMemo() = default;
@@ -45,17 +56,16 @@ public:
     // into memory), stored under the key when its extent has at most largestArea pixels.
     RenderImage keptImage(const DehazeInputKey& key, const std::function<RenderImage()>& keep);
 
-    // The depth maps kept with the image of `key` for the same frame extent and airlight;
-    // otherwise `make()`, kept with that image when it is still here.
-    RenderImage depthMaps(const DehazeInputKey& key, const std::optional<Rect>& frameExtent,
-                          const std::array<double, 3>& airlight, const std::function<RenderImage()>& make);
+    // The depth maps kept with the image of `key` for the same airlight; otherwise `make()`,
+    // kept with that image when it is still here.
+    RenderImage depthMaps(const DehazeInputKey& key, const std::array<double, 3>& airlight,
+                          const std::function<RenderImage()>& make);
 
     std::size_t entryCount() const;
     void clear();
 
 private:
     struct Maps {
-        std::optional<Rect> frameExtent;
         std::array<double, 3> airlight{};
         RenderImage image;
     };
