@@ -16,9 +16,10 @@
 //   preview/2MP/heavy/dehaze   the same after a change of the dehaze amount
 //   preview/2MP/heavy/layerAmount   the same after a change of a layer's saturation
 //   preview/2MP/heavy/exposure   the same after an exposure change, which the dehaze evidence
-//                    is measured again for (back and forth between two values: both stay kept)
-//   preview/2MP/heavy/exposureDrag   an exposure drag through new values: nothing upstream of
-//                    the dehaze is kept from one render to the next
+//                    is measured again for (back and forth between two values: the evidence of
+//                    both stays cached)
+//   preview/2MP/heavy/exposureDrag   an exposure drag through new values: the evidence is
+//                    measured on every render
 //   preview/2MP/heavy/layerDehaze   the heavy edit with a dehaze on the gradient layer too,
 //                    re-rendered after a change of that layer's dehaze (its evidence cached)
 //   export/24MP/heavy   the export of the same edit
@@ -262,7 +263,7 @@ BENCHMARK(preview2MPHeavyExposure)->Name("preview/2MP/heavy/exposure")->Unit(ben
 
 // An exposure drag through a new value on every render, as a hand on the slider gives: nothing
 // from before the dehaze is found kept, and the evidence is measured every time (the bench above
-// goes back and forth between two values, both of which stay kept).
+// goes back and forth between two values, whose evidence stays cached).
 void preview2MPHeavyExposureDrag(benchmark::State& state)
 {
     double exposure = 0;

@@ -860,14 +860,14 @@ TEST_F(DehazeThroughTheEngine, KeptInputGivesThePixelsOfAnEngineThatKeepsNothing
             EXPECT_FALSE(samePixels(unkept(source, undehazed, changedAnalysis, scale),
                                     unkept(source, baseUndehazed, analysis, 1)));
         }
-        // Back to the first edit: its input is still kept.
+        // Back to the first edit (its input made again after an upstream change).
         EXPECT_TRUE(samePixels(preview(source, base), first));
         unkept(source, base, analysis, 1);
     }
     // A new source bitmap with other pixels.
     const Image other = hazyNegative(0.2f);
     EXPECT_TRUE(samePixels(preview(other, base), unkept(other, base, analysis, 1)));
-    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), DehazeInputMemo::capacity);
+    EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 1u);  // the frame's scope
 }
 
 TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)
@@ -880,11 +880,13 @@ TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)
     EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 1u);
 }
 
-DehazeInputKey inputKeyFor(const Image& source, double exposure = 0)
+DehazeInputKey inputKeyFor(const Image& source, double exposure = 0, int scope = -1)
 {
     NegativeConversionRecipe recipe;
     recipe.exposure = exposure;
-    return {frameDehazeEvidenceKey(recipe, source.witness(), {}, 1), std::nullopt, std::nullopt};
+    DehazeInputKey key{frameDehazeEvidenceKey(recipe, source.witness(), {}, 1), std::nullopt, std::nullopt};
+    key.upstream.scopeIndex = scope;
+    return key;
 }
 
 // A kept image: the pixels of `extent` in memory; `made` counts the calls.
@@ -896,31 +898,41 @@ std::function<RenderImage()> keeping(const PixelRect& extent, int& made)
     };
 }
 
-TEST(DehazeInputMemo, KeepsAnImageUnderItsKeyTheMostRecentlyUsed)
+TEST(DehazeInputMemo, KeepsOneImagePerScopeForTheMostRecentlyUsedScopes)
 {
     DehazeInputMemo memo;
     const Image source = bitmap();
     int made = 0;
-    auto keep = [&](double exposure) { return memo.keptImage(inputKeyFor(source, exposure), keeping({0, 0, 4, 3}, made)); };
-    const RenderImage kept = keep(0);
-    EXPECT_TRUE(keep(0).isSameImage(kept));
+    auto keep = [&](double exposure, int scope) {
+        return memo.keptImage(inputKeyFor(source, exposure, scope), keeping({0, 0, 4, 3}, made));
+    };
+    const RenderImage kept = keep(0, -1);
+    EXPECT_TRUE(keep(0, -1).isSameImage(kept));
     EXPECT_EQ(made, 1);
-    for (std::size_t i = 1; i < DehazeInputMemo::capacity; ++i)
-        keep(0.1 * double(i));  // other edits
-    EXPECT_EQ(made, int(DehazeInputMemo::capacity));
-    keep(0);      // now the most recent
-    keep(5);      // drops exposure 0.1, the least recently used
+    // Another edit of the same scope replaces its image.
+    keep(0.5, -1);
+    EXPECT_EQ(memo.entryCount(), 1u);
+    keep(0, -1);
+    EXPECT_EQ(made, 3);
+    // Other scopes are kept beside it, up to the capacity.
+    for (int scope = 0; scope + 1 < int(DehazeInputMemo::capacity); ++scope)
+        keep(0, scope);
     EXPECT_EQ(memo.entryCount(), DehazeInputMemo::capacity);
-    EXPECT_TRUE(keep(0).isSameImage(kept));
-    keep(0.2);
-    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 1);
-    keep(0.1);
-    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 2);
+    made = 0;
+    keep(0, -1);  // now the most recent
+    keep(0, 7);   // drops scope 0, the least recently used
+    EXPECT_EQ(memo.entryCount(), DehazeInputMemo::capacity);
+    EXPECT_EQ(made, 1);
+    keep(0, -1);
+    keep(0, 1);
+    EXPECT_EQ(made, 1);
+    keep(0, 0);
+    EXPECT_EQ(made, 2);
     // Another analysis is another key.
     DehazeInputKey analysed = inputKeyFor(source);
     analysed.analysis = test::analysisWith(QSFilmTypeClassification::colorNegative);
     memo.keptImage(analysed, keeping({0, 0, 4, 3}, made));
-    EXPECT_EQ(made, int(DehazeInputMemo::capacity) + 3);
+    EXPECT_EQ(made, 3);
 }
 
 TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)

@@ -14,20 +14,24 @@ DehazeInputMemo::Entry* DehazeInputMemo::find(const DehazeInputKey& key)
 
 RenderImage DehazeInputMemo::keptImage(const DehazeInputKey& key, const std::function<RenderImage()>& keep)
 {
+    // Entries of the key's scope are replaced; those whose source is gone can never be found again.
+    auto replaced = [&](const Entry& entry) {
+        return entry.key.upstream.scopeIndex == key.upstream.scopeIndex || !entry.key.upstream.sourceIdentity.isAlive();
+    };
     {
         std::lock_guard guard(lock_);
         if (Entry* entry = find(key)) {
             entry->lastUse = ++clock_;
             return entry->kept;
         }
+        std::erase_if(entries_, replaced);
     }
     RenderImage kept = keep();
     const PixelRect& extent = kept.extent();
     if (kept.isNull() || extent.isInfinite() || extent.area() > largestArea)
         return kept;
     std::lock_guard guard(lock_);
-    // Entries whose source is gone can never be found again.
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.key == key || !entry.key.upstream.sourceIdentity.isAlive(); });
+    std::erase_if(entries_, replaced);
     if (entries_.size() >= capacity)
         entries_.erase(std::min_element(entries_.begin(), entries_.end(),
                                         [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));

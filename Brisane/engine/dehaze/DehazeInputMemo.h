@@ -38,10 +38,14 @@ struct SourceConversion {
 // The dehaze inputs kept across renders: the image a dehaze works on (the frame's, or a layer's),
 // rendered into memory, and its depth maps. Everything up to the dehaze, the maps included, is
 // most of a heavy edit's render, and a drag of a slider that acts later (the grading, the dehaze
-// amount, a later layer) does not change it: such a re-render reads both from here. At most
-// `capacity` images of at most `largestArea` pixels (the previews; a full-size export would hold
-// hundreds of megabytes) are kept, the least recently used dropped first. Thread-safe: each
-// operation holds the memo's lock, which is never held while pixels are rendered.
+// amount, a later layer) does not change it: such a re-render reads both from here. One image
+// is kept per scope of the chain (the frame's dehaze, each layer's: the key's scope index): an
+// image made for a scope replaces the one kept for it, which is let go before the new one is
+// rendered, so a drag of a slider before the dehaze holds no more memory than without the memo.
+// At most `capacity` scopes are kept (the least recently used dropped first), each image of at
+// most `largestArea` pixels (the previews; a full-size export would hold hundreds of megabytes).
+// Thread-safe: each operation holds the memo's lock, which is never held while pixels are
+// rendered.
 class DehazeInputMemo {
 public:
     static constexpr std::size_t capacity = 4;  // the frame's and three layers'
@@ -53,7 +57,8 @@ public:
     DehazeInputMemo& operator=(const DehazeInputMemo&) = delete;
 
     // The image kept under `key` while its source lives; otherwise `keep()` (the image rendered
-    // into memory), stored under the key when its extent has at most largestArea pixels.
+    // into memory) in place of the image kept for the key's scope, stored under the key when its
+    // extent has at most largestArea pixels.
     RenderImage keptImage(const DehazeInputKey& key, const std::function<RenderImage()>& keep);
 
     // The depth maps kept with the image of `key` for the same airlight; otherwise `make()`,
