@@ -76,10 +76,12 @@ Task<brisane::Image> WorkspaceModel::exportSharpenComposite(brisane::Image origi
                                                             brisane::NegativeAutoAnalysis analysis,
                                                             brisane::FilmType filmType)
 {
-    const brisane::Image blendedPositive = co_await retouchCalls::blended(
+    // The calls take their images over: the sharpened one goes once the blend has made its
+    // successor, the positives once the composite has.
+    brisane::Image blendedPositive = co_await retouchCalls::blended(
         environment_->retouching, originalPositive, std::move(sharpenedPositive), job.recipe.sharpenAmount,
         retouchCalls::sharpenBlendMode(job.recipe.sharpenLumaOnly));
-    co_return co_await retouchCalls::composited(environment_->retouching, std::move(image), blendedPositive,
+    co_return co_await retouchCalls::composited(environment_->retouching, std::move(image), std::move(blendedPositive),
                                                 std::move(originalPositive), std::move(analysis), filmType);
 }
 

@@ -47,7 +47,7 @@ Task<void> WorkspaceModel::runExportSharpenStage(std::shared_ptr<ExportFrameRun>
     }
 
     ContinuousInstant since = clock.now();
-    const brisane::Image positive =
+    brisane::Image positive =
         co_await retouchCalls::autoPositive(environment_->retouching, run->currentImage, *run->analysis, run->filmType);
     run->timings.push_back({"auto-positive", clock.now() - since});
     brisane::Image sharpened;
@@ -61,11 +61,16 @@ Task<void> WorkspaceModel::runExportSharpenStage(std::shared_ptr<ExportFrameRun>
             setSharpenedFullCache(SharpenedImageCache{key, sharpened});
     }
 
+    // The composite takes the positive and the sharpened image over: each goes as soon as the
+    // call has no more use for it. Whether the cache still holds this very sharpened image is
+    // asked of a witness, which keeps nothing alive.
+    const brisane::ImageWitness sharpenedWitness = sharpened.witness();
     since = clock.now();
-    brisane::Image result = co_await exportSharpenComposite(positive, sharpened, run->job, run->currentImage,
-                                                            *run->analysis, run->filmType);
+    brisane::Image result = co_await exportSharpenComposite(std::move(positive), std::move(sharpened), run->job,
+                                                            run->currentImage, *run->analysis, run->filmType);
     run->timings.push_back({"sharpen-composite", clock.now() - since});
-    if (gate() && state_->sharpenedFullCache && state_->sharpenedFullCache->image.isSameImage(sharpened))
+    if (gate() && state_->sharpenedFullCache
+        && state_->sharpenedFullCache->image.witness().vouchesForSameImage(sharpenedWitness))
         setSharpenBlendedFullCache(SharpenBlendedCache{key, recipe.sharpenAmount, recipe.sharpenLumaOnly, result});
     run->currentImage = std::move(result);
     run->meter.complete(run->sharpenWeight);
