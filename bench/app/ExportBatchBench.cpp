@@ -27,10 +27,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -60,6 +63,7 @@
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
 #include "app/workspace/CustomExportOptions.h"
+#include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/scene/SceneAnalysisRun.h"
@@ -210,6 +214,113 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+// The retouching library as the model calls it, each call timed where it runs (on the worker, in
+// seconds, with the process's page faults meanwhile) and named by the export's step it belongs
+// to: a frame's calls against the same steps in its timing line show what the export adds around
+// the calls (the hand-over between threads), and against the calls made alone what it costs
+// inside them. A bake opens a frame; "sharpen-composite" adds the sharpen blend and the composite.
+class TimedRetouching final : public quessel::RetouchingPort {
+public:
+    struct Call {
+        int frame = 0;
+        std::string step;
+        double seconds = 0;
+        long faults = 0;
+    };
+
+    explicit TimedRetouching(std::shared_ptr<quessel::RetouchingPort> library) : library_(std::move(library)) {}
+
+    // Runs one call of the library, timed.
+    template <typename Work>
+    auto timed(const std::string& step, Work work)
+    {
+        const long faultsBefore = minorFaults();
+        const Clock::time_point start = Clock::now();
+        auto result = work();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::lock_guard lock(mutex_);
+        calls_.push_back({frame_, step, seconds, minorFaults() - faultsBefore});
+        return result;
+    }
+
+
+    std::vector<Call> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+    std::shared_ptr<brisane::HealCompositor> makeHealCompositor(
+        std::shared_ptr<const brisane::MLTileRuntime> runtime) override
+    {
+        return library_->makeHealCompositor(std::move(runtime));
+    }
+    brisane::Image processedImage(const brisane::DenoisePass& pass, const brisane::Image& source,
+                                  const ProgressHandler& onProgress,
+                                  const brisane::CancellationToken& cancellation) override
+    {
+        // The denoise pass comes first in a frame, the sharpen pass after it.
+        const std::string step = lastPass_ == "denoise" ? "sharpen" : "denoise";
+        lastPass_ = step;
+        return timed(step, [&] { return library_->processedImage(pass, source, onProgress, cancellation); });
+    }
+    brisane::DenoisePass::LocalUpdateResult updatedDenoisedImage(
+        const brisane::DenoisePass& pass, const brisane::Image& source, const brisane::Image& previousDenoised,
+        const std::vector<brisane::Rect>& dirtyRects, bool allowFullFallback, const ProgressHandler& onProgress,
+        const brisane::CancellationToken& cancellation) override
+    {
+        lastPass_ = "denoise";
+        return timed("denoise-local", [&] {
+            return library_->updatedDenoisedImage(pass, source, previousDenoised, dirtyRects, allowFullFallback,
+                                                  onProgress, cancellation);
+        });
+    }
+    brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
+                                       brisane::FilmType filmType,
+                                       const brisane::CancellationToken& cancellation) override
+    {
+        return timed("auto-positive",
+                     [&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
+    }
+    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
+                                     const brisane::Image& originalPositive,
+                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
+                                     const brisane::CancellationToken& cancellation) override
+    {
+        return timed("sharpen-composite", [&] {
+            return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType,
+                                               cancellation);
+        });
+    }
+    brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
+                           brisane::DenoisePass::BlendMode mode,
+                           const brisane::CancellationToken& cancellation) override
+    {
+        const std::string step = lastPass_ == "sharpen" ? "sharpen-composite" : "denoise-blend";
+        return timed(step, [&] { return library_->blended(original, processed, amount, mode, cancellation); });
+    }
+    brisane::Image bakeHealedSource(const brisane::HealCompositor& compositor, const brisane::Image& source,
+                                    const std::vector<brisane::HealSpot>& spots,
+                                    const std::optional<brisane::NegativeAutoAnalysis>& analysis,
+                                    std::optional<brisane::FilmType> filmType,
+                                    const brisane::CancellationToken& cancellation) override
+    {
+        ++frame_;
+        lastPass_.clear();
+        return timed("heal", [&] {
+            return library_->bakeHealedSource(compositor, source, spots, analysis, filmType, cancellation);
+        });
+    }
+
+private:
+    std::shared_ptr<quessel::RetouchingPort> library_;
+    // The export makes its calls one after another: the step names follow their order.
+    std::atomic<int> frame_{0};
+    std::string lastPass_;
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
 // The phases of a frame's export, by the stage its state shows: the decode and analysis, the
 // retouching stages, the render and write.
 enum class Phase { reading, retouching, finishing };
@@ -247,7 +358,11 @@ public:
             locations.modelFolders = {models_.path()};
         }
         services_ = quessel::SharedServices::open(locations);
-        model_ = quessel::makeApplicationModel(runtime_, services_, std::make_shared<quessel::LoggingModelHost>());
+        quessel::ModelEnvironment environment =
+            quessel::makeApplicationEnvironment(runtime_, services_, std::make_shared<quessel::LoggingModelHost>());
+        retouching_ = std::make_shared<TimedRetouching>(environment.retouching);
+        environment.retouching = retouching_;
+        model_ = std::make_unique<WorkspaceModel>(std::move(environment));
         pumpUntil([&] {
             return model_->healModelLoadFinished() && model_->denoiseModelLoadFinished()
                 && model_->sharpenModelLoadFinished();
@@ -279,6 +394,7 @@ public:
     int fullSizePeak(Phase phase) const { return fullSizePeaks_[std::size_t(phase)]; }
     std::size_t frameCount() const { return frames_.size(); }
     WorkspaceModel& model() { return *model_; }
+    std::vector<TimedRetouching::Call> retouchingCalls() const { return retouching_->calls(); }
     const brisane::NegativeConversionJob& firstFrame() const { return jobs_.front(); }
 
     // Makes the first frame the active one and waits until its preview has rendered and has
@@ -347,6 +463,7 @@ private:
     quessel::QtScheduler scheduler_;
     quessel::TaskRuntime runtime_{scheduler_};
     quessel::SharedServices services_;
+    std::shared_ptr<TimedRetouching> retouching_;
     std::unique_ptr<WorkspaceModel> model_;
     std::vector<brisane::NegativeConversionJob> jobs_;
     std::vector<brisane::Uuid> frames_;
@@ -471,6 +588,34 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
             state.counters["alone." + step + "_s"] = median(values);
             aloneSum += median(values);
         }
+        // The same steps timed inside the library's calls: what the export adds around them.
+        std::map<std::string, std::map<int, double>> inCallSeconds;
+        std::map<std::string, std::map<int, long>> inCallFaults;
+        int firstFrame = std::numeric_limits<int>::max();
+        for (const TimedRetouching::Call& call : bench.retouchingCalls())
+            firstFrame = std::min(firstFrame, call.frame);
+        for (const TimedRetouching::Call& call : bench.retouchingCalls()) {
+            if (skipped && call.frame == firstFrame)
+                continue;
+            inCallSeconds[call.step][call.frame] += call.seconds;
+            inCallFaults[call.step][call.frame] += call.faults;
+        }
+        double inCalls = 0;
+        for (const auto& [step, byFrame] : inCallSeconds) {
+            std::vector<double> seconds, faults;
+            for (const auto& [frame, value] : byFrame) {
+                seconds.push_back(value);
+                faults.push_back(double(inCallFaults[step][frame]));
+            }
+            state.counters["inCall." + step + "_s"] = median(seconds);
+            state.counters["inCall." + step + "_faults"] = median(faults);
+            inCalls += median(seconds);
+        }
+        state.counters["retouchingInCalls_s"] = inCalls;
+        if (inCalls > 0)
+            state.counters["aroundCalls_pct"] = (retouchingInExport / inCalls - 1) * 100;
+        if (aloneSum > 0)
+            state.counters["callsInExportOverAlone_pct"] = (inCalls / aloneSum - 1) * 100;
         state.counters["retouchingInExport_s"] = retouchingInExport;
         state.counters["retouchingCallsAlone_s"] = aloneSum;
         if (aloneSum > 0)

@@ -58,6 +58,14 @@ std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const
                                                      std::shared_ptr<ModelHost> host,
                                                      std::shared_ptr<const WallClock> wallClock)
 {
+    return std::make_unique<WorkspaceModel>(
+        makeApplicationEnvironment(runtime, services, std::move(host), std::move(wallClock)));
+}
+
+ModelEnvironment makeApplicationEnvironment(TaskRuntime& runtime, const SharedServices& services,
+                                            std::shared_ptr<ModelHost> host,
+                                            std::shared_ptr<const WallClock> wallClock)
+{
     const ApplicationLocations& locations = services.locations;
     std::optional<std::filesystem::path> analysesFile;
     if (locations.dataFolder)
@@ -90,7 +98,7 @@ std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const
     environment.filmBaseLibrary =
         makeFilmBaseLibraryPort(std::shared_ptr<FilmBaseLibrary>(filmBases, &filmBases->library));
     environment.host = std::move(host);
-    return std::make_unique<WorkspaceModel>(std::move(environment));
+    return environment;
 }
 
 }  // namespace quessel

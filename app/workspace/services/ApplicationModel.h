@@ -14,6 +14,7 @@ class SecurityScopedBookmarks;
 class TaskRuntime;
 class WallClock;
 class WorkspaceModel;
+struct ModelEnvironment;
 
 // Where the application keeps its files: the data folder (the workspace file, its lock, the
 // thumbnail-analysis cache), the configuration folder (the preferences) and the folders model
@@ -47,5 +48,11 @@ struct SharedServices {
 std::unique_ptr<WorkspaceModel> makeApplicationModel(TaskRuntime& runtime, const SharedServices& services,
                                                      std::shared_ptr<ModelHost> host,
                                                      std::shared_ptr<const WallClock> wallClock = nullptr);
+
+// The environment makeApplicationModel gives its model, for a caller that wraps a service
+// before it makes the model itself (a benchmark timing the library's calls).
+ModelEnvironment makeApplicationEnvironment(TaskRuntime& runtime, const SharedServices& services,
+                                            std::shared_ptr<ModelHost> host,
+                                            std::shared_ptr<const WallClock> wallClock = nullptr);
 
 }  // namespace quessel
