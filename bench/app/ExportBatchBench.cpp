@@ -12,13 +12,21 @@
 // QUESSEL_EXPORT_BENCH_KEEP_NEGATIVE=PATH keeps a copy of the negative for quessel_convert.
 //
 // The retouched batch: every frame with 50 donor spots, denoise and sharpening, through the test
-// suite's identity model in place of both retouching models. Its counters add each step's median
-// time per frame (from the export's timing lines to the microsecond, in seconds, the first frame
-// left out) beside the peak resident memory, and the same retouching calls made alone on the
-// first frame, median of as many rounds (retouchingCallsAlone_s against retouchingInExport_s: the
-// orchestration's share, goal ≤ 5 %); a 20-frame run shows whether the peak stays flat. Every
-// batch also reports its processor time and page faults per frame, which a loaded machine
-// disturbs less than the wall-clock time. The active frame exported right after its
+// suite's identity model in place of both retouching models. Its counters:
+// - each step's median time per frame (from the export's timing lines to the microsecond, in
+//   seconds, the first frame left out), and the same library calls made alone on the first
+//   frame, median of three to five rounds: retouchingInExport_s against retouchingCallsAlone_s
+//   gives orchestration_pct (goal ≤ 5 %);
+// - the same calls timed inside the export where they run (inCall.*): aroundCalls_pct is what
+//   the export adds around its calls, callsInExportOverAlone_pct how much slower the calls
+//   themselves are inside the export than alone;
+// - memory: the peak resident size over the batch and in its first and last frame (the set-up's
+//   peak apart), and per phase of a frame (reading, retouching, render and write) the most
+//   full-size matrices of the library alive at once (fullSizeAtOnce.*, the decoded frame
+//   included) and the peak resident size over the start in full-size frames (framesOverStart.*);
+// - processor time and page faults per frame, which a loaded machine disturbs less than the
+//   wall-clock time.
+// A 20-frame run shows whether the peak stays flat. The active frame exported right after its
 // preview finished every retouching stage is set against the same frame without retouching.
 
 #include <benchmark/benchmark.h>
@@ -392,6 +400,10 @@ public:
     const std::vector<long>& residentAtWrite() const { return residentAtWrite_; }
     // The most full-size matrices of the library alive at once in each phase of any frame.
     int fullSizePeak(Phase phase) const { return fullSizePeaks_[std::size_t(phase)]; }
+    // The peak resident size while each frame was exported, in KiB.
+    const std::vector<long>& peakResidentByFrame() const { return peakResidentByFrame_; }
+    // The highest peak resident size of each phase, in KiB.
+    long peakResident(Phase phase) const { return peakResidents_[std::size_t(phase)]; }
     std::size_t frameCount() const { return frames_.size(); }
     WorkspaceModel& model() { return *model_; }
     std::vector<TimedRetouching::Call> retouchingCalls() const { return retouching_->calls(); }
@@ -423,6 +435,8 @@ private:
         if (written > written_) {
             residentAtWrite_.push_back(residentKiB("VmRSS:"));
             closePhase();
+            peakResidentByFrame_.push_back(framePeakResident_);
+            framePeakResident_ = 0;
         }
         written_ = written;
         if (phase && phase != phase_) {
@@ -444,15 +458,21 @@ private:
         return Phase::finishing;
     }
 
-    // The most full-size matrices alive at once during the phase that ends, and a new count.
+    // The most full-size matrices alive at once during the phase that ends, and the peak resident
+    // size in it, then a new count (writing 5 to clear_refs resets the peak resident size).
     void closePhase()
     {
+        const long peakResident = residentKiB("VmHWM:");
+        framePeakResident_ = std::max(framePeakResident_, peakResident);
         if (phase_) {
             int& peak = fullSizePeaks_[std::size_t(*phase_)];
             peak = std::max(peak, brisane::largeMatCount().peak);
+            long& resident = peakResidents_[std::size_t(*phase_)];
+            resident = std::max(resident, peakResident);
         }
         phase_.reset();
         brisane::resetLargeMatPeak();
+        std::ofstream("/proc/self/clear_refs") << "5";
     }
 
     quessel::test::TemporaryDirectory home_;
@@ -472,6 +492,9 @@ private:
     std::vector<long> residentAtWrite_;
     std::optional<Phase> phase_;
     std::array<int, 3> fullSizePeaks_{};
+    std::array<long, 3> peakResidents_{};
+    long framePeakResident_ = 0;
+    std::vector<long> peakResidentByFrame_;
 };
 
 // The retouching library's calls of one frame's export, made one after another on this thread
@@ -535,6 +558,10 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
                             * std::size_t(setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000)) * 6);
     const double cpuBefore = processSeconds();
     const long faultsBefore = minorFaults();
+    const long residentBefore = residentKiB("VmRSS:");
+    // The set-up's peak (the negative made, the models loaded) is not the batch's.
+    state.counters["setUpPeakResident_MiB"] = double(residentKiB("VmHWM:")) / 1024;
+    std::ofstream("/proc/self/clear_refs") << "5";
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (!bench.exportAll(format, longEdge)) {
@@ -554,17 +581,34 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
         state.counters["residentAfterFirst_MiB"] = double(resident.front()) / 1024;
         state.counters["residentAfterLast_MiB"] = double(resident.back()) / 1024;
     }
-    state.counters["peakResident_MiB"] = double(residentKiB("VmHWM:")) / 1024;
+    // The peak is taken again at each phase of a frame: the highest over the batch, and the
+    // first frame's against the last's (a flat peak: no growth from frame to frame).
+    const std::vector<long>& framePeaks = bench.peakResidentByFrame();
+    const long batchPeak = framePeaks.empty() ? 0 : *std::max_element(framePeaks.begin(), framePeaks.end());
+    state.counters["peakResident_MiB"] = double(batchPeak) / 1024;
+    if (!framePeaks.empty()) {
+        state.counters["peakInFirstFrame_MiB"] = double(framePeaks.front()) / 1024;
+        state.counters["peakInLastFrame_MiB"] = double(framePeaks.back()) / 1024;
+    }
     state.counters["frames"] = frames;
     // The decoded frame counts as one of them from its decode to its render.
     state.counters["fullSizeAtOnce.reading"] = bench.fullSizePeak(Phase::reading);
     state.counters["fullSizeAtOnce.retouching"] = bench.fullSizePeak(Phase::retouching);
     state.counters["fullSizeAtOnce.renderWrite"] = bench.fullSizePeak(Phase::finishing);
+    // The same seen in the resident size, whatever allocated it: each phase's peak over the
+    // resident size before the batch, in full-size 16-bit RGBA frames.
+    const double frameKiB = double(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000))
+                            * double(setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000)) * 8 / 1024;
+    state.counters["framesOverStart.reading"] = double(bench.peakResident(Phase::reading) - residentBefore) / frameKiB;
+    state.counters["framesOverStart.retouching"] =
+        double(bench.peakResident(Phase::retouching) - residentBefore) / frameKiB;
+    state.counters["framesOverStart.renderWrite"] =
+        double(bench.peakResident(Phase::finishing) - residentBefore) / frameKiB;
     brisane::stopWatchingLargeMats();
     if (retouched) {
         // The first frame also loads the models and warms the library up: it is left out when
         // there are others. Each step counts with its median over the frames, and the calls
-        // alone with their median over as many rounds (at least three), so that one disturbed
+        // alone with their median over as many rounds (three to five), so that one disturbed
         // frame or round moves neither side.
         const std::size_t skipped = frames > 1 ? 1 : 0;
         double retouchingInExport = 0;
@@ -574,7 +618,7 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
             if (isRetouchingStep(step))
                 retouchingInExport += perFrame;
         }
-        const int rounds = std::max(3, int(exported - double(skipped)));
+        const int rounds = std::clamp(int(exported - double(skipped)), 3, 5);
         std::map<std::string, std::vector<double>> alone;
         const double aloneCpuBefore = processSeconds();
         const long aloneFaultsBefore = minorFaults();

@@ -3,7 +3,9 @@
 // The retouching library's calls as the model's tasks await them: each runs on a worker with the
 // task's cancellation token, and the task waits for its end (a model pass stops at its next tile
 // and throws brisane::CancellationError). Every helper takes its arguments by value, so nothing
-// a call uses belongs to the caller's frame.
+// a call uses belongs to the caller's frame, and the call hands its images over to the library
+// call: they are dropped on the worker as soon as it returns, before the task resumes and starts
+// the next call (full-size images are otherwise alive one call longer).
 
 #include <memory>
 #include <optional>
@@ -34,8 +36,8 @@ inline auto blended(std::shared_ptr<RetouchingPort> port, brisane::Image origina
                     double amount, brisane::DenoisePass::BlendMode mode)
 {
     auto call = [port = std::move(port), original = std::move(original), processed = std::move(processed), amount,
-                 mode](const brisane::CancellationToken& token) {
-        return port->blended(original, processed, amount, mode, token);
+                 mode](const brisane::CancellationToken& token) mutable {
+        return port->blended(std::exchange(original, {}), std::exchange(processed, {}), amount, mode, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
@@ -44,8 +46,8 @@ inline auto autoPositive(std::shared_ptr<RetouchingPort> port, brisane::Image ne
                          brisane::NegativeAutoAnalysis analysis, brisane::FilmType filmType)
 {
     auto call = [port = std::move(port), negative = std::move(negative), analysis = std::move(analysis),
-                 filmType](const brisane::CancellationToken& token) {
-        return port->sharpenAutoPositive(negative, analysis, filmType, token);
+                 filmType](const brisane::CancellationToken& token) mutable {
+        return port->sharpenAutoPositive(std::exchange(negative, {}), analysis, filmType, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
@@ -56,8 +58,9 @@ inline auto composited(std::shared_ptr<RetouchingPort> port, brisane::Image orig
 {
     auto call = [port = std::move(port), original = std::move(original), blendedPositive = std::move(blendedPositive),
                  originalPositive = std::move(originalPositive), analysis = std::move(analysis),
-                 filmType](const brisane::CancellationToken& token) {
-        return port->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, token);
+                 filmType](const brisane::CancellationToken& token) mutable {
+        return port->sharpenComposited(std::exchange(original, {}), std::exchange(blendedPositive, {}),
+                                       std::exchange(originalPositive, {}), analysis, filmType, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
@@ -69,8 +72,8 @@ inline auto bakeHealedSource(std::shared_ptr<RetouchingPort> port, std::shared_p
 {
     auto call = [port = std::move(port), compositor = std::move(compositor), source = std::move(source),
                  spots = std::move(spots), analysis = std::move(analysis),
-                 filmType](const brisane::CancellationToken& token) {
-        return port->bakeHealedSource(*compositor, source, spots, analysis, filmType, token);
+                 filmType](const brisane::CancellationToken& token) mutable {
+        return port->bakeHealedSource(*compositor, std::exchange(source, {}), spots, analysis, filmType, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
@@ -80,8 +83,8 @@ inline auto processedImage(std::shared_ptr<RetouchingPort> port, std::shared_ptr
                            brisane::Image source, RetouchingPort::ProgressHandler onProgress)
 {
     auto call = [port = std::move(port), pass = std::move(pass), source = std::move(source),
-                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) {
-        return port->processedImage(*pass, source, onProgress, token);
+                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) mutable {
+        return port->processedImage(*pass, std::exchange(source, {}), onProgress, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
@@ -92,8 +95,9 @@ inline auto updatedDenoisedImage(std::shared_ptr<RetouchingPort> port, std::shar
 {
     auto call = [port = std::move(port), pass = std::move(pass), source = std::move(source),
                  previous = std::move(previousDenoised), dirty = std::move(dirtyRects),
-                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) {
-        return port->updatedDenoisedImage(*pass, source, previous, dirty, true, onProgress, token);
+                 onProgress = std::move(onProgress)](const brisane::CancellationToken& token) mutable {
+        return port->updatedDenoisedImage(*pass, std::exchange(source, {}), std::exchange(previous, {}), dirty, true,
+                                          onProgress, token);
     };
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
