@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include "Brisane/io/LzwStripDecoder.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -59,6 +60,10 @@ struct TiffLayout {
     int colourSamples = 0;                        // 1 gray or 3 RGB; 0 when the layout needs conversion
     int alphaSample = -1;                         // index of the alpha sample, -1 without alpha
     AlphaMode alphaMode = AlphaMode::none;
+    // Strips of 8- or 16-bit samples in this machine's byte order, compressed with LZW with or
+    // without the horizontal predictor: decoded by decodeLzwStrip, the rest by libtiff.
+    bool lzwDecodedHere = false;
+    bool horizontalPredictor = false;
 
     bool separatePlanes() const { return planar == PLANARCONFIG_SEPARATE; }
     int bytesPerSample() const { return bitsPerSample / 8; }
@@ -104,6 +109,15 @@ TiffLayout readLayout(TIFF* tiff)
         layout.unitWidth = layout.width;
         layout.unitHeight = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(layout.height, 1));
     }
+
+    std::uint16_t predictor = PREDICTOR_NONE, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    layout.horizontalPredictor = predictor == PREDICTOR_HORIZONTAL;
+    layout.lzwDecodedHere = layout.compression == COMPRESSION_LZW && !layout.tiled
+        && layout.sampleFormat == SAMPLEFORMAT_UINT
+        && (layout.bitsPerSample == 8 || (layout.bitsPerSample == 16 && !TIFFIsByteSwapped(tiff)))
+        && (predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL) && fillOrder == FILLORDER_MSB2LSB;
 
     bool wholeBytes = (layout.sampleFormat == SAMPLEFORMAT_UINT && (layout.bitsPerSample == 8 || layout.bitsPerSample == 16))
         || (layout.sampleFormat == SAMPLEFORMAT_IEEEFP && layout.bitsPerSample == 32);
@@ -247,7 +261,10 @@ public:
 
         if (inPlace_) {
             auto expected = static_cast<tmsize_t>(rows * output_.step[0]);
-            return TIFFReadEncodedStrip(tiff, unit, output_.ptr<std::uint8_t>(static_cast<int>(y0)), expected) == expected;
+            std::uint8_t* out = output_.ptr<std::uint8_t>(static_cast<int>(y0));
+            if (layout_.lzwDecodedHere && decodeLzwStripHere(tiff, unit, out, expected, rows, scratch))
+                return true;
+            return TIFFReadEncodedStrip(tiff, unit, out, expected) == expected;
         }
         std::uint8_t* buffer = scratch.reserve(unitBufferSize());
         auto size = static_cast<tmsize_t>(unitBufferSize());
@@ -269,6 +286,29 @@ public:
     }
 
 private:
+    // The strip's stored bytes decoded by decodeLzwStrip and its predictor undone; false when the
+    // strip is not what it handles, so that libtiff decodes it (or reports it damaged).
+    bool decodeLzwStripHere(TIFF* tiff, std::uint32_t strip, std::uint8_t* out, tmsize_t size, std::uint32_t rows,
+                            Scratch& scratch) const
+    {
+        const std::uint64_t stored = TIFFRawStripSize64(tiff, strip);
+        if (stored == 0 || stored == static_cast<std::uint64_t>(-1) || stored > std::uint64_t(1) << 31)
+            return false;
+        std::uint8_t* bytes = scratch.reserve(static_cast<std::size_t>(stored));
+        if (TIFFReadRawStrip(tiff, strip, bytes, static_cast<tmsize_t>(stored)) != static_cast<tmsize_t>(stored))
+            return false;
+        if (!decodeLzwStrip(bytes, static_cast<std::size_t>(stored), out, static_cast<std::size_t>(size)))
+            return false;
+        if (layout_.horizontalPredictor) {
+            const int width = static_cast<int>(layout_.width), channels = layout_.samplesPerPixel;
+            if (layout_.bitsPerSample == 8)
+                undoHorizontalPredictor(out, width, channels, static_cast<int>(rows));
+            else
+                undoHorizontalPredictor(reinterpret_cast<std::uint16_t*>(out), width, channels, static_cast<int>(rows));
+        }
+        return true;
+    }
+
     template <typename Sample>
     void copy(const std::uint8_t* buffer, std::uint32_t plane, std::uint32_t x0, std::uint32_t y0,
               std::uint32_t columns, std::uint32_t rows) const

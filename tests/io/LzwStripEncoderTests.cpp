@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Brisane/io/LzwStripDecoder.h"
 #include "Brisane/io/LzwStripEncoder.h"
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/platform/ImageMat.h"
@@ -176,6 +177,66 @@ TEST_P(LzwStripEncoderMatchesLibtiff, ByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LzwStripEncoderMatchesLibtiff, testing::ValuesIn(stripCases),
                          [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+// The decoder reads what libtiff wrote, predictor undone, back into the very samples.
+class LzwStripDecoderReadsLibtiff : public testing::TestWithParam<StripCase> {};
+
+cv::Mat decodedStrip(const std::vector<std::uint8_t>& bytes, const cv::Mat& like, bool& decoded)
+{
+    cv::Mat pixels(like.size(), like.type(), cv::Scalar::all(0));
+    decoded = brisane::decodeLzwStrip(bytes.data(), bytes.size(), pixels.data, pixels.total() * pixels.elemSize());
+    if (pixels.depth() == CV_8U)
+        brisane::undoHorizontalPredictor(pixels.ptr<std::uint8_t>(), pixels.cols, pixels.channels(), pixels.rows);
+    else
+        brisane::undoHorizontalPredictor(pixels.ptr<std::uint16_t>(), pixels.cols, pixels.channels(), pixels.rows);
+    return pixels;
+}
+
+TEST_P(LzwStripDecoderReadsLibtiff, SampleForSample)
+{
+    const StripCase& c = GetParam();
+    if (c.content == Content::photograph) {
+        ASSERT_FALSE(photograph().empty());
+    }
+    cv::theRNG().state = 41;
+    const cv::Mat pixels = samples(c.content, c.depth, c.channels, c.width, c.height);
+    TemporaryDirectory folder;
+    bool decoded = false;
+    const cv::Mat result = decodedStrip(libtiffStrip(pixels, (folder / "strip.tif").string()), pixels, decoded);
+    ASSERT_TRUE(decoded);
+    cv::Mat difference;
+    cv::absdiff(result.reshape(1), pixels.reshape(1), difference);
+    EXPECT_EQ(cv::countNonZero(difference), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LzwStripDecoderReadsLibtiff, testing::ValuesIn(stripCases),
+                         [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+// What the decoder leaves to libtiff: a strip that ends before its samples do, one whose first
+// code is not Clear (old-style LZW), one with a code the table does not hold yet.
+TEST(LzwStripDecoder, RefusesStripsItCannotReadWhole)
+{
+    cv::theRNG().state = 3;
+    const cv::Mat pixels = samples(Content::gradient, CV_16U, 3, 300, 40);
+    const std::vector<std::uint8_t> bytes = ourStrip(pixels);
+    const std::size_t size = pixels.total() * pixels.elemSize();
+    std::vector<std::uint8_t> whole(size);
+    ASSERT_TRUE(brisane::decodeLzwStrip(bytes.data(), bytes.size(), whole.data(), size));
+    std::vector<std::uint8_t> out(size);
+
+    EXPECT_FALSE(brisane::decodeLzwStrip(bytes.data(), bytes.size() / 2, out.data(), size)) << "cut in half";
+    std::vector<std::uint8_t> noClear(bytes);
+    noClear[0] = 0x00;  // the first nine bits now read 0, a plain byte
+    EXPECT_FALSE(brisane::decodeLzwStrip(noClear.data(), noClear.size(), out.data(), size)) << "no Clear code first";
+    // Clear, 'A', then the code 300 while the table holds nothing beyond 258 (9-bit codes
+    // 100000000 001000001 100101100).
+    const std::vector<std::uint8_t> unknownCode{0x80, 0x10, 0x65, 0x80};
+    EXPECT_FALSE(brisane::decodeLzwStrip(unknownCode.data(), unknownCode.size(), out.data(), 4)) << "unknown code";
+    // Asked for fewer bytes than the strip holds, the decoder gives the first ones.
+    std::vector<std::uint8_t> part(size / 3);
+    ASSERT_TRUE(brisane::decodeLzwStrip(bytes.data(), bytes.size(), part.data(), part.size()));
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+}
 
 // One encoder compresses many strips in turn: nothing of one strip's table leaks into the next.
 TEST(LzwStripEncoder, ReusedForManyStripsGivesEachItsOwnBytes)
