@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -40,7 +41,39 @@ void countRelease(const cv::UMatData& block)
         watchedAlive.fetch_sub(1);
 }
 
-// OpenCV's standard allocation, except that large blocks come 2 MB aligned with huge-page advice.
+constexpr int mappedBlock = 1;  // in UMatData::allocatorFlags_: the block is a mapping of its own
+
+std::size_t roundedToHugePages(std::size_t bytes)
+{
+    return (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
+}
+
+// A mapping of its own for `bytes`, 2 MB aligned and advised to be backed by huge pages; null
+// when the system has no memory for it. Freed with munmap, the memory goes back to the system
+// at once: a block from the heap instead (below glibc's 32 MB mapping threshold) stays in the
+// calling thread's arena, and the export's calls run on changing worker threads, so that every
+// arena kept a copy of the tiles in flight.
+uchar* mapHugePages(std::size_t bytes)
+{
+    const std::size_t rounded = roundedToHugePages(bytes);
+    void* mapping = ::mmap(nullptr, rounded + hugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    // The aligned part is kept; what lies before and after it is given back.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + hugePageSize - 1) / hugePageSize * hugePageSize;
+    if (aligned > start)
+        ::munmap(mapping, aligned - start);
+    const std::uintptr_t end = start + rounded + hugePageSize;
+    if (end > aligned + rounded)
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
+    auto* data = reinterpret_cast<uchar*>(aligned);
+    ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+    return data;
+}
+
+// OpenCV's standard allocation, except that large blocks are mappings of their own, 2 MB aligned
+// with huge-page advice.
 class LargeMatAllocator final : public cv::MatAllocator {
 public:
     explicit LargeMatAllocator(std::size_t hugePagesFrom) : hugePagesFrom_(hugePagesFrom) {}
@@ -59,21 +92,16 @@ public:
             total *= std::size_t(sizes[i]);
         }
         auto* data = static_cast<uchar*>(data0);
+        const bool mapped = !data && total >= hugePagesFrom_;
         if (!data) {
-            if (total >= hugePagesFrom_) {
-                const std::size_t rounded = (total + hugePageSize - 1) / hugePageSize * hugePageSize;
-                data = static_cast<uchar*>(std::aligned_alloc(hugePageSize, rounded));
-                if (data)
-                    ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
-            } else {
-                data = static_cast<uchar*>(std::malloc(total));
-            }
+            data = mapped ? mapHugePages(total) : static_cast<uchar*>(std::malloc(total));
             if (!data)
                 throw std::bad_alloc();
         }
         auto* u = new cv::UMatData(this);
         u->data = u->origdata = data;
         u->size = total;
+        u->allocatorFlags_ = mapped ? mappedBlock : 0;
         if (data0)
             u->flags |= cv::UMatData::USER_ALLOCATED;
         else
@@ -87,7 +115,9 @@ public:
     {
         if (!u)
             return;
-        if (!(u->flags & cv::UMatData::USER_ALLOCATED))
+        if (u->allocatorFlags_ & mappedBlock)
+            ::munmap(u->origdata, roundedToHugePages(u->size));
+        else if (!(u->flags & cv::UMatData::USER_ALLOCATED))
             std::free(u->origdata);
         countRelease(*u);
         delete u;

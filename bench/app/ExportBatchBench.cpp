@@ -579,6 +579,7 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     const std::vector<long>& resident = bench.residentAtWrite();
     if (!resident.empty()) {
         state.counters["residentAfterFirst_MiB"] = double(resident.front()) / 1024;
+        state.counters["residentAfterMiddle_MiB"] = double(resident[resident.size() / 2]) / 1024;
         state.counters["residentAfterLast_MiB"] = double(resident.back()) / 1024;
     }
     // The peak is taken again at each phase of a frame: the highest over the batch, and the
@@ -588,6 +589,7 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     state.counters["peakResident_MiB"] = double(batchPeak) / 1024;
     if (!framePeaks.empty()) {
         state.counters["peakInFirstFrame_MiB"] = double(framePeaks.front()) / 1024;
+        state.counters["peakInMiddleFrame_MiB"] = double(framePeaks[framePeaks.size() / 2]) / 1024;
         state.counters["peakInLastFrame_MiB"] = double(framePeaks.back()) / 1024;
     }
     state.counters["frames"] = frames;
