@@ -28,7 +28,8 @@ void checkCancellation(const CancellationToken& cancellation)
         throw CancellationError();
 }
 
-// Step 16: the frame's dehaze. Its evidence is looked up under the frame's key and, on a miss,
+// Step 16: the frame's dehaze. Its evidence is looked up under the frame's key (with the analysis
+// the source was converted under, when the image is made from the source) and, on a miss,
 // measured and stored. The image is kept in memory first, so a miss measures the pixels the
 // rest of the chain then reads instead of rendering steps 1 to 15 twice.
 RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, const NegativeConversionRecipe& recipe,
@@ -39,8 +40,9 @@ RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, 
     if (!DehazeSemantics::supports(recipe.dehazeAlgorithmVersion) || !std::isfinite(recipe.dehaze) || recipe.dehaze == 0
         || !std::isfinite(scale) || scale <= 0)
         return image;
+    const std::optional<NegativeAutoAnalysis> analysis = madeFromSource ? madeFromSource->analysis : std::nullopt;
     ChainDehaze request{recipe.dehaze, recipe.dehazeAlgorithmVersion, scale, context.frameRect,
-                        frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale),
+                        frameDehazeEvidenceKey(recipe, context.sourceIdentity, context.componentMasks, scale, analysis),
                         std::nullopt};
     if (madeFromSource)
         request.inputKey = DehazeInputKey{*request.evidenceKey, madeFromSource->analysis, context.frameRect};

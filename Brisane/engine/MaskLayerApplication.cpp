@@ -150,8 +150,9 @@ RenderImage applyMaskLayers(CoreImageConversionEngine& engine, const RenderImage
         settings.dehazeEvidenceKey.reset();
         settings.dehazeInputKey.reset();
         if (dehazes(layer, settings)) {
-            settings.dehazeEvidenceKey = layerDehazeEvidenceKey(recipe, int(j), context.sourceIdentity,
-                                                                context.componentMaskIdentities, context.detailScale);
+            settings.dehazeEvidenceKey = layerDehazeEvidenceKey(
+                recipe, int(j), context.sourceIdentity, context.componentMaskIdentities, context.detailScale,
+                madeFromSource ? madeFromSource->analysis : std::nullopt);
             if (madeFromSource)
                 settings.dehazeInputKey = DehazeInputKey{*settings.dehazeEvidenceKey, madeFromSource->analysis,
                                                          context.frameRect};

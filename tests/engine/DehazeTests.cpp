@@ -29,6 +29,7 @@
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "tests/engine/ChainTestSupport.h"
+#include "tests/engine/MaskTestSupport.h"
 
 namespace brisane {
 namespace {
@@ -340,6 +341,16 @@ TEST(DehazeEvidenceCache, KeysOfTheFrame)
         EXPECT_EQ(key(r) == key(base), row.sameKey) << row.name;
     }
     EXPECT_NE(key(base, 1), key(base, 0.5));
+    // The analysis the source was converted under shapes the measured image too.
+    const NegativeAutoAnalysis analysed = test::analysisWith(QSFilmTypeClassification::colorNegative);
+    NegativeAutoAnalysis rebased = analysed;
+    rebased.red.tBase *= 0.5;
+    const auto analysedKey = [&](const NegativeAutoAnalysis& a) {
+        return frameDehazeEvidenceKey(base, source.witness(), {}, 1, a);
+    };
+    EXPECT_NE(analysedKey(analysed), key(base));
+    EXPECT_NE(analysedKey(analysed), analysedKey(rebased));
+    EXPECT_EQ(analysedKey(rebased), analysedKey(rebased));
     EXPECT_EQ(key(base).scopeIndex, -1);
     EXPECT_EQ(key(base).algorithmVersion, "dehaze-v2");
 }
@@ -389,6 +400,8 @@ TEST(DehazeEvidenceCache, KeysOfALayer)
     EXPECT_EQ(key(base).algorithmVersion, "dehaze-v2");
     EXPECT_NE(key(base), layerDehazeEvidenceKey(base, 0, source.witness(), {}, 1));
     EXPECT_NE(key(base), layerDehazeEvidenceKey(base, 1, source.witness(), {}, 0.5));
+    EXPECT_NE(key(base), layerDehazeEvidenceKey(base, 1, source.witness(), {}, 1,
+                                                test::analysisWith(QSFilmTypeClassification::colorNegative)));
 }
 
 // --- application --------------------------------------------------------------------------------
@@ -868,6 +881,50 @@ TEST_F(DehazeThroughTheEngine, KeptInputGivesThePixelsOfAnEngineThatKeepsNothing
     const Image other = hazyNegative(0.2f);
     EXPECT_TRUE(samePixels(preview(other, base), unkept(other, base, analysis, 1)));
     EXPECT_EQ(engine.dehazeInputMemo().entryCount(), 1u);  // the frame's scope
+}
+
+// A new analysis of the frame (another film base, say) with the recipe unchanged changes the image
+// each dehaze measures its airlight on: the next render gives the pixels of an engine that never
+// saw the old analysis, for the frame's dehaze and for a layer's, and so does going back.
+TEST_F(DehazeThroughTheEngine, AReanalysedFrameDehazesAsAnEngineThatNeverSawTheOldAnalysis)
+{
+    const Image source = hazyNegative();
+    NegativeAutoAnalysis rebased = analysis;  // a film base measured elsewhere on the strip
+    rebased.red.tBase *= 0.7;
+    rebased.green.tBase *= 0.8;
+    rebased.blue.tBase *= 0.6;
+    MaskComponent top = test::componentOf(MaskKind::linearGradient);
+    top.startX = top.endX = 0.5;
+    top.startY = 0.3;
+    top.endY = 0.7;
+    MaskLayer layer = test::layerOf({top});
+    layer.dehaze = 60;
+    NegativeConversionRecipe layered;
+    layered.dehazeAlgorithmVersion = "dehaze-v2";
+    layered.maskLayers = {layer};
+    struct Row {
+        const char* name;
+        NegativeConversionRecipe recipe;
+    };
+    const Row rows[] = {{"the frame's dehaze", dehazed(60)}, {"a layer's dehaze", layered}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto fresh = [&](const NegativeAutoAnalysis& a) {
+            CoreImageConversionEngine unseen(true);
+            return unseen.renderPreview(source, row.recipe, a, {}, 1, std::nullopt);
+        };
+        auto exportedFresh = [&](const NegativeAutoAnalysis& a) {
+            CoreImageConversionEngine unseen(true);
+            return unseen.renderExport(source, row.recipe, a, std::nullopt);
+        };
+        CoreImageConversionEngine reanalysed(true);
+        const Image first = reanalysed.renderPreview(source, row.recipe, analysis, {}, 1, std::nullopt);
+        ASSERT_FALSE(samePixels(first, fresh(rebased)));  // the new analysis shows
+        EXPECT_TRUE(samePixels(reanalysed.renderPreview(source, row.recipe, rebased, {}, 1, std::nullopt), fresh(rebased)));
+        EXPECT_TRUE(samePixels(reanalysed.renderExport(source, row.recipe, rebased, std::nullopt), exportedFresh(rebased)));
+        EXPECT_TRUE(samePixels(reanalysed.renderPreview(source, row.recipe, analysis, {}, 1, std::nullopt), first));
+        EXPECT_TRUE(samePixels(first, fresh(analysis)));
+    }
 }
 
 TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)

@@ -87,7 +87,7 @@ NegativeConversionRecipe withoutGeometry(const NegativeConversionRecipe& recipe)
 
 DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                              double detailScale)
+                                              double detailScale, const std::optional<NegativeAutoAnalysis>& analysis)
 {
     NegativeConversionRecipe upstream = withoutGeometry(recipe);
     upstream.dehaze = 0;
@@ -105,13 +105,14 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
     upstream.unsharpAmount = 0;
     upstream.maskLayers.clear();
     upstream.maskCompounds.clear();
-    return {source, std::move(upstream), componentMasks, -1, detailScale, std::string(DehazeSemantics::version)};
+    return {source, std::move(upstream), analysis, componentMasks, -1, detailScale,
+            std::string(DehazeSemantics::version)};
 }
 
 DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& recipe, int layerIndex,
                                               const ImageWitness& source,
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                              double detailScale)
+                                              double detailScale, const std::optional<NegativeAutoAnalysis>& analysis)
 {
     NegativeConversionRecipe upstream = withoutGeometry(recipe);
     upstream.maskLayers.resize(std::size_t(layerIndex) + 1);
@@ -128,7 +129,8 @@ DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& re
     layer.gradeBlending = 50;
     layer.gradeBalance = 0;
     upstream.maskCompounds.clear();
-    return {source, std::move(upstream), componentMasks, layerIndex, detailScale, std::string(DehazeSemantics::version)};
+    return {source, std::move(upstream), analysis, componentMasks, layerIndex, detailScale,
+            std::string(DehazeSemantics::version)};
 }
 
 }  // namespace brisane
@@ -137,6 +139,7 @@ std::size_t std::hash<brisane::DehazeEvidenceCacheKey>::operator()(const brisane
 {
     std::size_t seed = std::hash<brisane::ImageWitness>{}(key.sourceIdentity);
     brisane::hashMix(seed, std::hash<brisane::NegativeConversionRecipe>{}(key.upstreamRecipe));
+    brisane::hashMix(seed, std::hash<std::optional<brisane::NegativeAutoAnalysis>>{}(key.analysis));
     brisane::hashMix(seed, key.componentMasks.size());
     for (const auto& mask : key.componentMasks) {
         brisane::hashMix(seed, std::hash<brisane::Uuid>{}(mask.componentID));

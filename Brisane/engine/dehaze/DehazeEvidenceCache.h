@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/engine/dehaze/DehazeEvidence.h"
 #include "Brisane/engine/dehaze/DehazeMaskBitmapIdentity.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
@@ -15,12 +16,15 @@
 namespace brisane {
 
 // What a dehaze's airlight evidence was measured on. Equality and hash use the witnesses'
-// identities, the recipe's own equality and hash, the scope, the detail scale (−0.0 and 0.0
-// alike) and the version; `liveMatches` also asks that every bitmap named is still alive and
+// identities, the recipe's own equality and hash, the analysis, the scope, the detail scale
+// (−0.0 and 0.0 alike) and the version; `liveMatches` also asks that every bitmap named is still alive and
 // the same, so evidence is never handed out for a bitmap that replaced a freed one.
 struct DehazeEvidenceCacheKey {
     ImageWitness sourceIdentity;
     NegativeConversionRecipe upstreamRecipe;  // the edit that shapes the measured image
+    // The analysis the base inversion read: a new analysis of the frame (another film base, say)
+    // under an unchanged recipe changes every pixel the evidence is measured on.
+    std::optional<NegativeAutoAnalysis> analysis;
     std::vector<DehazeMaskBitmapIdentity> componentMasks;  // by the components' upper-case UUID text
     int scopeIndex = -1;  // −1: the frame's own dehaze; j: mask layer j's
     double detailScale = 1;
@@ -73,18 +77,21 @@ private:
 // The key of the frame's own dehaze (scope −1): the recipe with what lies downstream of the
 // measurement or does not change the measured image set to neutral (the framing, the dehaze
 // amount and version, colour grading, the unsharp amount, mask layers and groups); every other
-// field, unknown members included, kept.
+// field, unknown members included, kept; and the analysis the source was converted under.
 DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                              double detailScale);
+                                              double detailScale,
+                                              const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
 
 // The key of mask layer `layerIndex`'s own dehaze (scope j): the recipe with its framing neutral,
 // its layers cut to the first j + 1, in layer j the dehaze and the grade values neutral (they act
 // after the measurement), and no mask groups. The frame's own dehaze, grading and unsharp amount
-// stay: they shape the image the layer measures. The index must name a layer of the recipe.
+// stay: they shape the image the layer measures, and so does the analysis the source was
+// converted under. The index must name a layer of the recipe.
 DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& recipe, int layerIndex,
                                               const ImageWitness& source,
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                              double detailScale);
+                                              double detailScale,
+                                              const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
 
 }  // namespace brisane
