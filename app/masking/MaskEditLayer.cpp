@@ -185,17 +185,17 @@ std::optional<QPointF> MaskEditLayer::viewPoint(Point source) const
 void MaskEditLayer::modelChanged()
 {
     const MaskEditScene before = std::move(scene_);
-    const std::vector<QRegion> beforeAreas = std::move(shapeAreas_);
+    MaskEditShapeAreas beforeAreas = std::move(shapeAreas_);
     rebuildScene();
     placeChildren();
     endGesturesThatLostTheirTarget();
     QRegion changed = maskEditChangedArea(before, beforeAreas, scene_, shapeAreas_);
     const brisane::ImageWitness overlay = model_.maskOverlayImage().witness();
     if (!(overlay == shownOverlay_)) {
-        const auto addOverlays = [&](const MaskEditScene& scene, const std::vector<QRegion>& areas) {
+        const auto addOverlays = [&](const MaskEditScene& scene, MaskEditShapeAreas& areas) {
             for (std::size_t index = 0; index < scene.shapes.size(); ++index)
                 if (scene.shapes[index].child == MaskEditChild::overlay)
-                    changed += areas[index];
+                    changed += areas.of(scene, index);
         };
         addOverlays(before, beforeAreas);
         addOverlays(scene_, shapeAreas_);
@@ -211,7 +211,7 @@ void MaskEditLayer::rebuildScene()
     const MaskEditSceneInputs inputs =
         maskEditSceneInputs(model_, {rect.x(), rect.y(), rect.width(), rect.height()}, textScale());
     scene_ = buildMaskEditScene(inputs);
-    shapeAreas_ = maskEditShapeAreas(scene_);
+    shapeAreas_ = MaskEditShapeAreas(scene_);
     sceneAspect_ = inputs.aspect;
     sceneTextScale_ = textScale();
 }
@@ -302,9 +302,11 @@ void MaskEditLayer::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRegion& dirty = event->region();
-    for (std::size_t index = 0; index < scene_.shapes.size(); ++index)
-        if (dirty.intersects(shapeAreas_[index]))
-            paintShape(painter, scene_.shapes[index], shapeAreas_[index]);
+    for (std::size_t index = 0; index < scene_.shapes.size(); ++index) {
+        const QRegion& area = shapeAreas_.of(scene_, index);
+        if (dirty.intersects(area))
+            paintShape(painter, scene_.shapes[index], area);
+    }
 }
 
 void MaskEditLayer::paintShape(QPainter& painter, const MaskEditShape& shape, const QRegion& area)

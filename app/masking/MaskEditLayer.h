@@ -1,16 +1,15 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include <QPointF>
 #include <QRectF>
-#include <QRegion>
 
 #include "Brisane/platform/Point.h"
 #include "app/canvas/CanvasToolLayer.h"
 #include "app/canvas/CursorPush.h"
 #include "app/masking/MaskEditGeometry.h"
+#include "app/masking/MaskEditRepaintArea.h"
 #include "app/masking/MaskEditScene.h"
 #include "app/masking/MaskEditOutlinePictures.h"
 #include "app/masking/MaskOverlayPictures.h"
@@ -89,7 +88,7 @@ private:
     void setPlacementCursor(bool on);
 
     MaskEditScene scene_;
-    std::vector<QRegion> shapeAreas_;  // where each shape of the scene paints, made with the scene
+    MaskEditShapeAreas shapeAreas_;  // where each shape of the scene paints, kept while it stays
     // The source aspect and text scale the scene was built with.
     double sceneAspect_ = 1;
     double sceneTextScale_ = 0;

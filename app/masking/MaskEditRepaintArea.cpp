@@ -102,30 +102,50 @@ QRegion maskEditShapeArea(const MaskEditShape& shape)
     return frameArea(shape, 1);
 }
 
-std::vector<QRegion> maskEditShapeAreas(const MaskEditScene& scene)
+MaskEditShapeAreas::MaskEditShapeAreas(const MaskEditScene& scene)
+    : areas_(scene.shapes.size())
 {
-    std::vector<QRegion> areas;
-    areas.reserve(scene.shapes.size());
-    for (const MaskEditShape& shape : scene.shapes)
-        areas.push_back(maskEditShapeArea(shape));
-    return areas;
+}
+
+const QRegion& MaskEditShapeAreas::of(const MaskEditScene& scene, std::size_t index)
+{
+    std::optional<QRegion>& area = areas_[index];
+    if (!area)
+        area = maskEditShapeArea(scene.shapes[index]);
+    return *area;
+}
+
+void MaskEditShapeAreas::carryOver(std::size_t index, const MaskEditShapeAreas& other, std::size_t from)
+{
+    if (!areas_[index])
+        areas_[index] = other.areas_[from];
 }
 
 QRegion maskEditChangedArea(const MaskEditScene& before, const MaskEditScene& after)
 {
-    return maskEditChangedArea(before, maskEditShapeAreas(before), after, maskEditShapeAreas(after));
+    MaskEditShapeAreas beforeAreas(before);
+    MaskEditShapeAreas afterAreas(after);
+    return maskEditChangedArea(before, beforeAreas, after, afterAreas);
 }
 
-QRegion maskEditChangedArea(const MaskEditScene& before, const std::vector<QRegion>& beforeAreas,
-                            const MaskEditScene& after, const std::vector<QRegion>& afterAreas)
+QRegion maskEditChangedArea(const MaskEditScene& before, MaskEditShapeAreas& beforeAreas, const MaskEditScene& after,
+                            MaskEditShapeAreas& afterAreas)
 {
     QRegion area;
+    std::vector<bool> kept(before.shapes.size(), false);
+    for (std::size_t index = 0; index < after.shapes.size(); ++index) {
+        const auto same = std::ranges::find(before.shapes, after.shapes[index]);
+        if (same == before.shapes.end()) {
+            area += afterAreas.of(after, index);
+            continue;
+        }
+        const auto from = std::size_t(same - before.shapes.begin());
+        kept[from] = true;
+        afterAreas.carryOver(index, beforeAreas, from);
+    }
     for (std::size_t index = 0; index < before.shapes.size(); ++index)
-        if (std::ranges::find(after.shapes, before.shapes[index]) == after.shapes.end())
-            area += beforeAreas[index];
-    for (std::size_t index = 0; index < after.shapes.size(); ++index)
-        if (std::ranges::find(before.shapes, after.shapes[index]) == before.shapes.end())
-            area += afterAreas[index];
+        if (!kept[index] && std::ranges::find(after.shapes, before.shapes[index]) == after.shapes.end())
+            area += beforeAreas.of(before, index);
     return area;
 }
 
