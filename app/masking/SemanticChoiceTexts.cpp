@@ -5,10 +5,13 @@
 
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/PersonRegionSemantics.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
 
 namespace {
+
+constexpr const char* inactiveUntilUpdated = ". This component is inactive until you update it.";
 
 std::string lowerCased(std::string text)
 {
@@ -47,7 +50,21 @@ std::optional<std::string> semanticReplayNotice(
 {
     if (!status || *status == brisane::SegmentationService::SemanticReplayStatus::resolved)
         return std::nullopt;
-    return std::string(brisane::SegmentationService::message(*status)) + ". This component is inactive until you update it.";
+    return std::string(brisane::SegmentationService::message(*status)) + inactiveUntilUpdated;
+}
+
+std::optional<std::string> semanticReplayNotice(
+    const std::optional<brisane::SegmentationService::SemanticReplayStatus>& status,
+    const std::optional<WorkspaceModel::MaskDetectorFailure>& couldNotRun)
+{
+    if (!status || *status == brisane::SegmentationService::SemanticReplayStatus::resolved)
+        return std::nullopt;
+    using Failure = WorkspaceModel::MaskDetectorFailure;
+    if (couldNotRun == Failure::detectorFailed)
+        return std::string("The detector could not run on this frame") + inactiveUntilUpdated;
+    if (couldNotRun == Failure::regionParserFailed)
+        return std::string("The People region model could not analyze a selected person") + inactiveUntilUpdated;
+    return semanticReplayNotice(status);
 }
 
 std::vector<brisane::PersonRegion> offeredPersonRegions()

@@ -11,6 +11,7 @@
 #include "Brisane/model/MaskKind.h"
 #include "Brisane/model/PersonRegion.h"
 #include "Brisane/segmentation/SemanticReplayStatus.h"
+#include "app/workspace/WorkspaceModel.h"
 
 namespace brisane {
 struct MaskComponent;
@@ -27,6 +28,11 @@ std::string semanticComponentSummary(const brisane::MaskComponent& component);
 // ". This component is inactive until you update it."; none for resolved or no status.
 std::optional<std::string> semanticReplayNotice(
     const std::optional<brisane::SegmentationService::SemanticReplayStatus>& status);
+// The same when the detector behind the replay could not run, or the People region model failed
+// on a person: that cause instead of the status's message, whose "nothing found" it is not.
+std::optional<std::string> semanticReplayNotice(
+    const std::optional<brisane::SegmentationService::SemanticReplayStatus>& status,
+    const std::optional<WorkspaceModel::MaskDetectorFailure>& couldNotRun);
 
 // --- The chooser ---
 

@@ -85,7 +85,8 @@ void SemanticComponentBlock::showComponent(const brisane::MaskLayer& layer, cons
     selectToChange_->setVisible(person && peopleComponents < 2);
     changeObject_->setVisible(!person);
     clickGuided_->setVisible(!person);
-    const std::optional<std::string> notice = semanticReplayNotice(semanticComponentFailure(model_, component.id));
+    const std::optional<std::string> notice = semanticReplayNotice(semanticComponentFailure(model_, component.id),
+                                                                    semanticComponentCouldNotRun(model_, component.id));
     notice_->setVisible(notice.has_value());
     notice_->setText(notice ? QString::fromStdString(*notice) : QString());
 }

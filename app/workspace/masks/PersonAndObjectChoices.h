@@ -82,5 +82,9 @@ std::string peopleComponentTitle(const WorkspaceModel& model, const brisane::Mas
 // recorded replay still belongs to the component as it is; none otherwise.
 std::optional<SemanticReplayStatus> semanticComponentFailure(const WorkspaceModel& model,
                                                              const brisane::Uuid& component);
+// Why the detector behind that same replay could not run; none when it ran (or there is no
+// current replay).
+std::optional<WorkspaceModel::MaskDetectorFailure> semanticComponentCouldNotRun(const WorkspaceModel& model,
+                                                                               const brisane::Uuid& component);
 
 }  // namespace quessel

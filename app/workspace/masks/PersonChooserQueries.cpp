@@ -38,6 +38,23 @@ const brisane::MaskComponent* activeComponent(const brisane::NegativeConversionJ
     return nullptr;
 }
 
+// The active frame's recorded replay of the component while it still belongs to the component as
+// it is; null otherwise.
+const WorkspaceModel::SemanticMaskCacheEntry* currentReplay(const WorkspaceModel& model, const brisane::Uuid& componentID)
+{
+    const brisane::NegativeConversionJob* frame = model.activeJob();
+    const brisane::MaskComponent* component = frame ? activeComponent(*frame, componentID) : nullptr;
+    if (!component)
+        return nullptr;
+    const auto entries = model.semanticMaskCache().find(frame->id());
+    if (entries == model.semanticMaskCache().end())
+        return nullptr;
+    const auto entry = entries->second.find(componentID);
+    if (entry == entries->second.end() || !semanticEntryIsCurrent(entry->second, *component, frame->recipe))
+        return nullptr;
+    return &entry->second;
+}
+
 }  // namespace
 
 bool semanticMaskSessionActive(const WorkspaceModel& model)
@@ -116,17 +133,15 @@ std::string personChooserConfirmTitle(const WorkspaceModel& model)
 std::optional<SemanticReplayStatus> semanticComponentFailure(const WorkspaceModel& model,
                                                              const brisane::Uuid& componentID)
 {
-    const brisane::NegativeConversionJob* frame = model.activeJob();
-    const brisane::MaskComponent* component = frame ? activeComponent(*frame, componentID) : nullptr;
-    if (!component)
-        return std::nullopt;
-    const auto entries = model.semanticMaskCache().find(frame->id());
-    if (entries == model.semanticMaskCache().end())
-        return std::nullopt;
-    const auto entry = entries->second.find(componentID);
-    if (entry == entries->second.end() || !semanticEntryIsCurrent(entry->second, *component, frame->recipe))
-        return std::nullopt;
-    return entry->second.status;
+    const WorkspaceModel::SemanticMaskCacheEntry* entry = currentReplay(model, componentID);
+    return entry ? std::optional(entry->status) : std::nullopt;
+}
+
+std::optional<WorkspaceModel::MaskDetectorFailure> semanticComponentCouldNotRun(const WorkspaceModel& model,
+                                                                               const brisane::Uuid& componentID)
+{
+    const WorkspaceModel::SemanticMaskCacheEntry* entry = currentReplay(model, componentID);
+    return entry ? entry->couldNotRun : std::nullopt;
 }
 
 }  // namespace quessel

@@ -273,6 +273,11 @@ TEST_F(PeopleSelectionWindowTest, ChangePeopleReopensTheChooserForThatComponent)
     EXPECT_FALSE(block.replayNotice().isHidden());
     EXPECT_EQ(block.replayNotice().text(),
               "No matching instances were found. This component is inactive until you update it.");
+    // Found nothing because its detector could not run: the row says that instead.
+    entry.couldNotRun = WorkspaceModel::MaskDetectorFailure::detectorFailed;
+    model().modifySemanticMaskCache([&](auto& cache) { cache[frame][second.id] = entry; });
+    EXPECT_EQ(block.replayNotice().text(),
+              "The detector could not run on this frame. This component is inactive until you update it.");
 
     MaskLayer alone;
     alone.components = {second};

@@ -6,6 +6,7 @@
 
 #include "Brisane/model/MaskComponent.h"
 #include "app/masking/SemanticChoiceTexts.h"
+#include "app/workspace/segmentation/SegmentationValueTypes.h"
 
 namespace quessel {
 namespace {
@@ -66,6 +67,29 @@ TEST(SemanticChoiceTexts, EveryReplayFailureHasItsNoticeAndAResolvedReplayNone)
     };
     for (const Case& c : cases)
         EXPECT_EQ(semanticReplayNotice(c.status), c.notice);
+}
+
+// A detector that could not run found nothing only because it did not look: the notice says so.
+TEST(SemanticChoiceTexts, AReplayWhoseDetectorCouldNotRunSaysSoInsteadOfNothingFound)
+{
+    using Failure = WorkspaceModel::MaskDetectorFailure;
+    const std::string inactive = ". This component is inactive until you update it.";
+    struct Case {
+        std::optional<Status> status;
+        std::optional<Failure> couldNotRun;
+        std::optional<std::string> notice;
+    };
+    const Case cases[] = {
+        {Status::noInstances, Failure::detectorFailed, "The detector could not run on this frame" + inactive},
+        {Status::requestedPersonRegionMissingOrLowConfidence, Failure::regionParserFailed,
+         "The People region model could not analyze a selected person" + inactive},
+        {Status::noInstances, Failure::noPositive, "No matching instances were found" + inactive},
+        {Status::noInstances, std::nullopt, "No matching instances were found" + inactive},
+        {Status::resolved, Failure::noPositive, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(semanticReplayNotice(c.status, c.couldNotRun), c.notice);
 }
 
 TEST(SemanticChoiceTexts, TheConfirmButtonsFollowTheChoice)

@@ -756,18 +756,25 @@ TEST_F(PersonAndObjectChoicesTest, AStoredComponentsReplayStatusCountsOnlyWhileI
     person.semanticMaskVersion = std::string(brisane::SemanticMaskSemantics::personVersion);
     layer.components = {MaskComponent(MaskKind::brush), person};
     editRecipe([&](auto& recipe) { recipe.maskLayers = {layer}; });
-    auto record = [&](brisane::SemanticMaskReplayKey key, SemanticReplayStatus status) {
+    auto record = [&](brisane::SemanticMaskReplayKey key, SemanticReplayStatus status,
+                      std::optional<M::MaskDetectorFailure> couldNotRun = std::nullopt) {
         M::SemanticMaskCacheEntry entry;
         entry.key = std::move(key);
         entry.status = status;
+        entry.couldNotRun = couldNotRun;
         model().modifySemanticMaskCache([&](auto& cache) { cache[frame][person.id] = entry; });
     };
     EXPECT_FALSE(semanticComponentFailure(model(), person.id)) << "no entry";
     record(brisane::SemanticMaskReplayKey(person), SemanticReplayStatus::noInstances);
     EXPECT_EQ(semanticComponentFailure(model(), person.id), SemanticReplayStatus::noInstances);
+    EXPECT_FALSE(semanticComponentCouldNotRun(model(), person.id)) << "the detector ran";
+    record(brisane::SemanticMaskReplayKey(person), SemanticReplayStatus::noInstances, M::MaskDetectorFailure::detectorFailed);
+    EXPECT_EQ(semanticComponentCouldNotRun(model(), person.id), M::MaskDetectorFailure::detectorFailed);
     EXPECT_FALSE(semanticComponentFailure(model(), Uuid::random())) << "no such component";
     record(brisane::SemanticMaskReplayKey(person), SemanticReplayStatus::resolved);
     EXPECT_EQ(semanticComponentFailure(model(), person.id), SemanticReplayStatus::resolved);
+    record(peopleKey({3}), SemanticReplayStatus::noInstances, M::MaskDetectorFailure::detectorFailed);
+    EXPECT_FALSE(semanticComponentCouldNotRun(model(), person.id)) << "a failure of a replay for other people";
     record(peopleKey({3}), SemanticReplayStatus::unmatchedOrAmbiguous);
     EXPECT_FALSE(semanticComponentFailure(model(), person.id)) << "made for other people";
     record(brisane::SemanticMaskReplayKey(person), SemanticReplayStatus::noInstances);
