@@ -159,6 +159,17 @@ private:
     std::vector<Pixel> pixels_;
 };
 
+// A scaled photosite as a 16-bit value, clipped before it becomes an integer: a file's as-shot
+// gains may be thousands of times apart and its white level one step above black, so the
+// product may lie far beyond an int (where a conversion would make the brightest photosites
+// black).
+std::uint16_t clippedToSixteenBits(float scaled)
+{
+    if (scaled >= 65535.0f)
+        return 65535;
+    return scaled > 0.0f ? static_cast<std::uint16_t>(scaled) : 0;
+}
+
 // Black subtracted and white balanced, clipped to 16 bits, each photosite in its colour's
 // channel with second greens as greens.
 void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
@@ -168,9 +179,8 @@ void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
             auto colour = std::size_t(filterColour(mosaic.filters, row, column));
             unsigned value = mosaic.photosite(row, column);
             unsigned black = mosaic.scaling.black[colour];
-            int scaled = value > black ? int(value - black) : 0;
-            scaled = int(float(scaled) * mosaic.scaling.multiplier[colour]);
-            band.at(row, column)[colour == 3 ? 1 : colour] = static_cast<std::uint16_t>(clip16(scaled));
+            const float scaled = float(value > black ? value - black : 0u) * mosaic.scaling.multiplier[colour];
+            band.at(row, column)[colour == 3 ? 1 : colour] = clippedToSixteenBits(scaled);
         }
 }
 
@@ -297,6 +307,27 @@ void developBand(const Mosaic& mosaic, unsigned filters, const CameraColourEncod
 
 }  // namespace
 
+namespace {
+
+// Whether LibRaw's pattern word (eight rows of two columns) repeats one two-by-two block with
+// the greens on one diagonal and red and blue on the other: the passes above read a red or
+// blue photosite's green from its four neighbours and its opposite colour from its diagonals,
+// and any other arrangement would have them read channels nothing wrote.
+bool isTwoByTwoBayer(unsigned filters)
+{
+    if (filters != (filters & 0xffu) * 0x01010101u)
+        return false;
+    auto colour = [filters](int row, int column) {
+        const int c = filterColour(filters, row, column);
+        return c == 3 ? 1 : c;
+    };
+    auto redAndBlue = [](int a, int b) { return (a == 0 && b == 2) || (a == 2 && b == 0); };
+    return (colour(0, 0) == 1 && colour(1, 1) == 1 && redAndBlue(colour(0, 1), colour(1, 0)))
+        || (colour(0, 1) == 1 && colour(1, 0) == 1 && redAndBlue(colour(0, 0), colour(1, 1)));
+}
+
+}  // namespace
+
 bool isPlainBayerMosaic(LibRaw& unpacked)
 {
     const auto& data = unpacked.imgdata;
@@ -306,7 +337,8 @@ bool isPlainBayerMosaic(LibRaw& unpacked)
     blackLevels(data.color, commonBlack);
     bool noWhiteTable = std::all_of(&data.color.white[0][0], &data.color.white[0][0] + 64,
                                     [](unsigned short value) { return value == 0; });
-    return data.rawdata.raw_image != nullptr && data.idata.filters > 1000 && data.idata.colors == 3
+    return data.rawdata.raw_image != nullptr && data.idata.filters > 1000 && isTwoByTwoBayer(data.idata.filters)
+        && data.idata.colors == 3
         && !data.idata.is_foveon && internal.fuji_width == 0 && !internal.zero_is_bad && sizes.pixel_aspect == 1.0
         && data.color.cblack[4] == 0 && data.color.cblack[5] == 0 && data.color.cam_mul[0] != -1
         && !data.color.as_shot_wb_applied && noWhiteTable && data.color.maximum > commonBlack && sizes.width >= 8

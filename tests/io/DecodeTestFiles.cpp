@@ -257,9 +257,9 @@ void writeBayerDng(const std::filesystem::path& path, int width, int height, std
     static const std::uint8_t version[4] = {1, 4, 0, 0};
     TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
     TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Quessel Test Bayer");
-    // XYZ (D65) → linear sRGB: the camera sees sRGB primaries.
-    static const float colorMatrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
-    TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, colorMatrix);
+    TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, options.colorMatrix.data());
+    if (options.activeArea != std::array<std::uint32_t, 4>{})
+        TIFFSetField(tiff, TIFFTAG_ACTIVEAREA, options.activeArea.data());
     TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
     TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, options.asShotNeutral.data());
     float black = options.blackLevel;

@@ -57,6 +57,10 @@ struct DngOptions {
     std::uint16_t whiteLevel = 4095;
     std::array<std::uint8_t, 4> cfaPattern{0, 1, 1, 2};  // 0 red, 1 green, 2 blue: R G / G B
     std::vector<std::uint16_t> photosites{};             // row by row; when given, the frame's values
+    // XYZ (D65) → camera, row by row: by default XYZ → linear sRGB.
+    std::array<float, 9> colorMatrix{3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+    // The visible frame within the photosites (top, left, bottom, right); all 0 writes none.
+    std::array<std::uint32_t, 4> activeArea{};
 };
 // A Bayer (RGGB) linear DNG of 16-bit photosites, written with libtiff: `red`, `green` and
 // `blue` are the photosite values of each colour (the same over the whole frame, except that
