@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AreaAveraging.h"
@@ -30,6 +31,15 @@ RasterSize analysisRasterSize(int sourceWidth, int sourceHeight, double longEdge
 }
 
 namespace {
+
+// Runs `work` once for `flag`. Work done under a once (or a lock) that starts parallel loops is
+// isolated: while a thread waits for its loop it may otherwise pick up another task of the same
+// analysis, which then waits for this very once on the same thread and never returns.
+template<typename Work>
+void onceIsolated(std::once_flag& flag, Work&& work)
+{
+    std::call_once(flag, [&] { tbb::this_task_arena::isolate(work); });
+}
 
 // One row of the shrunk source (colour channels, then alpha when there is one, premultiplied)
 // as 16-bit premultiplied RGBA in the matcher's target space.
@@ -107,7 +117,7 @@ struct AnalysisSource::Data {
         } else if (from.size() == size) {
             from.convertTo(result, CV_MAKETYPE(CV_16U, from.channels()), 257.0);
         } else {
-            std::call_once(wideOnce, [&] { wide = widened(from); });
+            onceIsolated(wideOnce, [&] { wide = widened(from); });
             cv::resize(wide, result, size, 0, 0, cv::INTER_AREA);
         }
         return result;
@@ -141,7 +151,9 @@ struct AnalysisSource::Data {
         std::lock_guard lock(matchersMutex);
         auto found = matchers.find(target);
         if (found == matchers.end())
-            found = matchers.emplace(target, AnalysisColourMatcher::make(image.colorSpace(), colorChannels, target)).first;
+            found = matchers.emplace(target, tbb::this_task_arena::isolate([&] {
+                                    return AnalysisColourMatcher::make(image.colorSpace(), colorChannels, target);
+                                })).first;
         return found->second;
     }
 
@@ -220,14 +232,14 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     Data& data = *data_;
     if (data.image.isNull() || data.region.width <= 0 || data.region.height <= 0 || width <= 0 || height <= 0)
         return std::nullopt;
-    std::call_once(data.prepareOnce, [&] { data.prepare(); });
+    onceIsolated(data.prepareOnce, [&] { data.prepare(); });
 
     // Rasters up to half the reduced size come from the reduced copy (still at least two
     // source pixels averaged into every reduced one for a 4096-pixel source).
     const cv::Mat* from = &data.prepared;
     const int longEdge = std::max(data.prepared.cols, data.prepared.rows);
     if (longEdge > 2 * Data::reducedLongEdge && std::max(width, height) <= Data::reducedLongEdge / 2) {
-        std::call_once(data.reduceOnce, [&] {
+        onceIsolated(data.reduceOnce, [&] {
             const RasterSize size =
                 analysisRasterSize(data.prepared.cols, data.prepared.rows, Data::reducedLongEdge, 1);
             data.reduced = data.shrunkTo(data.prepared, cv::Size(size.width, size.height));
@@ -235,7 +247,7 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
         from = &data.reduced;
     }
     const std::shared_ptr<Data::Shrunk> shrunk = data.shrunkEntry(width, height);
-    std::call_once(shrunk->once, [&] { shrunk->pixels = data.shrunkTo(*from, cv::Size(width, height)); });
+    onceIsolated(shrunk->once, [&] { shrunk->pixels = data.shrunkTo(*from, cv::Size(width, height)); });
     const cv::Mat& small = shrunk->pixels;
 
     std::optional<AnalysisColourMatcher> matcher = data.matcher(space);

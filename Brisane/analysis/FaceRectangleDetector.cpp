@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
@@ -111,7 +112,12 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
         State::Search& search = state_->searches[static_cast<std::size_t>(index)];
         std::lock_guard lock(search.mutex);
         try {
-            search.classifier.detectMultiScale(turned, found[static_cast<std::size_t>(index)], 1.15, 4, 0, minimumFace);
+            // The search runs parallel loops of its own while the lock is held: isolated, so the
+            // waiting thread never picks up another search of the same turn and locks it twice.
+            tbb::this_task_arena::isolate([&] {
+                search.classifier.detectMultiScale(turned, found[static_cast<std::size_t>(index)], 1.15, 4, 0,
+                                                   minimumFace);
+            });
         } catch (const cv::Exception&) {
             found[static_cast<std::size_t>(index)].clear();  // a failed request contributes nothing
         }
