@@ -11,6 +11,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/LibraryEngineModel.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
@@ -241,6 +242,9 @@ TEST_F(BrushRecompositionTest, AnyLaterEditOfTheFrameDropsTheRecordAndItsLineBef
         brisane::NegativeConversionRecipe edited = recipe();
         edited.contrast += 5;
         ASSERT_TRUE(model().updateActiveRecipe(edited, true));  // leaves a step to undo
+        // The renders this asked for end first: what they write into the recipe when they end
+        // (the analysis stamp) would drop the stroke's record if it landed during the wait below.
+        ASSERT_TRUE(test::settleWithTheClockRunning(bench.scheduler, model())) << c.what;
         model().setLastRecipeEditDate(std::nullopt);
         stroke();
         advance(1s);
