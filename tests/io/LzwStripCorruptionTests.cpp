@@ -56,6 +56,7 @@ struct Layout {
     int width = 37, height = 23, channels = 3, depth = CV_16U;
     int rowsPerStrip = 8;
     bool predictor = true;
+    bool bigEndian = false;  // samples and file in Motorola byte order
 
     std::size_t rowBytes() const
     {
@@ -80,6 +81,9 @@ std::vector<Bytes> encodedStrips(const Layout& layout, const cv::Mat& pixels)
             applyHorizontalPredictor(rows.ptr<std::uint8_t>(), rows.cols, rows.channels(), rows.rows);
         else if (layout.predictor)
             applyHorizontalPredictor(rows.ptr<std::uint16_t>(), rows.cols, rows.channels(), rows.rows);
+        if (layout.bigEndian && layout.depth == CV_16U)
+            for (auto sample = rows.begin<std::uint16_t>(); sample != rows.end<std::uint16_t>(); ++sample)
+                *sample = std::uint16_t(*sample << 8 | *sample >> 8);
         Bytes bytes;
         LzwStripEncoder().encode(rows.data, rows.total() * rows.elemSize(), bytes);
         strips.push_back(std::move(bytes));
@@ -90,7 +94,7 @@ std::vector<Bytes> encodedStrips(const Layout& layout, const cv::Mat& pixels)
 // A TIFF of `layout` whose strips hold exactly `strips` (empty strips get one zero byte).
 void writeRawStrips(const std::filesystem::path& path, const Layout& layout, const std::vector<Bytes>& strips)
 {
-    TiffHandle tiff = openQuietly(path, "w");
+    TiffHandle tiff = openQuietly(path, layout.bigEndian ? "wb" : "wl");
     ASSERT_TRUE(tiff);
     TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(layout.width));
     TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(layout.height));
@@ -280,6 +284,7 @@ const Layout rgb16{};
 const Layout gray8{.width = 61, .height = 17, .channels = 1, .depth = CV_8U, .rowsPerStrip = 5, .predictor = true};
 const Layout rgba8Plain{.width = 33, .height = 9, .channels = 4, .depth = CV_8U, .rowsPerStrip = 4, .predictor = false};
 const Layout grayAlpha16{.width = 3, .height = 7, .channels = 2, .depth = CV_16U, .rowsPerStrip = 100, .predictor = true};
+const Layout rgb16BigEndian{.width = 19, .height = 11, .rowsPerStrip = 4, .bigEndian = true};
 // One strip of 64 × 64 gray bytes: long enough for whole tables of strings.
 const Layout gray8Square{.width = 64, .height = 64, .channels = 1, .depth = CV_8U, .rowsPerStrip = 64, .predictor = false};
 
@@ -287,6 +292,8 @@ const DamageCase damageCases[] = {
     {"undamaged16BitRgb", rgb16, [](std::vector<Bytes>&, const Layout&) {}},
     {"undamaged8BitGray", gray8, [](std::vector<Bytes>&, const Layout&) {}},
     {"undamagedRowsPerStripBeyondTheHeight", grayAlpha16, [](std::vector<Bytes>&, const Layout&) {}},
+    {"undamagedBigEndian", rgb16BigEndian, [](std::vector<Bytes>&, const Layout&) {}},
+    {"byteFlippedBigEndian", rgb16BigEndian, [](std::vector<Bytes>& s, const Layout&) { s[1][s[1].size() / 3] ^= 0x3c; }},
     {"cutInHalf", rgb16, [](std::vector<Bytes>& s, const Layout&) { s[1].resize(s[1].size() / 2); }},
     {"lastByteMissing", gray8, [](std::vector<Bytes>& s, const Layout&) { s[2].pop_back(); }},
     {"lastStripCutShort", rgba8Plain, [](std::vector<Bytes>& s, const Layout&) { s.back().resize(s.back().size() - 3); }},
