@@ -70,7 +70,8 @@ Task<void> WorkspaceModel::runSharpenFull(SharpenInputKey key, brisane::Image so
             return retouching->processedImage(*pass, positive, report, token);
         };
         brisane::Image output = co_await onRetouchQueue(lane, std::move(sharpen));
-        setSharpenedFullCache(SharpenedImageCache{key, std::move(output)});
+        // The positive stays with the output: the pass that composites it maps the same image.
+        setSharpenedFullCache(SharpenedImageCache{key, std::move(output), positive, source.witness(), analysis});
         succeeded = true;
     } catch (...) {
         // Not reported: the preview stays unsharpened.

@@ -1,8 +1,10 @@
 // The render pass's sharpen stage: the cached sharpen output blended in the automatic-positive
 // domain and composited back into the negative (the composite is cached by amount and luma mode,
-// so an unchanged setting does no pixel work); without an output for this input the background
-// task starts (never under the detail or heal tool) and this pass renders unsharpened. As with
-// denoise, a composite is stored only while the sharpen output it came from is still cached.
+// so an unchanged setting does no pixel work, and the automatic positive the task kept with its
+// output is taken while the stage image is the one it was mapped from); without an output for
+// this input the background task starts (never under the detail or heal tool) and this pass
+// renders unsharpened. As with denoise, a composite is stored only while the sharpen output it
+// came from is still cached.
 
 #include "app/platform/Task.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -36,11 +38,12 @@ Task<void> WorkspaceModel::runSharpenStage(std::shared_ptr<RenderPassRun> run)
     }
     const brisane::Image output = sharpened->image;
     const std::shared_ptr<RetouchingPort> retouching = environment_->retouching;
-    const brisane::Image positive =
-        co_await retouchCalls::autoPositive(retouching, run->stageImage, run->analysis, run->filmType);
+    std::optional<brisane::Image> positive = sharpened->positiveOf(run->stageImage, run->analysis);
+    if (!positive)
+        positive = co_await retouchCalls::autoPositive(retouching, run->stageImage, run->analysis, run->filmType);
     const brisane::Image blendedPositive = co_await retouchCalls::blended(
-        retouching, positive, output, amount, retouchCalls::sharpenBlendMode(lumaOnly));
-    brisane::Image result = co_await retouchCalls::composited(retouching, run->stageImage, blendedPositive, positive,
+        retouching, *positive, output, amount, retouchCalls::sharpenBlendMode(lumaOnly));
+    brisane::Image result = co_await retouchCalls::composited(retouching, run->stageImage, blendedPositive, *positive,
                                                               run->analysis, run->filmType);
     if (state_->sharpenedFullCache && state_->sharpenedFullCache->image.isSameImage(output))
         setSharpenBlendedFullCache(SharpenBlendedCache{key, amount, lumaOnly, result});

@@ -27,6 +27,12 @@ int CountingRetouching::blends() const
     return blends_;
 }
 
+int CountingRetouching::autoPositives() const
+{
+    std::lock_guard lock(mutex_);
+    return autoPositives_;
+}
+
 std::vector<CountingRetouching::Spots> CountingRetouching::bakes() const
 {
     std::lock_guard lock(mutex_);
@@ -102,6 +108,10 @@ brisane::Image CountingRetouching::sharpenAutoPositive(const brisane::Image& neg
                                                        brisane::FilmType filmType,
                                                        const brisane::CancellationToken& cancellation)
 {
+    {
+        std::lock_guard lock(mutex_);
+        ++autoPositives_;
+    }
     return timedCall([&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
 }
 

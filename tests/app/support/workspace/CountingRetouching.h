@@ -11,7 +11,8 @@ namespace quessel::test {
 
 // The library's retouching (makeLibraryRetouching) behind a port that counts its work: the model
 // passes (whole images and local updates) with the time they took, the blends, the spots of each
-// bake, in order, and the time of every other call (blends, bakes, the sharpen domain).
+// bake, in order, the automatic positives mapped, and the time of every other call (blends, bakes,
+// the sharpen domain).
 // Thread-safe: the calls come from worker threads.
 class CountingRetouching final : public RetouchingPort {
 public:
@@ -23,6 +24,7 @@ public:
     // The wall time spent in model passes so far.
     std::chrono::duration<double> modelPassTime() const;
     int blends() const;
+    int autoPositives() const;
     std::vector<Spots> bakes() const;
     // The wall time spent in the calls that are not model passes.
     std::chrono::duration<double> otherCallTime() const;
@@ -62,6 +64,7 @@ private:
     int modelPasses_ = 0;
     std::chrono::duration<double> modelPassTime_{};
     int blends_ = 0;
+    int autoPositives_ = 0;
     std::vector<Spots> bakes_;
     std::chrono::duration<double> otherCallTime_{};
 };

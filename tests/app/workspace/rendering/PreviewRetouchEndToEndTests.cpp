@@ -3,8 +3,9 @@
 // the inpainting one for healing), on a small 16-bit TIFF negative. A counting port in front of
 // the library tells how much work each render did: the denoise model runs once and an amount
 // change only blends again (the same amount blends nothing), an appended spot is baked alone
-// on the cached healed image while an edit of a spot bakes them all, and a spot added to a
-// denoised frame is denoised by one local update of the cached output.
+// on the cached healed image while an edit of a spot bakes them all, a spot added to a
+// denoised frame is denoised by one local update of the cached output, and the automatic
+// positive the sharpen run mapped serves the composite.
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/platform/ImageMat.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
@@ -110,6 +112,42 @@ TEST(PreviewRetouchEndToEnd, TheDenoiseModelRunsOnceAndAnAmountChangeOnlyBlendsA
     real.edit([](brisane::NegativeConversionRecipe&) {});
     EXPECT_EQ(real.retouching->blends(), blends) << "the same amount does no pixel work";
     EXPECT_EQ(real.retouching->modelPasses(), passes);
+}
+
+// The denoised frame is mapped to its automatic positive once, by the sharpen run: the composite
+// after it and a sharpen amount change take that positive, with the same result as mapping the
+// image again, and the positive goes when the frame's sharpen state is dropped.
+TEST(PreviewRetouchEndToEnd, TheSharpenRunsPositiveServesTheCompositesAndGoesWithItsOutput)
+{
+    RealRetouchingFrame real([](brisane::NegativeConversionRecipe& recipe) {
+        recipe.denoiseAmount = 40;
+        recipe.sharpenAmount = 60;
+    });
+    ASSERT_TRUE(real.model->sharpenBlendedFullCache()) << "the sharpened frame was shown";
+    ASSERT_TRUE(real.model->blendedFullCache());
+    EXPECT_EQ(real.retouching->autoPositives(), 1);
+
+    real.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 30; });
+    ASSERT_TRUE(real.model->sharpenBlendedFullCache());
+    EXPECT_EQ(real.model->sharpenBlendedFullCache()->amount, 30);
+    EXPECT_EQ(real.retouching->autoPositives(), 1) << "an amount change maps nothing";
+
+    const std::shared_ptr<RetouchingPort> library = makeLibraryRetouching();
+    const brisane::Image stage = real.model->blendedFullCache()->image;
+    const brisane::NegativeAutoAnalysis analysis = real.model->analyses().at(real.frame);
+    const brisane::FilmType filmType = real.model->sharpenBlendedFullCache()->key.filmType;
+    const brisane::Image positive = library->sharpenAutoPositive(stage, analysis, filmType, {});
+    const brisane::Image blended = library->blended(positive, real.model->sharpenedFullCache()->image, 30,
+                                                    brisane::DenoisePass::BlendMode::full, {});
+    const brisane::Image expected = library->sharpenComposited(stage, blended, positive, analysis, filmType, {});
+    EXPECT_EQ(cv::norm(brisane::imagePixels(real.model->sharpenBlendedFullCache()->image),
+                       brisane::imagePixels(expected), cv::NORM_INF),
+              0);
+
+    const brisane::ImageWitness kept = real.model->sharpenedFullCache()->positive.witness();
+    ASSERT_TRUE(kept.isAlive());
+    real.model->invalidateSharpenState(real.frame);
+    EXPECT_FALSE(kept.isAlive()) << "released with the sharpen output";
 }
 
 TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAll)

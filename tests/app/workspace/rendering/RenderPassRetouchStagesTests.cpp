@@ -460,6 +460,49 @@ TEST(RenderPassRetouchStages, ASharpenAmountChangeCompositesTheCachedOutputAgain
     EXPECT_EQ(retouch.bench.retouching->callCount(Kind::composited), composites + 1) << "nothing to do";
 }
 
+// The sharpen run keeps the automatic positive it mapped; the composite takes it while the stage
+// image and the analysis are the ones it was mapped from, and maps the image itself otherwise.
+TEST(RenderPassRetouchStages, TheCompositeTakesThePositiveTheSharpenRunMappedWhileItFits)
+{
+    RetouchBench retouch(false, false, true);
+    retouch.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 30; });
+    retouch.model->requestRender(false);
+    ASSERT_TRUE(retouch.bench.scheduler.runUntil([&] {
+        return retouch.model->sharpenBlendedFullCache() && !retouch.model->renderInFlight()
+               && !retouch.model->isRendering();
+    }));
+    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::autoPositive), 1) << "the run's mapping served the composite";
+    ASSERT_TRUE(retouch.model->sharpenedFullCache());
+    const WorkspaceModel::SharpenedImageCache kept = *retouch.model->sharpenedFullCache();
+    ASSERT_FALSE(kept.positive.isNull());
+    const brisane::Image otherImage = grey(500);
+
+    struct Case {
+        const char* label;
+        std::function<void(WorkspaceModel::SharpenedImageCache&)> change;
+        int mappings;
+    };
+    const Case cases[] = {
+        {"the positive of the stage image", [](auto&) {}, 0},
+        {"no positive kept", [](auto& cache) { cache.positive = brisane::Image(); }, 1},
+        {"the positive of another image", [&](auto& cache) { cache.positiveSource = otherImage.witness(); }, 1},
+        {"another analysis", [](auto& cache) { cache.positiveAnalysis->red.tWhite += 0.01; }, 1},
+        {"no analysis", [](auto& cache) { cache.positiveAnalysis.reset(); }, 1},
+    };
+    for (const Case& row : cases) {
+        WorkspaceModel::SharpenedImageCache cache = kept;
+        row.change(cache);
+        retouch.model->setSharpenedFullCache(cache);
+        retouch.model->setSharpenBlendedFullCache(std::nullopt);
+        const int mappings = retouch.bench.retouching->callCount(Kind::autoPositive);
+        const int composites = retouch.bench.retouching->callCount(Kind::composited);
+        retouch.render();
+        EXPECT_EQ(retouch.bench.retouching->callCount(Kind::autoPositive), mappings + row.mappings) << row.label;
+        EXPECT_EQ(retouch.bench.retouching->callCount(Kind::composited), composites + 1) << row.label;
+        EXPECT_TRUE(retouch.model->sharpenBlendedFullCache()) << row.label;
+    }
+}
+
 TEST(RenderPassRetouchStages, TheProxyPathIsNeverSharpened)
 {
     RetouchBench retouch(false, true, true);
