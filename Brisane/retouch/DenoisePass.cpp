@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -126,8 +127,9 @@ void addTile(FeatherSums& sums, const Tile& tile, int side, int width, int heigh
 }
 
 // Rows [from, to) are complete: their weighted means, clipped to 0…1, become 16-bit samples of
-// the bitmap's red, green and blue (alpha stays); their sums are cleared for the rows to come.
-void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
+// the bitmap's red, green and blue, its alpha the source's (the bitmap may be the source); their
+// sums are cleared for the rows to come.
+void writeFinishedRows(FeatherSums& sums, const cv::Mat& source, cv::Mat& bitmap, int from, int to)
 {
     const std::size_t width = std::size_t(bitmap.cols);
     tbb::parallel_for(tbb::blocked_range<int>(from, to, 8), [&](const tbb::blocked_range<int>& band) {
@@ -135,6 +137,9 @@ void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
             float* sum = sums.row(y);
             const float* weight = sum + 3 * width;
             std::uint16_t* out = bitmap.ptr<std::uint16_t>(y);
+            const std::uint16_t* in = source.ptr<std::uint16_t>(y);
+            for (std::size_t x = 0; x < width; ++x)
+                out[4 * x + 3] = in[4 * x + 3];
             for (std::size_t c = 0; c < 3; ++c) {
                 const float* channelSum = sum + c * width;
                 for (std::size_t x = 0; x < width; ++x)
@@ -143,6 +148,27 @@ void writeFinishedRows(FeatherSums& sums, cv::Mat& bitmap, int from, int to)
             std::fill_n(sum, 4 * width, 0.0f);
         }
     });
+}
+
+// The pass's source and the bitmap its output goes to: the source's own pixels read in place
+// into a new bitmap when they already are a working bitmap, else a drawn copy that the output
+// overwrites row by row as rows finish (tiles read only rows at or below their own origin, which
+// no finished row has reached).
+struct PassBitmaps {
+    cv::Mat source;
+    cv::Mat output;
+};
+
+PassBitmaps passBitmaps(const Image& source, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(source, space)) {
+        std::optional<cv::Mat> output = tryUnwrittenWorkingBitmap(source.width(), source.height());
+        if (!output)
+            throw DenoisePass::PassError::contextCreationFailed();
+        return {*pixels, std::move(*output)};
+    }
+    cv::Mat drawn = workingBitmap(source, space);
+    return {drawn, drawn};
 }
 
 }  // namespace
@@ -171,7 +197,9 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
 {
     stopIfCancelled(cancellation);
     const ColorSpace space = rgbDrawingSpace(source);
-    cv::Mat bitmap = workingBitmap(source, space);
+    PassBitmaps bitmaps = passBitmaps(source, space);
+    const cv::Mat& input = bitmaps.source;
+    cv::Mat& bitmap = bitmaps.output;
     const int width = bitmap.cols, height = bitmap.rows, side = runtime_->side();
 
     const TilePlan plan = planTiles(width, height, side);
@@ -186,10 +214,9 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
     for (std::size_t first = 0; first < total; first += inFlight) {
         const std::size_t count = std::min(inFlight, total - first);
         stopIfCancelled(cancellation);
-        // Tiles read only rows at or below their own origin, which no finished row has reached.
         tbb::parallel_for(tbb::blocked_range<int>(0, int(count) * side, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int r = rows.begin(); r != rows.end(); ++r)
-                fillTileRow(bitmap, 0, 0, width, height, tiles[first + std::size_t(r / side)], side, r % side,
+                fillTileRow(input, 0, 0, width, height, tiles[first + std::size_t(r / side)], side, r % side,
                             slot(inputs, std::size_t(r / side)));
         });
         runtime_->denoiseTiles(std::span<const float>(inputs.values()).first(count * tileValues),
@@ -204,7 +231,7 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
             addTile(sums, tile, side, width, height, slot(outputs, k), slot(inputs, k), plan.columnWeightsOf(tile),
                     plan.rowWeightsOf(tile));
             if (plan.endsRowOfTiles(tile))
-                writeFinishedRows(sums, bitmap, tile.y, plan.firstUnfinishedRow(tile, height));
+                writeFinishedRows(sums, input, bitmap, tile.y, plan.firstUnfinishedRow(tile, height));
             ++completed;
             if (onProgress)
                 onProgress(double(completed) / double(total));

@@ -39,10 +39,12 @@ std::uint16_t clippedSample(float value)
     return std::uint16_t(value + 0.5f);  // the nearest integer (halves up), in vector instructions
 }
 
+// One row of the blend into `out`, which may be `original` itself; alpha is the original's.
 template <DenoisePass::BlendMode Mode>
-void blendRow(std::uint16_t* original, const std::uint16_t* processed, int width, float amount)
+void blendRow(const std::uint16_t* original, const std::uint16_t* processed, std::uint16_t* out, int width,
+              float amount)
 {
-    for (int x = 0; x < width; ++x, original += 4, processed += 4) {
+    for (int x = 0; x < width; ++x, original += 4, processed += 4, out += 4) {
         const float o[3] = {float(original[0]), float(original[1]), float(original[2])};
         const float p[3] = {float(processed[0]), float(processed[1]), float(processed[2])};
         float dY = 0;
@@ -56,9 +58,29 @@ void blendRow(std::uint16_t* original, const std::uint16_t* processed, int width
                 change = (p[c] + dY) - o[c];
             else
                 change = -dY;
-            original[c] = clippedSample(o[c] + amount * change);
+            out[c] = clippedSample(o[c] + amount * change);
         }
+        out[3] = original[3];
     }
+}
+
+// The original to read and the bitmap to write: its own pixels read in place into a new bitmap
+// when they already are a working bitmap, else a drawn copy blended in place.
+struct BlendBitmaps {
+    cv::Mat original;
+    cv::Mat result;
+};
+
+BlendBitmaps blendBitmaps(const Image& original, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(original, space)) {
+        std::optional<cv::Mat> result = tryUnwrittenWorkingBitmap(original.width(), original.height());
+        if (!result)
+            throw DenoisePass::PassError::contextCreationFailed();
+        return {*pixels, std::move(*result)};
+    }
+    cv::Mat drawn = workingBitmap(original, space);
+    return {drawn, drawn};
 }
 
 Image blendPixels(const Image& original, const Image& processed, double amount, DenoisePass::BlendMode mode,
@@ -69,7 +91,8 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
         || original.height() != processed.height())
         throw DenoisePass::PassError::contextCreationFailed();
     const ColorSpace space = rgbDrawingSpace(original);
-    cv::Mat result = workingBitmap(original, space);
+    BlendBitmaps bitmaps = blendBitmaps(original, space);
+    cv::Mat& result = bitmaps.result;
     stopIfCancelled(cancellation);
     const cv::Mat other = processedBitmap(processed, space);
     stopIfCancelled(cancellation);
@@ -82,12 +105,17 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
         const int bottom = std::min(height, top + bandRows);
         tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y != rows.end(); ++y) {
-                std::uint16_t* o = result.ptr<std::uint16_t>(y);
+                const std::uint16_t* o = bitmaps.original.ptr<std::uint16_t>(y);
                 const std::uint16_t* p = other.ptr<std::uint16_t>(y);
+                std::uint16_t* r = result.ptr<std::uint16_t>(y);
                 switch (mode) {
-                case DenoisePass::BlendMode::full: blendRow<DenoisePass::BlendMode::full>(o, p, width, a); break;
-                case DenoisePass::BlendMode::chromaOnly: blendRow<DenoisePass::BlendMode::chromaOnly>(o, p, width, a); break;
-                case DenoisePass::BlendMode::lumaOnly: blendRow<DenoisePass::BlendMode::lumaOnly>(o, p, width, a); break;
+                case DenoisePass::BlendMode::full: blendRow<DenoisePass::BlendMode::full>(o, p, r, width, a); break;
+                case DenoisePass::BlendMode::chromaOnly:
+                    blendRow<DenoisePass::BlendMode::chromaOnly>(o, p, r, width, a);
+                    break;
+                case DenoisePass::BlendMode::lumaOnly:
+                    blendRow<DenoisePass::BlendMode::lumaOnly>(o, p, r, width, a);
+                    break;
                 }
             }
         });

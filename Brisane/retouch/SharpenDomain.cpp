@@ -43,6 +43,27 @@ cv::Mat readBitmap(const Image& image, const ColorSpace& space)
     return ownBitmap(image, space);
 }
 
+// A mapping's source and the bitmap its result goes to: the image's own pixels read in place
+// into a new bitmap when they already are a continuous working bitmap (and `readsInPlace`), else
+// a drawn copy mapped in place (`source` and `result` then share their pixels).
+struct MappedBitmaps {
+    cv::Mat source;
+    cv::Mat result;
+};
+
+MappedBitmaps mappedBitmaps(const Image& image, const ColorSpace& space, bool readsInPlace = true)
+{
+    std::optional<cv::Mat> pixels = readsInPlace ? workingPixelsInPlace(image, space) : std::nullopt;
+    if (pixels && pixels->isContinuous()) {
+        std::optional<cv::Mat> result = tryUnwrittenWorkingBitmap(image.width(), image.height());
+        if (!result)
+            throw SharpenDomain::DomainError();
+        return {*pixels, std::move(*result)};
+    }
+    cv::Mat drawn = ownBitmap(image, space);
+    return {drawn, drawn};
+}
+
 // Runs `work(first, last)` over the pixels [first, last) of a bitmap of `pixelCount` pixels, in
 // chunks of SharpenDomain::chunkPixels with a cancellation check before each chunk, the pixels
 // of a chunk spread over the processors.
@@ -75,12 +96,16 @@ Image automaticPositive(const Image& negative, const NegativeAutoAnalysis& analy
 {
     stopIfCancelled(cancellation);
     const ColorSpace space = encoded ? ColorSpace::displayP3() : rgbDrawingSpace(negative);
-    cv::Mat bitmap = ownBitmap(negative, space);
+    const bool reconstructs = encoded && filmType == FilmType::colorNegative && analysis.clippedChannelReconstruction;
+    // The reconstruction rewrites the samples before they are mapped: it works on a copy.
+    MappedBitmaps bitmaps = mappedBitmaps(negative, space, !reconstructs);
+    cv::Mat& bitmap = bitmaps.result;
     stopIfCancelled(cancellation);
     auto* samples = bitmap.ptr<std::uint16_t>();
+    const std::uint16_t* sources = bitmaps.source.ptr<std::uint16_t>();
     const std::size_t pixels = pixelCount(bitmap);
 
-    if (encoded && filmType == FilmType::colorNegative && analysis.clippedChannelReconstruction) {
+    if (reconstructs) {
         const ClippedChannelReconstruction& plan = *analysis.clippedChannelReconstruction;
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, grainPixels),
                           [&](const tbb::blocked_range<std::size_t>& range) {
@@ -96,10 +121,12 @@ Image automaticPositive(const Image& negative, const NegativeAutoAnalysis& analy
     const std::uint16_t* green = tables[1].data();
     const std::uint16_t* blue = tables[2].data();
     forEachChunk(pixels, cancellation, [&](std::size_t first, std::size_t last) {
-        for (std::uint16_t* p = samples + 4 * first; p != samples + 4 * last; p += 4) {
-            p[0] = red[p[0]];
-            p[1] = green[p[1]];
-            p[2] = blue[p[2]];
+        const std::uint16_t* s = sources + 4 * first;
+        for (std::uint16_t* p = samples + 4 * first; p != samples + 4 * last; p += 4, s += 4) {
+            p[0] = red[s[0]];
+            p[1] = green[s[1]];
+            p[2] = blue[s[2]];
+            p[3] = s[3];
         }
     });
     return finished(std::move(bitmap), space, cancellation);
@@ -139,7 +166,8 @@ Image SharpenDomain::composited(const Image& original, const Image& blendedPosit
         if (!sameSize(original, blendedPositive) || !sameSize(original, originalPositive))
             throw DomainError();
         const ColorSpace space = rgbDrawingSpace(original);
-        cv::Mat negative = ownBitmap(original, space);
+        MappedBitmaps negatives = mappedBitmaps(original, space);
+        cv::Mat& negative = negatives.result;
         stopIfCancelled(cancellation);
         const cv::Mat blended = readBitmap(blendedPositive, space);
         stopIfCancelled(cancellation);
@@ -148,16 +176,19 @@ Image SharpenDomain::composited(const Image& original, const Image& blendedPosit
 
         const ChannelTables tables = linearInverseLUTs(analysis, filmType);
         auto* n = negative.ptr<std::uint16_t>();
+        const auto* source = negatives.source.ptr<std::uint16_t>();
         const auto* b = blended.ptr<std::uint16_t>();
         const auto* p = positive.ptr<std::uint16_t>();
         forEachChunk(pixelCount(negative), cancellation, [&](std::size_t first, std::size_t last) {
-            for (std::size_t k = 4 * first; k != 4 * last; k += 4)
+            for (std::size_t k = 4 * first; k != 4 * last; k += 4) {
                 for (std::size_t c = 0; c < 3; ++c) {
                     const int m = tables[c][b[k + c]];
                     const int o = tables[c][p[k + c]];
-                    if (m != o)
-                        n[k + c] = std::uint16_t(std::clamp(int(n[k + c]) + m - o, 0, 65535));
+                    const int was = source[k + c];
+                    n[k + c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
                 }
+                n[k + 3] = source[k + 3];
+            }
         });
         return finished(std::move(negative), space, cancellation);
     });

@@ -4,6 +4,7 @@
 
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 #include "Brisane/retouch/DenoisePass.h"
 
 namespace brisane {
@@ -41,6 +42,19 @@ std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace
     if (pixels.type() == CV_16UC4 && image.alphaMode() == AlphaMode::premultiplied && image.colorSpace() == space)
         return pixels;
     return std::nullopt;
+}
+
+std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    try {
+        return allocateLargeMat(height, width, CV_16UC4, hugePageSize);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace brisane

@@ -24,4 +24,9 @@ cv::Mat workingBitmap(const Image& image, const ColorSpace& space);
 // shared and only to be read; otherwise none.
 std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace& space);
 
+// An unwritten working bitmap of width × height with pixels the caller owns (continuous, on huge
+// pages as a whole frame's), for a result written from sources read in place. None when it cannot
+// be made.
+std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height);
+
 }  // namespace brisane

@@ -122,6 +122,27 @@ TEST(DenoisePass, IdentityModelGivesTheSourceBackSampleForSample)
     }
 }
 
+// A view of a larger bitmap (the loupe's tile) is read where it is; the result has pixels of
+// its own and leaves the bitmap as it was.
+TEST(DenoisePass, AViewOfALargerBitmapIsDenoisedAsItsCopy)
+{
+    const cv::Mat frame = randomPremultiplied(400, 300, 8);
+    const cv::Mat before = frame.clone();
+    const cv::Mat view = frame(cv::Rect(31, 17, 250, 200));
+    ASSERT_FALSE(view.isContinuous());
+    auto model = std::make_shared<FakeTileModel>(side);
+    model->onTile = [](int, std::vector<float>& output) {
+        for (float& value : output)
+            value = value * 0.5f + 0.1f;
+    };
+    DenoisePass pass(model, 2);
+    const Image fromView = pass.denoisedImage(imageOf(view));
+    const Image fromCopy = pass.denoisedImage(imageOf(view.clone()));
+    EXPECT_EQ(largestDifference(fromView, brisane::imagePixels(fromCopy)), 0) << "colour and alpha";
+    EXPECT_GT(largestDifference(fromView, view.clone()), 0) << "the model's output, not the source";
+    EXPECT_EQ(cv::norm(frame, before, cv::NORM_INF), 0) << "the source is left as it was";
+}
+
 TEST(DenoisePass, RampModelShowsTheFeathers)
 {
     // Two tiles across 128 columns, at 0 and 32, overlapping over columns 32…95. The model adds

@@ -133,6 +133,27 @@ TEST(ResultBlending, OtherFormatsAreReadInTheOriginalsWorkingSpace)
     EXPECT_EQ(brisane::imagePixels(result).at<cv::Vec4w>(2, 3), cv::Vec4w(2570, 5140, 7710, 65535));
 }
 
+// The loupe blends a view of a larger bitmap: its rows are read where they are, and the result
+// is the blend of the same pixels copied out, alpha included.
+TEST(ResultBlending, AViewOfALargerBitmapBlendsAsItsCopy)
+{
+    const cv::Mat frame = quessel::test::randomPremultiplied(40, 30, 5);
+    const cv::Mat processed = quessel::test::randomPremultiplied(17, 11, 6);
+    const cv::Mat view = frame(cv::Rect(9, 7, 17, 11));
+    ASSERT_FALSE(view.isContinuous());
+    const auto imageOf = [](const cv::Mat& pixels) {
+        return brisane::makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
+    };
+    for (BlendMode mode : {BlendMode::full, BlendMode::chromaOnly, BlendMode::lumaOnly}) {
+        const cv::Mat fromView = brisane::imagePixels(DenoisePass::blended(imageOf(view), imageOf(processed), 60, mode));
+        const cv::Mat fromCopy =
+            brisane::imagePixels(DenoisePass::blended(imageOf(view.clone()), imageOf(processed), 60, mode));
+        EXPECT_EQ(cv::norm(fromView, fromCopy, cv::NORM_INF), 0) << int(mode);
+        EXPECT_NE(cv::norm(fromView, view, cv::NORM_INF), 0) << int(mode) << ": blended";
+    }
+    EXPECT_EQ(cv::norm(frame(cv::Rect(9, 7, 17, 11)), view, cv::NORM_INF), 0) << "the source is left as it was";
+}
+
 TEST(ResultBlending, CancelledBlendReturnsNothing)
 {
     brisane::CancellationToken token;
