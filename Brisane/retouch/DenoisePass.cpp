@@ -150,27 +150,6 @@ void writeFinishedRows(FeatherSums& sums, const cv::Mat& source, cv::Mat& bitmap
     });
 }
 
-// The pass's source and the bitmap its output goes to: the source's own pixels read in place
-// into a new bitmap when they already are a working bitmap, else a drawn copy that the output
-// overwrites row by row as rows finish (tiles read only rows at or below their own origin, which
-// no finished row has reached).
-struct PassBitmaps {
-    cv::Mat source;
-    cv::Mat output;
-};
-
-PassBitmaps passBitmaps(const Image& source, const ColorSpace& space)
-{
-    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(source, space)) {
-        std::optional<cv::Mat> output = tryUnwrittenWorkingBitmap(source.width(), source.height());
-        if (!output)
-            throw DenoisePass::PassError::contextCreationFailed();
-        return {*pixels, std::move(*output)};
-    }
-    cv::Mat drawn = workingBitmap(source, space);
-    return {drawn, drawn};
-}
-
 }  // namespace
 
 DenoisePass::DenoisePass(std::shared_ptr<const TileModel> runtime, int tilesInFlight)
@@ -197,9 +176,11 @@ Image DenoisePass::runFullPass(const Image& source, const ProgressHandler& onPro
 {
     stopIfCancelled(cancellation);
     const ColorSpace space = rgbDrawingSpace(source);
-    PassBitmaps bitmaps = passBitmaps(source, space);
-    const cv::Mat& input = bitmaps.source;
-    cv::Mat& bitmap = bitmaps.output;
+    // The output overwrites a drawn copy row by row as rows finish: tiles read only rows at or
+    // below their own origin, which no finished row has reached.
+    WorkingReadAndWrite bitmaps = workingReadAndWrite(source, space);
+    const cv::Mat& input = bitmaps.read;
+    cv::Mat& bitmap = bitmaps.write;
     const int width = bitmap.cols, height = bitmap.rows, side = runtime_->side();
 
     const TilePlan plan = planTiles(width, height, side);

@@ -64,25 +64,6 @@ void blendRow(const std::uint16_t* original, const std::uint16_t* processed, std
     }
 }
 
-// The original to read and the bitmap to write: its own pixels read in place into a new bitmap
-// when they already are a working bitmap, else a drawn copy blended in place.
-struct BlendBitmaps {
-    cv::Mat original;
-    cv::Mat result;
-};
-
-BlendBitmaps blendBitmaps(const Image& original, const ColorSpace& space)
-{
-    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(original, space)) {
-        std::optional<cv::Mat> result = tryUnwrittenWorkingBitmap(original.width(), original.height());
-        if (!result)
-            throw DenoisePass::PassError::contextCreationFailed();
-        return {*pixels, std::move(*result)};
-    }
-    cv::Mat drawn = workingBitmap(original, space);
-    return {drawn, drawn};
-}
-
 Image blendPixels(const Image& original, const Image& processed, double amount, DenoisePass::BlendMode mode,
                   const CancellationToken& cancellation)
 {
@@ -91,8 +72,8 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
         || original.height() != processed.height())
         throw DenoisePass::PassError::contextCreationFailed();
     const ColorSpace space = rgbDrawingSpace(original);
-    BlendBitmaps bitmaps = blendBitmaps(original, space);
-    cv::Mat& result = bitmaps.result;
+    WorkingReadAndWrite bitmaps = workingReadAndWrite(original, space);
+    cv::Mat& result = bitmaps.write;
     stopIfCancelled(cancellation);
     const cv::Mat other = processedBitmap(processed, space);
     stopIfCancelled(cancellation);
@@ -105,7 +86,7 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
         const int bottom = std::min(height, top + bandRows);
         tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y != rows.end(); ++y) {
-                const std::uint16_t* o = bitmaps.original.ptr<std::uint16_t>(y);
+                const std::uint16_t* o = bitmaps.read.ptr<std::uint16_t>(y);
                 const std::uint16_t* p = other.ptr<std::uint16_t>(y);
                 std::uint16_t* r = result.ptr<std::uint16_t>(y);
                 switch (mode) {

@@ -57,4 +57,16 @@ std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height)
     }
 }
 
+WorkingReadAndWrite workingReadAndWrite(const Image& image, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(image, space)) {
+        std::optional<cv::Mat> result = tryUnwrittenWorkingBitmap(image.width(), image.height());
+        if (!result)
+            throw DenoisePass::PassError::contextCreationFailed();
+        return {*pixels, std::move(*result)};
+    }
+    cv::Mat drawn = workingBitmap(image, space);
+    return {drawn, drawn};
+}
+
 }  // namespace brisane

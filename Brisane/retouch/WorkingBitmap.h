@@ -29,4 +29,14 @@ std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace
 // be made.
 std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height);
 
+// The bitmap a pass reads and the one it writes its result into: the image's own pixels read in
+// place into a new bitmap when they already are a working bitmap in `space`, else one drawn copy
+// that is both (written over as the pass goes). Throws DenoisePass::PassError
+// contextCreationFailed when a bitmap cannot be made.
+struct WorkingReadAndWrite {
+    cv::Mat read;
+    cv::Mat write;
+};
+WorkingReadAndWrite workingReadAndWrite(const Image& image, const ColorSpace& space);
+
 }  // namespace brisane
