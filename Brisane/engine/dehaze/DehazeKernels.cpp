@@ -9,6 +9,7 @@
 #include "Brisane/engine/filters/TransferCurves.h"
 #include "Brisane/engine/pipeline/PixelBuffer.h"
 #include "Brisane/engine/pipeline/PixelLanes.h"
+#include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -77,9 +78,12 @@ public:
         const PixelRect& s = source_;
         const bool encode = values_ == AreaAverageValues::sRGBEncoded;
         const FastPower* power = &transfer::detail::encodePower();
-        // Rows of the input reduced to the output columns, once per input row.
+        // Rows of the input reduced to the output columns, once per input row. Every value is
+        // written by the first pass, so the memory is taken as it comes: at full size it is some
+        // 400 MB, and zeroing it here would fault it in on one thread before the parallel passes.
         const int y0 = rows.lowest(), y1 = rows.highest();
-        std::vector<float> reduced(std::size_t(y1 - y0) * std::size_t(r.width) * 4);
+        const PixelMemory reducedMemory(std::size_t(y1 - y0) * std::size_t(r.width) * 4, false);
+        float* const reduced = reducedMemory.get();
         context.forEachBand(PixelRect{r.x, y0, r.width, y1 - y0}, [&](const PixelRect& band) {
             std::vector<float> line;
             for (int y = band.y; y < band.maxY(); ++y) {
@@ -93,7 +97,7 @@ public:
                         const float v = src[4 * x + c];
                         line[std::size_t(4 * x + c)] = encode && c < 3 ? transfer::srgbEncode(v, *power) : v;
                     }
-                float* dst = reduced.data() + std::size_t(y - y0) * std::size_t(r.width) * 4;
+                float* dst = reduced + std::size_t(y - y0) * std::size_t(r.width) * 4;
                 for (int i = 0; i < r.width; ++i) {
                     float acc[4] = {0, 0, 0, 0};
                     const float* w = columns.weights.data() + columns.start[std::size_t(i)];
@@ -116,7 +120,7 @@ public:
                 for (int i = 0; i < r.width; ++i) {
                     float acc[4] = {0, 0, 0, 0};
                     for (int k = 0; k < rows.count[jj]; ++k) {
-                        const float* src = reduced.data()
+                        const float* src = reduced
                             + (std::size_t(rows.first[jj] + k - y0) * std::size_t(r.width) + std::size_t(i)) * 4;
                         for (int c = 0; c < 4; ++c)
                             acc[c] += w[k] * src[c];
