@@ -16,6 +16,7 @@
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/ImageOrientation.h"
 #include "Brisane/io/LoaderError.h"
+#include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 
@@ -117,7 +118,7 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
     RawDevelopment result;
     try {
         // LibRaw's processor is large (hundreds of kilobytes): never on the stack.
-        auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+        auto processor = std::make_unique<SlicedJpegRawProcessor>();
         bool dataError = false;
         processor->set_dataerror_handler(noteDataError, &dataError);
         setDevelopmentOptions(processor->imgdata.params, scale);
@@ -126,6 +127,8 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
+        if (demosaicking == RawDemosaicking::parallelBands)
+            processor->placeSlicesInRuns();
         const auto& sizes = processor->imgdata.sizes;
         // The raw photosites and the four-channel working image must both fit the limits.
         requireSaneDecodeSize(sizes.raw_width, sizes.raw_height, 1, 2);

@@ -1,0 +1,86 @@
+#include "Brisane/io/SlicedJpegRawProcessor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include <libraw/libraw_internal.h>
+
+// LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
+// Member functions take the processor as their first argument on this platform's C++ ABI.
+int libRawJpegStart(LibRaw* processor, jhead* header, int infoOnly) __asm__("_ZN6LibRaw11ljpeg_startEP5jheadi");
+std::uint16_t* libRawJpegRow(LibRaw* processor, int row, jhead* header) __asm__("_ZN6LibRaw9ljpeg_rowEiP5jhead");
+void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_endEP5jhead");
+
+namespace brisane {
+
+bool SlicedJpegRawProcessor::placeSlicesInRuns()
+{
+    libraw_decoder_info_t decoder{};
+    if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
+        || std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") != 0)
+        return false;
+    const auto& unpacker = libraw_internal_data.unpacker_data;
+    const ushort* slice = unpacker.cr2_slice;
+    const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+    // Only an ordinary slicing: slices that tile the rows exactly, rows read top down, no
+    // shifted columns, and indices that stay far from overflow.
+    const bool ordinarySlicing = slice[0] > 0 && slice[1] > 0 && slice[2] > 0
+        && int(slice[0]) * int(slice[1]) + int(slice[2]) == rawWidth && rawWidth != 3984
+        && (unpacker.load_flags & 1) == 0 && rawHeight > 0 && rawWidth > 0
+        && static_cast<long long>(rawWidth) * rawHeight < INT_MAX / 4;
+    if (!ordinarySlicing)
+        return false;
+    libRawLoading_ = load_raw;
+    load_raw = static_cast<void (LibRaw::*)()>(&SlicedJpegRawProcessor::loadSlicedLosslessJpeg);
+    return true;
+}
+
+// LibRaw's lossless-JPEG loading, its per-photosite index arithmetic done once per run of a
+// slice row: JPEG sample `index` lands in slice i (the last slice when i reaches the count),
+// at row (index - i·sliceSize) / width and column of that remainder plus i·slice[1].
+void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
+{
+    // LibRaw's unpack asks after the loading which decoder it used (for the black level).
+    load_raw = libRawLoading_;
+    jhead header{};
+    if (!libRawJpegStart(this, &header, 0))
+        return;
+    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
+    const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+    const long long jpegWidth = static_cast<long long>(header.wide) * header.clrs;
+    const long long sliceSize = static_cast<long long>(slice[1]) * rawHeight;
+    const std::uint16_t* curve = imgdata.color.curve;
+    std::uint16_t* raw = imgdata.rawdata.raw_image;
+    try {
+        for (int jpegRow = 0; jpegRow < header.high; ++jpegRow) {
+            checkCancel();
+            const std::uint16_t* samples = libRawJpegRow(this, jpegRow, &header);
+            long long index = jpegRow * jpegWidth;
+            long long left = jpegWidth;
+            while (left > 0) {
+                const long long sliceIndex = std::min<long long>(index / sliceSize, slice[0]);
+                const long long width = sliceIndex >= slice[0] ? slice[2] : slice[1];
+                const long long inSlice = index - sliceIndex * sliceSize;
+                const long long row = inSlice / width;
+                const long long column = inSlice % width + sliceIndex * slice[1];
+                const long long run = std::min(left, width - inSlice % width);
+                if (row >= 0 && row < rawHeight) {
+                    std::uint16_t* target = raw + row * rawWidth + column;
+                    for (long long k = 0; k < run; ++k)
+                        target[k] = curve[samples[k]];
+                }
+                samples += run;
+                index += run;
+                left -= run;
+            }
+        }
+    } catch (...) {
+        libRawJpegEnd(this, &header);
+        throw;
+    }
+    libRawJpegEnd(this, &header);
+}
+
+}  // namespace brisane
