@@ -340,7 +340,8 @@ bool isPlainBayerMosaic(LibRaw& unpacked)
     return data.rawdata.raw_image != nullptr && data.idata.filters > 1000 && isTwoByTwoBayer(data.idata.filters)
         && data.idata.colors == 3
         && !data.idata.is_foveon && internal.fuji_width == 0 && !internal.zero_is_bad && sizes.pixel_aspect == 1.0
-        && data.color.cblack[4] == 0 && data.color.cblack[5] == 0 && data.color.cam_mul[0] != -1
+        && data.color.cblack[4] == 0 && data.color.cblack[5] == 0 && data.color.cam_mul[0] > 0
+        && data.color.cam_mul[2] > 0
         && !data.color.as_shot_wb_applied && noWhiteTable && data.color.maximum > commonBlack && sizes.width >= 8
         && sizes.height >= 8 && sizes.left_margin + sizes.width <= sizes.raw_width
         && sizes.top_margin + sizes.height <= sizes.raw_height;

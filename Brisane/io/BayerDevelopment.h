@@ -21,7 +21,7 @@ namespace brisane {
 // with the developer's options (RawDeveloper.cpp): a three-colour filter array of LibRaw's
 // Bayer kind on square photosites, one black level per colour, the camera's own white balance.
 // Anything else (Fuji's rotated sensors and X-Trans, four-colour arrays, Foveon, linear DNGs,
-// black level patterns, automatic white balance) is left to LibRaw.
+// black level patterns, automatic white balance, no white balance recorded) is left to LibRaw.
 bool isPlainBayerMosaic(LibRaw& unpacked);
 
 // The unpacked mosaic developed and encoded: 16-bit RGBA, Display P3 with the sRGB curve,

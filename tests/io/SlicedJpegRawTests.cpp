@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
+#include <opencv2/core.hpp>
 
+#include "Brisane/io/RawDeveloper.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
+#include "Brisane/platform/ImageMat.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
@@ -217,6 +220,24 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{"oneSliceAndANarrowerLast", 96, 50, 1, 60},
         SliceCase{"lastSliceRowsShorterThanAJpegRow", 64, 30, 1, 40}),
     [](const testing::TestParamInfo<SliceCase>& info) { return std::string(info.param.name); });
+
+// These files record no as-shot white balance: their development is LibRaw's own, whichever
+// development is asked for.
+TEST(SlicedJpegRawWithoutWhiteBalance, DevelopsAsLibRawDoes)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "sliced.cr2";
+    writeSlicedRaw(path, noisyRamp(80, 40), 80, 40, 2, 24);
+
+    RawDevelopment bands = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::parallelBands);
+    RawDevelopment libRaw = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::libRaw);
+    ASSERT_EQ(bands.outcome, RawDevelopment::Outcome::developed);
+    ASSERT_EQ(libRaw.outcome, RawDevelopment::Outcome::developed);
+    const cv::Mat& developed = imagePixels(bands.image);
+    const cv::Mat& expected = imagePixels(libRaw.image);
+    ASSERT_EQ(developed.size(), expected.size());
+    EXPECT_EQ(cv::norm(developed, expected, cv::NORM_INF), 0.0);
+}
 
 }  // namespace
 }  // namespace brisane
