@@ -3,15 +3,18 @@
 #include <array>
 #include <cstring>
 
+#include "Brisane/io/LzwCodes.h"
+
 namespace brisane {
 
 namespace {
 
-constexpr int bitsMin = 9;
-constexpr int bitsMax = 12;
-constexpr std::uint32_t clearCode = 256;
-constexpr std::uint32_t endOfInformation = 257;
-constexpr std::uint32_t firstCode = 258;
+using lzw::bitsMax;
+using lzw::bitsMin;
+using lzw::clearCode;
+using lzw::endOfInformation;
+using lzw::firstCode;
+
 constexpr std::uint32_t tableSize = 1u << bitsMax;
 
 // The strip's codes, most significant bit first.

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "Brisane/io/LzwCodes.h"
+
 namespace brisane {
 
 namespace {
 
-constexpr int bitsMin = 9;
-constexpr int bitsMax = 12;
-constexpr std::uint32_t clearCode = 256;
-constexpr std::uint32_t endOfInformation = 257;
-constexpr int firstCode = 258;
+using lzw::bitsMax;
+using lzw::bitsMin;
+using lzw::clearCode;
+using lzw::endOfInformation;
+
+constexpr int firstCode = static_cast<int>(lzw::firstCode);
 constexpr int lastCode = (1 << bitsMax) - 1;
 // Input bytes between two checks of the compression ratio.
 constexpr long ratioCheckGap = 10000;
