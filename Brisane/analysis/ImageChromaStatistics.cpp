@@ -5,7 +5,7 @@
 #include <numeric>
 #include <tuple>
 
-#include "Brisane/analysis/HugePageAdvice.h"
+#include "Brisane/platform/HugePageAdvice.h"
 
 namespace brisane {
 

@@ -10,7 +10,7 @@
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
-#include "Brisane/analysis/HugePageAdvice.h"
+#include "Brisane/platform/HugePageAdvice.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/platform/ImageMat.h"
 

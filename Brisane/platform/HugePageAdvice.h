@@ -6,10 +6,10 @@
 namespace brisane {
 
 // Asks that the 2 MB-aligned stretches of [data, data + bytes) be backed by huge pages when they
-// are first written. The analysis's larger lists (a 1024-pixel raster is 5.6 MB) come fresh from
-// the system on every analysis, and first writing memory in 4 KB pages costs some 20 µs a page on
-// the machines measured: more than the work done in it. Advice only: without it the pages are
-// small, and memory already written keeps its pages.
+// are first written. Lists of some megabytes (an analysis's 1024-pixel raster is 5.6 MB) come
+// fresh from the system on every use, and first writing memory in 4 KB pages costs some 20 µs a
+// page on the machines measured: more than the work done in it. Advice only: without it the
+// pages are small, and memory already written keeps its pages.
 void adviseHugePages(void* data, std::size_t bytes);
 
 // `values` given room for `count` values (not written) on huge pages where they can be.
