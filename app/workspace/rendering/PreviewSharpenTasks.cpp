@@ -66,8 +66,11 @@ Task<void> WorkspaceModel::runSharpenFull(SharpenInputKey key, brisane::Image so
             return retouching->sharpenAutoPositive(source, analysis, filmType, token);
         };
         brisane::Image positive = co_await onRetouchQueue(lane, std::move(toPositive));
-        auto sharpen = [retouching, pass, positive, report = progress.handler()](const brisane::CancellationToken& token) {
-            return retouching->processedImage(*pass, positive, report, token);
+        // The call hands its copy of the positive over: the queue's worker drops it before the
+        // task resumes, so the positive lives no longer than the output it is kept with.
+        auto sharpen = [retouching, pass, positive, report = progress.handler()](
+                           const brisane::CancellationToken& token) mutable {
+            return retouching->processedImage(*pass, std::exchange(positive, {}), report, token);
         };
         brisane::Image output = co_await onRetouchQueue(lane, std::move(sharpen));
         // The positive stays with the output: the pass that composites it maps the same image.

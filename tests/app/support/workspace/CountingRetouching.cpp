@@ -9,6 +9,27 @@ CountingRetouching::CountingRetouching()
 {
 }
 
+void CountingRetouching::holdCall(CallKind kind, int occurrence, std::shared_ptr<Gate> gate)
+{
+    std::lock_guard lock(mutex_);
+    holds_.push_back(Hold{kind, occurrence, std::move(gate)});
+}
+
+void CountingRetouching::arrive(CallKind kind)
+{
+    std::shared_ptr<Gate> gate;
+    {
+        std::lock_guard lock(mutex_);
+        const int occurrence = ++started_[std::size_t(kind)];
+        for (const Hold& hold : holds_) {
+            if (hold.kind == kind && hold.occurrence == occurrence)
+                gate = hold.gate;
+        }
+    }
+    if (gate)
+        gate->wait();
+}
+
 int CountingRetouching::modelPasses() const
 {
     std::lock_guard lock(mutex_);
@@ -89,6 +110,7 @@ brisane::Image CountingRetouching::processedImage(const brisane::DenoisePass& pa
                                                   const ProgressHandler& onProgress,
                                                   const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::modelPass);
     return timedPass([&] { return library_->processedImage(pass, source, onProgress, cancellation); });
 }
 
@@ -97,6 +119,7 @@ brisane::DenoisePass::LocalUpdateResult CountingRetouching::updatedDenoisedImage
     const std::vector<brisane::Rect>& dirtyRects, bool allowFullFallback, const ProgressHandler& onProgress,
     const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::modelPass);
     return timedPass([&] {
         return library_->updatedDenoisedImage(pass, source, previousDenoised, dirtyRects, allowFullFallback,
                                               onProgress, cancellation);
@@ -108,6 +131,7 @@ brisane::Image CountingRetouching::sharpenAutoPositive(const brisane::Image& neg
                                                        brisane::FilmType filmType,
                                                        const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::autoPositive);
     {
         std::lock_guard lock(mutex_);
         ++autoPositives_;
@@ -122,6 +146,7 @@ brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& origi
                                                      brisane::FilmType filmType,
                                                      const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::composite);
     return timedCall([&] {
         return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
     });
@@ -131,6 +156,7 @@ brisane::Image CountingRetouching::blended(const brisane::Image& original, const
                                            double amount, brisane::DenoisePass::BlendMode mode,
                                            const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::blend);
     {
         std::lock_guard lock(mutex_);
         ++blends_;
@@ -144,6 +170,7 @@ brisane::Image CountingRetouching::bakeHealedSource(const brisane::HealComposito
                                                     std::optional<brisane::FilmType> filmType,
                                                     const brisane::CancellationToken& cancellation)
 {
+    arrive(CallKind::bake);
     {
         std::lock_guard lock(mutex_);
         bakes_.push_back(spots);

@@ -1,24 +1,33 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "app/workspace/ports/RetouchingPort.h"
+#include "support/Gate.h"
 
 namespace quessel::test {
 
 // The library's retouching (makeLibraryRetouching) behind a port that counts its work: the model
 // passes (whole images and local updates) with the time they took, the blends, the spots of each
 // bake, in order, the automatic positives mapped, and the time of every other call (blends, bakes,
-// the sharpen domain).
+// the sharpen domain). A test can hold chosen calls at a gate to order them against the model's
+// main-thread steps.
 // Thread-safe: the calls come from worker threads.
 class CountingRetouching final : public RetouchingPort {
 public:
     using Spots = std::vector<brisane::HealSpot>;
+    // The kinds of call, as the counts name them (a model pass is a whole image or a local update).
+    enum class CallKind { modelPass, blend, autoPositive, composite, bake };
 
     CountingRetouching();
+
+    // The `occurrence`-th call of `kind` (counting every call of that kind from the first, from 1)
+    // waits at `gate` before it runs. The port keeps the gate until it is destroyed itself.
+    void holdCall(CallKind kind, int occurrence, std::shared_ptr<Gate> gate);
 
     int modelPasses() const;
     // The wall time spent in model passes so far.
@@ -54,6 +63,13 @@ public:
                                     const brisane::CancellationToken& cancellation) override;
 
 private:
+    struct Hold {
+        CallKind kind;
+        int occurrence;
+        std::shared_ptr<Gate> gate;
+    };
+    // Counts the call's start and waits at its gate when a hold names it.
+    void arrive(CallKind kind);
     template <typename Pass>
     auto timedPass(Pass&& pass);
     template <typename Call>
@@ -67,6 +83,8 @@ private:
     int autoPositives_ = 0;
     std::vector<Spots> bakes_;
     std::chrono::duration<double> otherCallTime_{};
+    std::array<int, 5> started_{};
+    std::vector<Hold> holds_;
 };
 
 }  // namespace quessel::test

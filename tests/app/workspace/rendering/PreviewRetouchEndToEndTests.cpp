@@ -18,7 +18,9 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
 #include "app/workspace/services/LibraryServices.h"
+#include "support/Gate.h"
 #include "support/workspace/CountingRetouching.h"
+#include "support/workspace/RunUntilHeld.h"
 #include "support/workspace/ModelTestBench.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -48,7 +50,10 @@ struct RealRetouchingFrame {
     std::unique_ptr<WorkspaceModel> model;
     brisane::Uuid frame;
 
-    explicit RealRetouchingFrame(const std::function<void(brisane::NegativeConversionRecipe&)>& recipe)
+    // `steer` runs once the frame is selected and before the first settle: it may hold retouching
+    // calls and run the scheduler to order the first render's tasks.
+    explicit RealRetouchingFrame(const std::function<void(brisane::NegativeConversionRecipe&)>& recipe,
+                                 const std::function<void(RealRetouchingFrame&)>& steer = {})
     {
         std::filesystem::create_directory(folder / "models");
         std::filesystem::copy_file(test::fixturePath("onnx/inpaint512.onnx"), folder / "models/LaMa.onnx");
@@ -70,6 +75,8 @@ struct RealRetouchingFrame {
         frame = job.id();
         model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs.push_back(std::move(job)); });
         model->selectFrames({frame});
+        if (steer)
+            steer(*this);
         settle();
     }
     ~RealRetouchingFrame() { model.reset(); }
@@ -90,6 +97,32 @@ struct RealRetouchingFrame {
     }
     const brisane::NegativeConversionJob& job() const { return model->jobs().back(); }
 };
+
+void denoisedAndSharpened(brisane::NegativeConversionRecipe& recipe)
+{
+    recipe.denoiseAmount = 40;
+    recipe.sharpenAmount = 60;
+}
+
+// The shown composite is the library's own chain over the shown denoise blend: its automatic
+// positive, the sharpen output blended in by `amount`, composited back.
+void expectTheLibrarysComposite(const RealRetouchingFrame& real, double amount)
+{
+    ASSERT_TRUE(real.model->blendedFullCache());
+    ASSERT_TRUE(real.model->sharpenedFullCache());
+    ASSERT_TRUE(real.model->sharpenBlendedFullCache());
+    const std::shared_ptr<RetouchingPort> library = makeLibraryRetouching();
+    const brisane::Image stage = real.model->blendedFullCache()->image;
+    const brisane::NegativeAutoAnalysis analysis = real.model->analyses().at(real.frame);
+    const brisane::FilmType filmType = real.model->sharpenBlendedFullCache()->key.filmType;
+    const brisane::Image positive = library->sharpenAutoPositive(stage, analysis, filmType, {});
+    const brisane::Image blended = library->blended(positive, real.model->sharpenedFullCache()->image, amount,
+                                                    brisane::DenoisePass::BlendMode::full, {});
+    const brisane::Image expected = library->sharpenComposited(stage, blended, positive, analysis, filmType, {});
+    EXPECT_EQ(cv::norm(brisane::imagePixels(real.model->sharpenBlendedFullCache()->image),
+                       brisane::imagePixels(expected), cv::NORM_INF),
+              0);
+}
 
 TEST(PreviewRetouchEndToEnd, TheDenoiseModelRunsOnceAndAnAmountChangeOnlyBlendsAgain)
 {
@@ -119,10 +152,7 @@ TEST(PreviewRetouchEndToEnd, TheDenoiseModelRunsOnceAndAnAmountChangeOnlyBlendsA
 // image again, and the positive goes when the frame's sharpen state is dropped.
 TEST(PreviewRetouchEndToEnd, TheSharpenRunsPositiveServesTheCompositesAndGoesWithItsOutput)
 {
-    RealRetouchingFrame real([](brisane::NegativeConversionRecipe& recipe) {
-        recipe.denoiseAmount = 40;
-        recipe.sharpenAmount = 60;
-    });
+    RealRetouchingFrame real(denoisedAndSharpened);
     ASSERT_TRUE(real.model->sharpenBlendedFullCache()) << "the sharpened frame was shown";
     ASSERT_TRUE(real.model->blendedFullCache());
     EXPECT_EQ(real.retouching->autoPositives(), 1);
@@ -132,22 +162,35 @@ TEST(PreviewRetouchEndToEnd, TheSharpenRunsPositiveServesTheCompositesAndGoesWit
     EXPECT_EQ(real.model->sharpenBlendedFullCache()->amount, 30);
     EXPECT_EQ(real.retouching->autoPositives(), 1) << "an amount change maps nothing";
 
-    const std::shared_ptr<RetouchingPort> library = makeLibraryRetouching();
-    const brisane::Image stage = real.model->blendedFullCache()->image;
-    const brisane::NegativeAutoAnalysis analysis = real.model->analyses().at(real.frame);
-    const brisane::FilmType filmType = real.model->sharpenBlendedFullCache()->key.filmType;
-    const brisane::Image positive = library->sharpenAutoPositive(stage, analysis, filmType, {});
-    const brisane::Image blended = library->blended(positive, real.model->sharpenedFullCache()->image, 30,
-                                                    brisane::DenoisePass::BlendMode::full, {});
-    const brisane::Image expected = library->sharpenComposited(stage, blended, positive, analysis, filmType, {});
-    EXPECT_EQ(cv::norm(brisane::imagePixels(real.model->sharpenBlendedFullCache()->image),
-                       brisane::imagePixels(expected), cv::NORM_INF),
-              0);
+    expectTheLibrarysComposite(real, 30);
 
     const brisane::ImageWitness kept = real.model->sharpenedFullCache()->positive.witness();
     ASSERT_TRUE(kept.isAlive());
     real.model->invalidateSharpenState(real.frame);
     EXPECT_FALSE(kept.isAlive()) << "released with the sharpen output";
+}
+
+// The full-size denoise ends while the pass after the proxy's walk blends the denoised proxy: that
+// pass blends the full-size output instead of walking the image again, so the blend the sharpen run
+// maps stays the frame's and its positive serves the composite.
+TEST(PreviewRetouchEndToEnd, AFullSizeDenoiseEndingDuringTheProxyBlendIsBlendedNotWalkedAgain)
+{
+    using Call = test::CountingRetouching::CallKind;
+    auto proxyBlend = std::make_shared<test::Gate>();  // the first blend: the denoised proxy's
+    auto fullWalk = std::make_shared<test::Gate>();    // the second model pass: the full-size walk
+    RealRetouchingFrame real(denoisedAndSharpened, [&](RealRetouchingFrame& frame) {
+        frame.retouching->holdCall(Call::blend, 1, proxyBlend);
+        frame.retouching->holdCall(Call::modelPass, 2, fullWalk);
+        test::runUntilHeld(frame.bench, *proxyBlend);
+        fullWalk->open();
+        ASSERT_TRUE(frame.bench.scheduler.runUntil([&] { return frame.model->denoisedFullCache().has_value(); }));
+        proxyBlend->open();
+    });
+    EXPECT_EQ(real.retouching->modelPasses(), 3) << "one walk of each size and one sharpen run";
+    EXPECT_EQ(real.retouching->autoPositives(), 1);
+    ASSERT_TRUE(real.model->sharpenBlendedFullCache()) << "the sharpened frame was shown";
+    EXPECT_EQ(real.model->sharpenBlendedFullCache()->amount, 60);
+    expectTheLibrarysComposite(real, 60);
 }
 
 TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAll)
