@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -299,6 +300,71 @@ TEST(LanczosScaleFilter, keepsConstantsAndAveragesInsteadOfAliasing)
     std::vector<float> big = redTopDown(lanczosScale(ramp.clampedToExtent(), 2).cropped({0, 0, 12, 2}));
     EXPECT_NEAR((big[4] + big[5]) / 2, 0.4f, 0.01f);
     EXPECT_LT(big[4], big[5]);
+}
+
+// The normalised Lanczos-3 weights of output coordinate `out` over input coordinates 0 … size − 1,
+// edge coordinates repeated outward (an input clamped to its extent).
+std::vector<double> lanczosWeights(int out, int size, double scale)
+{
+    const auto sinc = [](double x) { return x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); };
+    const double stretch = std::min(scale, 1.0);
+    const double p = (out + 0.5) / scale - 0.5;
+    std::vector<double> weights(std::size_t(size), 0.0);
+    double total = 0;
+    for (int i = int(std::ceil(p - 3 / stretch)); i <= int(std::floor(p + 3 / stretch)); ++i) {
+        const double x = (i - p) * stretch;
+        const double w = std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0.0;
+        weights[std::size_t(std::clamp(i, 0, size - 1))] += w;
+        total += w;
+    }
+    for (double& w : weights)
+        w /= total;
+    return weights;
+}
+
+// Shrunk and enlarged images tall enough for several chunks of rows, against a plain
+// two-dimensional sum in double precision; one thread with one-row bands and a part rendered on
+// its own give the very same pixels as the whole image rendered in parallel.
+TEST(LanczosScaleFilter, equalsATwoDimensionalSumWhateverTheBandsThreadsAndPart)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        double scale;
+    };
+    const Case cases[] = {{"halved", 61, 300, 0.5}, {"to a third", 40, 420, 1.0 / 3}, {"enlarged", 23, 90, 1.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderImage source = test::patternImage(c.width, c.height);
+        const PixelBuffer input = render(source, source.extent());
+        const RenderImage scaled = lanczosScale(source.clampedToExtent(), c.scale);
+        const PixelRect extent = lanczosScale(source, c.scale).extent();
+        const PixelBuffer whole = render(scaled, extent);
+        for (int y = extent.y; y < extent.maxY(); ++y) {
+            const std::vector<double> rowWeights = lanczosWeights(y, c.height, c.scale);
+            for (int x = extent.x; x < extent.maxX(); ++x) {
+                const std::vector<double> columnWeights = lanczosWeights(x, c.width, c.scale);
+                for (int channel = 0; channel < 4; ++channel) {
+                    double sum = 0;
+                    for (int j = 0; j < c.height; ++j)
+                        for (int i = 0; i < c.width; ++i)
+                            if (rowWeights[std::size_t(j)] != 0 && columnWeights[std::size_t(i)] != 0)
+                                sum += rowWeights[std::size_t(j)] * columnWeights[std::size_t(i)] * input.pixel(i, j)[channel];
+                    ASSERT_NEAR(whole.pixel(x, y)[channel], sum, 2e-5) << x << ", " << y << ", " << channel;
+                }
+            }
+        }
+
+        RenderSettings serial;
+        serial.threads = 1;
+        serial.bandRows = 1;
+        EXPECT_TRUE(test::sameBits(render(scaled, extent, serial), whole));
+        const PixelRect part{extent.x + 3, extent.y + 70, extent.width - 5, extent.height - 75};
+        const PixelBuffer alone = render(scaled, part);
+        for (int y = part.y; y < part.maxY(); ++y)
+            ASSERT_EQ(std::memcmp(alone.pixel(part.x, y), whole.pixel(part.x, y), sizeof(float) * 4 * std::size_t(part.width)), 0)
+                << "row " << y;
+    }
 }
 
 TEST(AffineTransformFilter, translatesRotatesAndInterpolates)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -47,43 +48,44 @@ public:
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
+    // Each chunk of output rows slides a window of resampled input rows down its taps: every
+    // input row the chunk needs is resampled to the output columns once, into a ring of as many
+    // rows as the longest column of taps, and each output row sums its rows of the ring. The
+    // sums are the same, in the same order, as resampling every input row first; but no copy of
+    // the whole image at its new width exists (a 24-megapixel frame written at 3000 pixels wide
+    // held 192 MB of them, zero-filled by one thread and faulted in 47 000 small pages: most of
+    // the 1.5 s of its render). Chunks of at least `chunkRows` rows keep the input rows resampled
+    // twice, at the chunk boundaries, to a few per cent.
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
         const ConstBand& in = inputs[0];
         std::vector<Taps> columns, rows;
         for (int x = out.region.x; x < out.region.maxX(); ++x)
             columns.push_back(taps(x));
+        std::size_t window = 1;
         for (int y = out.region.y; y < out.region.maxY(); ++y)
-            rows.push_back(taps(y));
-        const PixelRect needed = inputRegion(0, out.region);
+            window = std::max(window, rows.emplace_back(taps(y)).weights.size());
+        const std::size_t rowFloats = std::size_t(out.region.width) * 4;
 
-        // Row pass: every needed input row resampled to the output columns.
-        std::vector<float> mid(std::size_t(needed.height) * std::size_t(out.region.width) * 4);
-        const std::size_t midStride = std::size_t(out.region.width) * 4;
-        context.forEachBand(PixelRect{out.region.x, needed.y, out.region.width, needed.height}, [&](const PixelRect& band) {
-            for (int y = band.y; y < band.maxY(); ++y) {
-                float* dst = mid.data() + midStride * std::size_t(y - needed.y);
-                for (int c = 0; c < out.region.width; ++c) {
-                    const Taps& t = columns[std::size_t(c)];
-                    const float* src = in.pixel(t.first, y);
-                    float acc[4] = {0, 0, 0, 0};
-                    for (std::size_t k = 0; k < t.weights.size(); ++k)
-                        for (int ch = 0; ch < 4; ++ch)
-                            acc[ch] += t.weights[k] * src[4 * k + std::size_t(ch)];
-                    std::memcpy(dst + 4 * c, acc, sizeof acc);
-                }
-            }
-        });
-        // Column pass.
-        context.forEachBand(out.region, [&](const PixelRect& band) {
-            for (int y = band.y; y < band.maxY(); ++y) {
+        context.forEachBand(out.region, chunkRows, [&](const PixelRect& chunk) {
+            std::vector<float> ring(window * rowFloats);
+            const auto ringRow = [&](int inputRow) {
+                const auto slot = std::size_t(((inputRow % int(window)) + int(window)) % int(window));
+                return ring.data() + slot * rowFloats;
+            };
+            int nextRow = std::numeric_limits<int>::min();  // the first input row not yet in the ring
+            for (int y = chunk.y; y < chunk.maxY(); ++y) {
                 const Taps& t = rows[std::size_t(y - out.region.y)];
+                const int end = t.first + int(t.weights.size());
+                for (int r = std::max(nextRow, t.first); r < end; ++r)
+                    resampleRow(in, r, columns, ringRow(r));
+                nextRow = std::max(nextRow, end);
                 float* dst = out.row(y);
-                std::memset(dst, 0, midStride * sizeof(float));
+                std::memset(dst, 0, rowFloats * sizeof(float));
                 for (std::size_t k = 0; k < t.weights.size(); ++k) {
                     const float w = t.weights[k];
-                    const float* src = mid.data() + midStride * std::size_t(t.first + int(k) - needed.y);
-                    for (std::size_t j = 0; j < midStride; ++j)
+                    const float* src = ringRow(t.first + int(k));
+                    for (std::size_t j = 0; j < rowFloats; ++j)
                         dst[j] += w * src[j];
                 }
             }
@@ -91,6 +93,22 @@ public:
     }
 
 private:
+    static constexpr int chunkRows = 64;
+
+    // Input row `y` resampled to the output columns.
+    static void resampleRow(const ConstBand& in, int y, const std::vector<Taps>& columns, float* dst)
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const Taps& t = columns[c];
+            const float* src = in.pixel(t.first, y);
+            float acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.weights.size(); ++k)
+                for (int ch = 0; ch < 4; ++ch)
+                    acc[ch] += t.weights[k] * src[4 * k + std::size_t(ch)];
+            std::memcpy(dst + 4 * c, acc, sizeof acc);
+        }
+    }
+
     double position(int output) const { return (output + 0.5) / scale_ - 0.5; }
 
     std::pair<int, int> span(int from, int to) const
