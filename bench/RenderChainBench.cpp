@@ -288,6 +288,28 @@ void export24MP(benchmark::State& state)
 }
 BENCHMARK(export24MP)->Name("export/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same written at a 3000-pixel long edge (the export's most common size): the full-size
+// positive resampled with Lanczos. Page faults per render beside the times: first touches of
+// fresh memory in small pages were most of this render's time.
+void export24MPAt3000(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(6000, 4000);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.renderExport(negative, NegativeConversionRecipe(), analysis, 3000));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["faultsPerIteration"] = double(after.ru_minflt - before.ru_minflt) / double(state.iterations());
+    cpu.report(state);
+    reportMemory(state);
+}
+BENCHMARK(export24MPAt3000)->Name("export/24MP/at3000")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void export24MPHeavy(benchmark::State& state)
 {
     static const Image negative = syntheticNegative(6000, 4000);
