@@ -7,6 +7,7 @@
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/SerialQueue.h"
+#include "Brisane/retouch/BlendRows.h"
 #include "Brisane/retouch/DenoisePass.h"
 #include "Brisane/retouch/WorkingBitmap.h"
 
@@ -15,9 +16,6 @@ namespace brisane {
 namespace {
 
 constexpr int bandSamples = 2'097'152;
-
-// Rec. 709 luma weights, applied to the 16-bit samples as they are (no linearisation).
-constexpr float lumaRed = 0.2126f, lumaGreen = 0.7152f, lumaBlue = 0.0722f;
 
 void stopIfCancelled(const CancellationToken& cancellation)
 {
@@ -31,37 +29,6 @@ cv::Mat processedBitmap(const Image& processed, const ColorSpace& space)
     if (std::optional<cv::Mat> pixels = workingPixelsInPlace(processed, space))
         return *pixels;
     return workingBitmap(processed, space);
-}
-
-std::uint16_t clippedSample(float value)
-{
-    value = value > 0 ? (value < 65535.0f ? value : 65535.0f) : 0.0f;  // NaN gives 0
-    return std::uint16_t(value + 0.5f);  // the nearest integer (halves up), in vector instructions
-}
-
-// One row of the blend into `out`, which may be `original` itself; alpha is the original's.
-template <DenoisePass::BlendMode Mode>
-void blendRow(const std::uint16_t* original, const std::uint16_t* processed, std::uint16_t* out, int width,
-              float amount)
-{
-    for (int x = 0; x < width; ++x, original += 4, processed += 4, out += 4) {
-        const float o[3] = {float(original[0]), float(original[1]), float(original[2])};
-        const float p[3] = {float(processed[0]), float(processed[1]), float(processed[2])};
-        float dY = 0;
-        if constexpr (Mode != DenoisePass::BlendMode::full)
-            dY = (lumaRed * o[0] + lumaGreen * o[1] + lumaBlue * o[2]) - (lumaRed * p[0] + lumaGreen * p[1] + lumaBlue * p[2]);
-        for (int c = 0; c < 3; ++c) {
-            float change;
-            if constexpr (Mode == DenoisePass::BlendMode::full)
-                change = p[c] - o[c];
-            else if constexpr (Mode == DenoisePass::BlendMode::chromaOnly)
-                change = (p[c] + dY) - o[c];
-            else
-                change = -dY;
-            out[c] = clippedSample(o[c] + amount * change);
-        }
-        out[3] = original[3];
-    }
 }
 
 Image blendPixels(const Image& original, const Image& processed, double amount, DenoisePass::BlendMode mode,
@@ -78,7 +45,7 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
     const cv::Mat other = processedBitmap(processed, space);
     stopIfCancelled(cancellation);
 
-    const auto a = float(amount / 100);  // not clamped: above 100 extrapolates, below 0 moves away
+    const float a = blendRows::rowAmount(amount);
     const int width = result.cols, height = result.rows;
     const int bandRows = DenoisePass::blendBandRows(width);
     for (int top = 0; top < height; top += bandRows) {
@@ -89,15 +56,7 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
                 const std::uint16_t* o = bitmaps.read.ptr<std::uint16_t>(y);
                 const std::uint16_t* p = other.ptr<std::uint16_t>(y);
                 std::uint16_t* r = result.ptr<std::uint16_t>(y);
-                switch (mode) {
-                case DenoisePass::BlendMode::full: blendRow<DenoisePass::BlendMode::full>(o, p, r, width, a); break;
-                case DenoisePass::BlendMode::chromaOnly:
-                    blendRow<DenoisePass::BlendMode::chromaOnly>(o, p, r, width, a);
-                    break;
-                case DenoisePass::BlendMode::lumaOnly:
-                    blendRow<DenoisePass::BlendMode::lumaOnly>(o, p, r, width, a);
-                    break;
-                }
+                blendRows::blendRow(mode, o, p, r, width, a);
             }
         });
     }

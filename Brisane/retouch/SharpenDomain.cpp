@@ -11,6 +11,7 @@
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/SerialQueue.h"
+#include "Brisane/retouch/BlendRows.h"
 #include "Brisane/retouch/WorkingBitmap.h"
 
 namespace brisane {
@@ -137,6 +138,80 @@ bool sameSize(const Image& a, const Image& b)
     return !a.isNull() && !b.isNull() && a.width() == b.width() && a.height() == b.height();
 }
 
+// The sharpened image in the working format, read in place when it already is (it is only read);
+// drawn otherwise, failing as the blend does.
+cv::Mat sharpenedBitmap(const Image& sharpened, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(sharpened, space))
+        return *pixels;
+    return workingBitmap(sharpened, space);
+}
+
+// The chain autoPositive → DenoisePass::blended → composited for one row: the positive and its
+// blend live in the two row buffers only. `negative` is read before `result` is written, so the
+// two may be the same row.
+struct SharpenedRow {
+    const SharpenDomain::ChannelTables& forward;
+    const SharpenDomain::ChannelTables& inverse;
+    DenoisePass::BlendMode mode;
+    float amount;
+    int width;
+
+    void operator()(const std::uint16_t* negative, const std::uint16_t* sharpened, std::uint16_t* result,
+                    std::uint16_t* positive, std::uint16_t* blended) const
+    {
+        for (std::size_t k = 0; k != 4 * std::size_t(width); k += 4) {
+            for (std::size_t c = 0; c < 3; ++c)
+                positive[k + c] = forward[c][negative[k + c]];
+            positive[k + 3] = negative[k + 3];
+        }
+        blendRows::blendRow(mode, positive, sharpened, blended, width, amount);
+        for (std::size_t k = 0; k != 4 * std::size_t(width); k += 4) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int m = inverse[c][blended[k + c]];
+                const int o = inverse[c][positive[k + c]];
+                const int was = negative[k + c];
+                result[k + c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
+            }
+            result[k + 3] = negative[k + 3];
+        }
+    }
+};
+
+Image sharpenedNegativePixels(const Image& negative, const Image& sharpened, double amount, DenoisePass::BlendMode mode,
+                              const NegativeAutoAnalysis& analysis, FilmType filmType,
+                              const CancellationToken& cancellation)
+{
+    stopIfCancelled(cancellation);
+    if (negative.isNull())
+        throw SharpenDomain::DomainError();
+    if (!sameSize(negative, sharpened))
+        throw DenoisePass::PassError::contextCreationFailed();
+    const ColorSpace space = rgbDrawingSpace(negative);
+    MappedBitmaps negatives = mappedBitmaps(negative, space);
+    stopIfCancelled(cancellation);
+    const cv::Mat processed = sharpenedBitmap(sharpened, space);
+    stopIfCancelled(cancellation);
+
+    const SharpenDomain::ChannelTables forward = SharpenDomain::linearForwardLUTs(analysis, filmType);
+    const SharpenDomain::ChannelTables inverse = SharpenDomain::linearInverseLUTs(analysis, filmType);
+    cv::Mat& result = negatives.result;
+    const int width = result.cols, height = result.rows;
+    const SharpenedRow row{forward, inverse, mode, blendRows::rowAmount(amount), width};
+    const int bandRows = std::max(1, SharpenDomain::chunkPixels / width);
+    for (int top = 0; top < height; top += bandRows) {
+        stopIfCancelled(cancellation);
+        const int bottom = std::min(height, top + bandRows);
+        tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 8), [&](const tbb::blocked_range<int>& rows) {
+            std::vector<std::uint16_t> positive(4 * std::size_t(width)), blended(4 * std::size_t(width));
+            for (int y = rows.begin(); y != rows.end(); ++y)
+                row(negatives.source.ptr<std::uint16_t>(y), processed.ptr<std::uint16_t>(y),
+                    result.ptr<std::uint16_t>(y), positive.data(), blended.data());
+        });
+    }
+    return finished(std::move(result), space, cancellation);
+}
+
 }  // namespace
 
 SerialQueue& SharpenDomain::queue()
@@ -192,6 +267,14 @@ Image SharpenDomain::composited(const Image& original, const Image& blendedPosit
         });
         return finished(std::move(negative), space, cancellation);
     });
+}
+
+Image SharpenDomain::sharpenedNegative(const Image& negative, const Image& sharpened, double amount,
+                                      DenoisePass::BlendMode mode, const NegativeAutoAnalysis& analysis,
+                                      FilmType filmType, const CancellationToken& cancellation)
+{
+    return queue().sync(
+        [&] { return sharpenedNegativePixels(negative, sharpened, amount, mode, analysis, filmType, cancellation); });
 }
 
 }  // namespace brisane

@@ -8,6 +8,7 @@
 #include "Brisane/io/CancellationToken.h"
 #include "Brisane/model/FilmType.h"
 #include "Brisane/platform/Image.h"
+#include "Brisane/retouch/DenoisePass.h"
 
 namespace brisane {
 
@@ -22,6 +23,8 @@ struct NegativeAutoAnalysis;
 // Sharpening a frame, as its callers run it:
 //   P = autoPositive(negative);  S = the sharpening pass over P;
 //   B = DenoisePass::blended(P, S, amount, mode);  negative' = composited(negative, B, P).
+// `sharpenedNegative` is the chain's tail in one call, with no full-size P or B: the sharpen run
+// needs P only as the model's input, and a change of amount or mode maps the negative again.
 // The encoded tables also give the heal compositor its positive domain, and
 // `encodedAutoPositive` the segmentation features a positive to look at.
 //
@@ -64,6 +67,16 @@ public:
     static Image composited(const Image& original, const Image& blendedPositive, const Image& originalPositive,
                             const NegativeAutoAnalysis& analysis, FilmType filmType,
                             const CancellationToken& cancellation = CancellationToken());
+
+    // composited(negative, DenoisePass::blended(P, sharpened, amount, mode), P) with
+    // P = autoPositive(negative), sample for sample, made a band of rows at a time: the positive
+    // and its blend never exist as whole images. Throws what that chain throws: DomainError when
+    // the negative cannot be drawn (a null one included), DenoisePass::PassError
+    // contextCreationFailed for a sharpened image of another size (or a null one),
+    // CancellationError.
+    static Image sharpenedNegative(const Image& negative, const Image& sharpened, double amount,
+                                   DenoisePass::BlendMode mode, const NegativeAutoAnalysis& analysis,
+                                   FilmType filmType, const CancellationToken& cancellation = CancellationToken());
 
     // Sample c taken as sRGB-encoded, decoded, through the forward mapping.
     static ChannelTables encodedForwardLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType);

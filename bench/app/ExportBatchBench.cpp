@@ -300,6 +300,15 @@ public:
                                                cancellation);
         });
     }
+    brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
+                                     brisane::DenoisePass::BlendMode mode,
+                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
+                                     const brisane::CancellationToken& cancellation) override
+    {
+        return timed("sharpen-composite", [&] {
+            return library_->sharpenedNegative(negative, sharpened, amount, mode, analysis, filmType, cancellation);
+        });
+    }
     brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
                            brisane::DenoisePass::BlendMode mode,
                            const brisane::CancellationToken& cancellation) override

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <optional>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/io/CancellationError.h"
@@ -281,4 +285,130 @@ TEST(SharpenDomain, FrameSharpeningWithAnIdentityModelGivesTheNegativeBack)
         const Image result = SharpenDomain::composited(negative, blended, positive, analysis, type);
         EXPECT_EQ(cv::norm(pixelsOf(result), negativePixels, cv::NORM_INF), 0) << brisane::toString(type);
     }
+}
+
+namespace {
+
+// A negative as film gives it: opaque, each channel's transmission between the analysis's white
+// and base points (a little beyond on purpose), a smooth gradient with fine texture on top.
+cv::Mat filmLikeNegative(int width, int height, int seed)
+{
+    const NegativeAutoAnalysis analysis = testAnalysis();
+    const double low[3] = {analysis.red.tWhite, analysis.green.tWhite * 0.6, analysis.blue.tWhite};
+    const double high[3] = {analysis.red.tBase, analysis.green.tBase, analysis.blue.tBase};
+    cv::Mat noise(height, width, CV_32FC3);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 0.04);
+    cv::Mat mat(height, width, CV_16UC4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double along = (x + 0.5) / width, down = (y + 0.5) / height;
+            cv::Vec4w& p = mat.at<cv::Vec4w>(y, x);
+            for (int c = 0; c < 3; ++c) {
+                const double f = std::clamp(0.5 * along + 0.5 * down * (c + 1) / 3 + noise.at<cv::Vec3f>(y, x)[c], -0.05, 1.05);
+                p[c] = cv::saturate_cast<std::uint16_t>((low[c] + f * (high[c] - low[c])) * 65535);
+            }
+            p[3] = 65535;
+        }
+    return mat;
+}
+
+// What a sharpening model makes of a positive: an unsharp mask, edges pushed apart, clipped.
+Image unsharpMasked(const Image& positive)
+{
+    cv::Mat pixels = pixelsOf(positive), soft, sharpened;
+    cv::GaussianBlur(pixels, soft, cv::Size(5, 5), 1.2);
+    cv::addWeighted(pixels, 2.5, soft, -1.5, 0, sharpened);
+    sharpened.forEach<cv::Vec4w>([&](cv::Vec4w& p, const int* at) { p[3] = pixels.at<cv::Vec4w>(at[0], at[1])[3]; });
+    return imageOf(sharpened, positive.colorSpace());
+}
+
+// The three calls the fused one stands for.
+Image chainedSharpenedNegative(const Image& negative, const Image& sharpened, double amount, DenoisePass::BlendMode mode,
+                               const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    const Image positive = SharpenDomain::autoPositive(negative, analysis, filmType);
+    const Image blended = DenoisePass::blended(positive, sharpened, amount, mode);
+    return SharpenDomain::composited(negative, blended, positive, analysis, filmType);
+}
+
+}  // namespace
+
+TEST(SharpenDomain, SharpenedNegativeEqualsTheChainOfPositiveBlendAndComposite)
+{
+    const NegativeAutoAnalysis analysis = testAnalysis();
+    const cv::Mat wide = randomPremultiplied(1031, 1100, 5);  // more than one band of rows: 1,134,100 pixels
+    const cv::Mat inside = randomPremultiplied(61, 47, 6);
+    struct Row {
+        const char* name;
+        Image negative;
+        // The model's output for the negative's positive (nullopt: an unsharp mask of it).
+        std::optional<Image> sharpened;
+        bool everySetting = false;  // every film type and amount, else colour negative at 35.5
+    };
+    const Row rows[] = {
+        {"random premultiplied, odd size", imageOf(randomPremultiplied(37, 23, 1)), std::nullopt, true},
+        {"film-like, Display P3", imageOf(filmLikeNegative(129, 77, 2), ColorSpace::displayP3()), std::nullopt, true},
+        {"one pixel", imageOf(randomPremultiplied(1, 1, 3)), std::nullopt},
+        {"one column", imageOf(randomPremultiplied(1, 19, 4)), std::nullopt},
+        {"several bands", imageOf(wide), std::nullopt},
+        {"negative a view into a larger bitmap", imageOf(inside(cv::Rect(7, 5, 33, 29))), std::nullopt},
+        {"sharpened a view, in another space",
+         imageOf(filmLikeNegative(33, 29, 7)),
+         imageOf(randomPremultiplied(50, 40, 8)(cv::Rect(3, 4, 33, 29)), ColorSpace::displayP3())},
+        {"negative of 8 bits", brisane::makeImage(cv::Mat(17, 9, CV_8UC4, cv::Scalar(30, 120, 200, 255)),
+                                                  ColorSpace::sRGB(), AlphaMode::premultiplied),
+         std::nullopt},
+    };
+    const DenoisePass::BlendMode modes[] = {DenoisePass::BlendMode::full, DenoisePass::BlendMode::chromaOnly,
+                                            DenoisePass::BlendMode::lumaOnly};
+    for (const Row& row : rows) {
+        for (FilmType filmType : {FilmType::colorNegative, FilmType::blackAndWhite}) {
+            if (!row.everySetting && filmType != FilmType::colorNegative)
+                continue;
+            const Image sharpened =
+                row.sharpened ? *row.sharpened
+                              : unsharpMasked(SharpenDomain::autoPositive(row.negative, analysis, filmType));
+            for (DenoisePass::BlendMode mode : modes)
+                for (double amount : {0.0, 35.5, 100.0, 180.0, -40.0}) {
+                    if (!row.everySetting && amount != 35.5)
+                        continue;
+                    SCOPED_TRACE(::testing::Message() << row.name << ", " << brisane::toString(filmType) << ", mode "
+                                                      << int(mode) << ", amount " << amount);
+                    const Image expected =
+                        chainedSharpenedNegative(row.negative, sharpened, amount, mode, analysis, filmType);
+                    const Image fused =
+                        SharpenDomain::sharpenedNegative(row.negative, sharpened, amount, mode, analysis, filmType);
+                    EXPECT_EQ(fused.colorSpace(), expected.colorSpace());
+                    EXPECT_EQ(fused.alphaMode(), expected.alphaMode());
+                    ASSERT_EQ(pixelsOf(fused).size(), pixelsOf(expected).size());
+                    EXPECT_EQ(cv::norm(pixelsOf(fused), pixelsOf(expected), cv::NORM_INF), 0);
+                }
+        }
+    }
+}
+
+TEST(SharpenDomain, SharpenedNegativeChangesTheNegativeAndFailsAsTheChainDoes)
+{
+    const NegativeAutoAnalysis analysis = testAnalysis();
+    const cv::Mat pixels = filmLikeNegative(40, 30, 11);
+    const Image negative = imageOf(pixels);
+    const Image sharpened = unsharpMasked(SharpenDomain::autoPositive(negative, analysis, FilmType::colorNegative));
+    const auto full = DenoisePass::BlendMode::full;
+    EXPECT_GT(cv::norm(pixelsOf(SharpenDomain::sharpenedNegative(negative, sharpened, 100, full, analysis,
+                                                                  FilmType::colorNegative)),
+                       pixels, cv::NORM_INF),
+              0)
+        << "a sharpened positive changes the negative";
+
+    EXPECT_THROW(SharpenDomain::sharpenedNegative(Image(), sharpened, 100, full, analysis, FilmType::colorNegative),
+                 SharpenDomain::DomainError);
+    for (const Image& other : {Image(), imageOf(randomPremultiplied(39, 30, 1)), imageOf(randomPremultiplied(40, 31, 1))})
+        EXPECT_THROW(SharpenDomain::sharpenedNegative(negative, other, 100, full, analysis, FilmType::colorNegative),
+                     DenoisePass::PassError);
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(
+        SharpenDomain::sharpenedNegative(negative, sharpened, 100, full, analysis, FilmType::colorNegative, cancelled),
+        CancellationError);
 }

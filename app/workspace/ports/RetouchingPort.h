@@ -55,6 +55,13 @@ public:
                                              const brisane::Image& originalPositive,
                                              const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
                                              const brisane::CancellationToken& cancellation) = 0;
+    // The negative with `amount` of the change the sharpen model made to its automatic positive,
+    // in one call without the positive or its blend as whole images
+    // (SharpenDomain::sharpenedNegative: composited(negative, blended(P, sharpened), P)).
+    virtual brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened,
+                                             double amount, brisane::DenoisePass::BlendMode mode,
+                                             const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
+                                             const brisane::CancellationToken& cancellation) = 0;
     // A model result mixed with its unprocessed image (DenoisePass::blended).
     virtual brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
                                    brisane::DenoisePass::BlendMode mode,

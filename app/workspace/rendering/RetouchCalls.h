@@ -65,6 +65,20 @@ inline auto composited(std::shared_ptr<RetouchingPort> port, brisane::Image orig
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
 
+// The sharpen stage's tail in one call: the negative with `amount` of the sharpened positive's
+// change carried back (the automatic positive and its blend made a band at a time inside).
+inline auto sharpenedNegative(std::shared_ptr<RetouchingPort> port, brisane::Image negative, brisane::Image sharpened,
+                              double amount, brisane::DenoisePass::BlendMode mode,
+                              brisane::NegativeAutoAnalysis analysis, brisane::FilmType filmType)
+{
+    auto call = [port = std::move(port), negative = std::move(negative), sharpened = std::move(sharpened), amount,
+                 mode, analysis = std::move(analysis), filmType](const brisane::CancellationToken& token) mutable {
+        return port->sharpenedNegative(std::exchange(negative, {}), std::exchange(sharpened, {}), amount, mode,
+                                       analysis, filmType, token);
+    };
+    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
+}
+
 inline auto bakeHealedSource(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisane::HealCompositor> compositor,
                              brisane::Image source, std::vector<brisane::HealSpot> spots,
                              std::optional<brisane::NegativeAutoAnalysis> analysis,

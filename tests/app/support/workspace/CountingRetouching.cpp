@@ -54,6 +54,12 @@ int CountingRetouching::autoPositives() const
     return autoPositives_;
 }
 
+int CountingRetouching::sharpenedNegatives() const
+{
+    std::lock_guard lock(mutex_);
+    return sharpenedNegatives_;
+}
+
 std::vector<CountingRetouching::Spots> CountingRetouching::bakes() const
 {
     std::lock_guard lock(mutex_);
@@ -149,6 +155,22 @@ brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& origi
     arrive(CallKind::composite);
     return timedCall([&] {
         return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
+    });
+}
+
+brisane::Image CountingRetouching::sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened,
+                                                     double amount, brisane::DenoisePass::BlendMode mode,
+                                                     const brisane::NegativeAutoAnalysis& analysis,
+                                                     brisane::FilmType filmType,
+                                                     const brisane::CancellationToken& cancellation)
+{
+    arrive(CallKind::sharpenedNegative);
+    {
+        std::lock_guard lock(mutex_);
+        ++sharpenedNegatives_;
+    }
+    return timedCall([&] {
+        return library_->sharpenedNegative(negative, sharpened, amount, mode, analysis, filmType, cancellation);
     });
 }
 

@@ -13,15 +13,15 @@ namespace quessel::test {
 
 // The library's retouching (makeLibraryRetouching) behind a port that counts its work: the model
 // passes (whole images and local updates) with the time they took, the blends, the spots of each
-// bake, in order, the automatic positives mapped, and the time of every other call (blends, bakes,
-// the sharpen domain). A test can hold chosen calls at a gate to order them against the model's
-// main-thread steps.
+// bake, in order, the automatic positives mapped, the fused sharpen tails, and the time of every
+// other call (blends, bakes, the sharpen domain). A test can hold chosen calls at a gate to order
+// them against the model's main-thread steps.
 // Thread-safe: the calls come from worker threads.
 class CountingRetouching final : public RetouchingPort {
 public:
     using Spots = std::vector<brisane::HealSpot>;
     // The kinds of call, as the counts name them (a model pass is a whole image or a local update).
-    enum class CallKind { modelPass, blend, autoPositive, composite, bake };
+    enum class CallKind { modelPass, blend, autoPositive, composite, bake, sharpenedNegative };
 
     CountingRetouching();
 
@@ -34,6 +34,8 @@ public:
     std::chrono::duration<double> modelPassTime() const;
     int blends() const;
     int autoPositives() const;
+    // The fused sharpen tails (positive, blend and composite in one call).
+    int sharpenedNegatives() const;
     std::vector<Spots> bakes() const;
     // The wall time spent in the calls that are not model passes.
     std::chrono::duration<double> otherCallTime() const;
@@ -52,6 +54,10 @@ public:
                                        const brisane::CancellationToken& cancellation) override;
     brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
                                      const brisane::Image& originalPositive,
+                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
+                                     const brisane::CancellationToken& cancellation) override;
+    brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
+                                     brisane::DenoisePass::BlendMode mode,
                                      const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
                                      const brisane::CancellationToken& cancellation) override;
     brisane::Image blended(const brisane::Image& original, const brisane::Image& processed, double amount,
@@ -81,9 +87,10 @@ private:
     std::chrono::duration<double> modelPassTime_{};
     int blends_ = 0;
     int autoPositives_ = 0;
+    int sharpenedNegatives_ = 0;
     std::vector<Spots> bakes_;
     std::chrono::duration<double> otherCallTime_{};
-    std::array<int, 5> started_{};
+    std::array<int, 6> started_{};
     std::vector<Hold> holds_;
 };
 

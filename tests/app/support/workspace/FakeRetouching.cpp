@@ -207,6 +207,19 @@ brisane::Image FakeRetouching::sharpenComposited(const brisane::Image& original,
     return imageOf(handle(std::move(call), {}, cancellation, blendedPositive));
 }
 
+// Answers with the sharpened image, as the three calls it stands for do here.
+brisane::Image FakeRetouching::sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double,
+                                                 brisane::DenoisePass::BlendMode, const brisane::NegativeAutoAnalysis&,
+                                                 brisane::FilmType filmType,
+                                                 const brisane::CancellationToken& cancellation)
+{
+    Call call;
+    call.kind = Kind::sharpenedNegative;
+    call.source = negative;
+    call.filmType = filmType;
+    return imageOf(handle(std::move(call), {}, cancellation, sharpened));
+}
+
 brisane::Image FakeRetouching::blended(const brisane::Image& original, const brisane::Image& processed, double,
                                        brisane::DenoisePass::BlendMode, const brisane::CancellationToken& cancellation)
 {
