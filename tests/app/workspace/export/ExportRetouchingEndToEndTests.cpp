@@ -27,6 +27,7 @@
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/LibraryEngineModel.h"
+#include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/app/workspace/export/ExportTestSupport.h"
 #include "tests/app/workspace/export/TaskOutcome.h"
@@ -105,6 +106,9 @@ protected:
                 && model().sharpenModelLoadFinished();
         }));
         ASSERT_TRUE(model().denoisePass() && model().sharpenPass() && model().healCompositor());
+        // The idle warm-up of the scene models would hold every settle for half a minute of the
+        // clock: over five hundred of the rounds the settle gives the renders' real work.
+        test::stopIdlePrewarm(model(), scheduler);
         for (const char* name : {"a.tif", "b.tif"}) {
             brisane::NegativeConversionJob job(scans / name);
             frames.push_back(job.id());

@@ -3,7 +3,6 @@
 // a quit settle and an abandoned quit, and the session's OK and Cancel.
 
 #include <algorithm>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -316,10 +315,10 @@ TEST(DetailLoupe, TheFramesRenderLetsTheTileGoFirstForAWhile)
         };
         const auto before = frameRenders();
         model->requestRender(false);
-        for (int round = 0; round < 200; ++round) {  // the pass's decode and analysis run on workers
-            bench.scheduler.runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
+        // The pass's decode and analysis run on workers; the step that stores the analysis goes on
+        // to wait for the tile (its head start counted from there on the virtual clock).
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return model->analyses().contains(job.id()); }));
+        bench.scheduler.advance(200ms);
         EXPECT_EQ(frameRenders(), before) << "the frame waits while the tile's model runs";
         if (tileEnds) {
             tilePass->succeed(grey(900, 512, 512));
