@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace brisane {
 
@@ -72,11 +77,159 @@ uchar* mapHugePages(std::size_t bytes)
     return data;
 }
 
+// Freed mappings kept for reuse (see LargeMatRecycling), newest last. Made once and never
+// destroyed: matrices freed during the program's exit and the thread that gives old blocks back
+// may still reach it.
+class RecycledBlocks {
+public:
+    static RecycledBlocks& shared()
+    {
+        static RecycledBlocks* const blocks = new RecycledBlocks;
+        return *blocks;
+    }
+
+    // A kept block of exactly `bytes` (a multiple of the huge page), the newest; null when none.
+    uchar* take(std::size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+            if (block->bytes != bytes)
+                continue;
+            uchar* data = block->data;
+            bytes_ -= block->bytes;
+            blocks_.erase(std::next(block).base());
+            return data;
+        }
+        return nullptr;
+    }
+
+    // Keeps a freed mapping of `bytes` for reuse; false when it is not kept (the caller unmaps it).
+    bool keep(uchar* data, std::size_t bytes)
+    {
+        std::vector<Block> released;
+        {
+            std::lock_guard lock(mutex_);
+            if (bytes < settings_.minimumBytes || bytes > settings_.maximumBytes)
+                return false;
+            while (!blocks_.empty() && bytes_ + bytes > settings_.maximumBytes) {
+                released.push_back(blocks_.front());
+                bytes_ -= blocks_.front().bytes;
+                blocks_.pop_front();
+            }
+            blocks_.push_back({data, bytes, std::chrono::steady_clock::now()});
+            bytes_ += bytes;
+            startReaperIfNeeded();
+        }
+        changed_.notify_all();
+        unmap(released);
+        return true;
+    }
+
+    // Gives every kept block back before a new mapping of `bytes` that counts as large: kept
+    // and alive blocks together then never exceed what was alive at once before.
+    void releaseBeforeMapping(std::size_t bytes)
+    {
+        if (bytes >= settings().minimumBytes)
+            releaseAll();
+    }
+
+    void releaseAll()
+    {
+        std::vector<Block> released;
+        {
+            std::lock_guard lock(mutex_);
+            released.assign(blocks_.begin(), blocks_.end());
+            blocks_.clear();
+            bytes_ = 0;
+        }
+        unmap(released);
+    }
+
+    std::size_t bytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+    LargeMatRecycling settings() const
+    {
+        std::lock_guard lock(mutex_);
+        return settings_;
+    }
+
+    void setSettings(const LargeMatRecycling& settings)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            settings_ = settings;
+        }
+        changed_.notify_all();
+        releaseAll();  // kept under the old rules
+    }
+
+private:
+    struct Block {
+        uchar* data;
+        std::size_t bytes;
+        std::chrono::steady_clock::time_point keptAt;
+    };
+
+    static void unmap(const std::vector<Block>& blocks)
+    {
+        for (const Block& block : blocks)
+            ::munmap(block.data, block.bytes);
+    }
+
+    void startReaperIfNeeded()
+    {
+        if (reaperStarted_)
+            return;
+        reaperStarted_ = true;
+        std::thread([this] { giveBackOldBlocks(); }).detach();
+    }
+
+    // The reaper: waits for the oldest block's age to run out, then gives back every block that
+    // reached it.
+    [[noreturn]] void giveBackOldBlocks()
+    {
+        for (;;) {
+            std::vector<Block> released;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !blocks_.empty(); });
+                const auto due = blocks_.front().keptAt + settings_.maximumAge;
+                changed_.wait_until(lock, due, [this, due] {
+                    return blocks_.empty() || blocks_.front().keptAt + settings_.maximumAge < due;
+                });
+                const auto now = std::chrono::steady_clock::now();
+                while (!blocks_.empty() && blocks_.front().keptAt + settings_.maximumAge <= now) {
+                    released.push_back(blocks_.front());
+                    bytes_ -= blocks_.front().bytes;
+                    blocks_.pop_front();
+                }
+            }
+            unmap(released);
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> blocks_;
+    std::size_t bytes_ = 0;
+    LargeMatRecycling settings_;
+    bool reaperStarted_ = false;
+};
+
 // OpenCV's standard allocation, except that large blocks are mappings of their own, 2 MB aligned
-// with huge-page advice.
+// with huge-page advice, and given back to the system or kept for reuse when freed. An allocator
+// that `takesRecycled` hands out kept blocks of the right size first.
 class LargeMatAllocator final : public cv::MatAllocator {
 public:
-    explicit LargeMatAllocator(std::size_t hugePagesFrom) : hugePagesFrom_(hugePagesFrom) {}
+    LargeMatAllocator(std::size_t hugePagesFrom, bool takesRecycled)
+        : hugePagesFrom_(hugePagesFrom)
+        , takesRecycled_(takesRecycled)
+    {
+    }
 
     cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag,
                            cv::UMatUsageFlags) const override
@@ -94,7 +247,12 @@ public:
         auto* data = static_cast<uchar*>(data0);
         const bool mapped = !data && total >= hugePagesFrom_;
         if (!data) {
-            data = mapped ? mapHugePages(total) : static_cast<uchar*>(std::malloc(total));
+            if (mapped && takesRecycled_)
+                data = RecycledBlocks::shared().take(roundedToHugePages(total));
+            if (mapped && !data)
+                RecycledBlocks::shared().releaseBeforeMapping(total);
+            if (!data)
+                data = mapped ? mapHugePages(total) : static_cast<uchar*>(std::malloc(total));
             if (!data)
                 throw std::bad_alloc();
         }
@@ -115,8 +273,11 @@ public:
     {
         if (!u)
             return;
-        if (u->allocatorFlags_ & mappedBlock)
-            ::munmap(u->origdata, roundedToHugePages(u->size));
+        if (u->allocatorFlags_ & mappedBlock) {
+            const std::size_t bytes = roundedToHugePages(u->size);
+            if (!RecycledBlocks::shared().keep(u->origdata, bytes))
+                ::munmap(u->origdata, bytes);
+        }
         else if (!(u->flags & cv::UMatData::USER_ALLOCATED))
             std::free(u->origdata);
         countRelease(*u);
@@ -125,17 +286,20 @@ public:
 
 private:
     std::size_t hugePagesFrom_;
+    bool takesRecycled_;
 };
 
-// One allocator per threshold asked for (a handful); they outlive every matrix: never destroyed.
-cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom)
+// One allocator per threshold and kind asked for (a handful); they outlive every matrix: never
+// destroyed.
+cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom, bool takesRecycled)
 {
     static std::mutex mutex;
-    static std::map<std::size_t, cv::MatAllocator*> allocators;
+    static std::map<std::pair<std::size_t, bool>, cv::MatAllocator*> allocators;
     std::lock_guard lock(mutex);
-    cv::MatAllocator*& allocator = allocators[std::max(hugePagesFrom, hugePageSize)];
+    const std::size_t threshold = std::max(hugePagesFrom, hugePageSize);
+    cv::MatAllocator*& allocator = allocators[{threshold, takesRecycled}];
     if (!allocator)
-        allocator = new LargeMatAllocator(std::max(hugePagesFrom, hugePageSize));
+        allocator = new LargeMatAllocator(threshold, takesRecycled);
     return allocator;
 }
 
@@ -144,14 +308,42 @@ cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom)
 cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom)
 {
     cv::Mat mat;
-    mat.allocator = largeMatAllocator(hugePagesFrom);
+    mat.allocator = largeMatAllocator(hugePagesFrom, false);
     mat.create(rows, cols, type);
     return mat;
 }
 
+cv::Mat allocateLargeMatToOverwrite(int rows, int cols, int type, std::size_t hugePagesFrom)
+{
+    cv::Mat mat;
+    mat.allocator = largeMatAllocator(hugePagesFrom, true);
+    mat.create(rows, cols, type);
+    return mat;
+}
+
+void setLargeMatRecycling(const LargeMatRecycling& recycling)
+{
+    RecycledBlocks::shared().setSettings(recycling);
+}
+
+LargeMatRecycling largeMatRecycling()
+{
+    return RecycledBlocks::shared().settings();
+}
+
+std::size_t recycledLargeMatBytes()
+{
+    return RecycledBlocks::shared().bytes();
+}
+
+void releaseRecycledLargeMats()
+{
+    RecycledBlocks::shared().releaseAll();
+}
+
 cv::Mat copyOfLargeMat(const cv::Mat& source)
 {
-    cv::Mat copy = allocateLargeMat(source.rows, source.cols, source.type(), hugePageSize);
+    cv::Mat copy = allocateLargeMatToOverwrite(source.rows, source.cols, source.type(), hugePageSize);
     const std::size_t rowBytes = std::size_t(source.cols) * source.elemSize();
     tbb::parallel_for(tbb::blocked_range<int>(0, source.rows, 32), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y != rows.end(); ++y)

@@ -6,6 +6,9 @@
 // by huge pages (the engine's pixel buffers do the same). Include only from .cpp files: it brings
 // in OpenCV.
 
+#include <chrono>
+#include <cstddef>
+
 #include <opencv2/core.hpp>
 
 namespace brisane {
@@ -20,8 +23,35 @@ constexpr std::size_t hugePageSize = std::size_t(2) << 20;
 // gains from huge pages at smaller sizes too.
 cv::Mat allocateLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom = std::size_t(128) << 20);
 
+// The same for a producer that writes every value before anything reads it (a blend, a model's
+// output, a render, a mapping of a whole image): a huge-page block may be one that a freed matrix
+// of the same size left for reuse, whose memory is already faulted in, so that its values are
+// that matrix's. A block new to the process is zeroed by the system page by page on first touch,
+// which for a 24-megapixel 16-bit bitmap cost more than the pass that writes it.
+cv::Mat allocateLargeMatToOverwrite(int rows, int cols, int type, std::size_t hugePagesFrom = hugePageSize);
+
+// Freed blocks of large matrices (from `minimumBytes` on, huge-page mappings) are kept for such
+// producers: at most `maximumBytes` at once (the oldest given back first to make room), each at
+// most `maximumAge`; a background thread gives back the blocks that reached it. Only
+// allocateLargeMatToOverwrite takes them: every other allocation gets memory of its own, zeroed
+// by the system. Before a new block from `minimumBytes` on is mapped, every kept block is given
+// back, so that kept and alive blocks together never exceed what was alive at once before: the
+// peak memory stays as without reuse. Kept blocks count neither as alive nor in the peak of the
+// watch below.
+struct LargeMatRecycling {
+    std::size_t minimumBytes = std::size_t(32) << 20;
+    std::size_t maximumBytes = std::size_t(640) << 20;
+    std::chrono::milliseconds maximumAge{2000};
+};
+void setLargeMatRecycling(const LargeMatRecycling& recycling);
+LargeMatRecycling largeMatRecycling();
+// What is kept for reuse now, in bytes, and giving it all back at once.
+std::size_t recycledLargeMatBytes();
+void releaseRecycledLargeMats();
+
 // A copy of a two-dimensional matrix with pixels of its own, on huge pages from one huge page on
-// (the copy is the bitmap a pass then rewrites), copied in bands of rows in parallel.
+// (the copy is the bitmap a pass then rewrites), copied in bands of rows in parallel; every value
+// is written, so it may reuse a freed block.
 cv::Mat copyOfLargeMat(const cv::Mat& source);
 
 // A count of the large matrices alive, for measurements: while watched, every block of at least

@@ -64,13 +64,14 @@ int chosenTilesInFlight(const TileModel& model)
 // four planes of `width` floats (red, green, blue, weight), so the sums of a tile row are four
 // contiguous runs that vectorise. A row leaves the ring once every tile over it has been added.
 // The ring (49 MB for a 6000-pixel-wide frame and tiles of 512) lives on huge pages: touched in
-// 4 KB pages it cost some 12 000 page faults per pass.
+// 4 KB pages it cost some 12 000 page faults per pass. It is zeroed here, so it may take the
+// block an earlier pass's ring left.
 class FeatherSums {
 public:
     FeatherSums(int width, int rows) : width_(width), rows_(rows)
     {
         try {
-            sums_ = allocateLargeMat(rows, 4 * width, CV_32F, std::size_t(16) << 20);
+            sums_ = allocateLargeMatToOverwrite(rows, 4 * width, CV_32F, std::size_t(16) << 20);
         } catch (const std::bad_alloc&) {
             throw DenoisePass::PassError::contextCreationFailed();
         }

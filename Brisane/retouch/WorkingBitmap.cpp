@@ -49,7 +49,7 @@ std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height)
     if (width <= 0 || height <= 0)
         return std::nullopt;
     try {
-        return allocateLargeMat(height, width, CV_16UC4, hugePageSize);
+        return allocateLargeMatToOverwrite(height, width, CV_16UC4, hugePageSize);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     } catch (const cv::Exception&) {

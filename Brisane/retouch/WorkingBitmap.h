@@ -25,8 +25,9 @@ cv::Mat workingBitmap(const Image& image, const ColorSpace& space);
 std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace& space);
 
 // An unwritten working bitmap of width × height with pixels the caller owns (continuous, on huge
-// pages as a whole frame's), for a result written from sources read in place. None when it cannot
-// be made.
+// pages as a whole frame's), for a result written from sources read in place: the caller writes
+// every sample, since the memory may be a freed bitmap's, reused (allocateLargeMatToOverwrite).
+// None when it cannot be made.
 std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height);
 
 // The bitmap a pass reads and the one it writes its result into: the image's own pixels read in

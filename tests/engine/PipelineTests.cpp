@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 namespace {
@@ -112,6 +115,43 @@ TEST(RenderPipeline, bitmapsWrittenBandByBandEqualBitmapsOfTheWholeRender)
     // A null image is transparent black.
     const Image empty = renderedBitmap(RenderImage(), PixelRect{0, 0, 3, 2}, PixelDepth::uint16, ColorSpace::sRGB(), {});
     EXPECT_EQ(cv::countNonZero(imagePixels(empty).reshape(1)), 0);
+}
+
+// A rendered bitmap may take a block that a freed bitmap of its size left: every row is written
+// (transparent black outside the image included), so none of the old values shows.
+TEST(RenderPipeline, bitmapsOverReusedBlocksEqualBitmapsOverFreshMemory)
+{
+    // Large enough for huge pages: the 16-bit bitmap is 2.4 MB.
+    const RenderImage image = gammaAdjust(exposureAdjust(test::patternImage(640, 480), 0.5), 0.8);
+    const struct {
+        const char* name;
+        PixelRect region;
+        PixelDepth depth;
+    } rows[] = {
+        {"16-bit, the extent", image.extent(), PixelDepth::uint16},
+        {"8-bit, reaching outside the extent", image.extent().outset(120, 90), PixelDepth::uint8},
+        {"a null image", PixelRect{0, 0, 640, 480}, PixelDepth::uint16},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenderImage source = std::string(row.name) == "a null image" ? RenderImage() : image;
+        const Image fresh = renderedBitmap(source, row.region, row.depth, ColorSpace::sRGB(), {});
+        const cv::Mat expected = imagePixels(fresh).clone();
+        brisane::setLargeMatRecycling({brisane::hugePageSize, std::size_t(64) << 20});
+        {
+            std::vector<cv::Mat> freed;
+            for (int i = 0; i < 2; ++i)
+                freed.push_back(brisane::allocateLargeMat(expected.rows, expected.cols, expected.type(), brisane::hugePageSize));
+            for (cv::Mat& block : freed)
+                block.setTo(cv::Scalar::all(0xA5));
+        }
+        const std::size_t kept = brisane::recycledLargeMatBytes();
+        ASSERT_GT(kept, 0u);
+        const Image overReused = renderedBitmap(source, row.region, row.depth, ColorSpace::sRGB(), {});
+        EXPECT_LT(brisane::recycledLargeMatBytes(), kept) << "a kept block was taken";
+        EXPECT_EQ(cv::norm(imagePixels(overReused), expected, cv::NORM_INF), 0);
+        brisane::setLargeMatRecycling({});
+    }
 }
 
 TEST(RenderPipeline, fusedPointStagesEqualStageByStageRenders)

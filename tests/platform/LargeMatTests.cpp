@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "Brisane/platform/LargeMat.h"
 
@@ -67,4 +71,133 @@ TEST(LargeMat, TheWatchCountsEachLargeBlockWhileItLives)
     EXPECT_EQ(brisane::largeMatCount().alive, 1);
     counted.release();  // counted while watched: uncounted when freed
     EXPECT_EQ(brisane::largeMatCount().alive, 0);
+}
+
+namespace {
+
+constexpr std::size_t eightMegabytes = 8'000'000;  // a 1000 × 1000 4-channel 16-bit matrix
+constexpr std::size_t keptSize = std::size_t(8) << 20;  // its block, rounded to huge pages
+
+// Recycling rules for small blocks for the length of a test; the defaults (and nothing kept)
+// afterwards.
+class SmallBlockRecycling {
+public:
+    explicit SmallBlockRecycling(std::size_t maximumBytes = std::size_t(64) << 20,
+                                 std::chrono::milliseconds maximumAge = std::chrono::minutes(1))
+    {
+        brisane::setLargeMatRecycling({std::size_t(2) << 20, maximumBytes, maximumAge});
+    }
+    ~SmallBlockRecycling() { brisane::setLargeMatRecycling({}); }
+};
+
+// Makes one 8 MB matrix per value, each filled with its value, all alive at once, then frees them
+// in their order.
+void freeMatricesOf(std::initializer_list<int> values)
+{
+    std::vector<cv::Mat> matrices;
+    for (const int value : values) {
+        matrices.push_back(brisane::allocateLargeMat(1000, 1000, CV_16UC4, brisane::hugePageSize));
+        matrices.back().setTo(cv::Scalar::all(value));
+    }
+    for (cv::Mat& mat : matrices)
+        mat.release();
+}
+
+// Whether every value of `mat` is `value`: a freed matrix's when `value` is what it was filled
+// with; a block new to the process holds zeros.
+bool allOf(const cv::Mat& mat, int value)
+{
+    cv::Mat difference;
+    cv::absdiff(mat.reshape(1), cv::Scalar::all(value), difference);
+    return cv::countNonZero(difference) == 0;
+}
+
+}  // namespace
+
+// A freed block is kept, and only a matrix to overwrite of the same size takes it: any other
+// allocation gets memory of its own, zeroed by the system, and a new mapping gives the kept
+// blocks back first (kept and alive blocks never exceed what was alive before).
+TEST(LargeMat, OnlyAMatrixToOverwriteOfTheSameSizeTakesAFreedBlock)
+{
+    struct Row {
+        const char* name;
+        std::function<cv::Mat()> allocate;
+        bool reuses;
+    };
+    const Row rows[] = {
+        {"a matrix to overwrite of the same size", [] { return brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4); },
+         true},
+        {"the same size, the same type, in another shape",
+         [] { return brisane::allocateLargeMatToOverwrite(500, 2000, CV_16UC4); }, true},
+        {"an ordinary matrix of the same size",
+         [] { return brisane::allocateLargeMat(1000, 1000, CV_16UC4, brisane::hugePageSize); }, false},
+        {"a matrix to overwrite of another size",
+         [] { return brisane::allocateLargeMatToOverwrite(1500, 1000, CV_16UC4); }, false},
+    };
+    for (const Row& row : rows) {
+        SmallBlockRecycling recycling;
+        freeMatricesOf({7});
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), keptSize) << row.name;
+        const cv::Mat mat = row.allocate();
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 0u) << row.name;
+        EXPECT_TRUE(allOf(mat, row.reuses ? 7 : 0)) << row.name;
+    }
+}
+
+// At most the maximum is kept (the oldest blocks go first), blocks outside the bounds are given
+// back at once, and a kept block is given back once it reached the maximum age.
+TEST(LargeMat, KeptBlocksStayWithinTheirBoundsAndAge)
+{
+    {
+        SmallBlockRecycling recycling(std::size_t(20) << 20);  // room for two blocks of 8 MB
+        freeMatricesOf({1, 2, 3});
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 2 * keptSize);
+        const cv::Mat newest = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        const cv::Mat older = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        const cv::Mat fresh = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        EXPECT_TRUE(allOf(newest, 3));
+        EXPECT_TRUE(allOf(older, 2));
+        EXPECT_TRUE(allOf(fresh, 0)) << "the oldest block was given back";
+    }
+    {
+        SmallBlockRecycling recycling;
+        freeMatricesOf({1});
+        const cv::Mat small = brisane::allocateLargeMat(100, 100, CV_16UC4, brisane::hugePageSize);
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), keptSize) << "a small block maps nothing large";
+    }
+    {
+        SmallBlockRecycling recycling(std::size_t(6) << 20);
+        freeMatricesOf({1});
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 0u) << "larger than everything that may be kept";
+        brisane::setLargeMatRecycling({std::size_t(16) << 20, std::size_t(64) << 20, std::chrono::minutes(1)});
+        freeMatricesOf({1});
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 0u) << "smaller than the smallest block kept";
+    }
+    {
+        SmallBlockRecycling recycling(std::size_t(64) << 20, std::chrono::milliseconds(20));
+        freeMatricesOf({1});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (brisane::recycledLargeMatBytes() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 0u) << "given back by age";
+    }
+    brisane::setLargeMatRecycling({});
+    EXPECT_EQ(brisane::largeMatRecycling().maximumBytes, std::size_t(640) << 20);
+}
+
+// A kept block is no matrix: the watch counts it from when it is handed out again.
+TEST(LargeMat, AKeptBlockCountsOnlyOnceItIsHandedOutAgain)
+{
+    SmallBlockRecycling recycling;
+    brisane::watchLargeMats(eightMegabytes);
+    freeMatricesOf({7});
+    EXPECT_EQ(brisane::largeMatCount().alive, 0);
+    EXPECT_EQ(brisane::largeMatCount().peak, 1);
+    {
+        const cv::Mat reused = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        ASSERT_TRUE(allOf(reused, 7));
+        EXPECT_EQ(brisane::largeMatCount().alive, 1);
+    }
+    EXPECT_EQ(brisane::largeMatCount().alive, 0);
+    brisane::stopWatchingLargeMats();
 }

@@ -75,13 +75,13 @@ int bitmapRowForY(const PixelRect& region, int y)
 
 namespace {
 
-// Written once by the render's bands: on huge pages from 2 MB on. The 69 MB bitmap of an
-// 8.6-megapixel export is 17 000 small pages, whose first touch (some 20 µs each on a virtual
-// machine) cost more than writing the rows.
+// Written once by the render's bands, every row: on huge pages from 2 MB on, possibly a freed
+// bitmap's block of the same size. The 69 MB bitmap of an 8.6-megapixel export is 17 000 small
+// pages, whose first touch (some 20 µs each on a virtual machine) cost more than writing the rows.
 cv::Mat bitmapMat(const PixelRect& region, PixelDepth depth)
 {
     int type = depth == PixelDepth::uint8 ? CV_8UC4 : depth == PixelDepth::uint16 ? CV_16UC4 : CV_32FC4;
-    return allocateLargeMat(region.height, region.width, type, hugePageSize);
+    return allocateLargeMatToOverwrite(region.height, region.width, type, hugePageSize);
 }
 
 // The rows of `band` into their places in `mat`, the bitmap of `region`.
