@@ -380,6 +380,30 @@ TEST(RenderPipeline, freedPixelMemoryServesTheNextBufferOfItsSize)
     EXPECT_NE(smaller.pixel(0, 0), first);
 }
 
+// A preview proxy's buffer is kept for the next render; an export's output at a 3000-pixel long
+// edge goes back to the system at once, so that a batch holds no frame's output into the next.
+TEST(RenderPipeline, freedPixelMemoryIsKeptBelowTheSizeOfAnExportsOutput)
+{
+    struct Case {
+        const char* name;
+        PixelRect region;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a preview proxy 2048 pixels long", {0, 0, 2048, 1365}, true},
+        {"an export 3000 pixels long", {0, 0, 3000, 2000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = PixelMemory::pooledBytes();
+        { PixelBuffer buffer(c.region, PixelBuffer::Uninitialised{}); }
+        if (c.kept)
+            EXPECT_GE(PixelMemory::pooledBytes(), c.region.area() * 16);
+        else
+            EXPECT_EQ(PixelMemory::pooledBytes(), before);
+    }
+}
+
 TEST(RenderPipeline, nullImagesAndEmptyRegions)
 {
     EXPECT_TRUE(render(RenderImage(), PixelRect{0, 0, 2, 2}).region() == (PixelRect{0, 0, 2, 2}));

@@ -14,7 +14,7 @@ namespace brisane {
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
-constexpr std::size_t hugeBlock = 64 * hugePage;             // 128 MB
+constexpr std::size_t hugeBlock = 32 * hugePage;             // 64 MB
 constexpr std::size_t poolCapacity = std::size_t(512) << 20;  // bytes of freed blocks kept
 constexpr std::size_t smallestPooled = std::size_t(256) << 10;  // below: the allocator's own heap
 

@@ -9,17 +9,19 @@ namespace brisane {
 // back when it goes.
 //
 // Freshly mapped memory costs a page fault per 4 KB on its first touch, and a render of a frame
-// asks for the same sizes as the render before it. So blocks below 128 MB go back to a
+// asks for the same sizes as the render before it. So blocks below 64 MB go back to a
 // process-wide pool when freed (at most 512 MB of them, the least recently freed given back to
 // the system first) and serve the next request they fit (at most half as large again as
 // asked). On the shared 8-core build machine a 4 KB fault took tens of microseconds: the
 // 2-megapixel preview with texture and clarity faulted 22 000 times per render, and most of
-// its time went there. Blocks of 128 MB and more (8 megapixels of float RGBA) are aligned to
-// 2 MB and asked to be backed by huge pages instead (a 24-megapixel float buffer is otherwise
-// 98 000 faults; bench/EnginePipelineBench TenPointStagesOnly: 2.0 s of system time and 835 ms
-// per iteration with small pages, 0.9 s and 700 ms with huge ones); smaller buffers lose with
-// huge pages (previewStages/oneThread/3: 13 → 20 ms), hence the threshold. The pixels never
-// depend on where their memory came from.
+// its time went there. Blocks of 64 MB and more (4 megapixels of float RGBA) are aligned to
+// 2 MB, asked to be backed by huge pages and given back to the system when freed (a 24-megapixel
+// float buffer is otherwise 98 000 faults; bench/EnginePipelineBench TenPointStagesOnly: 2.0 s of
+// system time and 835 ms per iteration with small pages, 0.9 s and 700 ms with huge ones).
+// Smaller buffers lose with huge pages (previewStages/oneThread/3: 13 → 20 ms), hence the
+// threshold; it lies above the preview's proxies (2048 pixels long) and below an export's
+// output at a 3000-pixel long edge (92 MB), which would otherwise stay pooled between the frames
+// of a batch, once per frame. The pixels never depend on where their memory came from.
 class PixelMemory {
 public:
     PixelMemory() = default;
