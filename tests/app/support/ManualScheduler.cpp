@@ -103,7 +103,7 @@ void ManualScheduler::advanceTo(ContinuousInstant instant)
 bool ManualScheduler::runUntil(const std::function<bool()>& condition)
 {
     assert(isMainThread());
-    auto backstop = std::chrono::steady_clock::now() + 20s;
+    auto backstop = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         runUntilIdle();
         if (condition())

@@ -34,8 +34,8 @@ public:
     void advanceTo(ContinuousInstant instant);
     // Runs steps, waiting for those that other threads post (worker results), until the
     // condition holds; time stands still. The condition is looked at after each batch of steps,
-    // so it must become true through a posted step. False when a real-time backstop of 20 s
-    // passed first.
+    // so it must become true through a posted step. False when a real-time backstop of 60 s
+    // passed first (far beyond what a loaded two-core machine needs: it only ends a hang).
     bool runUntil(const std::function<bool()>& condition);
 
     std::size_t pendingTimerCount() const;

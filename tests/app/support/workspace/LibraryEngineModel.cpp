@@ -69,14 +69,16 @@ bool LibraryEngineModel::settleWithTheClockRunning()
 bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model)
 {
     using namespace std::chrono_literals;
-    for (int round = 0; round < 1000; ++round) {
+    const auto backstop = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
         scheduler.runUntilIdle();
         if (unfinishedTasksBesidesSaving(model) == 0)
             return true;
+        if (std::chrono::steady_clock::now() > backstop)
+            return false;
         scheduler.advance(50ms);
         std::this_thread::sleep_for(10ms);  // the engine works on real threads
     }
-    return false;
 }
 
 }  // namespace quessel::test

@@ -321,10 +321,11 @@ TEST_F(HealStrokeTest, OnlyAStrokeTheModelMayFillWaitsForItsLoad)
         };
 
         commitHealStroke(model, {{0.4, 0.5}}, 0.02);
-        for (int round = 0; round < 200; ++round) {
-            loading.scheduler.runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
+        // The stroke hands its dab analyses to the donor queue; once the queue has run them, the
+        // step their end posted decides whether the stroke waits.
+        loading.scheduler.runUntilIdle();
+        healDonorQueue().sync([] {});
+        loading.scheduler.runUntilIdle();
         EXPECT_EQ(model.pendingHealStrokeCount(), row.waits ? 1 : 0) << row.label;
         EXPECT_EQ(model.job(id)->recipe.spots.size(), row.waits ? 0u : 1u) << row.label;
         loading.scheduler.advance(10s);
@@ -421,10 +422,9 @@ TEST_F(HealStrokeTest, FinishingAStrokeKeepsTheCountAtZeroAndAnotherStrokesTail)
     EXPECT_EQ(model().pendingHealStrokeCount(), 0) << "never below 0";
     EXPECT_TRUE(model().healStrokeTailByJobID().empty());
     gate.open();
-    for (int round = 0; round < 200; ++round) {
-        bench.scheduler.runUntilIdle();
-        std::this_thread::sleep_for(1ms);
-    }
+    bench.scheduler.runUntilIdle();  // the stroke hands its dab analyses to the donor queue
+    healDonorQueue().sync([] {});
+    bench.scheduler.runUntilIdle();  // and ends
     EXPECT_EQ(model().pendingHealStrokeCount(), 0);
 }
 
