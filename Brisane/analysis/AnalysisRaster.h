@@ -4,16 +4,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "Brisane/platform/HugePageBlocks.h"
+
 namespace brisane {
 
 // A small rendering of a negative that the analysis measures: width × height pixels of four
 // unsigned 16-bit samples (red, green, blue, alpha; alpha premultiplied), row after row,
 // encoded with the sRGB transfer curve in Display P3 or sRGB. Pixel (x, y) starts at sample
-// 4 · (y · width + x); the alpha sample is never read by the analysis.
+// 4 · (y · width + x); the alpha sample is never read by the analysis. The samples of a raster
+// of some megabytes lie in a block of their own (each frame's analysis makes them on a worker
+// thread of the moment: from the heap, every worker's arena came to keep a raster's worth).
 struct AnalysisRaster {
+    using Samples = std::vector<std::uint16_t, HugePageAllocator<std::uint16_t>>;
+
     int width = 0;
     int height = 0;
-    std::vector<std::uint16_t> samples;
+    Samples samples;
 
     const std::uint16_t* pixel(int x, int y) const
     {

@@ -13,7 +13,6 @@
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AreaAveraging.h"
-#include "Brisane/platform/HugePageAdvice.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
@@ -264,7 +263,6 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     raster.width = width;
     raster.height = height;
     const std::size_t sampleCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    reserveOnHugePages(raster.samples, sampleCount);
     raster.samples.resize(sampleCount);
     // Bands of rows are matched and coded on the processors; each pixel on its own. Opaque
     // 16-bit rows go straight through the matcher's tables; other rows are scaled to float

@@ -1,5 +1,7 @@
 #include "Brisane/platform/LargeMat.h"
 
+#include "Brisane/platform/HugePageBlocks.h"
+
 #include <tbb/parallel_for.h>
 
 #include <sys/mman.h>
@@ -60,21 +62,7 @@ std::size_t roundedToHugePages(std::size_t bytes)
 // arena kept a copy of the tiles in flight.
 uchar* mapHugePages(std::size_t bytes)
 {
-    const std::size_t rounded = roundedToHugePages(bytes);
-    void* mapping = ::mmap(nullptr, rounded + hugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        return nullptr;
-    // The aligned part is kept; what lies before and after it is given back.
-    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    const std::uintptr_t aligned = (start + hugePageSize - 1) / hugePageSize * hugePageSize;
-    if (aligned > start)
-        ::munmap(mapping, aligned - start);
-    const std::uintptr_t end = start + rounded + hugePageSize;
-    if (end > aligned + rounded)
-        ::munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
-    auto* data = reinterpret_cast<uchar*>(aligned);
-    ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
-    return data;
+    return static_cast<uchar*>(mapHugePageBlock(bytes));
 }
 
 // Freed mappings kept for reuse (see LargeMatRecycling), newest last. Made once and never

@@ -28,7 +28,7 @@ inline std::uint16_t codeOf(double linear)
 
 inline AnalysisRaster rasterOf(int width, int height, const LinearAt& at)
 {
-    AnalysisRaster raster{width, height, std::vector<std::uint16_t>(std::size_t(width) * height * 4)};
+    AnalysisRaster raster{width, height, AnalysisRaster::Samples(std::size_t(width) * height * 4)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             Linear v = at(x, y);
@@ -43,7 +43,7 @@ inline AnalysisRaster rasterOf(int width, int height, const LinearAt& at)
 // Codes given directly.
 inline AnalysisRaster rasterOfCodes(int width, int height, const std::function<std::array<std::uint16_t, 3>(int, int)>& at)
 {
-    AnalysisRaster raster{width, height, std::vector<std::uint16_t>(std::size_t(width) * height * 4)};
+    AnalysisRaster raster{width, height, AnalysisRaster::Samples(std::size_t(width) * height * 4)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             auto v = at(x, y);
