@@ -25,12 +25,14 @@
 //   full-size matrices of the library alive at once (fullSizeAtOnce.*, the decoded frame
 //   included) and the peak resident size over the start in full-size frames (framesOverStart.*);
 // - processor time and page faults per frame, which a loaded machine disturbs less than the
-//   wall-clock time.
+//   wall-clock time; the heap's free memory after the first and the last frame
+//   (heapFreeAfter*, QUESSEL_EXPORT_BENCH_HEAP_TRACE for a line per frame).
 // A 20-frame run shows whether the peak stays flat. The active frame exported right after its
 // preview finished every retouching stage is set against the same frame without retouching.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include <mutex>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -62,6 +65,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/segmentation/GrayMaskImage.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
@@ -402,11 +406,15 @@ public:
         options.maxLongEdge = longEdge;
         written_ = 0;
         residentAtWrite_.clear();
+        heapFreeAtWrite_.clear();
         model_->startBatchExport(frames_, options, quessel::ExportNamingTemplate(), folder);
         return pumpUntil([&] { return !model_->isExportInProgress(); }, 3600s) && !model_->exportErrorMessage();
     }
 
     const std::vector<long>& residentAtWrite() const { return residentAtWrite_; }
+    // The heap's free memory (in every thread's arena, not given back) when each frame was
+    // written, in KiB.
+    const std::vector<long>& heapFreeAtWrite() const { return heapFreeAtWrite_; }
     // The most full-size matrices of the library alive at once in each phase of any frame.
     int fullSizePeak(Phase phase) const { return fullSizePeaks_[std::size_t(phase)]; }
     // The peak resident size while each frame was exported, in KiB.
@@ -443,6 +451,9 @@ private:
         }
         if (written > written_) {
             residentAtWrite_.push_back(residentKiB("VmRSS:"));
+            heapFreeAtWrite_.push_back(long(mallinfo2().fordblks / 1024));
+            if (std::getenv("QUESSEL_EXPORT_BENCH_HEAP_TRACE"))
+                traceHeap(written);
             closePhase();
             peakResidentByFrame_.push_back(framePeakResident_);
             framePeakResident_ = 0;
@@ -451,6 +462,27 @@ private:
         if (phase && phase != phase_) {
             closePhase();
             phase_ = *phase;
+        }
+    }
+
+    // With QUESSEL_EXPORT_BENCH_HEAP_TRACE set, a line on the standard error per written frame:
+    // the resident size, the heap's arenas (all threads'), what is in use and free in them, the
+    // heap's own mappings and the engine's pool of pixel memory; with the variable set to a path,
+    // also the heap's statistics per arena (malloc_info) and the process's mappings
+    // (/proc/self/smaps) into PATH.N and PATH.smaps.N.
+    static void traceHeap(int written)
+    {
+        const struct mallinfo2 info = mallinfo2();
+        std::fprintf(stderr, "heap frame %d rss %ld KiB arena %zu KiB used %zu KiB free %zu KiB mmapped %zu KiB pool %lld KiB\n",
+                     written, residentKiB("VmRSS:"), info.arena / 1024, info.uordblks / 1024, info.fordblks / 1024,
+                     info.hblkhd / 1024, static_cast<long long>(brisane::PixelMemory::pooledBytes() / 1024));
+        if (const char* path = std::getenv("QUESSEL_EXPORT_BENCH_HEAP_TRACE"); path && *path) {
+            FILE* file = std::fopen((std::string(path) + "." + std::to_string(written)).c_str(), "w");
+            if (file) {
+                malloc_info(0, file);
+                std::fclose(file);
+            }
+            std::ofstream(std::string(path) + ".smaps." + std::to_string(written)) << std::ifstream("/proc/self/smaps").rdbuf();
         }
     }
 
@@ -478,6 +510,9 @@ private:
             peak = std::max(peak, brisane::largeMatCount().peak);
             long& resident = peakResidents_[std::size_t(*phase_)];
             resident = std::max(resident, peakResident);
+            if (std::getenv("QUESSEL_EXPORT_BENCH_HEAP_TRACE"))
+                std::fprintf(stderr, "phase %d peak %ld KiB fullSize %d\n", int(*phase_), peakResident,
+                             brisane::largeMatCount().peak);
         }
         phase_.reset();
         brisane::resetLargeMatPeak();
@@ -499,6 +534,7 @@ private:
     int batches_ = 0;
     int written_ = 0;
     std::vector<long> residentAtWrite_;
+    std::vector<long> heapFreeAtWrite_;
     std::optional<Phase> phase_;
     std::array<int, 3> fullSizePeaks_{};
     std::array<long, 3> peakResidents_{};
@@ -590,6 +626,14 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
         state.counters["residentAfterFirst_MiB"] = double(resident.front()) / 1024;
         state.counters["residentAfterMiddle_MiB"] = double(resident[resident.size() / 2]) / 1024;
         state.counters["residentAfterLast_MiB"] = double(resident.back()) / 1024;
+    }
+    // Memory the heap keeps free in its arenas: growing from frame to frame, it raises the
+    // resident size and the peak with it (buffers of some megabytes left in worker threads'
+    // arenas), whatever the machine's load.
+    const std::vector<long>& heapFree = bench.heapFreeAtWrite();
+    if (!heapFree.empty()) {
+        state.counters["heapFreeAfterFirst_MiB"] = double(heapFree.front()) / 1024;
+        state.counters["heapFreeAfterLast_MiB"] = double(heapFree.back()) / 1024;
     }
     // The peak is taken again at each phase of a frame: the highest over the batch, and the
     // first frame's against the last's (a flat peak: no growth from frame to frame).
