@@ -230,7 +230,8 @@ long minorFaults()
 // seconds, with the process's page faults meanwhile) and named by the export's step it belongs
 // to: a frame's calls against the same steps in its timing line show what the export adds around
 // the calls (the hand-over between threads), and against the calls made alone what it costs
-// inside them. A bake opens a frame; "sharpen-composite" adds the sharpen blend and the composite.
+// inside them. A bake opens a frame; "sharpen-composite" is the sharpen stage's one call for its
+// blend and composite, so every blend call is the denoise's.
 class TimedRetouching final : public quessel::RetouchingPort {
 public:
     struct Call {
@@ -294,16 +295,6 @@ public:
         return timed("auto-positive",
                      [&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
     }
-    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                     const brisane::Image& originalPositive,
-                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
-                                     const brisane::CancellationToken& cancellation) override
-    {
-        return timed("sharpen-composite", [&] {
-            return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType,
-                                               cancellation);
-        });
-    }
     brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
                                      brisane::DenoisePass::BlendMode mode,
                                      const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
@@ -317,8 +308,8 @@ public:
                            brisane::DenoisePass::BlendMode mode,
                            const brisane::CancellationToken& cancellation) override
     {
-        const std::string step = lastPass_ == "sharpen" ? "sharpen-composite" : "denoise-blend";
-        return timed(step, [&] { return library_->blended(original, processed, amount, mode, cancellation); });
+        return timed("denoise-blend",
+                     [&] { return library_->blended(original, processed, amount, mode, cancellation); });
     }
     brisane::Image bakeHealedSource(const brisane::HealCompositor& compositor, const brisane::Image& source,
                                     const std::vector<brisane::HealSpot>& spots,
@@ -579,9 +570,9 @@ std::map<std::string, double> retouchingCallsAlone(ExportBench& bench)
     timed("auto-positive");
     const brisane::Image sharpened = library->processedImage(*model.sharpenPass(), positive, {}, token);
     timed("sharpen");
-    const brisane::Image blendedPositive = library->blended(
-        positive, sharpened, job.recipe.sharpenAmount, job.recipe.sharpenLumaOnly ? Mode::lumaOnly : Mode::full, token);
-    library->sharpenComposited(blended, blendedPositive, positive, analysis->second, filmType, token);
+    library->sharpenedNegative(blended, sharpened, job.recipe.sharpenAmount,
+                               job.recipe.sharpenLumaOnly ? Mode::lumaOnly : Mode::full, analysis->second, filmType,
+                               token);
     timed("sharpen-composite");
     return seconds;
 }

@@ -1,4 +1,4 @@
-// Progress of the export's retouching and the three model steps it makes itself. The library
+// Progress of the export's retouching and the two model steps it makes itself. The library
 // reports from its queues; each report reaches the frame's meter as a step of its own on the
 // main thread, posted before the run's result is, so it is never later than the stage it
 // belongs to, and dropped once the export of the frame has ended. While the export waits for a
@@ -68,21 +68,6 @@ Task<brisane::Image> WorkspaceModel::exportSharpenModelRun(std::shared_ptr<brisa
 {
     co_return co_await retouchCalls::processedImage(environment_->retouching, std::move(pass), std::move(positive),
                                                     makeExportProgressHandler(brisane::ExportStage::sharpening, run));
-}
-
-Task<brisane::Image> WorkspaceModel::exportSharpenComposite(brisane::Image originalPositive,
-                                                            brisane::Image sharpenedPositive,
-                                                            brisane::NegativeConversionJob job, brisane::Image image,
-                                                            brisane::NegativeAutoAnalysis analysis,
-                                                            brisane::FilmType filmType)
-{
-    // The calls take their images over: the sharpened one goes once the blend has made its
-    // successor, the positives once the composite has.
-    brisane::Image blendedPositive = co_await retouchCalls::blended(
-        environment_->retouching, originalPositive, std::move(sharpenedPositive), job.recipe.sharpenAmount,
-        retouchCalls::sharpenBlendMode(job.recipe.sharpenLumaOnly));
-    co_return co_await retouchCalls::composited(environment_->retouching, std::move(image), std::move(blendedPositive),
-                                                std::move(originalPositive), std::move(analysis), filmType);
 }
 
 }  // namespace quessel

@@ -1,5 +1,7 @@
 // The export's sharpen stage: the negative mapped to its automatic positive, sharpened by the
-// model, blended over that positive and composited back into the negative. While the frame's
+// model, blended over that positive and composited back into the negative. The positive is only
+// the model's input: the blend and composite are one library call that maps the negative again a
+// band at a time, so a full-size positive lives only while the model runs. While the frame's
 // current sharpen input is still the export's (sharpenInputStillCurrent, evaluated afresh before
 // every read and write), the preview's composite or sharpened positive is taken, a preview
 // sharpen already running for the same key is awaited once, and results are stored back.
@@ -46,28 +48,29 @@ Task<void> WorkspaceModel::runExportSharpenStage(std::shared_ptr<ExportFrameRun>
         co_return;
     }
 
-    ContinuousInstant since = clock.now();
-    brisane::Image positive =
-        co_await retouchCalls::autoPositive(environment_->retouching, run->currentImage, *run->analysis, run->filmType);
-    run->timings.push_back({"auto-positive", clock.now() - since});
     brisane::Image sharpened;
     if (gate() && state_->sharpenedFullCache && state_->sharpenedFullCache->key == key) {
         sharpened = state_->sharpenedFullCache->image;
     } else {
+        ContinuousInstant since = clock.now();
+        brisane::Image positive = co_await retouchCalls::autoPositive(environment_->retouching, run->currentImage,
+                                                                      *run->analysis, run->filmType);
+        run->timings.push_back({"auto-positive", clock.now() - since});
         since = clock.now();
-        sharpened = co_await exportSharpenModelRun(pass, positive, run);
+        sharpened = co_await exportSharpenModelRun(pass, std::move(positive), run);
         run->timings.push_back({"sharpen", clock.now() - since});
         if (gate())
             setSharpenedFullCache(SharpenedImageCache{key, sharpened});
     }
 
-    // The composite takes the positive and the sharpened image over: each goes as soon as the
-    // call has no more use for it. Whether the cache still holds this very sharpened image is
-    // asked of a witness, which keeps nothing alive.
+    // The call takes the sharpened image over: it goes as soon as the call has no more use for
+    // it. Whether the cache still holds this very sharpened image is asked of a witness, which
+    // keeps nothing alive. The amounts are the job copy's.
     const brisane::ImageWitness sharpenedWitness = sharpened.witness();
-    since = clock.now();
-    brisane::Image result = co_await exportSharpenComposite(std::move(positive), std::move(sharpened), run->job,
-                                                            run->currentImage, *run->analysis, run->filmType);
+    const ContinuousInstant since = clock.now();
+    brisane::Image result = co_await retouchCalls::sharpenedNegative(
+        environment_->retouching, run->currentImage, std::move(sharpened), recipe.sharpenAmount,
+        retouchCalls::sharpenBlendMode(recipe.sharpenLumaOnly), *run->analysis, run->filmType);
     run->timings.push_back({"sharpen-composite", clock.now() - since});
     if (gate() && state_->sharpenedFullCache
         && state_->sharpenedFullCache->image.witness().vouchesForSameImage(sharpenedWitness))

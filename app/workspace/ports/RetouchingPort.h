@@ -45,16 +45,11 @@ public:
         const std::vector<brisane::Rect>& dirtyRects, bool allowFullFallback, const ProgressHandler& onProgress,
         const brisane::CancellationToken& cancellation) = 0;
 
-    // The automatic positive the sharpen model works on (SharpenDomain::autoPositive), and a
-    // changed positive carried back into the negative (SharpenDomain::composited).
+    // The automatic positive the sharpen model works on (SharpenDomain::autoPositive).
     virtual brisane::Image sharpenAutoPositive(const brisane::Image& negative,
                                                const brisane::NegativeAutoAnalysis& analysis,
                                                brisane::FilmType filmType,
                                                const brisane::CancellationToken& cancellation) = 0;
-    virtual brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                             const brisane::Image& originalPositive,
-                                             const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
-                                             const brisane::CancellationToken& cancellation) = 0;
     // The negative with `amount` of the change the sharpen model made to its automatic positive,
     // in one call without the positive or its blend as whole images
     // (SharpenDomain::sharpenedNegative: composited(negative, blended(P, sharpened), P)).

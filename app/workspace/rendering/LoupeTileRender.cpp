@@ -126,15 +126,16 @@ Task<void> WorkspaceModel::renderLoupeTile()
             sharpenKey.denoiseAmount = denoisePass ? recipe.denoiseAmount : 0;
             sharpenKey.denoiseChromaOnly = denoisePass && recipe.denoiseAmount != 0 ? recipe.denoiseChromaOnly : true;
             sharpenKey.filmType = filmType;
-            const brisane::Image positive = co_await retouchCalls::autoPositive(retouching, working, *analysis, filmType);
-            stopIfLoupeCancelled();
             brisane::Image sharpened;
             if (state_->loupeSharpenedTile && state_->loupeSharpenedTile->key == sharpenKey) {
                 sharpened = state_->loupeSharpenedTile->image;
             } else {
+                // The positive is only the model's input: the tail below maps the tile again.
+                brisane::Image positive = co_await retouchCalls::autoPositive(retouching, working, *analysis, filmType);
+                stopIfLoupeCancelled();
                 setLoupeModelRunning(true);
                 try {
-                    sharpened = co_await loupeModelPass(retouching, sharpenPass, positive);
+                    sharpened = co_await loupeModelPass(retouching, sharpenPass, std::move(positive));
                 } catch (...) {
                     setLoupeModelRunning(false);
                     throw;
@@ -144,9 +145,9 @@ Task<void> WorkspaceModel::renderLoupeTile()
                 setLoupeModelRunning(false);
             }
             stopIfLoupeCancelled();
-            const brisane::Image blendedPositive = co_await retouchCalls::blended(
-                retouching, positive, sharpened, recipe.sharpenAmount, retouchCalls::sharpenBlendMode(recipe.sharpenLumaOnly));
-            working = co_await retouchCalls::composited(retouching, working, blendedPositive, positive, *analysis, filmType);
+            working = co_await retouchCalls::sharpenedNegative(retouching, working, sharpened, recipe.sharpenAmount,
+                                                               retouchCalls::sharpenBlendMode(recipe.sharpenLumaOnly),
+                                                               *analysis, filmType);
             stopIfLoupeCancelled();
         }
 

@@ -66,15 +66,15 @@ Task<void> WorkspaceModel::runSharpenFull(SharpenInputKey key, brisane::Image so
             return retouching->sharpenAutoPositive(source, analysis, filmType, token);
         };
         brisane::Image positive = co_await onRetouchQueue(lane, std::move(toPositive));
-        // The call hands its copy of the positive over: the queue's worker drops it before the
-        // task resumes, so the positive lives no longer than the output it is kept with.
-        auto sharpen = [retouching, pass, positive, report = progress.handler()](
+        // The positive is only the model's input (a composite maps the negative again inside its
+        // one call): the call takes it over and the queue's worker drops it before the task
+        // resumes, so it is gone once the output exists.
+        auto sharpen = [retouching, pass, positive = std::move(positive), report = progress.handler()](
                            const brisane::CancellationToken& token) mutable {
             return retouching->processedImage(*pass, std::exchange(positive, {}), report, token);
         };
         brisane::Image output = co_await onRetouchQueue(lane, std::move(sharpen));
-        // The positive stays with the output: the pass that composites it maps the same image.
-        setSharpenedFullCache(SharpenedImageCache{key, std::move(output), positive, source.witness(), analysis});
+        setSharpenedFullCache(SharpenedImageCache{key, std::move(output)});
         succeeded = true;
     } catch (...) {
         // Not reported: the preview stays unsharpened.

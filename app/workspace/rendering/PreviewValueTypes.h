@@ -122,22 +122,6 @@ struct WorkspaceModel::DenoiseTaskRecord {
 struct WorkspaceModel::SharpenedImageCache {
     SharpenInputKey key;
     brisane::Image image;
-    // The automatic positive the model ran on, with what it was mapped from (the image, named
-    // without keeping it alive, and the analysis); empty when the store had none. A composite
-    // over that very image takes it instead of mapping the image again.
-    brisane::Image positive{};
-    brisane::ImageWitness positiveSource{};
-    std::optional<brisane::NegativeAutoAnalysis> positiveAnalysis{};
-
-    // The kept positive, when it is the automatic positive of `negative` under `analysis`.
-    std::optional<brisane::Image> positiveOf(const brisane::Image& negative,
-                                             const brisane::NegativeAutoAnalysis& analysis) const
-    {
-        if (positive.isNull() || negative.isNull() || positiveAnalysis != analysis
-            || !positiveSource.vouchesForSameImage(negative.witness()))
-            return std::nullopt;
-        return positive;
-    }
 };
 struct WorkspaceModel::SharpenBlendedCache {
     SharpenInputKey key;

@@ -1,7 +1,7 @@
 // The render pass's sharpen stage: the cached sharpen output blended in the automatic-positive
-// domain and composited back into the negative (the composite is cached by amount and luma mode,
-// so an unchanged setting does no pixel work, and the automatic positive the task kept with its
-// output is taken while the stage image is the one it was mapped from); without an output for
+// domain and composited back into the negative, in one library call that maps the stage image to
+// its positive a band at a time (the composite is cached by amount and luma mode, so an unchanged
+// setting does no pixel work, and no positive is kept between amount changes); without an output for
 // this input the background task starts (never under the detail or heal tool) and this pass
 // renders unsharpened. As with denoise, a composite is stored only while the sharpen output it
 // came from is still cached.
@@ -37,14 +37,9 @@ Task<void> WorkspaceModel::runSharpenStage(std::shared_ptr<RenderPassRun> run)
         co_return;
     }
     const brisane::Image output = sharpened->image;
-    const std::shared_ptr<RetouchingPort> retouching = environment_->retouching;
-    std::optional<brisane::Image> positive = sharpened->positiveOf(run->stageImage, run->analysis);
-    if (!positive)
-        positive = co_await retouchCalls::autoPositive(retouching, run->stageImage, run->analysis, run->filmType);
-    const brisane::Image blendedPositive = co_await retouchCalls::blended(
-        retouching, *positive, output, amount, retouchCalls::sharpenBlendMode(lumaOnly));
-    brisane::Image result = co_await retouchCalls::composited(retouching, run->stageImage, blendedPositive, *positive,
-                                                              run->analysis, run->filmType);
+    brisane::Image result =
+        co_await retouchCalls::sharpenedNegative(environment_->retouching, run->stageImage, output, amount,
+                                                 retouchCalls::sharpenBlendMode(lumaOnly), run->analysis, run->filmType);
     if (state_->sharpenedFullCache && state_->sharpenedFullCache->image.isSameImage(output))
         setSharpenBlendedFullCache(SharpenBlendedCache{key, amount, lumaOnly, result});
     run->stageImage = std::move(result);

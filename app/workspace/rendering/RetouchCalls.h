@@ -52,19 +52,6 @@ inline auto autoPositive(std::shared_ptr<RetouchingPort> port, brisane::Image ne
     return onWorkerWithToken(WorkerLane::interactive, std::move(call));
 }
 
-inline auto composited(std::shared_ptr<RetouchingPort> port, brisane::Image original, brisane::Image blendedPositive,
-                       brisane::Image originalPositive, brisane::NegativeAutoAnalysis analysis,
-                       brisane::FilmType filmType)
-{
-    auto call = [port = std::move(port), original = std::move(original), blendedPositive = std::move(blendedPositive),
-                 originalPositive = std::move(originalPositive), analysis = std::move(analysis),
-                 filmType](const brisane::CancellationToken& token) mutable {
-        return port->sharpenComposited(std::exchange(original, {}), std::exchange(blendedPositive, {}),
-                                       std::exchange(originalPositive, {}), analysis, filmType, token);
-    };
-    return onWorkerWithToken(WorkerLane::interactive, std::move(call));
-}
-
 // The sharpen stage's tail in one call: the negative with `amount` of the sharpened positive's
 // change carried back (the automatic positive and its blend made a band at a time inside).
 inline auto sharpenedNegative(std::shared_ptr<RetouchingPort> port, brisane::Image negative, brisane::Image sharpened,

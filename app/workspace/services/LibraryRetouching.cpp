@@ -49,15 +49,6 @@ public:
         return brisane::SharpenDomain::autoPositive(negative, analysis, filmType, cancellation);
     }
 
-    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                     const brisane::Image& originalPositive,
-                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
-                                     const brisane::CancellationToken& cancellation) override
-    {
-        return brisane::SharpenDomain::composited(original, blendedPositive, originalPositive, analysis, filmType,
-                                                  cancellation);
-    }
-
     brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
                                      brisane::DenoisePass::BlendMode mode,
                                      const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,

@@ -54,6 +54,12 @@ int CountingRetouching::autoPositives() const
     return autoPositives_;
 }
 
+std::vector<brisane::ImageWitness> CountingRetouching::mappedPositives() const
+{
+    std::lock_guard lock(mutex_);
+    return mappedPositives_;
+}
+
 int CountingRetouching::sharpenedNegatives() const
 {
     std::lock_guard lock(mutex_);
@@ -142,20 +148,11 @@ brisane::Image CountingRetouching::sharpenAutoPositive(const brisane::Image& neg
         std::lock_guard lock(mutex_);
         ++autoPositives_;
     }
-    return timedCall([&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
-}
-
-brisane::Image CountingRetouching::sharpenComposited(const brisane::Image& original,
-                                                     const brisane::Image& blendedPositive,
-                                                     const brisane::Image& originalPositive,
-                                                     const brisane::NegativeAutoAnalysis& analysis,
-                                                     brisane::FilmType filmType,
-                                                     const brisane::CancellationToken& cancellation)
-{
-    arrive(CallKind::composite);
-    return timedCall([&] {
-        return library_->sharpenComposited(original, blendedPositive, originalPositive, analysis, filmType, cancellation);
-    });
+    brisane::Image positive =
+        timedCall([&] { return library_->sharpenAutoPositive(negative, analysis, filmType, cancellation); });
+    std::lock_guard lock(mutex_);
+    mappedPositives_.push_back(positive.witness());
+    return positive;
 }
 
 brisane::Image CountingRetouching::sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened,

@@ -21,7 +21,7 @@ class CountingRetouching final : public RetouchingPort {
 public:
     using Spots = std::vector<brisane::HealSpot>;
     // The kinds of call, as the counts name them (a model pass is a whole image or a local update).
-    enum class CallKind { modelPass, blend, autoPositive, composite, bake, sharpenedNegative };
+    enum class CallKind { modelPass, blend, autoPositive, bake, sharpenedNegative };
 
     CountingRetouching();
 
@@ -34,6 +34,8 @@ public:
     std::chrono::duration<double> modelPassTime() const;
     int blends() const;
     int autoPositives() const;
+    // A witness of each automatic positive mapped, in order (none keeps its positive alive).
+    std::vector<brisane::ImageWitness> mappedPositives() const;
     // The fused sharpen tails (positive, blend and composite in one call).
     int sharpenedNegatives() const;
     std::vector<Spots> bakes() const;
@@ -52,10 +54,6 @@ public:
     brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
                                        brisane::FilmType filmType,
                                        const brisane::CancellationToken& cancellation) override;
-    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                     const brisane::Image& originalPositive,
-                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
-                                     const brisane::CancellationToken& cancellation) override;
     brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
                                      brisane::DenoisePass::BlendMode mode,
                                      const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
@@ -88,9 +86,10 @@ private:
     int blends_ = 0;
     int autoPositives_ = 0;
     int sharpenedNegatives_ = 0;
+    std::vector<brisane::ImageWitness> mappedPositives_;
     std::vector<Spots> bakes_;
     std::chrono::duration<double> otherCallTime_{};
-    std::array<int, 6> started_{};
+    std::array<int, 5> started_{};
     std::vector<Hold> holds_;
 };
 

@@ -195,37 +195,29 @@ brisane::Image FakeRetouching::sharpenAutoPositive(const brisane::Image& negativ
     return imageOf(handle(std::move(call), {}, cancellation, negative));
 }
 
-brisane::Image FakeRetouching::sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                                 const brisane::Image&, const brisane::NegativeAutoAnalysis&,
-                                                 brisane::FilmType filmType,
-                                                 const brisane::CancellationToken& cancellation)
-{
-    Call call;
-    call.kind = Kind::composited;
-    call.source = original;
-    call.filmType = filmType;
-    return imageOf(handle(std::move(call), {}, cancellation, blendedPositive));
-}
-
 // Answers with the sharpened image, as the three calls it stands for do here.
-brisane::Image FakeRetouching::sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double,
-                                                 brisane::DenoisePass::BlendMode, const brisane::NegativeAutoAnalysis&,
-                                                 brisane::FilmType filmType,
+brisane::Image FakeRetouching::sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened,
+                                                 double amount, brisane::DenoisePass::BlendMode mode,
+                                                 const brisane::NegativeAutoAnalysis&, brisane::FilmType filmType,
                                                  const brisane::CancellationToken& cancellation)
 {
     Call call;
     call.kind = Kind::sharpenedNegative;
     call.source = negative;
     call.filmType = filmType;
+    call.amount = amount;
+    call.blendMode = mode;
     return imageOf(handle(std::move(call), {}, cancellation, sharpened));
 }
 
-brisane::Image FakeRetouching::blended(const brisane::Image& original, const brisane::Image& processed, double,
-                                       brisane::DenoisePass::BlendMode, const brisane::CancellationToken& cancellation)
+brisane::Image FakeRetouching::blended(const brisane::Image& original, const brisane::Image& processed, double amount,
+                                       brisane::DenoisePass::BlendMode mode, const brisane::CancellationToken& cancellation)
 {
     Call call;
     call.kind = Kind::blended;
     call.source = original;
+    call.amount = amount;
+    call.blendMode = mode;
     return imageOf(handle(std::move(call), {}, cancellation, processed));
 }
 

@@ -28,7 +28,7 @@ class Gate;
 
 class FakeRetouching final : public RetouchingPort {
 public:
-    enum class Kind { modelPass, localUpdate, autoPositive, composited, blended, bake, sharpenedNegative };
+    enum class Kind { modelPass, localUpdate, autoPositive, blended, bake, sharpenedNegative };
 
     // What one call was handed.
     struct Call {
@@ -39,7 +39,9 @@ public:
         std::vector<brisane::Rect> dirtyRects;       // local update
         bool allowFullFallback = false;              // local update
         bool hasProgressHandler = false;
-        std::optional<brisane::FilmType> filmType;   // auto positive, composite, sharpened negative, bake
+        std::optional<brisane::FilmType> filmType;   // auto positive, sharpened negative, bake
+        double amount = 0;                           // blend, sharpened negative
+        std::optional<brisane::DenoisePass::BlendMode> blendMode;  // blend, sharpened negative
         std::vector<brisane::HealSpot> spots;        // bake
     };
 
@@ -103,10 +105,6 @@ public:
     brisane::Image sharpenAutoPositive(const brisane::Image& negative, const brisane::NegativeAutoAnalysis& analysis,
                                        brisane::FilmType filmType,
                                        const brisane::CancellationToken& cancellation) override;
-    brisane::Image sharpenComposited(const brisane::Image& original, const brisane::Image& blendedPositive,
-                                     const brisane::Image& originalPositive,
-                                     const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,
-                                     const brisane::CancellationToken& cancellation) override;
     brisane::Image sharpenedNegative(const brisane::Image& negative, const brisane::Image& sharpened, double amount,
                                      brisane::DenoisePass::BlendMode mode,
                                      const brisane::NegativeAutoAnalysis& analysis, brisane::FilmType filmType,

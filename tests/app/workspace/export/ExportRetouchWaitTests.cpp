@@ -271,7 +271,8 @@ TEST_F(ExportRetouchWaitTest, ARunningPreviewSharpenOfTheSameInputIsAwaitedOnceW
     ASSERT_TRUE(finish(started));
     EXPECT_TRUE(started.outcome->value && started.outcome->value->writtenURL);
     EXPECT_EQ(bench.retouching->callCount(Kind::modelPass), 2) << "the first export's and the preview's";
-    EXPECT_EQ(retouchingSteps(log), (Steps{"sharpen-wait", "auto-positive", "sharpen-composite"}));
+    EXPECT_EQ(retouchingSteps(log), (Steps{"sharpen-wait", "sharpen-composite"}))
+        << "the awaited output is composited in one call that maps the image itself";
     expectNoFollower("after the export");
 }
 
@@ -292,13 +293,9 @@ TEST_F(ExportRetouchWaitTest, ACancellationArrivingInAnyRetouchingCallEndsTheExp
         {"denoise blend", {Kind::bake, Kind::modelPass}, Kind::blended, "hd"},
         {"automatic positive", {Kind::bake, Kind::modelPass, Kind::blended}, Kind::autoPositive, "hdb"},
         {"sharpen", {Kind::bake, Kind::modelPass, Kind::blended, Kind::autoPositive}, Kind::modelPass, "hdb"},
-        {"sharpen blend",
+        {"sharpen blend and composite",
          {Kind::bake, Kind::modelPass, Kind::blended, Kind::autoPositive, Kind::modelPass},
-         Kind::blended,
-         "hdbs"},
-        {"sharpen composite",
-         {Kind::bake, Kind::modelPass, Kind::blended, Kind::autoPositive, Kind::modelPass, Kind::blended},
-         Kind::composited,
+         Kind::sharpenedNegative,
          "hdbs"},
     };
     setRecipe(40, 30, spots);

@@ -154,7 +154,7 @@ TEST_F(ExportRetouchingTest, TheActiveFramesCachedResultsAreReusedAndTheOtherFra
     };
     const Row rows[] = {
         {"active, finished results", true, "blended", {}},
-        {"active, raw outputs", true, "denoised", {"denoise-blend", "auto-positive", "sharpen-composite"}},
+        {"active, raw outputs", true, "denoised", {"denoise-blend", "sharpen-composite"}},
         {"active, nothing", true, "nothing",
          {"heal", "denoise", "denoise-blend", "auto-positive", "sharpen", "sharpen-composite"}},
         {"other frame, finished results", false, "blended",

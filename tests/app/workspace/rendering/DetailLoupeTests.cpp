@@ -60,10 +60,12 @@ struct LoupeBench {
     brisane::Uuid frame;
     brisane::Image decode = grey(1000, 4000, 3000);
 
-    explicit LoupeBench(bool denoise = false, bool hold = false)
+    explicit LoupeBench(bool denoise = false, bool hold = false, bool sharpen = false)
     {
         if (denoise)
             bench.retouchModels->denoiseRuntime = test::makeIdleTileRuntime("scunet-test");
+        if (sharpen)
+            bench.retouchModels->sharpenRuntime = test::makeIdleTileRuntime("nafnet-test");
         bench.retouching->holdCalls = hold;
         model = &bench.makeModel();
         bench.imageLoader->setImage("/scans/a.tif", decode);
@@ -189,6 +191,45 @@ TEST(DetailLoupe, AnAmountChangeReusesTheModelOutputAndMovingThePointRunsItAgain
     loupe.model->setLoupeCenter(0.2, 0.2);
     loupe.settleLoupe();
     EXPECT_EQ(loupe.bench.retouching->callCount(Kind::modelPass), 2);
+}
+
+// The tile is mapped to its automatic positive only as the sharpen model's input: with the model's
+// output cached, an amount change is one call that blends and composites the tile.
+TEST(DetailLoupe, TheTileIsMappedOnlyForTheSharpenModelAndAnAmountChangeIsOneCall)
+{
+    LoupeBench loupe(false, false, true);
+    loupe.keepDecode(loupe.decode);
+    loupe.model->modifyAnalyses([&](auto& analyses) { analyses[loupe.frame] = {}; });
+    loupe.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 30; });
+    loupe.model->setActiveTool(Tool::detail);
+    loupe.settleLoupe();
+    ASSERT_FALSE(loupe.model->loupeImage().isNull());
+    // The tile's calls, in order (a frame's render pass works on the whole decode).
+    const auto tileCalls = [&] {
+        std::vector<test::FakeRetouching::Call> calls;
+        for (const test::FakeRetouching::Call& call : loupe.bench.retouching->calls())
+            if (call.source.width() == 512)
+                calls.push_back(call);
+        return calls;
+    };
+    const auto kinds = [&] {
+        std::vector<Kind> kinds;
+        for (const test::FakeRetouching::Call& call : tileCalls())
+            kinds.push_back(call.kind);
+        return kinds;
+    };
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::autoPositive, Kind::modelPass, Kind::sharpenedNegative}));
+
+    loupe.edit([](brisane::NegativeConversionRecipe& recipe) {
+        recipe.sharpenAmount = 60;
+        recipe.sharpenLumaOnly = false;
+    });
+    loupe.model->restartLoupeRender();
+    loupe.settleLoupe();
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::autoPositive, Kind::modelPass, Kind::sharpenedNegative,
+                                          Kind::sharpenedNegative}));
+    EXPECT_EQ(tileCalls().back().amount, 60);
+    EXPECT_EQ(tileCalls().back().blendMode, brisane::DenoisePass::BlendMode::full);
 }
 
 TEST(DetailLoupe, ASupersededRenderFillsItsCacheButNeverPublishes)

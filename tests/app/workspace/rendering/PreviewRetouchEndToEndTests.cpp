@@ -14,6 +14,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/retouch/SharpenDomain.h"
 #include "app/workspace/ModelEnvironment.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
@@ -104,8 +105,8 @@ void denoisedAndSharpened(brisane::NegativeConversionRecipe& recipe)
     recipe.sharpenAmount = 60;
 }
 
-// The shown composite is the library's own chain over the shown denoise blend: its automatic
-// positive, the sharpen output blended in by `amount`, composited back.
+// The shown composite is the library's own chain of three calls over the shown denoise blend: its
+// automatic positive, the sharpen output blended in by `amount`, composited back.
 void expectTheLibrarysComposite(const RealRetouchingFrame& real, double amount)
 {
     ASSERT_TRUE(real.model->blendedFullCache());
@@ -118,7 +119,7 @@ void expectTheLibrarysComposite(const RealRetouchingFrame& real, double amount)
     const brisane::Image positive = library->sharpenAutoPositive(stage, analysis, filmType, {});
     const brisane::Image blended = library->blended(positive, real.model->sharpenedFullCache()->image, amount,
                                                     brisane::DenoisePass::BlendMode::full, {});
-    const brisane::Image expected = library->sharpenComposited(stage, blended, positive, analysis, filmType, {});
+    const brisane::Image expected = brisane::SharpenDomain::composited(stage, blended, positive, analysis, filmType);
     EXPECT_EQ(cv::norm(brisane::imagePixels(real.model->sharpenBlendedFullCache()->image),
                        brisane::imagePixels(expected), cv::NORM_INF),
               0);
@@ -147,27 +148,29 @@ TEST(PreviewRetouchEndToEnd, TheDenoiseModelRunsOnceAndAnAmountChangeOnlyBlendsA
     EXPECT_EQ(real.retouching->modelPasses(), passes);
 }
 
-// The denoised frame is mapped to its automatic positive once, by the sharpen run: the composite
-// after it and a sharpen amount change take that positive, with the same result as mapping the
-// image again, and the positive goes when the frame's sharpen state is dropped.
-TEST(PreviewRetouchEndToEnd, TheSharpenRunsPositiveServesTheCompositesAndGoesWithItsOutput)
+// The denoised frame is mapped to its automatic positive once, for the sharpen run's model, and
+// that positive is gone once the model's output exists: the composite and each sharpen amount
+// change are one call each that maps the image inside, with the result of the three-call chain.
+TEST(PreviewRetouchEndToEnd, TheSharpenRunMapsOnceAndEachCompositeIsOneCallWithoutAKeptPositive)
 {
     RealRetouchingFrame real(denoisedAndSharpened);
     ASSERT_TRUE(real.model->sharpenBlendedFullCache()) << "the sharpened frame was shown";
     ASSERT_TRUE(real.model->blendedFullCache());
     EXPECT_EQ(real.retouching->autoPositives(), 1);
+    EXPECT_EQ(real.retouching->sharpenedNegatives(), 1);
+    const std::vector<brisane::ImageWitness> positives = real.retouching->mappedPositives();
+    ASSERT_EQ(positives.size(), 1u);
+    EXPECT_FALSE(positives[0].isAlive()) << "released once the sharpen output exists";
+    expectTheLibrarysComposite(real, 60);
 
+    const int blends = real.retouching->blends();
     real.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 30; });
     ASSERT_TRUE(real.model->sharpenBlendedFullCache());
     EXPECT_EQ(real.model->sharpenBlendedFullCache()->amount, 30);
-    EXPECT_EQ(real.retouching->autoPositives(), 1) << "an amount change maps nothing";
-
+    EXPECT_EQ(real.retouching->autoPositives(), 1) << "an amount change maps nothing apart";
+    EXPECT_EQ(real.retouching->blends(), blends) << "nor blends apart";
+    EXPECT_EQ(real.retouching->sharpenedNegatives(), 2);
     expectTheLibrarysComposite(real, 30);
-
-    const brisane::ImageWitness kept = real.model->sharpenedFullCache()->positive.witness();
-    ASSERT_TRUE(kept.isAlive());
-    real.model->invalidateSharpenState(real.frame);
-    EXPECT_FALSE(kept.isAlive()) << "released with the sharpen output";
 }
 
 // The full-size denoise ends while the pass after the proxy's walk blends the denoised proxy: that

@@ -447,60 +447,52 @@ TEST(RenderPassRetouchStages, ASharpenAmountChangeCompositesTheCachedOutputAgain
                && !retouch.model->isRendering();
     }));
     ASSERT_TRUE(retouch.model->sharpenedFullCache());
-    const int composites = retouch.bench.retouching->callCount(Kind::composited);
+    const int composites = retouch.bench.retouching->callCount(Kind::sharpenedNegative);
     const int passes = retouch.bench.retouching->callCount(Kind::modelPass);
+    const int mappings = retouch.bench.retouching->callCount(Kind::autoPositive);
 
     retouch.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 50; });
     retouch.render();
-    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::composited), composites + 1);
+    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::sharpenedNegative), composites + 1);
     EXPECT_EQ(retouch.bench.retouching->callCount(Kind::modelPass), passes) << "no model run";
+    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::autoPositive), mappings) << "no mapping apart";
+    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::blended), 0) << "no blend apart";
     EXPECT_EQ(retouch.model->sharpenBlendedFullCache()->amount, 50);
 
     retouch.render();
-    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::composited), composites + 1) << "nothing to do";
+    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::sharpenedNegative), composites + 1) << "nothing to do";
 }
 
-// The sharpen run keeps the automatic positive it mapped; the composite takes it while the stage
-// image and the analysis are the ones it was mapped from, and maps the image itself otherwise.
-TEST(RenderPassRetouchStages, TheCompositeTakesThePositiveTheSharpenRunMappedWhileItFits)
+// The sharpen run maps the stage image once, for its model; the composite is one call over the
+// stage image and the cached output, with the pass's amount, luma mode and film type.
+TEST(RenderPassRetouchStages, TheSharpenRunMapsOnceAndTheCompositeIsOneCallOverTheStageImage)
 {
     RetouchBench retouch(false, false, true);
-    retouch.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.sharpenAmount = 30; });
+    retouch.edit([](brisane::NegativeConversionRecipe& recipe) {
+        recipe.sharpenAmount = 30;
+        recipe.sharpenLumaOnly = true;
+    });
     retouch.model->requestRender(false);
     ASSERT_TRUE(retouch.bench.scheduler.runUntil([&] {
         return retouch.model->sharpenBlendedFullCache() && !retouch.model->renderInFlight()
                && !retouch.model->isRendering();
     }));
-    EXPECT_EQ(retouch.bench.retouching->callCount(Kind::autoPositive), 1) << "the run's mapping served the composite";
-    ASSERT_TRUE(retouch.model->sharpenedFullCache());
-    const WorkspaceModel::SharpenedImageCache kept = *retouch.model->sharpenedFullCache();
-    ASSERT_FALSE(kept.positive.isNull());
-    const brisane::Image otherImage = grey(500);
-
-    struct Case {
-        const char* label;
-        std::function<void(WorkspaceModel::SharpenedImageCache&)> change;
-        int mappings;
-    };
-    const Case cases[] = {
-        {"the positive of the stage image", [](auto&) {}, 0},
-        {"no positive kept", [](auto& cache) { cache.positive = brisane::Image(); }, 1},
-        {"the positive of another image", [&](auto& cache) { cache.positiveSource = otherImage.witness(); }, 1},
-        {"another analysis", [](auto& cache) { cache.positiveAnalysis->red.tWhite += 0.01; }, 1},
-        {"no analysis", [](auto& cache) { cache.positiveAnalysis.reset(); }, 1},
-    };
-    for (const Case& row : cases) {
-        WorkspaceModel::SharpenedImageCache cache = kept;
-        row.change(cache);
-        retouch.model->setSharpenedFullCache(cache);
-        retouch.model->setSharpenBlendedFullCache(std::nullopt);
-        const int mappings = retouch.bench.retouching->callCount(Kind::autoPositive);
-        const int composites = retouch.bench.retouching->callCount(Kind::composited);
-        retouch.render();
-        EXPECT_EQ(retouch.bench.retouching->callCount(Kind::autoPositive), mappings + row.mappings) << row.label;
-        EXPECT_EQ(retouch.bench.retouching->callCount(Kind::composited), composites + 1) << row.label;
-        EXPECT_TRUE(retouch.model->sharpenBlendedFullCache()) << row.label;
+    std::vector<Kind> kinds;
+    std::optional<test::FakeRetouching::Call> tail;
+    for (const test::FakeRetouching::Call& call : retouch.bench.retouching->calls()) {
+        kinds.push_back(call.kind);
+        if (call.kind == Kind::sharpenedNegative)
+            tail = call;
     }
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::autoPositive, Kind::modelPass, Kind::sharpenedNegative}));
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(tail->source.isSameImage(retouch.decode)) << "the stage image itself";
+    EXPECT_EQ(tail->filmType, retouch.model->sharpenedFullCache()->key.filmType);
+    EXPECT_EQ(tail->amount, 30);
+    EXPECT_EQ(tail->blendMode, brisane::DenoisePass::BlendMode::lumaOnly);
+    EXPECT_TRUE(retouch.bench.engine->renderCalls().back().source.isSameImage(
+        retouch.model->sharpenBlendedFullCache()->image))
+        << "the composite renders";
 }
 
 TEST(RenderPassRetouchStages, TheProxyPathIsNeverSharpened)
