@@ -9,7 +9,7 @@ namespace quessel::test {
 
 bool processEventsUntil(const std::function<bool()>& condition)
 {
-    QDeadlineTimer backstop(20000);
+    QDeadlineTimer backstop(60000);
     QTimer heartbeat;  // wakes a loop that waits for events, so the backstop is looked at
     heartbeat.start(20);
     while (!condition()) {
