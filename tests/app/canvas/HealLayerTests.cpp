@@ -111,7 +111,7 @@ protected:
     // Runs the main thread until the renders and the strokes handed over have ended.
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 20000,
+        test::settleRenders(bench.workspace.scheduler, model(),
                             [&] { return model().pendingHealStrokeCount() == 0; });
     }
     QPoint inImage(double fx, double fy)

@@ -106,7 +106,7 @@ protected:
     // Runs the main thread until the renders, the strokes handed over and a donor search have ended.
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 20000, [&] {
+        test::settleRenders(bench.workspace.scheduler, model(), [&] {
             return model().pendingHealStrokeCount() == 0 && !model().healDonorProposalRequest();
         });
     }

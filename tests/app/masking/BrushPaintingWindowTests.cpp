@@ -84,7 +84,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 20000);
+        test::settleRenders(bench.workspace.scheduler, model());
         for (int round = 0; round < 20; ++round)  // the panel's layout settles level by level
             QCoreApplication::processEvents();
     }

@@ -98,7 +98,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 2000);
+        test::settleRenders(bench.workspace.scheduler, model());
         QCoreApplication::processEvents();
     }
     MaskEditLayer& layer()

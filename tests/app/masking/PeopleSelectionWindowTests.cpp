@@ -131,7 +131,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 2000, [&] {
+        test::settleRenders(bench.workspace.scheduler, model(), [&] {
             const auto& analysis = model().semanticAnalysisTask();
             return (!analysis || analysis->isDone()) && !model().personRegionPreparationRunning();
         });

@@ -89,7 +89,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
     void settle()
     {
-        test::settleRenders(bench.workspace.scheduler, model(), 2000, [&] { return !isRangeMaskSampling(model()); });
+        test::settleRenders(bench.workspace.scheduler, model(), [&] { return !isRangeMaskSampling(model()); });
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

@@ -3,19 +3,25 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "app/workspace/WorkspaceModel.h"
 #include "support/ManualScheduler.h"
 
 namespace quessel::test {
 
-void settleRenders(ManualScheduler& scheduler, const WorkspaceModel& model, int rounds,
-                   const std::function<bool()>& alsoSettled)
+void settleRenders(ManualScheduler& scheduler, const WorkspaceModel& model, const std::function<bool()>& alsoSettled)
 {
     using namespace std::chrono_literals;
-    for (int round = 0; round < rounds; ++round) {
+    const auto backstop = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
         scheduler.runUntilIdle();
         if (!model.renderInFlight() && !model.isRendering() && (!alsoSettled || alsoSettled()))
             break;
+        if (std::chrono::steady_clock::now() > backstop) {
+            ADD_FAILURE() << "the renders did not settle";
+            break;
+        }
         std::this_thread::sleep_for(1ms);
     }
     scheduler.runUntilIdle();
