@@ -109,8 +109,13 @@ TEST(SerialQueue, DelayedWorkRunsByDueTime)
     });
     queue.asyncAfter(30ms, [&] { record(2); });
     queue.async([&] { record(1); });
+    const auto submitting = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 80ms);
+    // Each due time is taken when its item is submitted: only when the three submissions took
+    // less than 30 ms are the due times certainly in the order 1, 2, 3.
+    if (submitting >= 30ms)
+        GTEST_SKIP() << "this thread was held up while submitting; the due times say nothing then";
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
