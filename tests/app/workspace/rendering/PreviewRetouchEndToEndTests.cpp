@@ -175,7 +175,7 @@ TEST(PreviewRetouchEndToEnd, TheSharpenRunMapsOnceAndEachCompositeIsOneCallWitho
 
 // The full-size denoise ends while the pass after the proxy's walk blends the denoised proxy: that
 // pass blends the full-size output instead of walking the image again, so the blend the sharpen run
-// maps stays the frame's and its positive serves the composite.
+// starts from stays the one the frame shows, mapped once.
 TEST(PreviewRetouchEndToEnd, AFullSizeDenoiseEndingDuringTheProxyBlendIsBlendedNotWalkedAgain)
 {
     using Call = test::CountingRetouching::CallKind;
