@@ -2,7 +2,10 @@
 // when the frame's healed image is cached for its spots), denoised and sharpened by the models,
 // rendered by the preview engine as a tile placed in the whole frame, and published while the
 // frame and the detail tool are still current. The raw model outputs are cached apart from their
-// blends, so an amount change only blends again; every failure ends the render silently.
+// blends, so an amount change only blends again; every failure ends the render silently. The
+// steps after the denoise model run in one worker call (two when the sharpen model runs, whose
+// output the task caches in between): a tile's calls take a few milliseconds each, and every hop
+// between the main thread and a worker added as much under load.
 //
 // A model output is stored only while the frame's decode is still the image its tile was cut from:
 // after a new decode of the same size, the old pixels would otherwise come back under a key
@@ -42,6 +45,100 @@ auto loupeModelPass(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisan
         return port->processedImage(*pass, tile, {}, brisane::CancellationToken());
     };
     return onWorker(WorkerLane::interactive, std::move(call));
+}
+
+// The tile's steps after its denoise model, made in one call on a worker, so that an amount
+// change costs one hop to a worker and back instead of one per step: the denoise blend, the
+// sharpen model's pass over the tile's automatic positive when no output of it is cached, the
+// sharpened negative and the engine render. A fresh sharpen output ends the call: the task
+// caches it (also when the render was superseded meanwhile) and a second call goes on from the
+// working tile it returned. Cancellation is looked at after each step but the model pass.
+struct LoupeTileSteps {
+    struct Sharpening {
+        brisane::NegativeAutoAnalysis analysis;
+        brisane::FilmType filmType{};
+        double amount = 0;
+        brisane::DenoisePass::BlendMode mode{};
+        std::optional<brisane::Image> sharpened;     // the cached model output,
+        std::shared_ptr<brisane::DenoisePass> pass;  // else the model that makes it
+    };
+    struct Result {
+        std::optional<brisane::Image> freshSharpened;  // with the working tile it was made for
+        brisane::Image working;
+        brisane::Image sample;  // the render, when the steps ran to their end
+    };
+
+    std::shared_ptr<RetouchingPort> retouching;
+    std::shared_ptr<EnginePort> engine;
+    brisane::Image tile;
+    std::optional<brisane::Image> denoised;  // the denoise model's output, when denoising
+    double denoiseAmount = 0;
+    brisane::DenoisePass::BlendMode denoiseMode{};
+    std::optional<brisane::Image> working;  // the denoised tile, when an earlier call made it
+    std::optional<Sharpening> sharpening;
+    brisane::NegativeConversionRecipe renderRecipe;
+    std::optional<brisane::NegativeAutoAnalysis> analysis;
+    brisane::Rect frameRect;
+
+    Result run(const brisane::CancellationToken& token) const
+    {
+        const auto stopIfCancelled = [&token] {
+            if (token.isCancelled())
+                throw brisane::CancellationError();
+        };
+        Result result;
+        brisane::Image image = working.value_or(tile);
+        if (!working && denoised) {
+            image = retouching->blended(tile, *denoised, denoiseAmount, denoiseMode, token);
+            stopIfCancelled();
+        }
+        if (sharpening && !sharpening->sharpened) {
+            const brisane::Image positive =
+                retouching->sharpenAutoPositive(image, sharpening->analysis, sharpening->filmType, token);
+            stopIfCancelled();
+            // Not cancelled with the render: its output fills the cache for the next one.
+            result.freshSharpened = retouching->processedImage(*sharpening->pass, positive, {}, brisane::CancellationToken());
+            result.working = image;
+            return result;
+        }
+        if (sharpening) {
+            image = retouching->sharpenedNegative(image, *sharpening->sharpened, sharpening->amount, sharpening->mode,
+                                                  sharpening->analysis, sharpening->filmType, token);
+            stopIfCancelled();
+        }
+        result.sample = engine->renderPreviewRegion(image, renderRecipe, analysis, {}, 1.0, frameRect, token);
+        return result;
+    }
+};
+
+// The steps for `tile`, cut at `placement` from `base`, under `recipe`: sharpening, when the
+// recipe asks for it and the frame has an analysis, without its model output yet.
+LoupeTileSteps stepsFor(const brisane::Image& tile, const brisane::Image& base, const LoupeTilePlacement& placement,
+                        const brisane::NegativeConversionRecipe& recipe,
+                        const std::optional<brisane::NegativeAutoAnalysis>& analysis, bool sharpens)
+{
+    LoupeTileSteps steps;
+    steps.tile = tile;
+    steps.denoiseAmount = recipe.denoiseAmount;
+    steps.denoiseMode = retouchCalls::denoiseBlendMode(recipe.denoiseChromaOnly);
+    if (sharpens && analysis) {
+        LoupeTileSteps::Sharpening sharpening;
+        sharpening.analysis = *analysis;
+        sharpening.filmType = effectiveFilmType(recipe, &*analysis);
+        sharpening.amount = recipe.sharpenAmount;
+        sharpening.mode = retouchCalls::sharpenBlendMode(recipe.sharpenLumaOnly);
+        steps.sharpening = std::move(sharpening);
+    }
+    // The healing is in the pixels already; turn and mirror stay, the tile is placed in the frame.
+    steps.renderRecipe = recipe;
+    steps.renderRecipe.cropRect.reset();
+    steps.renderRecipe.straightenDegrees = 0;
+    steps.renderRecipe.spots.clear();
+    steps.renderRecipe.maskLayers.clear();
+    steps.analysis = analysis;
+    steps.frameRect =
+        brisane::Rect{-double(placement.x), -double(placement.y), double(base.width()), double(base.height())};
+    return steps;
 }
 
 void stopIfLoupeCancelled()
@@ -93,11 +190,10 @@ Task<void> WorkspaceModel::renderLoupeTile()
     };
 
     try {
-        brisane::Image working = tile;
         const std::shared_ptr<brisane::DenoisePass> denoisePass = state_->denoisePass;
         const bool denoising = recipe.denoiseAmount > 0 && denoisePass;
+        std::optional<brisane::Image> denoised;
         if (denoising) {
-            brisane::Image denoised;
             if (state_->loupeDenoisedTile && state_->loupeDenoisedTile->key == tileKey) {
                 denoised = state_->loupeDenoisedTile->image;
             } else {
@@ -109,64 +205,56 @@ Task<void> WorkspaceModel::renderLoupeTile()
                     throw;
                 }
                 if (decodeUnchanged())
-                    setLoupeDenoisedTile(LoupeDenoisedTile{tileKey, denoised});
+                    setLoupeDenoisedTile(LoupeDenoisedTile{tileKey, *denoised});
                 setLoupeModelRunning(false);
             }
             stopIfLoupeCancelled();
-            working = co_await retouchCalls::blended(retouching, tile, denoised, recipe.denoiseAmount,
-                                                     retouchCalls::denoiseBlendMode(recipe.denoiseChromaOnly));
         }
-        stopIfLoupeCancelled();
 
         const std::shared_ptr<brisane::DenoisePass> sharpenPass = state_->sharpenPass;
-        if (recipe.sharpenAmount > 0 && sharpenPass && analysis) {
-            const brisane::FilmType filmType = effectiveFilmType(recipe, &*analysis);
-            LoupeSharpenKey sharpenKey;
+        LoupeTileSteps steps = stepsFor(tile, base, placement, recipe, analysis, recipe.sharpenAmount > 0 && sharpenPass);
+        steps.retouching = retouching;
+        steps.engine = state_->engine;
+        steps.denoised = denoised;
+        LoupeSharpenKey sharpenKey;
+        if (steps.sharpening) {
             sharpenKey.tile = tileKey;
             sharpenKey.denoiseAmount = denoisePass ? recipe.denoiseAmount : 0;
             sharpenKey.denoiseChromaOnly = denoisePass && recipe.denoiseAmount != 0 ? recipe.denoiseChromaOnly : true;
-            sharpenKey.filmType = filmType;
-            brisane::Image sharpened;
-            if (state_->loupeSharpenedTile && state_->loupeSharpenedTile->key == sharpenKey) {
-                sharpened = state_->loupeSharpenedTile->image;
-            } else {
-                // The positive is only the model's input: the tail below maps the tile again.
-                brisane::Image positive = co_await retouchCalls::autoPositive(retouching, working, *analysis, filmType);
-                stopIfLoupeCancelled();
-                setLoupeModelRunning(true);
-                try {
-                    sharpened = co_await loupeModelPass(retouching, sharpenPass, std::move(positive));
-                } catch (...) {
-                    setLoupeModelRunning(false);
-                    throw;
-                }
-                if (decodeUnchanged())
-                    setLoupeSharpenedTile(LoupeSharpenedTile{sharpenKey, sharpened});
-                setLoupeModelRunning(false);
-            }
-            stopIfLoupeCancelled();
-            working = co_await retouchCalls::sharpenedNegative(retouching, working, sharpened, recipe.sharpenAmount,
-                                                               retouchCalls::sharpenBlendMode(recipe.sharpenLumaOnly),
-                                                               *analysis, filmType);
-            stopIfLoupeCancelled();
+            sharpenKey.filmType = steps.sharpening->filmType;
+            if (state_->loupeSharpenedTile && state_->loupeSharpenedTile->key == sharpenKey)
+                steps.sharpening->sharpened = state_->loupeSharpenedTile->image;
+            else
+                steps.sharpening->pass = sharpenPass;
         }
 
-        // The healing is in the pixels already; turn and mirror stay, the tile is placed in the frame.
-        brisane::NegativeConversionRecipe renderRecipe = recipe;
-        renderRecipe.cropRect.reset();
-        renderRecipe.straightenDegrees = 0;
-        renderRecipe.spots.clear();
-        renderRecipe.maskLayers.clear();
-        const brisane::Rect frameRect{-double(placement.x), -double(placement.y), double(base.width()),
-                                      double(base.height())};
-        auto render = [engine = state_->engine, working, renderRecipe, analysis,
-                       frameRect](const brisane::CancellationToken& token) {
-            return engine->renderPreviewRegion(working, renderRecipe, analysis, {}, 1.0, frameRect, token);
-        };
-        const brisane::Image sample = co_await onWorkerWithToken(WorkerLane::interactive, std::move(render));
+        // The flag covers the sharpen model's call from the tile's positive to its output.
+        const bool sharpenModelRuns = steps.sharpening && steps.sharpening->pass;
+        if (sharpenModelRuns)
+            setLoupeModelRunning(true);
+        LoupeTileSteps::Result made;
+        try {
+            auto run = [steps](const brisane::CancellationToken& token) { return steps.run(token); };
+            made = co_await onWorkerWithToken(WorkerLane::interactive, std::move(run));
+        } catch (...) {
+            if (sharpenModelRuns)
+                setLoupeModelRunning(false);
+            throw;
+        }
+        if (made.freshSharpened) {
+            if (decodeUnchanged())
+                setLoupeSharpenedTile(LoupeSharpenedTile{sharpenKey, *made.freshSharpened});
+            setLoupeModelRunning(false);
+            stopIfLoupeCancelled();
+            steps.sharpening->sharpened = std::move(made.freshSharpened);
+            steps.sharpening->pass.reset();
+            steps.working = std::move(made.working);
+            auto rest = [steps](const brisane::CancellationToken& token) { return steps.run(token); };
+            made = co_await onWorkerWithToken(WorkerLane::interactive, std::move(rest));
+        }
         if (thisTask::isCancelled() || state_->activeJobID != frame || state_->activeTool != Tool::detail)
             co_return;
-        setLoupeImage(sample);
+        setLoupeImage(made.sample);
     } catch (...) {
         // Silent: the previous sample stays.
     }
