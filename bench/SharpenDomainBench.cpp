@@ -1,15 +1,22 @@
 // The sharpen domain on a full-size frame: the automatic positive of a synthetic 6000 × 4000
 // 16-bit RGBA negative, and the carrying back of a changed positive into it (three tables of
-// 65,536 entries per call, then lookups in parallel chunks).
+// 65,536 entries per call, then lookups in parallel chunks); the sharpen stage's tail as the
+// three calls (positive, blend, composite) against the one call that does all three a band at a
+// time, on all processors (/0) and on one (/1), with the process's CPU time and page faults per
+// call beside the wall time.
 //   build/bench/SharpenDomainBench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <opencv2/core.hpp>
+
+#include <memory>
 
 #include <sys/resource.h>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/retouch/DenoisePass.h"
 #include "Brisane/retouch/SharpenDomain.h"
 
 namespace {
@@ -41,6 +48,13 @@ double processSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 NegativeAutoAnalysis analysis()
@@ -80,5 +94,44 @@ void Composited(benchmark::State& state)
     state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
 }
 BENCHMARK(Composited)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs `tail` (one whole sharpen tail per call) on all processors (argument 0) or one (1).
+template <typename Tail>
+void sharpenTail(benchmark::State& state, Tail tail)
+{
+    std::unique_ptr<tbb::global_control> oneThread;
+    if (state.range(0) == 1)
+        oneThread = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+    const Image negative = frame(0);
+    const NegativeAutoAnalysis points = analysis();
+    const Image sharpened = frame(5);
+    const double cpuBefore = processSeconds();
+    const long faultsBefore = minorFaults();
+    for (auto _ : state) {
+        Image result = tail(negative, sharpened, points);
+        benchmark::DoNotOptimize(result.row(0));
+    }
+    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["faults_per_call"] = double(minorFaults() - faultsBefore) / double(state.iterations());
+}
+
+void SharpenTailAsThreeCalls(benchmark::State& state)
+{
+    sharpenTail(state, [](const Image& negative, const Image& sharpened, const NegativeAutoAnalysis& points) {
+        const Image positive = SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
+        const Image blended = DenoisePass::blended(positive, sharpened, 60, DenoisePass::BlendMode::lumaOnly);
+        return SharpenDomain::composited(negative, blended, positive, points, FilmType::colorNegative);
+    });
+}
+BENCHMARK(SharpenTailAsThreeCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SharpenedNegative(benchmark::State& state)
+{
+    sharpenTail(state, [](const Image& negative, const Image& sharpened, const NegativeAutoAnalysis& points) {
+        return SharpenDomain::sharpenedNegative(negative, sharpened, 60, DenoisePass::BlendMode::lumaOnly, points,
+                                                FilmType::colorNegative);
+    });
+}
+BENCHMARK(SharpenedNegative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

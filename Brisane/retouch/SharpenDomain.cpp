@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
@@ -147,33 +148,42 @@ cv::Mat sharpenedBitmap(const Image& sharpened, const ColorSpace& space)
     return workingBitmap(sharpened, space);
 }
 
-// The chain autoPositive → DenoisePass::blended → composited for one row: the positive and its
-// blend live in the two row buffers only. `negative` is read before `result` is written, so the
-// two may be the same row.
+// The chain autoPositive → DenoisePass::blended → composited for one row, pixel by pixel: the
+// positive and its blend never leave the pixel. `negative` is read before `result` is written,
+// so the two may be the same row.
 struct SharpenedRow {
-    const SharpenDomain::ChannelTables& forward;
-    const SharpenDomain::ChannelTables& inverse;
-    DenoisePass::BlendMode mode;
+    std::array<const std::uint16_t*, 3> forward;
+    std::array<const std::uint16_t*, 3> inverse;
     float amount;
     int width;
 
-    void operator()(const std::uint16_t* negative, const std::uint16_t* sharpened, std::uint16_t* result,
-                    std::uint16_t* positive, std::uint16_t* blended) const
+    template <DenoisePass::BlendMode Mode>
+    void run(const std::uint16_t* negative, const std::uint16_t* sharpened, std::uint16_t* result) const
     {
-        for (std::size_t k = 0; k != 4 * std::size_t(width); k += 4) {
-            for (std::size_t c = 0; c < 3; ++c)
-                positive[k + c] = forward[c][negative[k + c]];
-            positive[k + 3] = negative[k + 3];
-        }
-        blendRows::blendRow(mode, positive, sharpened, blended, width, amount);
-        for (std::size_t k = 0; k != 4 * std::size_t(width); k += 4) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const int m = inverse[c][blended[k + c]];
-                const int o = inverse[c][positive[k + c]];
-                const int was = negative[k + c];
-                result[k + c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
+        for (int x = 0; x < width; ++x, negative += 4, sharpened += 4, result += 4) {
+            const std::uint16_t positive[4] = {forward[0][negative[0]], forward[1][negative[1]],
+                                               forward[2][negative[2]], negative[3]};
+            std::uint16_t blended[4];
+            blendRows::blendPixel<Mode>(positive, sharpened, blended, amount);
+            for (int c = 0; c < 3; ++c) {
+                const int m = inverse[c][blended[c]];
+                const int o = inverse[c][positive[c]];
+                const int was = negative[c];
+                result[c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
             }
-            result[k + 3] = negative[k + 3];
+            result[3] = negative[3];
+        }
+    }
+
+    void operator()(DenoisePass::BlendMode mode, const std::uint16_t* negative, const std::uint16_t* sharpened,
+                    std::uint16_t* result) const
+    {
+        switch (mode) {
+        case DenoisePass::BlendMode::full: run<DenoisePass::BlendMode::full>(negative, sharpened, result); break;
+        case DenoisePass::BlendMode::chromaOnly:
+            run<DenoisePass::BlendMode::chromaOnly>(negative, sharpened, result);
+            break;
+        case DenoisePass::BlendMode::lumaOnly: run<DenoisePass::BlendMode::lumaOnly>(negative, sharpened, result); break;
         }
     }
 };
@@ -197,16 +207,18 @@ Image sharpenedNegativePixels(const Image& negative, const Image& sharpened, dou
     const SharpenDomain::ChannelTables inverse = SharpenDomain::linearInverseLUTs(analysis, filmType);
     cv::Mat& result = negatives.result;
     const int width = result.cols, height = result.rows;
-    const SharpenedRow row{forward, inverse, mode, blendRows::rowAmount(amount), width};
+    const SharpenedRow row{{forward[0].data(), forward[1].data(), forward[2].data()},
+                           {inverse[0].data(), inverse[1].data(), inverse[2].data()},
+                           blendRows::rowAmount(amount),
+                           width};
     const int bandRows = std::max(1, SharpenDomain::chunkPixels / width);
     for (int top = 0; top < height; top += bandRows) {
         stopIfCancelled(cancellation);
         const int bottom = std::min(height, top + bandRows);
         tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 8), [&](const tbb::blocked_range<int>& rows) {
-            std::vector<std::uint16_t> positive(4 * std::size_t(width)), blended(4 * std::size_t(width));
             for (int y = rows.begin(); y != rows.end(); ++y)
-                row(negatives.source.ptr<std::uint16_t>(y), processed.ptr<std::uint16_t>(y),
-                    result.ptr<std::uint16_t>(y), positive.data(), blended.data());
+                row(mode, negatives.source.ptr<std::uint16_t>(y), processed.ptr<std::uint16_t>(y),
+                    result.ptr<std::uint16_t>(y));
         });
     }
     return finished(std::move(result), space, cancellation);
