@@ -6,6 +6,7 @@
 
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/model/CropGeometry.h"
+#include "Brisane/platform/WorkPriority.h"
 #include "app/platform/WallClock.h"
 #include "app/platform/WorkerCall.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -13,6 +14,7 @@
 #include "app/workspace/ports/EnginePort.h"
 #include "app/workspace/rendering/DisplayRotation.h"
 #include "app/workspace/rendering/InteractionPreview.h"
+#include "app/workspace/rendering/PreviewValueTypes.h"
 #include "app/workspace/rendering/RenderPassRun.h"
 
 namespace quessel {
@@ -59,9 +61,17 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
         setRenderMeter(std::nullopt);
         setRenderPassMeterCandidate(std::nullopt);
     }
+    // The unsharpened render of a frame whose sharpen run is under way yields the processors to
+    // that run's model: the sharpened preview, which follows as soon as the run ends, is the one
+    // the user waits for.
+    const std::optional<SharpenTaskRecord>& sharpening = state_->sharpenFullTask;
+    const bool behindSharpening = !fromProxy && sharpening && sharpening->key.jobID == frame && !sharpening->task.isDone();
     auto render = [engine = state_->engine, input, recipe = run->renderRecipe, analysis = run->analysis,
-                   masks = std::move(masks), detailScale](const brisane::CancellationToken& token) {
-        return engine->renderPreviewRegion(input, recipe, analysis, masks, detailScale, std::nullopt, token);
+                   masks = std::move(masks), detailScale, behindSharpening](const brisane::CancellationToken& token) {
+        auto draw = [&] {
+            return engine->renderPreviewRegion(input, recipe, analysis, masks, detailScale, std::nullopt, token);
+        };
+        return behindSharpening ? brisane::runBehindOtherWork(draw) : draw();
     };
     const brisane::Image preview = co_await onWorkerWithToken(WorkerLane::interactive, std::move(render));
     if (thisTask::isCancelled())

@@ -6,6 +6,7 @@
 #include "Brisane/io/ImageSourceDiscovery.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/platform/TensorModel.h"
+#include "Brisane/platform/WorkPriority.h"
 #include "Brisane/retouch/MLTileRuntime.h"
 
 namespace quessel::test {
@@ -193,7 +194,8 @@ brisane::Image FakeEngine::renderPreviewRegion(const brisane::Image& source,
         throw brisane::CancellationError();
     {
         std::lock_guard lock(mutex_);
-        renderCalls_.push_back({source, recipe, analysis, componentMasks, detailScale, frameRect});
+        renderCalls_.push_back(
+            {source, recipe, analysis, componentMasks, detailScale, frameRect, brisane::runsBehindOtherWork()});
     }
     if (Gate* gate = renderGate)
         gate->wait();

@@ -85,6 +85,7 @@ public:
         brisane::ComponentMaskBitmaps componentMasks;
         double detailScale = 1;
         std::optional<brisane::Rect> frameRect;
+        bool behindOtherWork = false;  // made inside brisane::runBehindOtherWork
     };
     // Every render, recorded as it starts (before renderGate holds it).
     std::vector<RenderCall> renderCalls() const;
