@@ -158,6 +158,10 @@ Suspension::Suspension(TaskCore& task, std::coroutine_handle<> handle)
 
 void Suspension::resumeLater() const
 {
+    // A task that ended with its owner has nothing to resume, and the scheduler it ran on may be
+    // gone with it: a queue item that outlives the model must not post there.
+    if (task_.expired())
+        return;
     scheduler_->post([task = task_, suspension = suspension_, handle = handle_] {
         if (std::shared_ptr<TaskCore> waiting = task.lock())
             waiting->resumeIfSuspendedAt(suspension, handle);

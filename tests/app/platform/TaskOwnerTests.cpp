@@ -146,3 +146,26 @@ TEST(TaskOwner, ForgetsTasksThatEnded)
     EXPECT_EQ(owner.unfinishedTaskCount(), 0u);
     EXPECT_EQ(trace.framesAlive, 0);
 }
+
+// A library queue outlives every model (it is process-wide): its item may end after the task's
+// owner and runtime are gone, when the scheduler may be gone too; it then posts nothing there.
+TEST(TaskOwner, AQueueItemEndingAfterItsOwnerIsGonePostsNothing)
+{
+    Gate gate;
+    Trace trace;
+    brisane::SerialQueue queue("com.kestrale.Quessel.test.outlives");
+    ManualScheduler scheduler;
+    {
+        TaskRuntime runtime(scheduler, {.interactive = 1, .background = 1});
+        TaskOwner owner(runtime);
+        (void)owner.start(waitThere(Wait::queueItem, &gate, &queue, {}, &trace));
+        ASSERT_TRUE(scheduler.runUntil([&] { return trace.framesAlive == 1; }));
+        gate.awaitWaiters(1);
+    }
+    ASSERT_EQ(trace.framesAlive, 0);
+    gate.open();
+    queue.sync([] {});  // the item has ended
+    EXPECT_EQ(scheduler.pendingStepCount(), 0u) << "nothing posted for a task that is gone";
+    scheduler.runUntilIdle();
+    EXPECT_EQ(trace.resumedAfterWait, 0);
+}
