@@ -10,12 +10,54 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 namespace quessel::detail {
 
 namespace {
 
 thread_local TaskCore* runningTaskCore = nullptr;
+
+// The started tasks that may still be resumed: from its start until it finishes or its owner
+// lets it go. A resumption is posted to the task's scheduler only under this guard and only for
+// a task in the set; the owner lets its tasks go before the runtime and the scheduler end, so a
+// library queue item that ends later (its queue lives as long as the process) can neither post
+// to a scheduler that is gone nor be halfway through a post while it goes. Made once and never
+// destroyed: queue threads may still resume during the program's exit.
+class ResumableTasks {
+public:
+    static ResumableTasks& shared()
+    {
+        static ResumableTasks* const tasks = new ResumableTasks;
+        return *tasks;
+    }
+
+    void add(const TaskCore& task)
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.insert(&task);
+    }
+
+    void remove(const TaskCore& task)
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.erase(&task);
+    }
+
+    // Runs `post` while the task may still be resumed, and holds its owner's end off meanwhile.
+    template <typename Post>
+    void postIfResumable(const TaskCore& task, Post&& post)
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.contains(&task))
+            post();
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_set<const TaskCore*> tasks_;
+};
 
 // An error nobody awaited would vanish: it is logged when the last handle of its task goes.
 // A cancellation is a quiet end.
@@ -60,6 +102,7 @@ void TaskCore::start(TaskOwner& owner)
     owner_ = &owner;
     runtime_ = &owner.runtime();
     owner.adopt(shared_from_this());
+    ResumableTasks::shared().add(*this);
     // The first step is queued: it runs after the code that started the task has stored the handle.
     Suspension(*this, frame_).resumeLater();
 }
@@ -120,6 +163,7 @@ void TaskCore::finish()
 {
     std::shared_ptr<TaskCore> keepAlive = shared_from_this();  // the owner may hold the last reference
     done_ = true;
+    ResumableTasks::shared().remove(*this);
     std::exchange(frame_, {}).destroy();
     auto observers = std::exchange(observers_, {});
     for (auto& [id, observer] : observers)
@@ -130,6 +174,7 @@ void TaskCore::finish()
 
 void TaskCore::abandon()
 {
+    ResumableTasks::shared().remove(*this);
     owner_ = nullptr;
     suspension_ = 0;
     observers_.clear();
@@ -158,13 +203,16 @@ Suspension::Suspension(TaskCore& task, std::coroutine_handle<> handle)
 
 void Suspension::resumeLater() const
 {
-    // A task that ended with its owner has nothing to resume, and the scheduler it ran on may be
-    // gone with it: a queue item that outlives the model must not post there.
-    if (task_.expired())
+    // A task that finished, or ended with its owner, has nothing to resume, and the scheduler it
+    // ran on may be gone with the owner: a queue item that outlives the model must not post there.
+    std::shared_ptr<TaskCore> waiting = task_.lock();
+    if (!waiting)
         return;
-    scheduler_->post([task = task_, suspension = suspension_, handle = handle_] {
-        if (std::shared_ptr<TaskCore> waiting = task.lock())
-            waiting->resumeIfSuspendedAt(suspension, handle);
+    ResumableTasks::shared().postIfResumable(*waiting, [&] {
+        scheduler_->post([task = task_, suspension = suspension_, handle = handle_] {
+            if (std::shared_ptr<TaskCore> waiting = task.lock())
+                waiting->resumeIfSuspendedAt(suspension, handle);
+        });
     });
 }
 

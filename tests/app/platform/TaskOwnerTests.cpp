@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using quessel::Task;
@@ -167,5 +170,82 @@ TEST(TaskOwner, AQueueItemEndingAfterItsOwnerIsGonePostsNothing)
     queue.sync([] {});  // the item has ended
     EXPECT_EQ(scheduler.pendingStepCount(), 0u) << "nothing posted for a task that is gone";
     scheduler.runUntilIdle();
+    EXPECT_EQ(trace.resumedAfterWait, 0);
+}
+
+namespace {
+
+// The manual scheduler, except that a post from another thread waits at a gate first: it holds
+// a queue item halfway through resuming its task.
+class HeldPostScheduler final : public quessel::Scheduler {
+public:
+    quessel::ContinuousInstant now() const override { return inner_.now(); }
+    bool isMainThread() const override { return inner_.isMainThread(); }
+    void post(std::function<void()> step) override
+    {
+        if (!inner_.isMainThread())
+            gate.wait();
+        inner_.post(std::move(step));
+        if (!inner_.isMainThread())
+            ++postsEnded;
+    }
+    quessel::TimerId startTimer(quessel::ContinuousInstant deadline, std::function<void()> fire) override
+    {
+        return inner_.startTimer(deadline, std::move(fire));
+    }
+    void cancelTimer(quessel::TimerId timer) override { inner_.cancelTimer(timer); }
+
+    ManualScheduler& inner() { return inner_; }
+
+    Gate gate;
+    std::atomic<int> postsEnded = 0;
+
+private:
+    ManualScheduler inner_;
+};
+
+}  // namespace
+
+// The owner lets its tasks go before its runtime and scheduler end: a queue item caught halfway
+// through posting its resumption finishes that post before the owner is gone, never after.
+TEST(TaskOwner, ItsEndWaitsForAResumptionBeingPosted)
+{
+    HeldPostScheduler scheduler;
+    Gate item;
+    Trace trace;
+    brisane::SerialQueue queue("com.kestrale.Quessel.test.posting");
+    std::mutex mutex;
+    std::condition_variable ownerGoneChanged;
+    bool ownerGone = false;
+    std::jthread opener;
+    int postsEndedWhenOwnerWasGone = 0;
+    {
+        TaskRuntime runtime(scheduler, {.interactive = 1, .background = 1});
+        {
+            TaskOwner owner(runtime);
+            (void)owner.start(waitThere(Wait::queueItem, &item, &queue, {}, &trace));
+            ASSERT_TRUE(scheduler.inner().runUntil([&] { return trace.framesAlive == 1; }));
+            item.awaitWaiters(1);
+            item.open();
+            scheduler.gate.awaitWaiters(1);  // the item is inside the post
+            // Opens the post when the owner is gone, or after a while when the owner's end waits
+            // for it (the wait only decides how surely a broken end is caught, never the result).
+            opener = std::jthread([&] {
+                std::unique_lock lock(mutex);
+                ownerGoneChanged.wait_for(lock, 200ms, [&] { return ownerGone; });
+                scheduler.gate.open();
+            });
+        }
+        postsEndedWhenOwnerWasGone = scheduler.postsEnded.load();
+    }
+    {
+        std::lock_guard lock(mutex);
+        ownerGone = true;
+    }
+    ownerGoneChanged.notify_all();
+    opener = {};
+    queue.sync([] {});
+    EXPECT_EQ(postsEndedWhenOwnerWasGone, 1) << "the post had ended before the owner was gone";
+    scheduler.inner().runUntilIdle();
     EXPECT_EQ(trace.resumedAfterWait, 0);
 }
