@@ -1495,15 +1495,12 @@ private:
                                                           std::shared_ptr<ExportFrameRun> run);
     Task<void> followPreviewDenoiseProgress(std::shared_ptr<ExportFrameRun> run);
     Task<void> followPreviewSharpenProgress(std::shared_ptr<ExportFrameRun> run);
-    // The three model steps the export makes itself (export/ExportRetouchSteps.cpp), with the
+    // The model steps the export makes itself (export/ExportRetouchProgress.cpp), with the
     // job's amounts read when each starts.
     Task<brisane::Image> exportDenoiseBlend(brisane::Image image, brisane::Image denoised,
                                             brisane::NegativeConversionJob job);
     Task<brisane::Image> exportSharpenModelRun(std::shared_ptr<brisane::DenoisePass> pass, brisane::Image positive,
                                                std::shared_ptr<ExportFrameRun> run);
-    Task<brisane::Image> exportSharpenComposite(brisane::Image originalPositive, brisane::Image sharpenedPositive,
-                                                brisane::NegativeConversionJob job, brisane::Image image,
-                                                brisane::NegativeAutoAnalysis analysis, brisane::FilmType filmType);
     // Saving and restoring: the debounced save's task, and the saved frames read one by one.
     Task<void> saveAfterQuietPeriod();
     Task<RestoredWorkspace> readSavedFrames(std::vector<PersistedJob> jobs);
