@@ -79,6 +79,16 @@ struct SteppedLoupe {
     {
         ASSERT_TRUE(bench.scheduler.runUntil([&] { return model->loupeRenderTask() && model->loupeRenderTask()->isDone(); }));
     }
+    // Answers the first tile's calls, both models running: nothing is cached yet.
+    void renderFirstTile()
+    {
+        answer(Kind::modelPass, 900);  // the tile's denoise model
+        answer(Kind::blended, 950);
+        answer(Kind::autoPositive, 960);
+        answer(Kind::modelPass, 970);  // the sharpen model
+        answer(Kind::sharpenedNegative, 980);
+        settleLoupe();
+    }
     std::vector<Kind> kindsSince(std::size_t first) const
     {
         std::vector<Kind> kinds;
@@ -93,12 +103,7 @@ TEST(LoupeTileSteps, ADenoiseAmountChangeGoesBackToTheMainThreadOnlyToCacheTheSh
 {
     SteppedLoupe loupe;
     loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
-    loupe.answer(Kind::modelPass, 900);  // the tile's denoise model
-    loupe.answer(Kind::blended, 950);
-    loupe.answer(Kind::autoPositive, 960);
-    loupe.answer(Kind::modelPass, 970);  // the sharpen model
-    loupe.answer(Kind::sharpenedNegative, 980);
-    loupe.settleLoupe();
+    loupe.renderFirstTile();
     ASSERT_FALSE(loupe.model->loupeImage().isNull());
 
     const std::size_t first = loupe.bench.retouching->calls().size();
@@ -126,12 +131,7 @@ TEST(LoupeTileSteps, ASharpenAmountChangeMakesTheTileInOneGoWithoutAMapping)
 {
     SteppedLoupe loupe;
     loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
-    loupe.answer(Kind::modelPass, 900);
-    loupe.answer(Kind::blended, 950);
-    loupe.answer(Kind::autoPositive, 960);
-    loupe.answer(Kind::modelPass, 970);
-    loupe.answer(Kind::sharpenedNegative, 980);
-    loupe.settleLoupe();
+    loupe.renderFirstTile();
     const brisane::Image before = loupe.model->loupeImage();
     const int rendersBefore = loupe.bench.engine->renderCount();
 
