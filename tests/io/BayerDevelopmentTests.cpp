@@ -1,23 +1,23 @@
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <random>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <libraw/libraw.h>
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/BayerDevelopment.h"
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/platform/ImageMat.h"
 #include "io/DecodeTestFiles.h"
+#include "io/RawDevelopmentComparison.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
 namespace {
 
 using quessel::test::TemporaryDirectory;
+using test::expectTheSameDevelopment;
+using test::unpacksAsPlainBayerMosaic;
 namespace files = quessel::test;
 
 // Photosites of a scene with edges in every direction and noise: a slow ramp, a bright disc,
@@ -57,40 +57,6 @@ struct MosaicCase {
 void PrintTo(const MosaicCase& row, std::ostream* out)
 {
     *out << row.name;
-}
-
-// The first pixel (row, column, channel) where two developments differ, or "none".
-std::string firstDifference(const cv::Mat& a, const cv::Mat& b)
-{
-    for (int y = 0; y < a.rows; ++y)
-        for (int x = 0; x < a.cols * a.channels(); ++x)
-            if (a.ptr<std::uint16_t>(y)[x] != b.ptr<std::uint16_t>(y)[x]) {
-                std::ostringstream where;
-                where << "row " << y << " column " << x / 4 << " channel " << x % 4 << ": "
-                      << a.ptr<std::uint16_t>(y)[x] << " instead of " << b.ptr<std::uint16_t>(y)[x];
-                return where.str();
-            }
-    return "none";
-}
-
-void expectTheSameDevelopment(const std::filesystem::path& path)
-{
-    RawDevelopment bands = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::parallelBands);
-    RawDevelopment reference = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::libRaw);
-    ASSERT_EQ(bands.outcome, RawDevelopment::Outcome::developed);
-    ASSERT_EQ(reference.outcome, RawDevelopment::Outcome::developed);
-    const cv::Mat& developed = imagePixels(bands.image);
-    const cv::Mat& expected = imagePixels(reference.image);
-    ASSERT_EQ(developed.size(), expected.size());
-    ASSERT_EQ(developed.type(), expected.type());
-    EXPECT_EQ(firstDifference(developed, expected), "none");
-}
-
-bool unpacksAsPlainBayerMosaic(const std::filesystem::path& path)
-{
-    auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    return processor->open_file(path.c_str()) == LIBRAW_SUCCESS && processor->unpack() == LIBRAW_SUCCESS
-        && isPlainBayerMosaic(*processor);
 }
 
 class BayerDevelopment : public testing::TestWithParam<MosaicCase> {};

@@ -9,25 +9,25 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libraw/libraw.h>
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/BayerDevelopment.h"
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/platform/ImageMat.h"
 #include "io/DecodeTestFiles.h"
+#include "io/RawDevelopmentComparison.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
 namespace {
 
 using quessel::test::TemporaryDirectory;
+using test::firstDifference;
+using test::unpacksAsPlainBayerMosaic;
 namespace files = quessel::test;
 
 // Photosites with structure in both directions and every phase of the pattern: no two
@@ -43,21 +43,6 @@ std::vector<std::uint16_t> structuredPhotosites(int width, int height, std::uint
             values.push_back(static_cast<std::uint16_t>(low + std::lround(level * (high - low))));
         }
     return values;
-}
-
-std::string firstDifference(const cv::Mat& a, const cv::Mat& b)
-{
-    if (a.size() != b.size() || a.type() != b.type())
-        return "sizes or types differ";
-    for (int y = 0; y < a.rows; ++y)
-        for (int x = 0; x < a.cols * a.channels(); ++x)
-            if (a.ptr<std::uint16_t>(y)[x] != b.ptr<std::uint16_t>(y)[x]) {
-                std::ostringstream where;
-                where << "row " << y << " column " << x / 4 << " channel " << x % 4 << ": " << a.ptr<std::uint16_t>(y)[x]
-                      << " instead of " << b.ptr<std::uint16_t>(y)[x];
-                return where.str();
-            }
-    return "none";
 }
 
 struct UnusualMosaic {
@@ -82,13 +67,6 @@ files::DngOptions withActiveArea(std::array<std::uint32_t, 4> area)
     files::DngOptions options;
     options.activeArea = area;
     return options;
-}
-
-bool unpacksAsPlainBayerMosaic(const std::filesystem::path& path)
-{
-    auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    return processor->open_file(path.c_str()) == LIBRAW_SUCCESS && processor->unpack() == LIBRAW_SUCCESS
-        && isPlainBayerMosaic(*processor);
 }
 
 class UnusualBayerMosaic : public testing::TestWithParam<UnusualMosaic> {};

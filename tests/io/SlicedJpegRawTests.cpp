@@ -15,6 +15,7 @@
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "Brisane/platform/ImageMat.h"
+#include "io/RawDevelopmentComparison.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
@@ -229,14 +230,7 @@ TEST(SlicedJpegRawWithoutWhiteBalance, DevelopsAsLibRawDoes)
     const auto path = folder / "sliced.cr2";
     writeSlicedRaw(path, noisyRamp(80, 40), 80, 40, 2, 24);
 
-    RawDevelopment bands = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::parallelBands);
-    RawDevelopment libRaw = developRawFile(path, RawDevelopmentScale::full, RawDemosaicking::libRaw);
-    ASSERT_EQ(bands.outcome, RawDevelopment::Outcome::developed);
-    ASSERT_EQ(libRaw.outcome, RawDevelopment::Outcome::developed);
-    const cv::Mat& developed = imagePixels(bands.image);
-    const cv::Mat& expected = imagePixels(libRaw.image);
-    ASSERT_EQ(developed.size(), expected.size());
-    EXPECT_EQ(cv::norm(developed, expected, cv::NORM_INF), 0.0);
+    test::expectTheSameDevelopment(path);
 }
 
 }  // namespace
