@@ -3,7 +3,8 @@
 // 65,536 entries per call, then lookups in parallel chunks); the sharpen stage's tail as the
 // three calls (positive, blend, composite) against the one call that does all three a band at a
 // time, on all processors (/0) and on one (/1), with the process's CPU time and page faults per
-// call beside the wall time.
+// call beside the wall time. The Tile cases run the loupe's calls on a 512 × 512 tile, where the
+// three mapping tables weigh as much as the pixels.
 //   build/bench/SharpenDomainBench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -26,12 +27,14 @@ using namespace brisane;
 constexpr int width = 6000;
 constexpr int height = 4000;
 
-Image frame(int seed)
+constexpr int tileSide = 512;
+
+Image frame(int seed, int frameWidth = width, int frameHeight = height)
 {
-    cv::Mat pixels(height, width, CV_16UC4);
-    for (int y = 0; y < height; ++y) {
+    cv::Mat pixels(frameHeight, frameWidth, CV_16UC4);
+    for (int y = 0; y < frameHeight; ++y) {
         auto* row = pixels.ptr<std::uint16_t>(y);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < frameWidth; ++x) {
             row[4 * x + 0] = std::uint16_t((x * 7 + y + seed) % 60000);
             row[4 * x + 1] = std::uint16_t((x + y * 3) % 50000);
             row[4 * x + 2] = std::uint16_t((x ^ y) % 65536);
@@ -133,5 +136,41 @@ void SharpenedNegative(benchmark::State& state)
     });
 }
 BENCHMARK(SharpenedNegative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The loupe's two calls on its tile, after a denoise amount change: the automatic positive (the
+// sharpen model's input), then the sharpened tile carried back, all processors (/0) or one (/1).
+template <typename Call>
+void onTile(benchmark::State& state, Call call)
+{
+    std::unique_ptr<tbb::global_control> oneThread;
+    if (state.range(0) == 1)
+        oneThread = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
+    const Image negative = frame(0, tileSide, tileSide);
+    const NegativeAutoAnalysis points = analysis();
+    const Image sharpened = frame(5, tileSide, tileSide);
+    const double cpuBefore = processSeconds();
+    for (auto _ : state) {
+        Image result = call(negative, sharpened, points);
+        benchmark::DoNotOptimize(result.row(0));
+    }
+    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+}
+
+void TileAutoPositive(benchmark::State& state)
+{
+    onTile(state, [](const Image& negative, const Image&, const NegativeAutoAnalysis& points) {
+        return SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
+    });
+}
+BENCHMARK(TileAutoPositive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TileSharpenedNegative(benchmark::State& state)
+{
+    onTile(state, [](const Image& negative, const Image& sharpened, const NegativeAutoAnalysis& points) {
+        return SharpenDomain::sharpenedNegative(negative, sharpened, 60, DenoisePass::BlendMode::lumaOnly, points,
+                                                FilmType::colorNegative);
+    });
+}
+BENCHMARK(TileSharpenedNegative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -13,11 +13,17 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "Brisane/retouch/BlendRows.h"
+#include "Brisane/retouch/SharpenDomainTables.h"
 #include "Brisane/retouch/WorkingBitmap.h"
 
 namespace brisane {
 
 namespace {
+
+SharedChannelTables domainTables(SharpenDomainTableKind kind, const NegativeAutoAnalysis& analysis, FilmType filmType)
+{
+    return SharpenDomainTableCache::shared().tables(kind, analysis, filmType);
+}
 
 void stopIfCancelled(const CancellationToken& cancellation)
 {
@@ -117,11 +123,11 @@ Image automaticPositive(const Image& negative, const NegativeAutoAnalysis& analy
         stopIfCancelled(cancellation);
     }
 
-    const SharpenDomain::ChannelTables tables = encoded ? SharpenDomain::encodedForwardLUTs(analysis, filmType)
-                                                        : SharpenDomain::linearForwardLUTs(analysis, filmType);
-    const std::uint16_t* red = tables[0].data();
-    const std::uint16_t* green = tables[1].data();
-    const std::uint16_t* blue = tables[2].data();
+    const SharedChannelTables tables = domainTables(
+        encoded ? SharpenDomainTableKind::encodedForward : SharpenDomainTableKind::linearForward, analysis, filmType);
+    const std::uint16_t* red = (*tables)[0].data();
+    const std::uint16_t* green = (*tables)[1].data();
+    const std::uint16_t* blue = (*tables)[2].data();
     forEachChunk(pixels, cancellation, [&](std::size_t first, std::size_t last) {
         const std::uint16_t* s = sources + 4 * first;
         for (std::uint16_t* p = samples + 4 * first; p != samples + 4 * last; p += 4, s += 4) {
@@ -203,8 +209,10 @@ Image sharpenedNegativePixels(const Image& negative, const Image& sharpened, dou
     const cv::Mat processed = sharpenedBitmap(sharpened, space);
     stopIfCancelled(cancellation);
 
-    const SharpenDomain::ChannelTables forward = SharpenDomain::linearForwardLUTs(analysis, filmType);
-    const SharpenDomain::ChannelTables inverse = SharpenDomain::linearInverseLUTs(analysis, filmType);
+    const SharedChannelTables forwardTables = domainTables(SharpenDomainTableKind::linearForward, analysis, filmType);
+    const SharedChannelTables inverseTables = domainTables(SharpenDomainTableKind::linearInverse, analysis, filmType);
+    const SharpenDomain::ChannelTables& forward = *forwardTables;
+    const SharpenDomain::ChannelTables& inverse = *inverseTables;
     cv::Mat& result = negatives.result;
     const int width = result.cols, height = result.rows;
     const SharpenedRow row{{forward[0].data(), forward[1].data(), forward[2].data()},
@@ -261,7 +269,9 @@ Image SharpenDomain::composited(const Image& original, const Image& blendedPosit
         const cv::Mat positive = readBitmap(originalPositive, space);
         stopIfCancelled(cancellation);
 
-        const ChannelTables tables = linearInverseLUTs(analysis, filmType);
+        const SharedChannelTables inverseTables =
+            domainTables(SharpenDomainTableKind::linearInverse, analysis, filmType);
+        const ChannelTables& tables = *inverseTables;
         auto* n = negative.ptr<std::uint16_t>();
         const auto* source = negatives.source.ptr<std::uint16_t>();
         const auto* b = blended.ptr<std::uint16_t>();

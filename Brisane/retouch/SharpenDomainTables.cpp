@@ -1,5 +1,6 @@
 // The mapping tables of the sharpen domain: every per-sample mapping (logarithms, powers,
-// transfer curves) evaluated once per code, so an image pass is plain lookups.
+// transfer curves) evaluated once per code, so an image pass is plain lookups; the tables built
+// last are kept for the next call with the same channel points.
 
 #include <tbb/parallel_for.h>
 
@@ -8,6 +9,7 @@
 
 #include "Brisane/analysis/NegativeAutoAnalysis.h"
 #include "Brisane/retouch/SharpenDomain.h"
+#include "Brisane/retouch/SharpenDomainTables.h"
 
 namespace brisane {
 
@@ -70,6 +72,15 @@ std::array<const NegativeAutoAnalysis::ChannelPoints*, 3> domainChannelPoints(co
     return {&analysis.red, &analysis.green, &analysis.blue};
 }
 
+// Exactly the same numbers: equal, of the same sign (so −0 is not +0), and no NaN.
+bool sameKey(const std::array<double, 9>& a, const std::array<double, 9>& b)
+{
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (!(a[k] == b[k]) || std::signbit(a[k]) != std::signbit(b[k]))
+            return false;
+    return true;
+}
+
 // Three tables, entry c of channel k = entry(mapping of k, c), built in parallel.
 template <typename Entry>
 SharpenDomain::ChannelTables buildTables(const NegativeAutoAnalysis& analysis, FilmType filmType, Entry entry)
@@ -92,31 +103,92 @@ SharpenDomain::ChannelTables buildTables(const NegativeAutoAnalysis& analysis, F
 
 }  // namespace
 
+SharpenDomain::ChannelTables builtSharpenDomainTables(SharpenDomainTableKind kind, const NegativeAutoAnalysis& analysis,
+                                                      FilmType filmType)
+{
+    switch (kind) {
+    case SharpenDomainTableKind::encodedForward:
+        return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+            return codeOf(mapping.forward(srgbDecoded(code / 65535.0)));
+        });
+    case SharpenDomainTableKind::encodedInverse:
+        return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+            return codeOf(srgbEncoded(mapping.inverse(code, 1.0 / mapping.gamma)));
+        });
+    case SharpenDomainTableKind::linearForward:
+        return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+            return codeOf(mapping.forward(code / 65535.0));
+        });
+    case SharpenDomainTableKind::linearInverse:
+        return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
+            return codeOf(mapping.inverse(code, defaultInverseExponent));
+        });
+    }
+    return {};
+}
+
+SharpenDomainTableCache::SharpenDomainTableCache(std::size_t tablesPerKind) : tablesPerKind_(tablesPerKind) {}
+
+SharpenDomainTableCache& SharpenDomainTableCache::shared()
+{
+    static SharpenDomainTableCache cache;
+    return cache;
+}
+
+SharedChannelTables SharpenDomainTableCache::tables(SharpenDomainTableKind kind, const NegativeAutoAnalysis& analysis,
+                                                    FilmType filmType)
+{
+    Key key;
+    const auto points = domainChannelPoints(analysis, filmType);
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        key[3 * channel] = points[channel]->tWhite;
+        key[3 * channel + 1] = points[channel]->tBase;
+        key[3 * channel + 2] = points[channel]->gammaOverride.value_or(defaultExponent);
+    }
+    std::vector<Entry>& entries = entries_[std::size_t(kind)];
+    const auto find = [&] {
+        return std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return sameKey(entry.key, key); });
+    };
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = find(); found != entries.end()) {
+            std::rotate(entries.begin(), found, found + 1);
+            return entries.front().tables;
+        }
+    }
+    // Built without the lock: the build runs parallel tasks, and other kinds and keys stay served.
+    auto built = std::make_shared<const SharpenDomain::ChannelTables>(builtSharpenDomainTables(kind, analysis, filmType));
+    if (!sameKey(key, key) || tablesPerKind_ == 0)
+        return built;
+    std::lock_guard lock(mutex_);
+    if (auto found = find(); found != entries.end()) {  // built meanwhile by another caller
+        std::rotate(entries.begin(), found, found + 1);
+        return entries.front().tables;
+    }
+    entries.insert(entries.begin(), Entry{key, std::move(built)});
+    if (entries.size() > tablesPerKind_)
+        entries.pop_back();
+    return entries.front().tables;
+}
+
 SharpenDomain::ChannelTables SharpenDomain::encodedForwardLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
 {
-    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
-        return codeOf(mapping.forward(srgbDecoded(code / 65535.0)));
-    });
+    return *SharpenDomainTableCache::shared().tables(SharpenDomainTableKind::encodedForward, analysis, filmType);
 }
 
 SharpenDomain::ChannelTables SharpenDomain::encodedInverseLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
 {
-    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
-        return codeOf(srgbEncoded(mapping.inverse(code, 1.0 / mapping.gamma)));
-    });
+    return *SharpenDomainTableCache::shared().tables(SharpenDomainTableKind::encodedInverse, analysis, filmType);
 }
 
 SharpenDomain::ChannelTables SharpenDomain::linearForwardLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
 {
-    return buildTables(analysis, filmType,
-                       [](const ChannelMapping& mapping, int code) { return codeOf(mapping.forward(code / 65535.0)); });
+    return *SharpenDomainTableCache::shared().tables(SharpenDomainTableKind::linearForward, analysis, filmType);
 }
 
 SharpenDomain::ChannelTables SharpenDomain::linearInverseLUTs(const NegativeAutoAnalysis& analysis, FilmType filmType)
 {
-    return buildTables(analysis, filmType, [](const ChannelMapping& mapping, int code) {
-        return codeOf(mapping.inverse(code, defaultInverseExponent));
-    });
+    return *SharpenDomainTableCache::shared().tables(SharpenDomainTableKind::linearInverse, analysis, filmType);
 }
 
 }  // namespace brisane
