@@ -79,9 +79,9 @@ public:
         direct_ = !name || *name == NamedColorSpace::sRGB;
     }
 
-    // Whether a pixel whose alpha is `a` comes out as its own samples rounded to bytes: sRGB
-    // (or a profile read as sRGB), and no alpha or an exactly opaque one.
-    bool isPerSample(float a) const { return direct_ && (alphaMode_ == AlphaMode::none || a == 1.0f); }
+    // sRGB, or a profile read as sRGB: no colour match.
+    bool isDirect() const { return direct_; }
+    bool countsAlpha() const { return alphaMode_ != AlphaMode::none; }
 
     Rgb8 convert(float r, float g, float b, float a) const
     {
@@ -156,6 +156,14 @@ struct Bins {
     }
 };
 
+// Per byte value: 1 when it is 0 (a clipped shadow), 2 when it is 255 (a clipped highlight).
+constexpr std::array<std::uint8_t, 256> clipFlags = [] {
+    std::array<std::uint8_t, 256> flags{};
+    flags[0] = 1;
+    flags[255] = 2;
+    return flags;
+}();
+
 struct Counts {
     Bins bins;
     std::int64_t shadows = 0, highlights = 0;
@@ -179,25 +187,32 @@ void countPixels(const cv::Mat& mat, const std::vector<int>& rows, const std::ve
         else
             return bytes[s];
     };
+    // A pixel is its own samples rounded to bytes when no colour match is needed and it has no
+    // alpha that counts, or an alpha sample that reads as exactly 1 (only the maximum can).
+    const bool direct = conversion.isDirect();
+    const bool alphaCounts = alphaIndex >= 0 && conversion.countsAlpha();
+    constexpr Sample opaque = std::is_same_v<Sample, float> ? Sample(1) : std::numeric_limits<Sample>::max();
+    const bool opaqueReadsAsOne = float(opaque) * scale == 1.0f;
     const LuminanceWeights& weights = luminanceWeights();
     std::int64_t shadows = 0, highlights = 0;
     for (int row : rows) {
         const Sample* line = mat.ptr<Sample>(row);
         for (int column : columns) {
             const Sample* pixel = line + column;
-            const float a = alphaIndex < 0 ? 1.0f : float(pixel[alphaIndex]) * scale;
             Rgb8 p;
-            if (conversion.isPerSample(a)) {
+            if (direct && (!alphaCounts || (opaqueReadsAsOne && pixel[std::max(alphaIndex, 0)] == opaque))) {
                 const std::uint8_t first = toByteOfSample(pixel[0]);
                 p = grey ? Rgb8{first, first, first} : Rgb8{first, toByteOfSample(pixel[1]), toByteOfSample(pixel[2])};
             } else {
+                const float a = alphaIndex < 0 ? 1.0f : float(pixel[std::max(alphaIndex, 0)]) * scale;
                 const float first = float(pixel[0]) * scale;
                 p = grey ? conversion.convert(first, first, first, a)
                          : conversion.convert(first, float(pixel[1]) * scale, float(pixel[2]) * scale, a);
             }
             counts.bins.add(p, weights);
-            shadows += std::min({p.r, p.g, p.b}) == 0;
-            highlights += std::max({p.r, p.g, p.b}) == 255;
+            const unsigned clipped = clipFlags[p.r] | clipFlags[p.g] | clipFlags[p.b];
+            shadows += clipped & 1u;
+            highlights += clipped >> 1;
         }
     }
     counts.shadows = shadows;
