@@ -85,6 +85,8 @@ public:
                 continue;
             uchar* data = block->data;
             bytes_ -= block->bytes;
+            if (block->small)
+                smallBytes_ -= block->bytes;
             blocks_.erase(std::next(block).base());
             return data;
         }
@@ -97,15 +99,18 @@ public:
         std::vector<Block> released;
         {
             std::lock_guard lock(mutex_);
-            if (bytes < settings_.minimumBytes || bytes > settings_.maximumBytes)
+            const bool small = bytes < settings_.frameBytes;
+            if (bytes < settings_.minimumBytes || bytes > settings_.maximumBytes
+                || (small && bytes > settings_.smallMaximumBytes))
                 return false;
-            while (!blocks_.empty() && bytes_ + bytes > settings_.maximumBytes) {
-                released.push_back(blocks_.front());
-                bytes_ -= blocks_.front().bytes;
-                blocks_.pop_front();
-            }
-            blocks_.push_back({data, bytes, std::chrono::steady_clock::now()});
+            while (!blocks_.empty() && bytes_ + bytes > settings_.maximumBytes)
+                released.push_back(removeOldest([](const Block&) { return true; }));
+            while (small && smallBytes_ + bytes > settings_.smallMaximumBytes)
+                released.push_back(removeOldest([](const Block& block) { return block.small; }));
+            blocks_.push_back({data, bytes, std::chrono::steady_clock::now(), small});
             bytes_ += bytes;
+            if (small)
+                smallBytes_ += bytes;
             startReaperIfNeeded();
         }
         changed_.notify_all();
@@ -113,12 +118,12 @@ public:
         return true;
     }
 
-    // Gives every kept block back before a new mapping of `bytes` that counts as large: kept
-    // and alive blocks together then never exceed what was alive at once before.
+    // Gives the kept frame-sized blocks back before a new frame-sized mapping: kept and alive
+    // blocks together then exceed what was alive at once before by at most the kept small ones.
     void releaseBeforeMapping(std::size_t bytes)
     {
-        if (bytes >= settings().minimumBytes)
-            releaseAll();
+        if (bytes >= settings().frameBytes)
+            releaseFrameSized();
     }
 
     void releaseAll()
@@ -129,6 +134,18 @@ public:
             released.assign(blocks_.begin(), blocks_.end());
             blocks_.clear();
             bytes_ = 0;
+            smallBytes_ = 0;
+        }
+        unmap(released);
+    }
+
+    void releaseFrameSized()
+    {
+        std::vector<Block> released;
+        {
+            std::lock_guard lock(mutex_);
+            while (bytes_ > smallBytes_)
+                released.push_back(removeOldest([](const Block& block) { return !block.small; }));
         }
         unmap(released);
     }
@@ -160,7 +177,21 @@ private:
         uchar* data;
         std::size_t bytes;
         std::chrono::steady_clock::time_point keptAt;
+        bool small;  // below the frame size
     };
+
+    // Takes the oldest kept block that `matches` (one must) out of the kept ones; the mutex is held.
+    template <typename Matches>
+    Block removeOldest(Matches matches)
+    {
+        const auto oldest = std::find_if(blocks_.begin(), blocks_.end(), matches);
+        const Block block = *oldest;
+        blocks_.erase(oldest);
+        bytes_ -= block.bytes;
+        if (block.small)
+            smallBytes_ -= block.bytes;
+        return block;
+    }
 
     static void unmap(const std::vector<Block>& blocks)
     {
@@ -190,11 +221,8 @@ private:
                     return blocks_.empty() || blocks_.front().keptAt + settings_.maximumAge < due;
                 });
                 const auto now = std::chrono::steady_clock::now();
-                while (!blocks_.empty() && blocks_.front().keptAt + settings_.maximumAge <= now) {
-                    released.push_back(blocks_.front());
-                    bytes_ -= blocks_.front().bytes;
-                    blocks_.pop_front();
-                }
+                while (!blocks_.empty() && blocks_.front().keptAt + settings_.maximumAge <= now)
+                    released.push_back(removeOldest([](const Block&) { return true; }));
             }
             unmap(released);
         }
@@ -204,6 +232,7 @@ private:
     std::condition_variable changed_;
     std::deque<Block> blocks_;
     std::size_t bytes_ = 0;
+    std::size_t smallBytes_ = 0;  // of the blocks below the frame size
     LargeMatRecycling settings_;
     bool reaperStarted_ = false;
 };

@@ -34,14 +34,18 @@ cv::Mat allocateLargeMatToOverwrite(int rows, int cols, int type, std::size_t hu
 // producers: at most `maximumBytes` at once (the oldest given back first to make room), each at
 // most `maximumAge`; a background thread gives back the blocks that reached it. Only
 // allocateLargeMatToOverwrite takes them: every other allocation gets memory of its own, zeroed
-// by the system. Before a new block from `minimumBytes` on is mapped, every kept block is given
-// back, so that kept and alive blocks together never exceed what was alive at once before: the
-// peak memory stays as without reuse. Kept blocks count neither as alive nor in the peak of the
-// watch below.
+// by the system. Blocks below `frameBytes` (a loupe tile's, a model pass's tile buffers) form a
+// class of their own, of which at most `smallMaximumBytes` are kept. Before a new frame-sized block
+// is mapped, every kept frame-sized block is given back, so that kept and alive blocks together
+// exceed what was alive at once before by at most the small class's bound, and a frame's work never
+// gives back the small blocks the next tile takes. Kept blocks count neither as alive nor in the
+// peak of the watch below.
 struct LargeMatRecycling {
-    std::size_t minimumBytes = std::size_t(32) << 20;
+    std::size_t minimumBytes = hugePageSize;
     std::size_t maximumBytes = std::size_t(640) << 20;
     std::chrono::milliseconds maximumAge{2000};
+    std::size_t frameBytes = std::size_t(32) << 20;
+    std::size_t smallMaximumBytes = std::size_t(16) << 20;
 };
 void setLargeMatRecycling(const LargeMatRecycling& recycling);
 LargeMatRecycling largeMatRecycling();

@@ -91,13 +91,14 @@ private:
 // The tiles in flight, in and out (25 MB for 4 tiles of 512): on huge pages, because a pass runs
 // on whichever worker thread calls it, whose heap gives the memory back between passes, so that
 // in 4 KB pages every pass faulted some 6 000 pages in before its first tile. Every value is
-// written before it is read (the input rows, the model's outputs).
+// written before it is read (the input rows, the model's outputs), so the buffer may take a block
+// an earlier pass left: a loupe tile's pass then faults nothing in.
 class TileBuffer {
 public:
     explicit TileBuffer(std::size_t count)
     {
         try {
-            values_ = allocateLargeMat(1, int(count), CV_32F, hugePageSize);
+            values_ = allocateLargeMatToOverwrite(1, int(count), CV_32F, hugePageSize);
         } catch (const std::bad_alloc&) {
             throw DenoisePass::PassError::contextCreationFailed();
         }

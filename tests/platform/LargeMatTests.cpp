@@ -78,14 +78,14 @@ namespace {
 constexpr std::size_t eightMegabytes = 8'000'000;  // a 1000 × 1000 4-channel 16-bit matrix
 constexpr std::size_t keptSize = std::size_t(8) << 20;  // its block, rounded to huge pages
 
-// Recycling rules for small blocks for the length of a test; the defaults (and nothing kept)
-// afterwards.
+// The recycling rules of frame-sized blocks applied from 2 MB on, for the length of a test; the
+// defaults (and nothing kept) afterwards.
 class SmallBlockRecycling {
 public:
     explicit SmallBlockRecycling(std::size_t maximumBytes = std::size_t(64) << 20,
                                  std::chrono::milliseconds maximumAge = std::chrono::minutes(1))
     {
-        brisane::setLargeMatRecycling({std::size_t(2) << 20, maximumBytes, maximumAge});
+        brisane::setLargeMatRecycling({std::size_t(2) << 20, maximumBytes, maximumAge, std::size_t(2) << 20});
     }
     ~SmallBlockRecycling() { brisane::setLargeMatRecycling({}); }
 };
@@ -183,6 +183,42 @@ TEST(LargeMat, KeptBlocksStayWithinTheirBoundsAndAge)
     }
     brisane::setLargeMatRecycling({});
     EXPECT_EQ(brisane::largeMatRecycling().maximumBytes, std::size_t(640) << 20);
+}
+
+// Blocks below the frame size (a tile's) are a class of their own: a new frame-sized mapping gives
+// back only the kept frame-sized blocks, a new small mapping gives back nothing, and at most the
+// small class's maximum of them is kept (the oldest given back first).
+TEST(LargeMat, SmallBlocksOutliveAFrameSizedMappingWithinTheirOwnBound)
+{
+    const std::size_t frameBytes = std::size_t(16) << 20;
+    brisane::setLargeMatRecycling({std::size_t(2) << 20, std::size_t(640) << 20, std::chrono::minutes(1), frameBytes,
+                                   std::size_t(20) << 20});
+    const auto frameSized = [] { return brisane::allocateLargeMat(2000, 1250, CV_16UC4, brisane::hugePageSize); };
+    {
+        cv::Mat frame = frameSized();  // 20 MB
+        frame.setTo(cv::Scalar::all(9));
+        frame.release();
+        freeMatricesOf({7});
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), (std::size_t(20) << 20) + keptSize);
+        const cv::Mat small = brisane::allocateLargeMat(1500, 1000, CV_16UC4, brisane::hugePageSize);  // 12 MB
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), (std::size_t(20) << 20) + keptSize) << "a small mapping gives nothing back";
+        const cv::Mat another = frameSized();
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), keptSize) << "a frame-sized mapping gives back only frame-sized blocks";
+        EXPECT_TRUE(allOf(brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4), 7));
+    }
+    {
+        brisane::releaseRecycledLargeMats();
+        freeMatricesOf({1, 2, 3});  // 24 MB of small blocks; room for two
+        EXPECT_EQ(brisane::recycledLargeMatBytes(), 2 * keptSize);
+        const cv::Mat newest = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        const cv::Mat older = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        const cv::Mat fresh = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+        EXPECT_TRUE(allOf(newest, 3));
+        EXPECT_TRUE(allOf(older, 2));
+        EXPECT_TRUE(allOf(fresh, 0)) << "the oldest small block was given back";
+    }
+    brisane::setLargeMatRecycling({});
+    EXPECT_EQ(brisane::largeMatRecycling().minimumBytes, brisane::hugePageSize);
 }
 
 // A kept block is no matrix: the watch counts it from when it is handed out again.
