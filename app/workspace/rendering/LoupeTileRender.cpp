@@ -3,9 +3,9 @@
 // rendered by the preview engine as a tile placed in the whole frame, and published while the
 // frame and the detail tool are still current. The raw model outputs are cached apart from their
 // blends, so an amount change only blends again; every failure ends the render silently. The
-// steps after the denoise model run in one worker call (two when the sharpen model runs, whose
-// output the task caches in between): a tile's calls take a few milliseconds each, and every hop
-// between the main thread and a worker added as much under load.
+// steps after the denoise model run in one worker call, the sharpen model's included: a tile's
+// calls take a few milliseconds each, and every hop between the main thread and a worker added
+// as much under load.
 //
 // A model output is stored only while the frame's decode is still the image its tile was cut from:
 // after a new decode of the same size, the old pixels would otherwise come back under a key
@@ -50,9 +50,10 @@ auto loupeModelPass(std::shared_ptr<RetouchingPort> port, std::shared_ptr<brisan
 // The tile's steps after its denoise model, made in one call on a worker, so that an amount
 // change costs one hop to a worker and back instead of one per step: the denoise blend, the
 // sharpen model's pass over the tile's automatic positive when no output of it is cached, the
-// sharpened negative and the engine render. A fresh sharpen output ends the call: the task
-// caches it (also when the render was superseded meanwhile) and a second call goes on from the
-// working tile it returned. Cancellation is looked at after each step but the model pass.
+// sharpened negative and the engine render. The sharpen model's pass is not cancelled with the
+// render, and its output comes back also when the render was superseded or failed after it, so
+// that the task caches it for the next one. Cancellation is looked at after each step but the
+// model pass.
 struct LoupeTileSteps {
     struct Sharpening {
         brisane::NegativeAutoAnalysis analysis;
@@ -63,9 +64,8 @@ struct LoupeTileSteps {
         std::shared_ptr<brisane::DenoisePass> pass;  // else the model that makes it
     };
     struct Result {
-        std::optional<brisane::Image> freshSharpened;  // with the working tile it was made for
-        brisane::Image working;
-        brisane::Image sample;  // the render, when the steps ran to their end
+        std::optional<brisane::Image> freshSharpened;  // the sharpen model's output, when it ran
+        brisane::Image sample;                         // the render, when the steps ran to their end
     };
 
     std::shared_ptr<RetouchingPort> retouching;
@@ -74,7 +74,6 @@ struct LoupeTileSteps {
     std::optional<brisane::Image> denoised;  // the denoise model's output, when denoising
     double denoiseAmount = 0;
     brisane::DenoisePass::BlendMode denoiseMode{};
-    std::optional<brisane::Image> working;  // the denoised tile, when an earlier call made it
     std::optional<Sharpening> sharpening;
     brisane::NegativeConversionRecipe renderRecipe;
     std::optional<brisane::NegativeAutoAnalysis> analysis;
@@ -82,32 +81,47 @@ struct LoupeTileSteps {
 
     Result run(const brisane::CancellationToken& token) const
     {
-        const auto stopIfCancelled = [&token] {
-            if (token.isCancelled())
-                throw brisane::CancellationError();
-        };
-        Result result;
-        brisane::Image image = working.value_or(tile);
-        if (!working && denoised) {
+        brisane::Image image = tile;
+        if (denoised) {
             image = retouching->blended(tile, *denoised, denoiseAmount, denoiseMode, token);
-            stopIfCancelled();
+            stopIfCancelled(token);
         }
-        if (sharpening && !sharpening->sharpened) {
+        Result result;
+        std::optional<brisane::Image> sharpened = sharpening ? sharpening->sharpened : std::nullopt;
+        if (sharpening && !sharpened) {
             const brisane::Image positive =
                 retouching->sharpenAutoPositive(image, sharpening->analysis, sharpening->filmType, token);
-            stopIfCancelled();
-            // Not cancelled with the render: its output fills the cache for the next one.
+            stopIfCancelled(token);
             result.freshSharpened = retouching->processedImage(*sharpening->pass, positive, {}, brisane::CancellationToken());
-            result.working = image;
-            return result;
+            sharpened = result.freshSharpened;
         }
-        if (sharpening) {
-            image = retouching->sharpenedNegative(image, *sharpening->sharpened, sharpening->amount, sharpening->mode,
-                                                  sharpening->analysis, sharpening->filmType, token);
-            stopIfCancelled();
+        try {
+            result.sample = sampleOf(image, sharpened, token);
+        } catch (...) {
+            if (!result.freshSharpened)
+                throw;  // the output goes back to be cached; the render ends without a sample
         }
-        result.sample = engine->renderPreviewRegion(image, renderRecipe, analysis, {}, 1.0, frameRect, token);
         return result;
+    }
+
+private:
+    static void stopIfCancelled(const brisane::CancellationToken& token)
+    {
+        if (token.isCancelled())
+            throw brisane::CancellationError();
+    }
+
+    // The working tile sharpened with the model's output, when sharpening, and rendered.
+    brisane::Image sampleOf(brisane::Image image, const std::optional<brisane::Image>& sharpened,
+                            const brisane::CancellationToken& token) const
+    {
+        stopIfCancelled(token);
+        if (sharpening) {
+            image = retouching->sharpenedNegative(image, *sharpened, sharpening->amount, sharpening->mode,
+                                                  sharpening->analysis, sharpening->filmType, token);
+            stopIfCancelled(token);
+        }
+        return engine->renderPreviewRegion(image, renderRecipe, analysis, {}, 1.0, frameRect, token);
     }
 };
 
@@ -228,30 +242,25 @@ Task<void> WorkspaceModel::renderLoupeTile()
                 steps.sharpening->pass = sharpenPass;
         }
 
-        // The flag covers the sharpen model's call from the tile's positive to its output.
+        // The flag covers the sharpen model's call, from the tile's positive on, to the worker's answer.
         const bool sharpenModelRuns = steps.sharpening && steps.sharpening->pass;
         if (sharpenModelRuns)
             setLoupeModelRunning(true);
         LoupeTileSteps::Result made;
         try {
-            auto run = [steps](const brisane::CancellationToken& token) { return steps.run(token); };
+            auto run = [steps = std::move(steps)](const brisane::CancellationToken& token) { return steps.run(token); };
             made = co_await onWorkerWithToken(WorkerLane::interactive, std::move(run));
         } catch (...) {
             if (sharpenModelRuns)
                 setLoupeModelRunning(false);
             throw;
         }
-        if (made.freshSharpened) {
-            if (decodeUnchanged())
-                setLoupeSharpenedTile(LoupeSharpenedTile{sharpenKey, *made.freshSharpened});
+        if (made.freshSharpened && decodeUnchanged())
+            setLoupeSharpenedTile(LoupeSharpenedTile{sharpenKey, *made.freshSharpened});
+        if (sharpenModelRuns)
             setLoupeModelRunning(false);
-            stopIfLoupeCancelled();
-            steps.sharpening->sharpened = std::move(made.freshSharpened);
-            steps.sharpening->pass.reset();
-            steps.working = std::move(made.working);
-            auto rest = [steps](const brisane::CancellationToken& token) { return steps.run(token); };
-            made = co_await onWorkerWithToken(WorkerLane::interactive, std::move(rest));
-        }
+        if (made.sample.isNull())
+            co_return;  // superseded or failed after the sharpen model
         if (thisTask::isCancelled() || state_->activeJobID != frame || state_->activeTool != Tool::detail)
             co_return;
         setLoupeImage(made.sample);

@@ -1,9 +1,11 @@
 // The loupe tile's steps after its denoise output follow each other on a worker: an amount change
-// goes back to the main thread only to cache a fresh sharpen output, so under load the sample
-// does not wait for the main thread between its blends, mapping, model and render. Over fakes
-// on virtual time; every retouching call is answered by the test.
+// never goes back to the main thread before the render, so under load the sample does not wait
+// for the main thread between its blends, mapping, model and render; the sharpen model's output
+// is cached when the call comes back, also when the render was superseded or failed after it.
+// Over fakes on virtual time; every retouching call is answered by the test.
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -99,7 +101,7 @@ struct SteppedLoupe {
     }
 };
 
-TEST(LoupeTileSteps, ADenoiseAmountChangeGoesBackToTheMainThreadOnlyToCacheTheSharpenOutput)
+TEST(LoupeTileSteps, ADenoiseAmountChangeMakesTheTileInOneGoWithTheSharpenModel)
 {
     SteppedLoupe loupe;
     loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
@@ -109,6 +111,7 @@ TEST(LoupeTileSteps, ADenoiseAmountChangeGoesBackToTheMainThreadOnlyToCacheTheSh
     const std::size_t first = loupe.bench.retouching->calls().size();
     const int positives = loupe.countOf(Kind::autoPositive) + 1;
     const int modelPasses = loupe.countOf(Kind::modelPass) + 1;
+    const int sharpenedNegatives = loupe.countOf(Kind::sharpenedNegative) + 1;
     loupe.edit([](brisane::NegativeConversionRecipe& recipe) { recipe.denoiseAmount = 55; });
     loupe.model->restartLoupeRender();
     loupe.answer(Kind::blended, 951);
@@ -116,7 +119,9 @@ TEST(LoupeTileSteps, ADenoiseAmountChangeGoesBackToTheMainThreadOnlyToCacheTheSh
     loupe.answer(Kind::autoPositive, 961);
     EXPECT_TRUE(loupe.arrivesWithoutTheMainThread(Kind::modelPass, modelPasses));
     loupe.answer(Kind::modelPass, 971);
-    loupe.answer(Kind::sharpenedNegative, 981);  // after the sharpen output was cached
+    EXPECT_TRUE(loupe.arrivesWithoutTheMainThread(Kind::sharpenedNegative, sharpenedNegatives));
+    EXPECT_TRUE(loupe.model->loupeModelRunning()) << "until the call comes back";
+    loupe.answer(Kind::sharpenedNegative, 981);
     loupe.settleLoupe();
     EXPECT_EQ(loupe.kindsSince(first),
               (std::vector<Kind>{Kind::blended, Kind::autoPositive, Kind::modelPass, Kind::sharpenedNegative}))
@@ -168,6 +173,32 @@ TEST(LoupeTileSteps, ARenderSupersededDuringTheSharpenModelStillCachesItsOutput)
     EXPECT_FALSE(loupe.model->loupeModelRunning());
     EXPECT_TRUE(loupe.model->loupeImage().isNull()) << "nothing published";
     EXPECT_EQ(loupe.countOf(Kind::sharpenedNegative), 0);
+}
+
+// A library failure after the sharpen model ends the render silently, its output cached all the
+// same: the next render takes it.
+TEST(LoupeTileSteps, AFailureAfterTheSharpenModelStillCachesItsOutput)
+{
+    SteppedLoupe loupe;
+    loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
+    loupe.answer(Kind::modelPass, 900);
+    loupe.answer(Kind::blended, 950);
+    loupe.answer(Kind::autoPositive, 960);
+    loupe.answer(Kind::modelPass, 970);
+    loupe.bench.retouching->waitForCall(loupe.bench.scheduler, Kind::sharpenedNegative)
+        ->fail(std::make_exception_ptr(std::runtime_error("the sharpen domain failed")));
+    loupe.settleLoupe();
+    EXPECT_TRUE(loupe.model->loupeSharpenedTile());
+    EXPECT_FALSE(loupe.model->loupeModelRunning());
+    EXPECT_TRUE(loupe.model->loupeImage().isNull()) << "nothing published";
+
+    const int modelPasses = loupe.countOf(Kind::modelPass);
+    loupe.model->restartLoupeRender();
+    loupe.answer(Kind::blended, 951);
+    loupe.answer(Kind::sharpenedNegative, 981);
+    loupe.settleLoupe();
+    EXPECT_EQ(loupe.countOf(Kind::modelPass), modelPasses) << "both outputs reused";
+    EXPECT_FALSE(loupe.model->loupeImage().isNull());
 }
 
 }  // namespace
