@@ -112,6 +112,20 @@ bool allOf(const cv::Mat& mat, int value)
     return cv::countNonZero(difference) == 0;
 }
 
+// Frees three 8 MB matrices where the rules leave room for two: the two newest are kept and taken
+// newest first; the oldest was given back, so a third matrix gets a block new to the process.
+void expectOnlyTheNewestTwoOfThreeKept()
+{
+    freeMatricesOf({1, 2, 3});
+    EXPECT_EQ(brisane::recycledLargeMatBytes(), 2 * keptSize);
+    const cv::Mat newest = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+    const cv::Mat older = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+    const cv::Mat fresh = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
+    EXPECT_TRUE(allOf(newest, 3));
+    EXPECT_TRUE(allOf(older, 2));
+    EXPECT_TRUE(allOf(fresh, 0)) << "the oldest block was given back";
+}
+
 }  // namespace
 
 // A freed block is kept, and only a matrix to overwrite of the same size takes it: any other
@@ -150,14 +164,7 @@ TEST(LargeMat, KeptBlocksStayWithinTheirBoundsAndAge)
 {
     {
         SmallBlockRecycling recycling(std::size_t(20) << 20);  // room for two blocks of 8 MB
-        freeMatricesOf({1, 2, 3});
-        EXPECT_EQ(brisane::recycledLargeMatBytes(), 2 * keptSize);
-        const cv::Mat newest = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        const cv::Mat older = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        const cv::Mat fresh = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        EXPECT_TRUE(allOf(newest, 3));
-        EXPECT_TRUE(allOf(older, 2));
-        EXPECT_TRUE(allOf(fresh, 0)) << "the oldest block was given back";
+        expectOnlyTheNewestTwoOfThreeKept();
     }
     {
         SmallBlockRecycling recycling;
@@ -208,14 +215,7 @@ TEST(LargeMat, SmallBlocksOutliveAFrameSizedMappingWithinTheirOwnBound)
     }
     {
         brisane::releaseRecycledLargeMats();
-        freeMatricesOf({1, 2, 3});  // 24 MB of small blocks; room for two
-        EXPECT_EQ(brisane::recycledLargeMatBytes(), 2 * keptSize);
-        const cv::Mat newest = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        const cv::Mat older = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        const cv::Mat fresh = brisane::allocateLargeMatToOverwrite(1000, 1000, CV_16UC4);
-        EXPECT_TRUE(allOf(newest, 3));
-        EXPECT_TRUE(allOf(older, 2));
-        EXPECT_TRUE(allOf(fresh, 0)) << "the oldest small block was given back";
+        expectOnlyTheNewestTwoOfThreeKept();  // small blocks within their own bound
     }
     brisane::setLargeMatRecycling({});
     EXPECT_EQ(brisane::largeMatRecycling().minimumBytes, brisane::hugePageSize);

@@ -81,12 +81,18 @@ struct SteppedLoupe {
     {
         ASSERT_TRUE(bench.scheduler.runUntil([&] { return model->loupeRenderTask() && model->loupeRenderTask()->isDone(); }));
     }
-    // Answers the first tile's calls, both models running: nothing is cached yet.
-    void renderFirstTile()
+    // Answers the first tile's calls up to its sharpen model, which is then on its way: nothing is
+    // cached yet.
+    void answerUpToTheSharpenModel()
     {
         answer(Kind::modelPass, 900);  // the tile's denoise model
         answer(Kind::blended, 950);
         answer(Kind::autoPositive, 960);
+    }
+    // Answers the first tile's calls, both models running.
+    void renderFirstTile()
+    {
+        answerUpToTheSharpenModel();
         answer(Kind::modelPass, 970);  // the sharpen model
         answer(Kind::sharpenedNegative, 980);
         settleLoupe();
@@ -160,9 +166,7 @@ TEST(LoupeTileSteps, ARenderSupersededDuringTheSharpenModelStillCachesItsOutput)
 {
     SteppedLoupe loupe;
     loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
-    loupe.answer(Kind::modelPass, 900);
-    loupe.answer(Kind::blended, 950);
-    loupe.answer(Kind::autoPositive, 960);
+    loupe.answerUpToTheSharpenModel();
     auto sharpen = loupe.bench.retouching->waitForCall(loupe.bench.scheduler, Kind::modelPass);
     EXPECT_TRUE(loupe.model->loupeModelRunning());
     const Task<void> first = *loupe.model->loupeRenderTask();
@@ -181,9 +185,7 @@ TEST(LoupeTileSteps, AFailureAfterTheSharpenModelStillCachesItsOutput)
 {
     SteppedLoupe loupe;
     loupe.model->setActiveTool(WorkspaceModel::Tool::detail);
-    loupe.answer(Kind::modelPass, 900);
-    loupe.answer(Kind::blended, 950);
-    loupe.answer(Kind::autoPositive, 960);
+    loupe.answerUpToTheSharpenModel();
     loupe.answer(Kind::modelPass, 970);
     loupe.bench.retouching->waitForCall(loupe.bench.scheduler, Kind::sharpenedNegative)
         ->fail(std::make_exception_ptr(std::runtime_error("the sharpen domain failed")));
