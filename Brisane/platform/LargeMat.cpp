@@ -306,15 +306,16 @@ private:
     bool takesRecycled_;
 };
 
-// One allocator per threshold and kind asked for (a handful); they outlive every matrix: never
-// destroyed.
+// One allocator per threshold and kind asked for (a handful); they, and the table that finds
+// them, outlive every matrix: never destroyed, since a worker may still allocate while the
+// program exits.
 cv::MatAllocator* largeMatAllocator(std::size_t hugePagesFrom, bool takesRecycled)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<std::size_t, bool>, cv::MatAllocator*> allocators;
-    std::lock_guard lock(mutex);
+    static std::mutex* const mutex = new std::mutex;
+    static auto* const allocators = new std::map<std::pair<std::size_t, bool>, cv::MatAllocator*>;
+    std::lock_guard lock(*mutex);
     const std::size_t threshold = std::max(hugePagesFrom, hugePageSize);
-    cv::MatAllocator*& allocator = allocators[{threshold, takesRecycled}];
+    cv::MatAllocator*& allocator = (*allocators)[{threshold, takesRecycled}];
     if (!allocator)
         allocator = new LargeMatAllocator(threshold, takesRecycled);
     return allocator;
