@@ -8,14 +8,10 @@
 
 namespace brisane {
 
-namespace {
-
 std::size_t roundedToHugePages(std::size_t bytes)
 {
     return (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
 }
-
-}  // namespace
 
 void* mapHugePageBlock(std::size_t bytes)
 {

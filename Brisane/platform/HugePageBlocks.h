@@ -13,6 +13,9 @@
 
 namespace brisane {
 
+// `bytes` rounded up to whole huge pages: what a block of that size takes.
+std::size_t roundedToHugePages(std::size_t bytes);
+
 // A mapping of `bytes` (rounded up to whole huge pages) aligned to a huge page, with the advice
 // to back it by huge pages; null when the system has no memory for it.
 void* mapHugePageBlock(std::size_t bytes);

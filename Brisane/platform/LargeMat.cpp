@@ -4,8 +4,6 @@
 
 #include <tbb/parallel_for.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -50,21 +48,6 @@ void countRelease(const cv::UMatData& block)
 
 constexpr int mappedBlock = 1;  // in UMatData::allocatorFlags_: the block is a mapping of its own
 
-std::size_t roundedToHugePages(std::size_t bytes)
-{
-    return (bytes + hugePageSize - 1) / hugePageSize * hugePageSize;
-}
-
-// A mapping of its own for `bytes`, 2 MB aligned and advised to be backed by huge pages; null
-// when the system has no memory for it. Freed with munmap, the memory goes back to the system
-// at once: a block from the heap instead (below glibc's 32 MB mapping threshold) stays in the
-// calling thread's arena, and the export's calls run on changing worker threads, so that every
-// arena kept a copy of the tiles in flight.
-uchar* mapHugePages(std::size_t bytes)
-{
-    return static_cast<uchar*>(mapHugePageBlock(bytes));
-}
-
 // Freed mappings kept for reuse (see LargeMatRecycling), newest last. Made once and never
 // destroyed: matrices freed during the program's exit and the thread that gives old blocks back
 // may still reach it.
@@ -80,17 +63,9 @@ public:
     uchar* take(std::size_t bytes)
     {
         std::lock_guard lock(mutex_);
-        for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
-            if (block->bytes != bytes)
-                continue;
-            uchar* data = block->data;
-            bytes_ -= block->bytes;
-            if (block->small)
-                smallBytes_ -= block->bytes;
-            blocks_.erase(std::next(block).base());
-            return data;
-        }
-        return nullptr;
+        const auto newest =
+            std::find_if(blocks_.rbegin(), blocks_.rend(), [bytes](const Block& block) { return block.bytes == bytes; });
+        return newest == blocks_.rend() ? nullptr : removeAt(std::next(newest).base()).data;
     }
 
     // Keeps a freed mapping of `bytes` for reuse; false when it is not kept (the caller unmaps it).
@@ -180,23 +155,28 @@ private:
         bool small;  // below the frame size
     };
 
-    // Takes the oldest kept block that `matches` (one must) out of the kept ones; the mutex is held.
-    template <typename Matches>
-    Block removeOldest(Matches matches)
+    // Takes a kept block out of the kept ones; the mutex is held.
+    Block removeAt(std::deque<Block>::iterator at)
     {
-        const auto oldest = std::find_if(blocks_.begin(), blocks_.end(), matches);
-        const Block block = *oldest;
-        blocks_.erase(oldest);
+        const Block block = *at;
+        blocks_.erase(at);
         bytes_ -= block.bytes;
         if (block.small)
             smallBytes_ -= block.bytes;
         return block;
     }
 
+    // Takes the oldest kept block that `matches` (one must) out of the kept ones; the mutex is held.
+    template <typename Matches>
+    Block removeOldest(Matches matches)
+    {
+        return removeAt(std::find_if(blocks_.begin(), blocks_.end(), matches));
+    }
+
     static void unmap(const std::vector<Block>& blocks)
     {
         for (const Block& block : blocks)
-            ::munmap(block.data, block.bytes);
+            unmapHugePageBlock(block.data, block.bytes);
     }
 
     void startReaperIfNeeded()
@@ -239,7 +219,10 @@ private:
 
 // OpenCV's standard allocation, except that large blocks are mappings of their own, 2 MB aligned
 // with huge-page advice, and given back to the system or kept for reuse when freed. An allocator
-// that `takesRecycled` hands out kept blocks of the right size first.
+// that `takesRecycled` hands out kept blocks of the right size first. A block from the heap
+// instead (below glibc's 32 MB mapping threshold) would stay in the calling thread's arena once
+// freed, and the export's calls run on changing worker threads, so that every arena kept a copy
+// of the tiles in flight.
 class LargeMatAllocator final : public cv::MatAllocator {
 public:
     LargeMatAllocator(std::size_t hugePagesFrom, bool takesRecycled)
@@ -269,7 +252,7 @@ public:
             if (mapped && !data)
                 RecycledBlocks::shared().releaseBeforeMapping(total);
             if (!data)
-                data = mapped ? mapHugePages(total) : static_cast<uchar*>(std::malloc(total));
+                data = static_cast<uchar*>(mapped ? mapHugePageBlock(total) : std::malloc(total));
             if (!data)
                 throw std::bad_alloc();
         }
@@ -293,7 +276,7 @@ public:
         if (u->allocatorFlags_ & mappedBlock) {
             const std::size_t bytes = roundedToHugePages(u->size);
             if (!RecycledBlocks::shared().keep(u->origdata, bytes))
-                ::munmap(u->origdata, bytes);
+                unmapHugePageBlock(u->origdata, bytes);
         }
         else if (!(u->flags & cv::UMatData::USER_ALLOCATED))
             std::free(u->origdata);

@@ -23,14 +23,6 @@ void stopIfCancelled(const CancellationToken& cancellation)
         throw CancellationError();
 }
 
-// The processed image in the working format, read in place when it already is (it is only read).
-cv::Mat processedBitmap(const Image& processed, const ColorSpace& space)
-{
-    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(processed, space))
-        return *pixels;
-    return workingBitmap(processed, space);
-}
-
 Image blendPixels(const Image& original, const Image& processed, double amount, DenoisePass::BlendMode mode,
                   const CancellationToken& cancellation)
 {
@@ -42,7 +34,7 @@ Image blendPixels(const Image& original, const Image& processed, double amount, 
     WorkingReadAndWrite bitmaps = workingReadAndWrite(original, space);
     cv::Mat& result = bitmaps.write;
     stopIfCancelled(cancellation);
-    const cv::Mat other = processedBitmap(processed, space);
+    const cv::Mat other = readOnlyWorkingBitmap(processed, space);
     stopIfCancelled(cancellation);
 
     const float a = blendRows::rowAmount(amount);

@@ -145,13 +145,11 @@ bool sameSize(const Image& a, const Image& b)
     return !a.isNull() && !b.isNull() && a.width() == b.width() && a.height() == b.height();
 }
 
-// The sharpened image in the working format, read in place when it already is (it is only read);
-// drawn otherwise, failing as the blend does.
-cv::Mat sharpenedBitmap(const Image& sharpened, const ColorSpace& space)
+// A negative's sample with the change from the original positive's inverse `o` to the blended
+// positive's `m` carried over; exactly the sample where the two agree.
+std::uint16_t compositedSample(int was, int m, int o)
 {
-    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(sharpened, space))
-        return *pixels;
-    return workingBitmap(sharpened, space);
+    return m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
 }
 
 // The chain autoPositive → DenoisePass::blended → composited for one row, pixel by pixel: the
@@ -171,12 +169,8 @@ struct SharpenedRow {
                                                forward[2][negative[2]], negative[3]};
             std::uint16_t blended[4];
             blendRows::blendPixel<Mode>(positive, sharpened, blended, amount);
-            for (int c = 0; c < 3; ++c) {
-                const int m = inverse[c][blended[c]];
-                const int o = inverse[c][positive[c]];
-                const int was = negative[c];
-                result[c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
-            }
+            for (int c = 0; c < 3; ++c)
+                result[c] = compositedSample(negative[c], inverse[c][blended[c]], inverse[c][positive[c]]);
             result[3] = negative[3];
         }
     }
@@ -206,7 +200,7 @@ Image sharpenedNegativePixels(const Image& negative, const Image& sharpened, dou
     const ColorSpace space = rgbDrawingSpace(negative);
     MappedBitmaps negatives = mappedBitmaps(negative, space);
     stopIfCancelled(cancellation);
-    const cv::Mat processed = sharpenedBitmap(sharpened, space);
+    const cv::Mat processed = readOnlyWorkingBitmap(sharpened, space);  // fails as the blend does
     stopIfCancelled(cancellation);
 
     const SharedChannelTables forwardTables = domainTables(SharpenDomainTableKind::linearForward, analysis, filmType);
@@ -278,12 +272,8 @@ Image SharpenDomain::composited(const Image& original, const Image& blendedPosit
         const auto* p = positive.ptr<std::uint16_t>();
         forEachChunk(pixelCount(negative), cancellation, [&](std::size_t first, std::size_t last) {
             for (std::size_t k = 4 * first; k != 4 * last; k += 4) {
-                for (std::size_t c = 0; c < 3; ++c) {
-                    const int m = tables[c][b[k + c]];
-                    const int o = tables[c][p[k + c]];
-                    const int was = source[k + c];
-                    n[k + c] = m != o ? std::uint16_t(std::clamp(was + m - o, 0, 65535)) : std::uint16_t(was);
-                }
+                for (std::size_t c = 0; c < 3; ++c)
+                    n[k + c] = compositedSample(source[k + c], tables[c][b[k + c]], tables[c][p[k + c]]);
                 n[k + 3] = source[k + 3];
             }
         });

@@ -131,8 +131,8 @@ SharpenDomainTableCache::SharpenDomainTableCache(std::size_t tablesPerKind) : ta
 
 SharpenDomainTableCache& SharpenDomainTableCache::shared()
 {
-    static SharpenDomainTableCache cache;
-    return cache;
+    static auto* const cache = new SharpenDomainTableCache;  // never destroyed: workers may map during exit
+    return *cache;
 }
 
 SharedChannelTables SharpenDomainTableCache::tables(SharpenDomainTableKind kind, const NegativeAutoAnalysis& analysis,
@@ -146,25 +146,27 @@ SharedChannelTables SharpenDomainTableCache::tables(SharpenDomainTableKind kind,
         key[3 * channel + 2] = points[channel]->gammaOverride.value_or(defaultExponent);
     }
     std::vector<Entry>& entries = entries_[std::size_t(kind)];
-    const auto find = [&] {
-        return std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return sameKey(entry.key, key); });
+    // The kept tables of the key, made the most recently used; none when not kept. The mutex is held.
+    const auto kept = [&]() -> SharedChannelTables {
+        const auto found =
+            std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return sameKey(entry.key, key); });
+        if (found == entries.end())
+            return nullptr;
+        std::rotate(entries.begin(), found, found + 1);
+        return entries.front().tables;
     };
     {
         std::lock_guard lock(mutex_);
-        if (auto found = find(); found != entries.end()) {
-            std::rotate(entries.begin(), found, found + 1);
-            return entries.front().tables;
-        }
+        if (SharedChannelTables tables = kept())
+            return tables;
     }
     // Built without the lock: the build runs parallel tasks, and other kinds and keys stay served.
     auto built = std::make_shared<const SharpenDomain::ChannelTables>(builtSharpenDomainTables(kind, analysis, filmType));
     if (!sameKey(key, key) || tablesPerKind_ == 0)
         return built;
     std::lock_guard lock(mutex_);
-    if (auto found = find(); found != entries.end()) {  // built meanwhile by another caller
-        std::rotate(entries.begin(), found, found + 1);
-        return entries.front().tables;
-    }
+    if (SharedChannelTables tables = kept())  // built meanwhile by another caller
+        return tables;
     entries.insert(entries.begin(), Entry{key, std::move(built)});
     if (entries.size() > tablesPerKind_)
         entries.pop_back();

@@ -44,6 +44,13 @@ std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace
     return std::nullopt;
 }
 
+cv::Mat readOnlyWorkingBitmap(const Image& image, const ColorSpace& space)
+{
+    if (std::optional<cv::Mat> pixels = workingPixelsInPlace(image, space))
+        return *pixels;
+    return workingBitmap(image, space);
+}
+
 std::optional<cv::Mat> tryUnwrittenWorkingBitmap(int width, int height)
 {
     if (width <= 0 || height <= 0)

@@ -24,6 +24,10 @@ cv::Mat workingBitmap(const Image& image, const ColorSpace& space);
 // shared and only to be read; otherwise none.
 std::optional<cv::Mat> workingPixelsInPlace(const Image& image, const ColorSpace& space);
 
+// The image as a working bitmap in `space` that is only read: its own pixels when they already are
+// one, else drawn. Throws as workingBitmap.
+cv::Mat readOnlyWorkingBitmap(const Image& image, const ColorSpace& space);
+
 // An unwritten working bitmap of width × height with pixels the caller owns (continuous, on huge
 // pages as a whole frame's), for a result written from sources read in place: the caller writes
 // every sample, since the memory may be a freed bitmap's, reused (allocateLargeMatToOverwrite).

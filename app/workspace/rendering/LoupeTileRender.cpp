@@ -259,9 +259,9 @@ Task<void> WorkspaceModel::renderLoupeTile()
             setLoupeSharpenedTile(LoupeSharpenedTile{sharpenKey, *made.freshSharpened});
         if (sharpenModelRuns)
             setLoupeModelRunning(false);
-        if (made.sample.isNull())
-            co_return;  // superseded or failed after the sharpen model
-        if (thisTask::isCancelled() || state_->activeJobID != frame || state_->activeTool != Tool::detail)
+        // No sample: superseded or failed after the sharpen model.
+        if (made.sample.isNull() || thisTask::isCancelled() || state_->activeJobID != frame
+            || state_->activeTool != Tool::detail)
             co_return;
         setLoupeImage(made.sample);
     } catch (...) {
