@@ -1,20 +1,67 @@
 #include "Brisane/io/SourceFileTypes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace brisane {
 
+namespace {
+
+// HEIC files are named by their own type, an alias of the HEIF type in the shared MIME database:
+// HEIF files of other extensions (heif, hif) are not imported.
+constexpr std::array<SourceFileType, 12> fileTypes{{
+    {"jpg", "image/jpeg", false},
+    {"jpeg", "image/jpeg", false},
+    {"tif", "image/tiff", false},
+    {"tiff", "image/tiff", false},
+    {"png", "image/png", false},
+    {"heic", "image/heic", false},
+    {"nef", "image/x-nikon-nef", true},
+    {"dng", "image/x-adobe-dng", true},
+    {"cr2", "image/x-canon-cr2", true},
+    {"cr3", "image/x-canon-cr3", true},
+    {"arw", "image/x-sony-arw", true},
+    {"raf", "image/x-fuji-raf", true},
+}};
+
+}  // namespace
+
 using ExtensionSet = std::set<std::string, std::less<>>;
+
+std::span<const SourceFileType> sourceFileTypes()
+{
+    return fileTypes;
+}
+
+std::vector<std::string_view> sourceMimeTypes()
+{
+    std::vector<std::string_view> types;
+    for (const SourceFileType& type : fileTypes)
+        if (std::find(types.begin(), types.end(), type.mimeType) == types.end())
+            types.push_back(type.mimeType);
+    return types;
+}
 
 const ExtensionSet& supportedExtensions()
 {
-    static const ExtensionSet set{"jpg", "jpeg", "tif", "tiff", "png", "heic", "nef", "dng", "cr2", "cr3", "arw", "raf"};
+    static const ExtensionSet set = [] {
+        ExtensionSet extensions;
+        for (const SourceFileType& type : fileTypes)
+            extensions.emplace(type.extension);
+        return extensions;
+    }();
     return set;
 }
 
 const ExtensionSet& rawExtensions()
 {
-    static const ExtensionSet set{"nef", "dng", "cr2", "cr3", "arw", "raf"};
+    static const ExtensionSet set = [] {
+        ExtensionSet extensions;
+        for (const SourceFileType& type : fileTypes)
+            if (type.raw)
+                extensions.emplace(type.extension);
+        return extensions;
+    }();
     return set;
 }
 

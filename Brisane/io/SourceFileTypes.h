@@ -2,14 +2,30 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brisane {
 
 // Which files the loader takes, judged by name alone (never by content). Extensions are
 // compared lower-cased; the extension is the text after the last dot of the file name, so a
 // name without a dot has none and matches nothing. The sets are built once and never change.
+
+// One kind of file the loader imports: its lower-case extension, the MIME type the system's type
+// database gives files of that extension (the type a file manager offers them to applications
+// under) and whether it is a camera RAW file.
+struct SourceFileType {
+    std::string_view extension;
+    std::string_view mimeType;
+    bool raw;
+};
+
+// The loader's table of file kinds, scans first, then camera RAW: every set below derives from it.
+std::span<const SourceFileType> sourceFileTypes();
+// The distinct MIME types of that table, in its order: what the desktop entry says it opens.
+std::vector<std::string_view> sourceMimeTypes();
 
 // Every extension the loader imports: scans (jpg, jpeg, tif, tiff, png, heic) and camera RAW.
 const std::set<std::string, std::less<>>& supportedExtensions();

@@ -165,6 +165,9 @@ int QuesselApp::run(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quessel"));
+    // The name of its installed desktop entry: window managers and file managers show that
+    // entry's name and icon for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrale.Quessel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quessel.svg")));
     TestControl control;
 

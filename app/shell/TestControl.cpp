@@ -109,8 +109,12 @@ void TestControl::obey(const QString& line)
         button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
         say(QStringLiteral("popped ") + words[1]);
     } else if (words.size() == 2 && words[0] == u"describe") {
-        // A widget of the main window, by its object name: whether it shows, and a button's text.
-        auto* widget = mainWindow_ ? mainWindow_->findChild<QWidget*>(words[1]) : nullptr;
+        // A widget of the main window, else of another window of the program (the Help window),
+        // by its object name: whether it shows, and a button's text.
+        QWidget* widget = mainWindow_ ? mainWindow_->findChild<QWidget*>(words[1]) : nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (!widget && window != mainWindow_)
+                widget = window->findChild<QWidget*>(words[1]);
         if (!widget) {
             say(QStringLiteral("no-widget ") + words[1]);
             return;

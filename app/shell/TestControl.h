@@ -15,8 +15,8 @@ namespace quessel {
 // line "quit" on the standard input, or when that input ends, it closes the alert that is up,
 // else the main window. "trigger <name>" runs the main window's action of that object name (a menu item),
 // "click <name>" clicks its push button of that object name (Pick Film Base is
-// "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name shows, with a
-// button's text ("widget <name> shown|hidden <text>"), "popup <name>" opens the menu of its menu
+// "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name (else that of
+// another of its windows) shows, with a button's text ("widget <name> shown|hidden <text>"), "popup <name>" opens the menu of its menu
 // button of that name as the window "<name>-popup", "type <name> <text>" puts the text into its
 // text field of that name (the film-base name field is "filmBaseNameField"), "return <name>"
 // presses Return in it, and "grab <name> <path>" saves a PNG of the shown window of that object

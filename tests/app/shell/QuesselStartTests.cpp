@@ -19,104 +19,23 @@
 #include <map>
 #include <string>
 
+#include "support/QuesselProcess.h"
 #include "support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
-// Generous backstops: a loaded 2-core machine may take seconds to start a Qt program.
-constexpr int startBackstopMs = 30000;
+using quessel::test::throwawayEnvironment;
+constexpr int startBackstopMs = quessel::test::programStartBackstopMs;
 
-QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QDir root(home.path());
-    const char* folders[][2] = {
-        {"XDG_CONFIG_HOME", ".config"},
-        {"XDG_DATA_HOME", ".local/share"},
-        {"XDG_CACHE_HOME", ".cache"},
-        {"XDG_STATE_HOME", ".local/state"},
-        {"XDG_RUNTIME_DIR", "runtime"},
-    };
-    for (const auto& [variable, folder] : folders) {
-        root.mkpath(folder);
-        environment.insert(variable, root.filePath(folder));
-    }
-    QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QUESSEL_TEST_CONTROL", "1");
-    environment.remove("QUESSEL_SCREENSHOT");
-    return environment;
-}
-
-// One run of the program, read line by line from its standard output.
-class Quessel {
+// One run of the program built here.
+class Quessel : public quessel::test::QuesselProcess {
 public:
     Quessel(const QProcessEnvironment& environment, const QStringList& arguments, const QString& workingFolder = {},
             const QString& program = QUESSEL_EXECUTABLE)
+        : QuesselProcess(program, environment, arguments, workingFolder)
     {
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        if (!workingFolder.isEmpty())
-            process_.setWorkingDirectory(workingFolder);
-        process_.start(program, arguments);
     }
-
-    ~Quessel()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(startBackstopMs);
-        }
-    }
-
-    QProcess& process() { return process_; }
-
-    // Waits for the next line of its output; empty when the program ended or the backstop passed.
-    QByteArray nextLine()
-    {
-        while (!seen_.contains('\n')) {
-            if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0)
-                return {};
-            if (!process_.waitForReadyRead(startBackstopMs) && process_.bytesAvailable() == 0)
-                return {};
-            seen_ += process_.readAllStandardOutput();
-        }
-        const qsizetype end = seen_.indexOf('\n');
-        QByteArray line = seen_.left(end);
-        seen_.remove(0, end + 1);
-        return line;
-    }
-
-    // Waits until a line that begins with `start` comes, skipping the others; it, or empty.
-    QByteArray waitForLine(const QByteArray& start)
-    {
-        for (QByteArray line = nextLine(); !line.isNull(); line = nextLine())
-            if (line.startsWith(start))
-                return line;
-        return {};
-    }
-
-    // Asks it to quit and waits for its end; its exit status, or -1 when it did not end normally.
-    int quit()
-    {
-        process_.write("quit\n");
-        return waitForExit();
-    }
-
-    int waitForExit()
-    {
-        if (!process_.waitForFinished(startBackstopMs) || process_.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process_.exitCode();
-    }
-
-    std::string errors() { return process_.readAllStandardError().toStdString(); }
-
-private:
-    QProcess process_;
-    QByteArray seen_;
 };
 
 // Every file under `folder` with its size and modification time: what a second copy must not

@@ -1,0 +1,91 @@
+#include "support/QuesselProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace quessel::test {
+
+QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QDir root(home.path());
+    const char* folders[][2] = {
+        {"XDG_CONFIG_HOME", ".config"},
+        {"XDG_DATA_HOME", ".local/share"},
+        {"XDG_CACHE_HOME", ".cache"},
+        {"XDG_STATE_HOME", ".local/state"},
+        {"XDG_RUNTIME_DIR", "runtime"},
+    };
+    for (const auto& [variable, folder] : folders) {
+        root.mkpath(folder);
+        environment.insert(variable, root.filePath(folder));
+    }
+    QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert("HOME", home.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QUESSEL_TEST_CONTROL", "1");
+    environment.remove("QUESSEL_SCREENSHOT");
+    return environment;
+}
+
+QuesselProcess::QuesselProcess(const QString& program, const QProcessEnvironment& environment,
+                               const QStringList& arguments, const QString& workingFolder)
+{
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!workingFolder.isEmpty())
+        process_.setWorkingDirectory(workingFolder);
+    process_.start(program, arguments);
+}
+
+QuesselProcess::~QuesselProcess()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(programStartBackstopMs);
+    }
+}
+
+QByteArray QuesselProcess::nextLine()
+{
+    while (!seen_.contains('\n')) {
+        if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0)
+            return {};
+        if (!process_.waitForReadyRead(programStartBackstopMs) && process_.bytesAvailable() == 0)
+            return {};
+        seen_ += process_.readAllStandardOutput();
+    }
+    const qsizetype end = seen_.indexOf('\n');
+    QByteArray line = seen_.left(end);
+    seen_.remove(0, end + 1);
+    return line;
+}
+
+QByteArray QuesselProcess::waitForLine(const QByteArray& start)
+{
+    for (QByteArray line = nextLine(); !line.isNull(); line = nextLine())
+        if (line.startsWith(start))
+            return line;
+    return {};
+}
+
+int QuesselProcess::quit()
+{
+    process_.write("quit\n");
+    return waitForExit();
+}
+
+int QuesselProcess::waitForExit()
+{
+    if (!process_.waitForFinished(programStartBackstopMs) || process_.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_.exitCode();
+}
+
+std::string QuesselProcess::errors()
+{
+    return process_.readAllStandardError().toStdString();
+}
+
+}  // namespace quessel::test

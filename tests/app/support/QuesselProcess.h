@@ -1,0 +1,50 @@
+#pragma once
+
+// The real program run as a test's second process: started in a throwaway home with its own XDG
+// folders and its test control on, read line by line from its standard output.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class QTemporaryDir;
+
+namespace quessel::test {
+
+// Generous backstop: a loaded 2-core machine may take seconds to start a Qt program.
+inline constexpr int programStartBackstopMs = 30000;
+
+// The system's environment with HOME and every XDG folder inside `home` (made there), the
+// offscreen platform and the program's test control ("running", "added-to-queue …", "quit").
+QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home);
+
+// One run of the program; killed when still running at the end of the test.
+class QuesselProcess {
+public:
+    QuesselProcess(const QString& program, const QProcessEnvironment& environment, const QStringList& arguments,
+                   const QString& workingFolder = {});
+    ~QuesselProcess();
+    QuesselProcess(const QuesselProcess&) = delete;
+    QuesselProcess& operator=(const QuesselProcess&) = delete;
+
+    QProcess& process() { return process_; }
+
+    // Waits for the next line of its output; empty when the program ended or the backstop passed.
+    QByteArray nextLine();
+    // Waits until a line that begins with `start` comes, skipping the others; it, or empty.
+    QByteArray waitForLine(const QByteArray& start);
+    // Asks it to quit and waits for its end; its exit status, or -1 when it did not end normally.
+    int quit();
+    int waitForExit();
+    std::string errors();
+
+private:
+    QProcess process_;
+    QByteArray seen_;
+};
+
+}  // namespace quessel::test
