@@ -32,6 +32,11 @@ using quessel::test::QuesselProcess;
 
 const QString desktopId = QStringLiteral("com.kestrale.Quessel");
 
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 // The output and status of a finished tool run; status -1 when it did not start or end.
 struct ToolRun {
     int status = -1;
@@ -120,27 +125,31 @@ TEST_F(InstalledProgram, ItsMetainfoPassesAppStreamValidation)
     const QString validator = QStandardPaths::findExecutable("appstreamcli");
     if (validator.isEmpty())
         GTEST_SKIP() << "appstreamcli (appstream) is not installed";
-    const ToolRun validation =
-        runTool(validator, {"validate", "--no-net", installed("share/metainfo/" + desktopId + ".metainfo.xml")});
-    EXPECT_EQ(validation.status, 0) << validation.output;
+    // The file alone, then the installed tree (its desktop entry found by the launchable's name).
+    for (const QStringList& arguments :
+         {QStringList{"validate", "--no-net", installed("share/metainfo/" + desktopId + ".metainfo.xml")},
+          QStringList{"validate-tree", "--no-net", prefix_.path()}}) {
+        const ToolRun validation = runTool(validator, arguments);
+        EXPECT_EQ(validation.status, 0) << arguments.front().toStdString() << ": " << validation.output;
+    }
 }
 
 // The entry claims exactly the types of the loader's table, and each is the type the system's
-// MIME database gives the extensions the loader takes under it: a file manager offers the
-// program the files it opens, and no other.
+// MIME database gives the extensions the loader takes under it, so that a file manager offers
+// the program the files it opens.
 TEST_F(InstalledProgram, ItsDesktopEntryClaimsTheMimeTypesOfTheFilesTheLoaderOpens)
 {
     const QStringList claimed = desktopEntryKeys(desktopEntry()).at("MimeType").split(u';', Qt::SkipEmptyParts);
     QStringList loaderTypes;
     for (std::string_view type : brisane::sourceMimeTypes())
-        loaderTypes.append(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())));
+        loaderTypes.append(text(type));
     EXPECT_EQ(claimed, loaderTypes);
 
     const QMimeDatabase database;
     for (const QString& type : claimed) {
         std::vector<std::string> extensions;
         for (const brisane::SourceFileType& row : brisane::sourceFileTypes())
-            if (QString::fromUtf8(row.mimeType.data(), static_cast<qsizetype>(row.mimeType.size())) == type)
+            if (text(row.mimeType) == type)
                 extensions.emplace_back(row.extension);
         ASSERT_FALSE(extensions.empty()) << type.toStdString() << " is no type the loader opens";
         for (const std::string& extension : extensions) {
@@ -161,6 +170,41 @@ QByteArray describe(QuesselProcess& quessel, const QByteArray& name)
         if (line.startsWith("widget " + name + " ") || line == "no-widget " + name)
             return line;
     return {};
+}
+
+// What the desktop (GIO, as GNOME's file manager asks it) offers for a file of each extension the
+// loader takes, with this prefix as the user's data folder: Quessel among the applications
+// registered for the type the system gives that file. That needs the applications folder's MIME
+// cache, which the install brings up to date.
+TEST_F(InstalledProgram, TheDesktopOffersItForEveryKindOfFileTheLoaderOpens)
+{
+    QFile cache(installed("share/applications/mimeinfo.cache"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly)) << "the install updates the applications' MIME cache";
+    const QByteArray cached = cache.readAll();
+    for (std::string_view type : brisane::sourceMimeTypes())
+        EXPECT_TRUE(cached.contains((text(type) + "=" + desktopId + ".desktop;").toUtf8())) << type;
+
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = quessel::test::throwawayEnvironment(home);
+    environment.insert("XDG_DATA_HOME", installed("share"));
+    // GIO lists an entry only when the program of its command line is on the PATH.
+    environment.insert("PATH", installed("bin") + ":" + environment.value("PATH"));
+    const QMimeDatabase database;
+    for (const brisane::SourceFileType& row : brisane::sourceFileTypes()) {
+        const QString type = database.mimeTypeForFile("frame." + text(row.extension), QMimeDatabase::MatchExtension).name();
+        QProcess query;
+        query.setProcessEnvironment(environment);
+        query.start(gio, {"mime", type});
+        ASSERT_TRUE(query.waitForFinished(programStartBackstopMs));
+        const QByteArray answer = query.readAllStandardOutput();
+        const qsizetype registered = answer.indexOf("Registered applications:");
+        EXPECT_TRUE(registered >= 0 && answer.indexOf(desktopId.toUtf8() + ".desktop", registered) > registered)
+            << row.extension << " (" << type.toStdString() << "): " << answer.toStdString();
+    }
 }
 
 TEST_F(InstalledProgram, StartsFromThePrefixAndFindsItsHelpTopicsAndTheModelsInstalledBesideIt)
