@@ -132,7 +132,8 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     list_->setObjectName("maskLayerList");
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A list that scrolls up and down only: its rows take the viewport's width.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* rowsPage = new QWidget;
     rowsLayout_ = new QVBoxLayout(rowsPage);
@@ -279,12 +280,11 @@ void MaskingSection::refreshList()
 
     const MaskListHeights heights =
         maskListHeights(int(entries.size()), maskingPanelMetrics(textScale_).rowHeight);
-    const int scrollBar = list_->horizontalScrollBar() ? list_->horizontalScrollBar()->sizeHint().height() : 0;
     // The inspector's scrolling column squeezes its children towards their minimum heights when
     // the panel is taller than the inspector (an open component is enough): the list keeps its
     // ideal height and the inspector scrolls instead.
-    list_->setMinimumHeight(int(std::lround(heights.ideal)) + scrollBar);
-    list_->setMaximumHeight(int(std::lround(heights.maximum)) + scrollBar);
+    list_->setMinimumHeight(int(std::lround(heights.ideal)));
+    list_->setMaximumHeight(int(std::lround(heights.maximum)));
     list_->setVisible(!entries.empty());
 }
 
