@@ -58,8 +58,11 @@ ButtonLook lookOf(ButtonLookKind kind, ButtonState state, const QWidget* widget)
 }
 
 // The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
-void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text)
+// The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
+void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
+                     bool underlineMnemonic)
 {
+    const QString text = shownButtonText(label);
     QFont font = painter.font();
     QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
@@ -72,8 +75,13 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
         painter.setFont(font);
         metrics = QFontMetricsF(font);
     }
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, area.width());
-    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+    if (metrics.horizontalAdvance(text) <= area.width()) {
+        const int mnemonic = underlineMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+        painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
+        return;
+    }
+    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                     metrics.elidedText(text, Qt::ElideRight, area.width()));
 }
 
 }  // namespace
@@ -159,7 +167,8 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
                                                    look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
         const double gap = button->text.isEmpty() ? 0 : 6;
-        const double textWidth = button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(button->text);
+        const double textWidth =
+            button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
         double left = area.left();
         if (alignment.testFlag(Qt::AlignHCenter))
             left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
@@ -168,7 +177,8 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
     if (!button->text.isEmpty())
-        drawFittedLabel(*painter, area, alignment, button->text);
+        drawFittedLabel(*painter, area, alignment, button->text,
+                        styleHint(SH_UnderlineShortcut, option, widget) != 0);
     painter->restore();
 }
 
@@ -230,6 +240,19 @@ void setRestingForeground(QAbstractButton& button, SRGBColor color)
 {
     button.setProperty(restingForegroundProperty, toQColor(color));
     button.update();
+}
+
+// Qt's own dialogs label their buttons "&Open".
+QString shownButtonText(const QString& label)
+{
+    QString shown;
+    shown.reserve(label.size());
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        if (label[at] == u'&' && at + 1 < label.size())
+            ++at;
+        shown.append(label[at]);
+    }
+    return shown;
 }
 
 ControlMetrics currentControlMetrics()

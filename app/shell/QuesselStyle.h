@@ -55,6 +55,10 @@ void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
 
+// A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
+// it as the button's mnemonic.
+QString shownButtonText(const QString& label);
+
 // The metrics of the application's style, or those of the small text size without it.
 ControlMetrics currentControlMetrics();
 
