@@ -1,11 +1,13 @@
 #include "app/shell/QuesselStyle.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cmath>
@@ -122,13 +124,51 @@ int QuesselStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 void QuesselStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
-    if (qobject_cast<QPushButton*>(widget))
+    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget))
         widget->setAttribute(Qt::WA_Hover);
+}
+
+void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                      const QWidget* widget) const
+{
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo || combo->editable || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * look.opacity);
+    const double inset = look.borderWidth / 2;
+    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter->setBrush(toQColor(look.fill));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    // The chevron: two strokes meeting at the bottom, as wide as a third of the text's height.
+    const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
+    const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
+    const QPointF centre = arrow.center();
+    QPen stroke(toQColor(*look.label), std::max(1.4, side * 0.18));
+    stroke.setCapStyle(Qt::RoundCap);
+    stroke.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(stroke);
+    painter->drawPolyline(QPolygonF({centre + QPointF(-side / 2, -side / 4), centre + QPointF(0, side / 4),
+                                     centre + QPointF(side / 2, -side / 4)}));
+    painter->restore();
 }
 
 void QuesselStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        element == CE_ComboBoxLabel && combo && !combo->editable) {
+        // The label in the look's colour: dark on the lit fill.
+        QStyleOptionComboBox recoloured(*combo);
+        const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+        recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
+        QProxyStyle::drawControl(element, &recoloured, painter, widget);
+        return;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button || !painter) {
         QProxyStyle::drawControl(element, option, painter, widget);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's style: Fusion under the dark palette, with the shared button looks
-// (ButtonLooks.h) for every push button, sized by the user's text size, and tooltips that wake
-// after 500 ms. A push button is drawn with the action look unless it chooses another with
+// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, and
+// tooltips that wake after 500 ms. A push button is drawn with the action look unless it chooses another with
 // setButtonLook; the text size comes from setTextSize (the main window follows the setting).
 
 #include <QProxyStyle>
@@ -38,6 +38,10 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // A pop-up menu (a combo box without a text field) is drawn as the inspector's other
+    // pop-ups: the action look with a chevron at its right end.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
     void polish(QWidget* widget) override;
