@@ -11,12 +11,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QHeaderView>
 #include <QListView>
 #include <QStyle>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <spdlog/spdlog.h>
@@ -80,6 +82,13 @@ void useProgramTextSize(QFileDialog& dialog)
     if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
         places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth()
                                 + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places));
+    // The detailed list: size, kind and date as wide as they read, the name taking the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include "app/shell/ControlMetrics.h"
 #include "app/shell/FilesAndFoldersDialog.h"
@@ -195,6 +196,10 @@ TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabe
         ~Restore() { style->setTextSize(step); }
     } restore{style, style->textSize()};
     QTemporaryDir folder;
+    QDir(folder.path()).mkdir("a folder with a long name for the dialog to show");
+    QFile scan(folder.filePath("a scan with a rather long name, frame 12.tif"));
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.close();
     for (TextSizeStep step : {TextSizeStep::small, TextSizeStep::extraLarge}) {
         style->setTextSize(step);
         const ControlMetrics metrics = controlMetrics(step);
@@ -225,6 +230,21 @@ TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabe
                 EXPECT_GE(button->width() + 0.5, label + 2 * metrics.actionSidePadding) << button->text().toStdString();
             }
             EXPECT_GE(buttons, 2) << "the confirming button and Cancel";
+            auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(details, nullptr);
+            auto* files = qobject_cast<QFileSystemModel*>(details->model());
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(test::processEventsUntil([&] { return files->rowCount(details->rootIndex()) >= 1; }));
+            QCoreApplication::processEvents();
+            const QFontMetrics shown(details->font());
+            for (int row = 0; row < files->rowCount(details->rootIndex()); ++row) {
+                for (int column = 1; column < files->columnCount(); ++column) {
+                    const QString text = files->index(row, column, details->rootIndex()).data().toString();
+                    if (!details->isColumnHidden(column)) {
+                        EXPECT_GE(details->columnWidth(column), shown.horizontalAdvance(text)) << text.toStdString();
+                    }
+                }
+            }
             auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_NE(places, nullptr);
             EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0)) << "every place reads whole";
