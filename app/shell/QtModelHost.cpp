@@ -1,11 +1,14 @@
 #include "app/shell/QtModelHost.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -92,13 +95,21 @@ void useProgramTextSize(QFileDialog& dialog)
     dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
 }
 
-// Lays the dialog out again for the texts it shows (its confirming button's label, the text
-// size): Qt's file dialog keeps the button column it measured before it was shown, and cuts a
-// longer label short. Again once shown, and each time the choice (and with it the confirming
+// Lays the dialog out again for the texts it shows (its confirming button's label and icon, the
+// text size): Qt's file dialog keeps the button column it measured before it was shown, and cuts
+// a longer label short. Again once shown, and each time the choice (and with it the confirming
 // button's label) changes.
 void openLaidOutForItsTexts(QFileDialog& dialog)
 {
     const auto layOut = [target = &dialog] {
+        // The column of buttons is as wide as its widest button needs: Qt does not tell the
+        // dialog's layout when a button's label or icon grows.
+        for (QDialogButtonBox* buttons : target->findChildren<QDialogButtonBox*>()) {
+            int widest = 0;
+            for (QAbstractButton* button : buttons->buttons())
+                widest = std::max(widest, button->sizeHint().width());
+            buttons->setMinimumWidth(widest);
+        }
         if (QLayout* layout = target->layout()) {
             layout->invalidate();
             layout->activate();

@@ -206,7 +206,7 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         const QSize iconSize = button->iconSize;
         const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
                                                    look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
-        const double gap = button->text.isEmpty() ? 0 : 6;
+        const double gap = button->text.isEmpty() ? 0 : 4;  // as QPushButton measures it
         const double textWidth =
             button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
         double left = area.left();

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -221,15 +223,20 @@ TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabe
             ASSERT_NE(dialog, nullptr);
             QCoreApplication::processEvents();  // as the user sees it, once the event loop ran
             EXPECT_NEAR(QFontInfo(dialog->font()).pixelSize(), metrics.labelFontSize, 1.0);
-            int buttons = 0;
-            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-                if (!button->isVisible() || button->text().isEmpty())
-                    continue;
-                ++buttons;
-                const double label = QFontMetricsF(button->font()).horizontalAdvance(shownButtonText(button->text()));
-                EXPECT_GE(button->width() + 0.5, label + 2 * metrics.actionSidePadding) << button->text().toStdString();
-            }
-            EXPECT_GE(buttons, 2) << "the confirming button and Cancel";
+            const auto buttonsFit = [&](const char* when) {
+                int buttons = 0;
+                for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                    if (!button->isVisible() || button->text().isEmpty())
+                        continue;
+                    ++buttons;
+                    const double icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                    const double label = QFontMetricsF(button->font()).horizontalAdvance(shownButtonText(button->text()));
+                    EXPECT_GE(button->width() + 0.5, icon + label + 2 * metrics.actionSidePadding)
+                        << button->text().toStdString() << ", " << when;
+                }
+                EXPECT_GE(buttons, 2) << "the confirming button and Cancel";
+            };
+            buttonsFit("once shown");
             auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
             ASSERT_NE(details, nullptr);
             auto* files = qobject_cast<QFileSystemModel*>(details->model());
@@ -245,6 +252,15 @@ TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabe
                     }
                 }
             }
+            // Where the platform puts icons on the dialog's buttons, and the choice changes.
+            QPixmap symbol(16, 16);
+            symbol.fill(Qt::gray);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                button->setIcon(QIcon(symbol));
+            details->setCurrentIndex(files->index(0, 0, details->rootIndex()));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            buttonsFit("with icons, after a choice");
             auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_NE(places, nullptr);
             EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0)) << "every place reads whole";
