@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include "app/canvas/HealModelPreparationMeter.h"
+#include "app/canvas/HintLabel.h"
+#include "app/shell/ControlFonts.h"
 #include "app/shell/PaletteQt.h"
 
 namespace quessel {
@@ -94,17 +96,14 @@ void CanvasHintBar::rebuild()
             row->addWidget(new HealModelPreparationMeter, 0, Qt::AlignVCenter);
             continue;
         }
-        auto* label = new QLabel(QString::fromStdString(hint.text));
-        QFont font = hint.monospacedDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-        font.setPointSizeF(10 * s);
-        label->setFont(font);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new HintLabel(QString::fromStdString(hint.text));
+        const QFont base = hint.monospacedDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+        label->setFont(fontOfLogicalSize(base, 10 * s, this));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, toneColour(hint.tone));
         label->setPalette(palette);
         label->setProperty("hintTone", static_cast<int>(hint.tone));
-        if (!hint.help.empty())
-            label->setToolTip(QString::fromStdString(hint.help));
+        label->setHelp(QString::fromStdString(hint.help));
         row->addWidget(label, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);

@@ -1,5 +1,6 @@
 #include "app/help/LicenseAgreementWindow.h"
 
+#include "app/help/LegalTextReflow.h"
 #include "app/shell/ControlFonts.h"
 
 #include <QButtonGroup>
@@ -156,8 +157,9 @@ QAbstractButton& LicenseViewerView::segment(Document document) const
 void LicenseViewerView::showDocument(Document document)
 {
     segment(document).setChecked(true);
-    // Plain text as the application carries it: no markup of any kind is read.
-    text_->setPlainText(legalDocumentText(document));
+    // Plain text as the application carries it, its wrapped paragraphs reflowed for the column
+    // to wrap: no markup of any kind is read.
+    text_->setPlainText(reflowedLegalText(legalDocumentText(document)));
     QTextCursor all(text_->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat spacing;

@@ -9,9 +9,11 @@ class QMenu;
 
 namespace quessel {
 
-// A menu drawn as a borderless button: the label is the button's text in the inspector label
-// font, a press opens the menu at once, and the menu is made anew each time it opens from what
-// `fill` puts in it, so its entries follow the model as it is then. Entries show their tooltips.
+// A menu drawn as a borderless button: the label (an icon when it has one, then the button's
+// text in the inspector label font) followed by a downward chevron as tall as the text's
+// lower-case letters, so it reads as a menu at every text size. A press opens the menu at once,
+// and the menu is made anew each time it opens from what `fill` puts in it, so its entries
+// follow the model as it is then. Entries show their tooltips.
 class BorderlessMenuButton : public QToolButton {
     Q_OBJECT
 
@@ -20,6 +22,14 @@ public:
 
     // Makes the entries anew, as opening does, and returns the menu.
     QMenu& rebuildMenu();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the chevron is drawn, right of the label.
+    QRectF chevronRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void(QMenu&)> fill_;

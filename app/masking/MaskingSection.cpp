@@ -132,7 +132,8 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     list_->setObjectName("maskLayerList");
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A list that scrolls up and down only: its rows take the viewport's width.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* rowsPage = new QWidget;
     rowsLayout_ = new QVBoxLayout(rowsPage);
@@ -243,9 +244,11 @@ void MaskingSection::refreshList()
     const std::vector<MaskListEntry> entries = maskListEntries(layersOf(model_));
     const bool maskTool = model_.activeTool() == WorkspaceModel::Tool::mask;
     std::vector<MaskLayerRow*> spare;
-    for (auto& [id, row] : rowsByEntry_)
+    for (const auto& slot : rowsByEntry_) {
+        const std::string& id = slot.first;  // a named variable: lambdas may not capture bindings
         if (std::ranges::none_of(entries, [&](const MaskListEntry& entry) { return entry.id == id; }))
-            spare.push_back(row);
+            spare.push_back(slot.second);
+    }
     std::map<std::string, MaskLayerRow*> kept;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const MaskListEntry& entry = entries[index];
@@ -279,12 +282,11 @@ void MaskingSection::refreshList()
 
     const MaskListHeights heights =
         maskListHeights(int(entries.size()), maskingPanelMetrics(textScale_).rowHeight);
-    const int scrollBar = list_->horizontalScrollBar() ? list_->horizontalScrollBar()->sizeHint().height() : 0;
     // The inspector's scrolling column squeezes its children towards their minimum heights when
     // the panel is taller than the inspector (an open component is enough): the list keeps its
     // ideal height and the inspector scrolls instead.
-    list_->setMinimumHeight(int(std::lround(heights.ideal)) + scrollBar);
-    list_->setMaximumHeight(int(std::lround(heights.maximum)) + scrollBar);
+    list_->setMinimumHeight(int(std::lround(heights.ideal)));
+    list_->setMaximumHeight(int(std::lround(heights.maximum)));
     list_->setVisible(!entries.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Brisane/model/NegativeConversionJob.h"
@@ -144,6 +145,7 @@ void QueueView::modelPropertyChanged(WorkspaceProperty property)
     switch (property) {
     case WorkspaceProperty::jobs: showQueueOrHint(); break;
     case WorkspaceProperty::selectedJobIDs: showModelSelection(); break;
+    case WorkspaceProperty::activeJobID: scrollToActiveFrameSoon(); break;
     case WorkspaceProperty::workspaceSavedByNewerVersion: updateClearQueueTooltip(); break;
     default: break;
     }
@@ -169,6 +171,18 @@ void QueueView::showModelSelection()
     showingModelSelection_ = true;
     list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     showingModelSelection_ = false;
+}
+
+void QueueView::scrollToActiveFrameSoon()
+{
+    // After the rows of the same change are in place (an addition handed over by a second copy,
+    // a restore) and the list has restored its scroll position.
+    QTimer::singleShot(0, this, [this] {
+        const std::optional<brisane::Uuid>& active = model_.activeJobID();
+        const int row = active ? listModel_->rowOf(*active) : -1;
+        if (row >= 0)
+            list_->scrollTo(listModel_->index(row), QAbstractItemView::EnsureVisible);
+    });
 }
 
 void QueueView::sendListSelection()

@@ -58,6 +58,8 @@ private:
     void showQueueOrHint();
     void showModelSelection();
     void sendListSelection();
+    // A newly active frame comes into view, wherever it was chosen.
+    void scrollToActiveFrameSoon();
     void updateClearQueueTooltip();
     void applyTextSize();
     void openRowMenu(int row, QPoint globalPosition);

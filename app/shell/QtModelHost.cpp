@@ -1,17 +1,27 @@
 #include "app/shell/QtModelHost.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QStyle>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <spdlog/spdlog.h>
@@ -19,6 +29,8 @@
 #include "Brisane/platform/Logging.h"
 #include "app/canvas/OpenWithApplications.h"
 #include "app/shell/AlertBox.h"
+#include "app/shell/ControlFonts.h"
+#include "app/shell/QuesselStyle.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -62,6 +74,51 @@ std::optional<std::size_t> escapeButtonIndex(const std::vector<ModelHost::AlertB
     if (buttons.size() == 1)
         return 0;
     return std::nullopt;
+}
+
+// Qt's own file dialog at the text size the user chose for the program: its labels, fields and
+// buttons take the font the main window's controls have, and lay out for it; the list of places
+// on its left is as wide as its longest entry, and the window grows to hold it all.
+void useProgramTextSize(QFileDialog& dialog)
+{
+    dialog.setFont(fontOfLogicalSize(QGuiApplication::font(), currentControlMetrics().labelFontSize, &dialog));
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth()
+                                + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places));
+    // The detailed list: size, kind and date as wide as they read, the name taking the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
+}
+
+// Lays the dialog out again for the texts it shows (its confirming button's label and icon, the
+// text size): Qt's file dialog keeps the button column it measured before it was shown, and cuts
+// a longer label short. Again once shown, and each time the choice (and with it the confirming
+// button's label) changes.
+void openLaidOutForItsTexts(QFileDialog& dialog)
+{
+    const auto layOut = [target = &dialog] {
+        // The column of buttons is as wide as its widest button needs: Qt does not tell the
+        // dialog's layout when a button's label or icon grows.
+        for (QDialogButtonBox* buttons : target->findChildren<QDialogButtonBox*>()) {
+            int widest = 0;
+            for (QAbstractButton* button : buttons->buttons())
+                widest = std::max(widest, button->sizeHint().width());
+            buttons->setMinimumWidth(widest);
+        }
+        if (QLayout* layout = target->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        target->resize(target->size().expandedTo(target->minimumSizeHint()));
+    };
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, layOut, Qt::QueuedConnection);
+    dialog.open();
+    QTimer::singleShot(0, &dialog, layOut);
 }
 
 void openFolders(const std::vector<std::filesystem::path>& files)
@@ -132,6 +189,7 @@ Answer<std::vector<std::filesystem::path>> QtModelHost::runOpenPanel(OpenPanel p
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
+    useProgramTextSize(*dialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowTitle(panel.message.empty() ? QStringLiteral("Open") : QString::fromStdString(panel.message));
     if (!panel.prompt.empty())
@@ -155,7 +213,7 @@ Answer<std::vector<std::filesystem::path>> QtModelHost::runOpenPanel(OpenPanel p
         }
         answerer.answer(std::move(chosen));
     });
-    dialog->open();
+    openLaidOutForItsTexts(*dialog);
     return std::move(answer);
 }
 
@@ -166,6 +224,7 @@ Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    useProgramTextSize(*dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowTitle(panel.message.empty() ? QStringLiteral("Save") : QString::fromStdString(panel.message));
@@ -192,7 +251,7 @@ Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel
             chosen = pathOf(files.front());
         answerer.answer(std::move(chosen));
     });
-    dialog->open();
+    openLaidOutForItsTexts(*dialog);
     return std::move(answer);
 }
 

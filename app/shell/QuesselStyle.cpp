@@ -1,11 +1,13 @@
 #include "app/shell/QuesselStyle.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +60,11 @@ ButtonLook lookOf(ButtonLookKind kind, ButtonState state, const QWidget* widget)
 }
 
 // The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
-void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& text)
+// The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
+void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
+                     bool underlineMnemonic)
 {
+    const QString text = shownButtonText(label);
     QFont font = painter.font();
     QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
@@ -72,8 +77,13 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
         painter.setFont(font);
         metrics = QFontMetricsF(font);
     }
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, area.width());
-    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine), shown);
+    if (metrics.horizontalAdvance(text) <= area.width()) {
+        const int mnemonic = underlineMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+        painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
+        return;
+    }
+    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                     metrics.elidedText(text, Qt::ElideRight, area.width()));
 }
 
 }  // namespace
@@ -114,13 +124,51 @@ int QuesselStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
 void QuesselStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
-    if (qobject_cast<QPushButton*>(widget))
+    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget))
         widget->setAttribute(Qt::WA_Hover);
+}
+
+void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                      const QWidget* widget) const
+{
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo || combo->editable || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * look.opacity);
+    const double inset = look.borderWidth / 2;
+    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter->setBrush(toQColor(look.fill));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    // The chevron: two strokes meeting at the bottom, as wide as a third of the text's height.
+    const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
+    const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
+    const QPointF centre = arrow.center();
+    QPen stroke(toQColor(*look.label), std::max(1.4, side * 0.18));
+    stroke.setCapStyle(Qt::RoundCap);
+    stroke.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(stroke);
+    painter->drawPolyline(QPolygonF({centre + QPointF(-side / 2, -side / 4), centre + QPointF(0, side / 4),
+                                     centre + QPointF(side / 2, -side / 4)}));
+    painter->restore();
 }
 
 void QuesselStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const
 {
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        element == CE_ComboBoxLabel && combo && !combo->editable) {
+        // The label in the look's colour: dark on the lit fill.
+        QStyleOptionComboBox recoloured(*combo);
+        const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+        recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
+        QProxyStyle::drawControl(element, &recoloured, painter, widget);
+        return;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button || !painter) {
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -158,8 +206,9 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         const QSize iconSize = button->iconSize;
         const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
                                                    look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
-        const double gap = button->text.isEmpty() ? 0 : 6;
-        const double textWidth = button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(button->text);
+        const double gap = button->text.isEmpty() ? 0 : 4;  // as QPushButton measures it
+        const double textWidth =
+            button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
         double left = area.left();
         if (alignment.testFlag(Qt::AlignHCenter))
             left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
@@ -168,7 +217,8 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
     if (!button->text.isEmpty())
-        drawFittedLabel(*painter, area, alignment, button->text);
+        drawFittedLabel(*painter, area, alignment, button->text,
+                        styleHint(SH_UnderlineShortcut, option, widget) != 0);
     painter->restore();
 }
 
@@ -230,6 +280,19 @@ void setRestingForeground(QAbstractButton& button, SRGBColor color)
 {
     button.setProperty(restingForegroundProperty, toQColor(color));
     button.update();
+}
+
+// Qt's own dialogs label their buttons "&Open".
+QString shownButtonText(const QString& label)
+{
+    QString shown;
+    shown.reserve(label.size());
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        if (label[at] == u'&' && at + 1 < label.size())
+            ++at;
+        shown.append(label[at]);
+    }
+    return shown;
 }
 
 ControlMetrics currentControlMetrics()

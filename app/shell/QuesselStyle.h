@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's style: Fusion under the dark palette, with the shared button looks
-// (ButtonLooks.h) for every push button, sized by the user's text size, and tooltips that wake
-// after 500 ms. A push button is drawn with the action look unless it chooses another with
+// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, and
+// tooltips that wake after 500 ms. A push button is drawn with the action look unless it chooses another with
 // setButtonLook; the text size comes from setTextSize (the main window follows the setting).
 
 #include <QProxyStyle>
@@ -38,6 +38,10 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // A pop-up menu (a combo box without a text field) is drawn as the inspector's other
+    // pop-ups: the action look with a chevron at its right end.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
     void polish(QWidget* widget) override;
@@ -54,6 +58,10 @@ ButtonLookKind buttonLookOf(const QWidget* button);
 void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
+
+// A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
+// it as the button's mnemonic.
+QString shownButtonText(const QString& label);
 
 // The metrics of the application's style, or those of the small text size without it.
 ControlMetrics currentControlMetrics();

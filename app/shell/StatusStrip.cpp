@@ -46,7 +46,31 @@ constexpr WorkspaceProperty readProperties[] = {
     WorkspaceProperty::sharpenFullProgress,
 };
 
+// The room for a card's message: the line, less the gap and the percentage when it has one.
+int messageWidthOf(const StatusStripItem& item, int lineWidth, int percentWidth)
+{
+    return item.progress ? lineWidth - minimumGap - percentWidth : lineWidth;
+}
+
 }  // namespace
+
+QString fittedCardMessage(const StatusStripItem& item, const QFontMetrics& metrics, int width)
+{
+    const QString message = QString::fromStdString(item.message);
+    if (metrics.horizontalAdvance(message) <= width)
+        return message;
+    const QString shrinking = QString::fromStdString(item.shrinksFirst);
+    const qsizetype at = shrinking.isEmpty() ? -1 : message.indexOf(shrinking);
+    if (at >= 0) {
+        const QString before = message.left(at);
+        const QString after = message.mid(at + shrinking.size());
+        const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+        const QString shortened = metrics.elidedText(shrinking, Qt::ElideMiddle, room);
+        if (!shortened.isEmpty())
+            return before + shortened + after;
+    }
+    return metrics.elidedText(message, Qt::ElideRight, width);
+}
 
 StatusStrip::StatusStrip(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)
@@ -69,6 +93,17 @@ StatusStrip::~StatusStrip() = default;
 int StatusStrip::cardWidth() const
 {
     return static_cast<int>(std::lround(cardBaseWidth * textSizeScale(settings_.textSize())));
+}
+
+std::vector<QString> StatusStrip::shownMessages() const
+{
+    const QFontMetrics metrics(cardFont());
+    const int percentWidth = metrics.horizontalAdvance(QStringLiteral("100%"));
+    const int lineWidth = cardWidth() - 2 * sidePadding;
+    std::vector<QString> shown;
+    for (const StatusStripItem& item : items_)
+        shown.push_back(fittedCardMessage(item, metrics, messageWidthOf(item, lineWidth, percentWidth)));
+    return shown;
 }
 
 QFont StatusStrip::cardFont() const
@@ -187,16 +222,15 @@ void StatusStrip::paintEvent(QPaintEvent*)
 
         const QRect content = rects[index].adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
         const QRect line(content.left(), content.top(), content.width(), metrics.height());
-        int messageWidth = line.width();
+        const int messageWidth = messageWidthOf(item, line.width(), percentWidth);
         if (item.progress) {
-            messageWidth -= minimumGap + percentWidth;
             painter.setPen(toQColor(Palette::textSecondary));
             painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(displayedPercent(*item.progress)) + QLatin1Char('%'));
         }
         painter.setPen(toQColor(Palette::textPrimary));
         painter.drawText(QRect(line.left(), line.top(), messageWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(QString::fromStdString(item.message), Qt::ElideRight, messageWidth));
+                         fittedCardMessage(item, metrics, messageWidth));
         if (item.progress) {
             const QRectF bar(content.left(), line.bottom() + 1 + contentSpacing, content.width(), barHeight);
             painter.setPen(Qt::NoPen);

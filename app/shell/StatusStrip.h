@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -14,6 +15,10 @@ namespace quessel {
 
 class AppSettings;
 class WorkspaceModel;
+
+// A card's message as it fits `width` on one line: whole when it fits; else its `shrinksFirst`
+// part shortened in the middle while the rest stays whole; else cut at its end.
+QString fittedCardMessage(const StatusStripItem& item, const QFontMetrics& metrics, int width);
 enum class WorkspaceProperty : std::uint8_t;
 
 // The stack of progress cards and notices floating over the preview: each card is one line of
@@ -40,6 +45,8 @@ public:
     void place(const QRect& area);
     // The card width, 360·s points.
     int cardWidth() const;
+    // The message lines as the cards show them, in the items' order.
+    std::vector<QString> shownMessages() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -64,7 +64,7 @@ std::vector<StatusStripItem> statusStripItems(const WorkspaceModel& model, bool 
     if (const auto& conversion = model.conversionProgress()) {
         if (const brisane::NegativeConversionJob* job = model.job(conversion->jobID))
             items.push_back({"convert-" + conversion->jobID.toString(), "Converting " + frameName(*job) + "\u2026",
-                             conversion->fraction, Palette::statusProgress, std::nullopt});
+                             conversion->fraction, Palette::statusProgress, std::nullopt, frameName(*job)});
     }
     if (const auto& apply = model.filmBaseApplyProgress()) {
         const double fraction = apply->total >= 1 ? static_cast<double>(apply->completed) / apply->total : 0;
@@ -92,7 +92,7 @@ std::vector<StatusStripItem> statusStripItems(const WorkspaceModel& model, bool 
             continue;
         items.push_back({"export-" + job.id().toString(),
                          "Exporting " + frameName(job) + ": " + std::string(brisane::displayName(exporting->stage)),
-                         exporting->progress, exportStageTint(exporting->stage), std::nullopt});
+                         exporting->progress, exportStageTint(exporting->stage), std::nullopt, frameName(job)});
     }
     if (exportDestinationBookmarkFailed)
         items.push_back({"export-folder-bookmark-notice", "Export folder not remembered. It may ask next launch",

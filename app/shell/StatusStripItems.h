@@ -20,6 +20,9 @@ struct StatusStripItem {
     std::optional<double> progress;  // with it the card shows a percentage and a bar
     SRGBColor tint;                  // the bar's colour
     std::optional<std::string> help;  // the card's tooltip
+    // A part of the message (a frame's file name) that gives way first when the line is too
+    // long: it is shortened in its middle, so the words after it stay whole. Empty for none.
+    std::string shrinksFirst{};
 
     friend bool operator==(const StatusStripItem&, const StatusStripItem&) = default;
 };

@@ -16,6 +16,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/canvas/CanvasHintBar.h"
+#include "app/canvas/HintLabel.h"
 #include "app/canvas/CanvasToolLayer.h"
 #include "app/canvas/FilmBaseDragGeometry.h"
 #include "app/canvas/FilmBaseLayer.h"
@@ -241,6 +242,43 @@ TEST_F(FilmBaseLayerTest, TheHintBarFollowsTheToolAndTheMeasurement)
     EXPECT_TRUE(bar.labels().empty());
     model().setActiveTool(std::nullopt);
     EXPECT_FALSE(bar.isVisible());
+}
+
+// A refusal longer than the canvas is wide, at the largest text size: the line ends in an
+// ellipsis inside the bar and the whole sentence is the tooltip; with room it shows whole.
+TEST_F(FilmBaseLayerTest, ARefusalTooLongForTheCanvasEndsInAnEllipsisWithTheWholeSentenceAsTooltip)
+{
+    const QString refusal = QStringLiteral(
+        "That patch varies too much to be film base. Choose a clean, even area without picture detail, dust, or a "
+        "frame edge.");
+    view.setTextScale(1.75);
+    model().setActiveTool(Tool::filmBase);
+    model().setFilmBaseSampleMessage(refusal.toStdString());
+    model().setFilmBaseSampleMessageIsError(true);
+    const CanvasHintBar& bar = view.hintBar();
+    struct Case {
+        int width;
+        bool whole;
+    } const cases[] = {{500, false}, {2400, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 700);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(bar.labels().size(), 1u);
+        auto* label = qobject_cast<HintLabel*>(bar.labels()[0]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), refusal);
+        EXPECT_LE(bar.width(), view.width()) << "the bar stays inside the canvas";
+        EXPECT_LE(label->geometry().right(), bar.rect().right() - 12);
+        if (c.whole) {
+            EXPECT_EQ(label->shownText(), refusal);
+            EXPECT_TRUE(label->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().toStdString();
+            EXPECT_TRUE(refusal.startsWith(label->shownText().chopped(1)));
+            EXPECT_EQ(label->toolTip(), refusal);
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The legal documents window and the texts it shows: the documents' raw values, the model's
 // change action on every assignment, one window switched in place, the menu items that open it,
-// the licence text being the project's LICENSE, and an acknowledgement for every library the
-// build links.
+// the licence text being the project's LICENSE, an acknowledgement for every library the build
+// links, and the wrapped paragraphs reflowed for the view.
 #include "app/help/HelpMenu.h"
+#include "app/help/LegalTextReflow.h"
 #include "app/help/LicenseAgreementWindow.h"
 #include "app/help/LicenseWindowSupport.h"
 
@@ -95,7 +96,7 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
         segments.append(controller->view().segment(document).text());
     EXPECT_EQ(segments, QStringList({"License Agreement", "Acknowledgments", "Component Notices"}));
     EXPECT_TRUE(controller->view().segment(Document::acknowledgments).isChecked());
-    EXPECT_EQ(controller->view().text().toPlainText(), legalDocumentText(Document::acknowledgments));
+    EXPECT_EQ(controller->view().text().toPlainText(), reflowedLegalText(legalDocumentText(Document::acknowledgments)));
     EXPECT_LE(controller->view().switcher().width(), 480);
 
     window.move(window.pos() + QPoint(30, 20));
@@ -109,7 +110,7 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
 
     controller->view().segment(Document::componentNotices).click();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Component Notices"));
-    EXPECT_EQ(controller->view().text().toPlainText(), legalDocumentText(Document::componentNotices));
+    EXPECT_EQ(controller->view().text().toPlainText(), reflowedLegalText(legalDocumentText(Document::componentNotices)));
     EXPECT_TRUE(controller->view().text().textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
 
     window.close();
@@ -243,6 +244,85 @@ TEST(LegalTexts, TheComponentNoticesCarryBothLesserLicences)
     EXPECT_GE(notices.indexOf(QStringLiteral("END OF TERMS AND CONDITIONS")), 0);
     EXPECT_GE(notices.indexOf(QStringLiteral("6. Revised Versions of the GNU Lesser General Public License.")), 0)
         << "the last section of version 3";
+}
+
+struct ReflowCase {
+    const char* name;
+    const char* text;
+    const char* shown;
+};
+
+TEST(LegalTexts, WrappedParagraphsAreJoinedAndMeaningfulBreaksStay)
+{
+    const ReflowCase cases[] = {
+        {"a filled paragraph, its first line indented",
+         "  The licenses for most software are designed to take away your\n"
+         "freedom to share and change it, whereas the GNU General Public\n"
+         "Licenses are intended to guarantee your freedom to share and change\n"
+         "free software for all its users.\n",
+         "  The licenses for most software are designed to take away your freedom to share and change it, "
+         "whereas the GNU General Public Licenses are intended to guarantee your freedom to share and change "
+         "free software for all its users.\n"},
+        {"paragraphs and blank lines stay",
+         "First paragraph that is long enough to count as filled text of a licence\nand ends here\n\n\n"
+         "Second paragraph that is long enough to count as filled text of a licence\nand ends here",
+         "First paragraph that is long enough to count as filled text of a licence and ends here\n\n\n"
+         "Second paragraph that is long enough to count as filled text of a licence and ends here"},
+        {"a list item's text hangs under its marker",
+         "  * Redistributions of source code must retain the above copyright notice, this\n"
+         "    list of conditions and the following disclaimer.\n"
+         "  * Redistributions in binary form must reproduce the above copyright notice\n"
+         "    and this list of conditions.",
+         "  * Redistributions of source code must retain the above copyright notice, this list of conditions "
+         "and the following disclaimer.\n"
+         "  * Redistributions in binary form must reproduce the above copyright notice and this list of "
+         "conditions."},
+        {"a line that ends a sentence or an address ends there",
+         "This program is distributed in the hope that it will be useful, and more.\n"
+         "You should have received a copy of the licence with it: see <https://example.org/>\n"
+         "Everyone is permitted to copy and distribute verbatim copies of this text",
+         "This program is distributed in the hope that it will be useful, and more.\n"
+         "You should have received a copy of the licence with it: see <https://example.org/>\n"
+         "Everyone is permitted to copy and distribute verbatim copies of this text"},
+        {"a short line ends where the next word would have fitted",
+         "    <program>  Copyright (C) <year>  <name of author>\n"
+         "    This program comes with ABSOLUTELY NO WARRANTY; for details type show w\n"
+         "    This is free software",
+         "    <program>  Copyright (C) <year>  <name of author>\n"
+         "    This program comes with ABSOLUTELY NO WARRANTY; for details type show w This is free software"},
+        {"short lines are not filled text",
+         "Qt 6 (Core, Gui, Widgets, Svg, DBus)\n    The Qt Company Ltd. and other contributors\n"
+         "    GNU Lesser General Public License, version 3",
+         "Qt 6 (Core, Gui, Widgets, Svg, DBus)\n    The Qt Company Ltd. and other contributors\n"
+         "    GNU Lesser General Public License, version 3"},
+        {"a centred title and a deeper line stay",
+         "                    GNU GENERAL PUBLIC LICENSE AND SOME MORE WORDS OF IT\n"
+         "                       Version 3, 29 June 2007 and some more words",
+         "                    GNU GENERAL PUBLIC LICENSE AND SOME MORE WORDS OF IT\n"
+         "                       Version 3, 29 June 2007 and some more words"},
+        {"empty", "", ""},
+    };
+    for (const ReflowCase& each : cases)
+        EXPECT_EQ(reflowedLegalText(QString::fromUtf8(each.text)), QString::fromUtf8(each.shown)) << each.name;
+}
+
+// Shown reflowed, every document keeps its words and paragraphs; only the breaks inside
+// paragraphs go. The licence's preamble opens with one line of its own.
+TEST(LegalTexts, TheShownDocumentsKeepTheirWords)
+{
+    const auto words = [](const QString& text) { return text.split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts); };
+    const auto paragraphs = [](const QString& text) { return text.count(QRegularExpression(QStringLiteral(R"(\n\s*\n)"))); };
+    for (Document document : LicenseWindowSupport::allDocuments) {
+        const QString text = legalDocumentText(document);
+        const QString shown = reflowedLegalText(text);
+        SCOPED_TRACE(LicenseWindowSupport::title(document).toStdString());
+        EXPECT_EQ(words(shown), words(text));
+        EXPECT_EQ(paragraphs(shown), paragraphs(text));
+    }
+    const QStringList lines = reflowedLegalText(legalDocumentText(Document::licenseAgreement)).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("  The GNU General Public License is a free, copyleft license for software and other kinds of works.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("                    GNU GENERAL PUBLIC LICENSE")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("                       Version 3, 29 June 2007")));
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ protected:
     brisane::Uuid frame;
 };
 
+// Both Starting Point menus read as menus: the label whole, then a chevron beside it, within
+// the face, as tall as half the lower-case letters at least; a longer label widens the face.
+TEST_F(StartingPointsTest, TheStartingPointMenusShowAChevronBesideTheirLabel)
+{
+    for (BorderlessMenuButton* menu : {&toneMenu(), &colourMenu()}) {
+        SCOPED_TRACE(menu->toolTip().toStdString());
+        menu->resize(menu->sizeHint());
+        const QFontMetricsF metrics(menu->font());
+        const QRectF chevron = menu->chevronRect();
+        EXPECT_TRUE(QRectF(menu->rect()).contains(chevron));
+        EXPECT_GE(chevron.left(), metrics.horizontalAdvance(menu->text())) << "right of the whole label";
+        EXPECT_GE(chevron.height(), metrics.xHeight() * 0.5);
+        EXPECT_GE(chevron.width(), chevron.height());
+        EXPECT_GE(menu->minimumSizeHint().width(), menu->sizeHint().width()) << "the label is never cut";
+        menu->grab();  // painting does not fail
+    }
+    const int standard = toneMenu().sizeHint().width();
+    edit([](NegativeConversionRecipe& r) { r.qsToneStartingPointID = "linear-print-gamma"; });
+    EXPECT_GT(toneMenu().sizeHint().width(), standard);
+}
+
 TEST_F(StartingPointsTest, TheToneMenuShowsTheCurrentPointAndOffersTheNinePresets)
 {
     EXPECT_EQ(toneMenu().toolTip(), "Choose an expanded Tone and Tone Curve starting point");

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,26 @@ TEST_F(MaskingSectionTest, TheLayerListKeepsItsRowsWhenThePanelOverflows)
     settle();
     const int h = int(std::lround(maskingPanelMetrics(inspectorScale()).rowHeight));
     EXPECT_GE(section()->layerList().viewport()->height(), 3 * h + 8) << "all three rows show";
+}
+
+// Seven layers: the list scrolls up and down through them, and has no sideways bar.
+TEST_F(MaskingSectionTest, TheLayerListScrollsOnlyUpAndDown)
+{
+    std::vector<MaskLayer> layers;
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "A very long mask name that does not fit the column"})
+        layers.push_back(layerNamed(name));
+    setLayers(layers);
+    model().selectMaskLayer(layers[0].id);
+    ASSERT_NE(section(), nullptr);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    QScrollArea& list = section()->layerList();
+    const double ideal = maskListHeights(7, maskingPanelMetrics(inspectorScale()).rowHeight).ideal;
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+    EXPECT_GT(list.verticalScrollBar()->maximum(), 0) << "the rows below the fifth are scrolled to";
+    EXPECT_EQ(list.viewport()->height(), int(std::lround(ideal))) << "five rows show, none taken by a sideways bar";
+    EXPECT_LE(list.widget()->width(), list.viewport()->width());
 }
 
 TEST_F(MaskingSectionTest, TheOverlayBoxesWriteTheModel)

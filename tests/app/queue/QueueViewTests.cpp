@@ -187,6 +187,21 @@ TEST_F(QueueViewTest, OpenPositiveAsksForAFolderWhenNoneIsWritable)
     EXPECT_EQ(bench.model().activeExportOperationCount(), 0) << "cancelled: nothing exports";
 }
 
+TEST_F(QueueViewTest, ANewlyActiveFrameChosenByTheModelScrollsIntoView)
+{
+    // As a restore or files handed over by a second copy choose it: not by a click.
+    const auto ids = addFrames(40);
+    const auto shown = [this](int row) {
+        return view.list().viewport()->rect().contains(view.list().visualRect(view.listModel().index(row)));
+    };
+    ASSERT_FALSE(shown(39));
+    for (int row : {39, 0, 20}) {
+        bench.model().selectFrames({ids[static_cast<std::size_t>(row)]});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown(row)) << "row " << row;
+    }
+}
+
 TEST_F(QueueViewTest, RemovingTheLastFrameShowsTheHint)
 {
     const auto ids = addFrames(1);

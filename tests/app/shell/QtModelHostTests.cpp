@@ -1,5 +1,6 @@
 // The model's host in the program: modal alerts answered with the chosen button, the open
-// panel that takes files and folders together, the save panel, and the clipboard.
+// panel that takes files and folders together, the save panel, the file dialogs at the
+// program's text size, and the clipboard.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QFontInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -14,8 +18,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
+#include "app/shell/ControlMetrics.h"
 #include "app/shell/FilesAndFoldersDialog.h"
+#include "app/shell/QuesselStyle.h"
 #include "app/shell/QtModelHost.h"
 #include "support/QtEvents.h"
 
@@ -166,6 +173,101 @@ TEST_F(QtModelHostTest, ACancelledPanelAnswersNothing)
     ASSERT_NE(saveDialog, nullptr);
     saveDialog->reject();
     EXPECT_EQ(answerOf(saved), std::nullopt);
+}
+
+// A button's label reads without its mnemonic marks, as Qt's own dialogs write them.
+TEST(ButtonLabels, AMnemonicMarkIsNotShown)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"&Open", "Open"}, {"&Cancel", "Cancel"}, {"B&&W", "B&W"},       {"Save &As\u2026", "Save As\u2026"},
+        {"Export Here", "Export Here"}, {"Ends&", "Ends&"}, {"&&&Go", "&Go"}, {"", ""},
+    };
+    for (const auto& [label, shown] : cases)
+        EXPECT_EQ(shownButtonText(QString::fromUtf8(label)), QString::fromUtf8(shown)) << label;
+}
+
+// The open panels and the save panel take the program's text size, the largest too: every
+// button is wide enough for its label, read without its mnemonic mark, and the padding.
+TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabels)
+{
+    QuesselStyle* style = QuesselStyle::ofApplication();
+    ASSERT_NE(style, nullptr);
+    struct Restore {
+        QuesselStyle* style;
+        TextSizeStep step;
+        ~Restore() { style->setTextSize(step); }
+    } restore{style, style->textSize()};
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("a folder with a long name for the dialog to show");
+    QFile scan(folder.filePath("a scan with a rather long name, frame 12.tif"));
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.close();
+    for (TextSizeStep step : {TextSizeStep::small, TextSizeStep::extraLarge}) {
+        style->setTextSize(step);
+        const ControlMetrics metrics = controlMetrics(step);
+        ModelHost::OpenPanel folderPanel;
+        folderPanel.message = "Choose a folder for the exported images";
+        folderPanel.prompt = "Export Here";
+        folderPanel.canChooseDirectories = true;
+        folderPanel.canChooseFiles = false;
+        folderPanel.directory = std::filesystem::path(folder.path().toStdString());
+        ModelHost::OpenPanel filesPanel;
+        filesPanel.canChooseFiles = true;
+        filesPanel.canChooseDirectories = true;
+        filesPanel.allowsMultipleSelection = true;
+        filesPanel.directory = folderPanel.directory;
+        for (const ModelHost::OpenPanel& panel : {folderPanel, filesPanel}) {
+            SCOPED_TRACE(panel.prompt.empty() ? "files and folders" : panel.prompt);
+            Answer<std::vector<std::filesystem::path>> answer = host.runOpenPanel(panel);
+            auto* dialog = shownDialog<QFileDialog>();
+            ASSERT_NE(dialog, nullptr);
+            QCoreApplication::processEvents();  // as the user sees it, once the event loop ran
+            EXPECT_NEAR(QFontInfo(dialog->font()).pixelSize(), metrics.labelFontSize, 1.0);
+            const auto buttonsFit = [&](const char* when) {
+                int buttons = 0;
+                for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                    if (!button->isVisible() || button->text().isEmpty())
+                        continue;
+                    ++buttons;
+                    const double icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                    const double label = QFontMetricsF(button->font()).horizontalAdvance(shownButtonText(button->text()));
+                    EXPECT_GE(button->width() + 0.5, icon + label + 2 * metrics.actionSidePadding)
+                        << button->text().toStdString() << ", " << when;
+                }
+                EXPECT_GE(buttons, 2) << "the confirming button and Cancel";
+            };
+            buttonsFit("once shown");
+            auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(details, nullptr);
+            auto* files = qobject_cast<QFileSystemModel*>(details->model());
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(test::processEventsUntil([&] { return files->rowCount(details->rootIndex()) >= 1; }));
+            QCoreApplication::processEvents();
+            const QFontMetrics shown(details->font());
+            for (int row = 0; row < files->rowCount(details->rootIndex()); ++row) {
+                for (int column = 1; column < files->columnCount(); ++column) {
+                    const QString text = files->index(row, column, details->rootIndex()).data().toString();
+                    if (!details->isColumnHidden(column)) {
+                        EXPECT_GE(details->columnWidth(column), shown.horizontalAdvance(text)) << text.toStdString();
+                    }
+                }
+            }
+            // Where the platform puts icons on the dialog's buttons, and the choice changes.
+            QPixmap symbol(16, 16);
+            symbol.fill(Qt::gray);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                button->setIcon(QIcon(symbol));
+            details->setCurrentIndex(files->index(0, 0, details->rootIndex()));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            buttonsFit("with icons, after a choice");
+            auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+            ASSERT_NE(places, nullptr);
+            EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0)) << "every place reads whole";
+            dialog->reject();
+            answerOf(answer);
+        }
+    }
 }
 
 TEST_F(QtModelHostTest, TheSavePanelProposesTheNameInTheFolderAndAnswersTheChosenFile)

@@ -1,13 +1,16 @@
-// The application's style and the small shared controls: the tooltip delay, the check mark's
-// colour inside buttons, its own glyph, and the root that makes the model at most once.
+// The application's style and the small shared controls: the tooltip delay, the pop-up menu's
+// face, the check mark's colour inside buttons, its own glyph, and the root that makes the model
+// at most once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPushButton>
 
 #include "ShellTestBench.h"
 #include "app/shell/ExportedCheckGlyph.h"
+#include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
 #include "app/shell/RootState.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -18,6 +21,18 @@ namespace {
 TEST(QuesselStyle, TooltipsWakeAfter500Milliseconds)
 {
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+// A pop-up menu (the crop aspect's "Free", a mask component's combine mode) is drawn on the
+// dark fill of the other pop-ups and buttons, not on Fusion's light bevel.
+TEST(QuesselStyle, APopUpMenuHasTheFillOfTheOtherPopUps)
+{
+    QComboBox menu;
+    menu.addItems({"Free", "Original"});
+    menu.resize(160, 30);
+    const QImage face = menu.grab().toImage();
+    for (const QPoint at : {QPoint(100, 5), QPoint(100, face.height() - 6), QPoint(80, face.height() / 2)})
+        EXPECT_EQ(face.pixelColor(at), toQColor(Palette::buttonFill)) << at.x() << "," << at.y();
 }
 
 TEST(ExportedCheckGlyph, FollowsTheLitStateOfTheActionButtonAroundIt)

@@ -77,7 +77,8 @@ TEST(StatusStripItems, EveryKindOfCardInItsOrderWithItsTextProgressTintAndHelp)
     const std::string convertID = converting.id().toString();
     ASSERT_EQ(convertID, QString::fromStdString(convertID).toUpper().toStdString());  // upper-case form
     const std::vector<StatusStripItem> expected = {
-        {"convert-" + convertID, "Converting frame-03.tif\u2026", 0.25, Palette::progress, std::nullopt},
+        {"convert-" + convertID, "Converting frame-03.tif\u2026", 0.25, Palette::progress, std::nullopt,
+         "frame-03.tif"},
         {"film-base-apply", "Applying film base: 3 of 12", 0.25, Palette::progress,
          "A saved film base is being applied. Stop it with Stop Applying in the CONVERSION section of the right "
          "panel."},
@@ -92,8 +93,9 @@ TEST(StatusStripItems, EveryKindOfCardInItsOrderWithItsTextProgressTintAndHelp)
         {"denoise", "Denoising the full image. This takes a moment\u2026", 0.1, Palette::progress, std::nullopt},
         {"denoise-local", "Refreshing denoise after the healing repair\u2026", 0.2, Palette::progress, std::nullopt},
         {"sharpen", "Sharpening the full image\u2026", 0.3, Palette::attention, std::nullopt},
-        {"export-" + unnamed.id().toString(), "Exporting Frame 7: Writing file", 0.87, Palette::accent, std::nullopt},
-        {"export-" + raw.id().toString(), "Exporting b.NEF: Sharpening", 0.5, Palette::attention, std::nullopt},
+        {"export-" + unnamed.id().toString(), "Exporting Frame 7: Writing file", 0.87, Palette::accent, std::nullopt,
+         "Frame 7"},
+        {"export-" + raw.id().toString(), "Exporting b.NEF: Sharpening", 0.5, Palette::attention, std::nullopt, "b.NEF"},
         {"export-folder-bookmark-notice", "Export folder not remembered. It may ask next launch", std::nullopt,
          Palette::textSecondary,
          "The export folder you chose could not be saved for next time. It works for this session; the next time "
@@ -133,6 +135,41 @@ TEST(StatusStripItems, AnExportCardsTextAndTintFollowItsStage)
         EXPECT_EQ(items[0].message, std::string("Exporting a.tif: ") + row.text);
         EXPECT_EQ(items[0].tint, row.tint);
     }
+}
+
+// A long file name gives way in its middle: the stage, the ellipsis and the percentage stay.
+TEST(StatusStrip, ALongFrameNameShortensInTheMiddleAndTheRestStaysWhole)
+{
+    ShellTestBench bench;
+    QWidget canvas;
+    canvas.resize(1200, 700);
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    const std::string longName = "amoslu_colour_negative_r5_scanned_at_4800_dpi_with_the_holder.jpg";
+    NegativeConversionJob exporting =
+        frame(("/scans/" + longName).c_str(), ConversionExportState::exporting(ExportStage::reading, 0.4));
+    NegativeConversionJob converting = frame(("/scans/b_" + longName).c_str());
+    bench.model().setJobs({exporting, converting});
+    bench.model().setConversionProgress(WorkspaceModel::ConversionProgress{converting.id(), 0.5});
+    bench.model().setQueueAddNotice(std::string(200, 'x'));  // nothing named in it: cut at its end
+    for (TextSizeStep size : {TextSizeStep::small, TextSizeStep::extraLarge}) {
+        bench.settings.setTextSize(size);
+        const std::vector<QString> shown = strip.shownMessages();
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_TRUE(shown[0].startsWith("Converting b_amoslu")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(".jpg\u2026")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QChar(0x2026)));
+        EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8("x\u2026"))) << "cut at its end";
+        EXPECT_TRUE(shown[2].startsWith("Exporting amoslu")) << shown[2].toStdString();
+        EXPECT_TRUE(shown[2].endsWith(".jpg: Reading original")) << shown[2].toStdString();
+        EXPECT_LT(shown[2].size(), QString::fromStdString("Exporting " + longName + ": Reading original").size());
+    }
+    // A short name shows whole.
+    bench.model().setJobs({frame("/scans/a.tif", ConversionExportState::exporting(ExportStage::writing, 0.4))});
+    bench.model().setConversionProgress(std::nullopt);
+    bench.model().setQueueAddNotice(std::nullopt);
+    ASSERT_EQ(strip.shownMessages().size(), 1u);
+    EXPECT_EQ(strip.shownMessages()[0], "Exporting a.tif: Writing file");
 }
 
 TEST(StatusStripItems, CardsThatDoNotApply)
