@@ -124,6 +124,12 @@ void BM_ExportJpegParallel(benchmark::State& state)
                brisane::StripScheduling::parallel);
 }
 
+void BM_ExportJpegFromOpaqueRgba16Parallel(benchmark::State& state)
+{
+    exportOnce(state, opaqueImage16Rgba(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
+               brisane::StripScheduling::parallel);
+}
+
 void BM_ExportJpegResizedQualityParallel(benchmark::State& state)
 {
     exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::resizedQuality),
@@ -137,4 +143,5 @@ BENCHMARK(BM_ExportTiff16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_ExportTiff16OpaqueRgbaParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportJpegSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportJpegParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportJpegFromOpaqueRgba16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportJpegResizedQualityParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

@@ -131,19 +131,28 @@ void exitWithJump(j_common_ptr info)
 
 void silence(j_common_ptr) {}
 
-// The 8-bit samples JPEG can hold: 1 (gray), 3 (RGB) or 4 (RGBA, alpha ignored) channels.
-cv::Mat eightBitSamples(const Image& image)
+// The 8-bit samples JPEG can hold of rows `first` … `first + count − 1` of `pixels`: 1 (gray),
+// 3 (RGB) or 4 (RGBA, alpha ignored) channels. Converted band by band as the bands are encoded,
+// so no 8-bit copy of the whole image is made (a 24-megapixel RGBA positive's was 96 MB of
+// fresh memory).
+cv::Mat eightBitRows(const cv::Mat& pixels, int first, int count)
 {
-    const cv::Mat& pixels = imagePixels(image);
+    const cv::Mat rows = pixels.rowRange(first, first + count);
     cv::Mat samples;
-    switch (pixels.depth()) {
-    case CV_8U: samples = pixels; break;
-    case CV_16U: pixels.convertTo(samples, CV_8U, 1.0 / 257.0); break;
-    default: pixels.convertTo(samples, CV_8U, 255.0); break;
+    switch (rows.depth()) {
+    case CV_8U: samples = rows; break;
+    case CV_16U: rows.convertTo(samples, CV_8U, 1.0 / 257.0); break;
+    default: rows.convertTo(samples, CV_8U, 255.0); break;
     }
     if (samples.channels() == 2)
         cv::extractChannel(samples, samples, 0);
     return samples;
+}
+
+// The channels `eightBitRows` gives for `pixels`.
+int eightBitChannels(const cv::Mat& pixels)
+{
+    return pixels.channels() == 2 ? 1 : pixels.channels();
 }
 
 struct Encoded {
@@ -203,9 +212,9 @@ bool compress(const cv::Mat& samples, const BandSettings& settings, Encoded& enc
     return true;
 }
 
-Bytes compressBand(const cv::Mat& samples, const Bands& bands, int band, const BandSettings& settings)
+Bytes compressBand(const cv::Mat& pixels, const Bands& bands, int band, const BandSettings& settings)
 {
-    cv::Mat rows = samples.rowRange(bands.firstRow(band), bands.firstRow(band) + bands.rows(band, samples.rows));
+    const cv::Mat rows = eightBitRows(pixels, bands.firstRow(band), bands.rows(band, pixels.rows));
     BandSettings own = settings;
     if (band != 0)
         own.iccProfile = own.exifSegment = nullptr;
@@ -300,25 +309,25 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || image.width() > JPEG_MAX_DIMENSION
         || image.height() > JPEG_MAX_DIMENSION)
         throw std::runtime_error("the image cannot be written as JPEG");
-    const cv::Mat samples = eightBitSamples(image);
+    const cv::Mat& pixels = imagePixels(image);
     const double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
     const Bytes exifSegment = metadata.jpegExifSegment(image);
     BandSettings settings;
     settings.quality = std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
-    settings.fullChroma = samples.channels() == 1 || clamped >= fullChromaQuality;
+    settings.fullChroma = eightBitChannels(pixels) == 1 || clamped >= fullChromaQuality;
     settings.iccProfile = &iccProfile;
     settings.exifSegment = &exifSegment;
     const int mcuSize = settings.fullChroma ? 8 : 16;
-    const Bands bands(samples.cols, samples.rows, mcuSize, mcuSize);
+    const Bands bands(pixels.cols, pixels.rows, mcuSize, mcuSize);
 
     std::vector<Bytes> encoded(static_cast<std::size_t>(bands.count));
-    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(samples, bands, band, settings); };
+    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
     if (scheduling == StripScheduling::parallel)
         tbb::parallel_for(0, bands.count, encodeBand);
     else
         for (int band = 0; band < bands.count; ++band)
             encodeBand(band);
-    const Bytes stream = joinBands(encoded, bands, samples.rows);
+    const Bytes stream = joinBands(encoded, bands, pixels.rows);
 
     // The file may already exist, empty: an export's unnamed temporary file is opened by its /proc link.
     int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
