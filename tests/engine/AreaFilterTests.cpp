@@ -375,8 +375,9 @@ TEST(LanczosScaleFilter, equalsATwoDimensionalSumWhateverTheBandsThreadsAndPart)
         PixelBuffer::resetPeakBytes();
         const std::int64_t heldBefore = PixelBuffer::bytesInUse();
         const PixelBuffer streamed = render(clampedByScaling, extent);
-        if (c.scale < 1)
+        if (c.scale < 1) {
             EXPECT_LT(PixelBuffer::peakBytes() - heldBefore, std::int64_t(c.width) * c.height * 4 * std::int64_t(sizeof(float)));
+        }
         EXPECT_TRUE(test::sameBits(streamed, render(clampedFirst, extent)));
         EXPECT_TRUE(test::sameBits(render(clampedByScaling, extent, serial), streamed));
         const PixelBuffer streamedPart = render(clampedByScaling, part);
