@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/platform/ImageMat.h"
@@ -38,6 +39,20 @@ const brisane::Image& image16()
         cv::Mat pixels;
         photographicPixels().convertTo(pixels, CV_16UC3, 65535.0);
         return brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+    }();
+    return image;
+}
+
+// The positive as the engine renders it: 16-bit premultiplied RGBA, opaque everywhere.
+const brisane::Image& opaqueImage16Rgba()
+{
+    static brisane::Image image = [] {
+        std::vector<cv::Mat> planes;
+        cv::split(brisane::imagePixels(image16()), planes);
+        planes.push_back(cv::Mat(height, width, CV_16U, cv::Scalar(65535)));
+        cv::Mat pixels;
+        cv::merge(planes, pixels);
+        return brisane::makeImage(pixels, brisane::ColorSpace::sRGB(), brisane::AlphaMode::premultiplied);
     }();
     return image;
 }
@@ -92,6 +107,11 @@ void BM_ExportTiff16Parallel(benchmark::State& state)
     exportOnce(state, image16(), PositiveExportService::OutputFormat::tiff16(), brisane::StripScheduling::parallel);
 }
 
+void BM_ExportTiff16OpaqueRgbaParallel(benchmark::State& state)
+{
+    exportOnce(state, opaqueImage16Rgba(), PositiveExportService::OutputFormat::tiff16(), brisane::StripScheduling::parallel);
+}
+
 void BM_ExportJpegSequential(benchmark::State& state)
 {
     exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
@@ -101,6 +121,12 @@ void BM_ExportJpegSequential(benchmark::State& state)
 void BM_ExportJpegParallel(benchmark::State& state)
 {
     exportOnce(state, image8(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
+               brisane::StripScheduling::parallel);
+}
+
+void BM_ExportJpegFromOpaqueRgba16Parallel(benchmark::State& state)
+{
+    exportOnce(state, opaqueImage16Rgba(), PositiveExportService::OutputFormat::jpeg(PositiveExportService::fullSizeQuality),
                brisane::StripScheduling::parallel);
 }
 
@@ -114,6 +140,8 @@ void BM_ExportJpegResizedQualityParallel(benchmark::State& state)
 
 BENCHMARK(BM_ExportTiff16Sequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportTiff16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportTiff16OpaqueRgbaParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportJpegSequential)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ExportJpegParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_ExportJpegFromOpaqueRgba16Parallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_ExportJpegResizedQualityParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

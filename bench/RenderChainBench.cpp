@@ -1,6 +1,7 @@
 // The render chain with the default recipe (automatic film type, neutral profile) on synthetic
 // colour negatives with an orange base:
 //   preview/2MP      an 8-bit sRGB preview of a 1732 × 1155 16-bit scan
+//   preview/24MP     the same of a 6000 × 4000 scan (the full-resolution preview after a drag)
 //   export/24MP      a 16-bit full-size export of a 6000 × 4000 16-bit scan
 //   endToEnd/24MP    decode of a 6000 × 4000 16-bit TIFF, analysis, export render and the
 //                    16-bit LZW TIFF with its sidecar through the export service
@@ -185,6 +186,22 @@ void preview2MP(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The full-resolution preview of a 24-megapixel frame, as a slider drag's end publishes it.
+void preview24MP(benchmark::State& state)
+{
+    static const Image negative = syntheticNegative(6000, 4000);
+    static const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
+    PixelBuffer::resetPeakBytes();
+    const CpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
+    cpu.report(state);
+    reportMemory(state);
+}
+BENCHMARK(preview24MP)->Name("preview/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The heavy preview re-rendered after each `drag` of one slider, the frame's first render done
 // before the clock starts;

@@ -23,7 +23,7 @@ RenderImage exportScaledImage(const RenderImage& positive, std::optional<int> ma
     const int shortSide = w >= h ? h : w;
     const int scaledShort = std::max(1, int(std::round(s * shortSide)));
 
-    RenderImage scaled = lanczosScale(positive.clampedToExtent(), s);
+    RenderImage scaled = lanczosScale(positive, s, LanczosEdge::clampToExtent);
     const PixelRect target{int(std::round(s * extent.x)), int(std::round(s * extent.y)),
                            w >= h ? *maxLongEdge : scaledShort, w >= h ? scaledShort : *maxLongEdge};
     ColorMatrix opaque;

@@ -1,5 +1,6 @@
 #include "Brisane/io/CameraColourEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -11,36 +12,60 @@
 
 namespace brisane {
 
+namespace {
+
+// The code of `step`: lround(srgbEncode(step / steps) × 65535).
+int exactCode(int step)
+{
+    return static_cast<int>(std::lround(colorspace::srgbEncode(double(step) / SrgbEncodingTable::steps) * 65535.0));
+}
+
+// The first step whose code is at least `code` (1…65535): the curve's inverse at the code's lower
+// rounding edge gives the step to within one or two, and the exact codes around it settle it.
+int firstStepOf(int code)
+{
+    const double edge = colorspace::srgbDecode((code - 0.5) / 65535.0) * SrgbEncodingTable::steps;
+    int step = std::clamp(static_cast<int>(std::ceil(edge)), 0, SrgbEncodingTable::steps);
+    while (step > 0 && exactCode(step - 1) >= code)
+        --step;
+    while (step < SrgbEncodingTable::steps && exactCode(step) < code)
+        ++step;
+    return step;
+}
+
+}  // namespace
+
 SrgbEncodingTable::SrgbEncodingTable()
     : firstCodes_(std::size_t(steps / 64 + 1)), rises_(std::size_t(steps / 64 + 1))
 {
-    // A million powers: the runs are worked out in parallel (the first RAW development of a
-    // session waits for them), isolated so that this thread, while it waits, takes up no other
-    // task that could ask for the table it is still making.
-    tbb::this_task_arena::isolate([this] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, firstCodes_.size()),
-                          [this](const tbb::blocked_range<std::size_t>& runs) {
-                              for (std::size_t run = runs.begin(); run != runs.end(); ++run)
-                                  fillRun(run);
-                          });
+    // Where each code is first reached, from the curve's inverse: about three evaluations of the
+    // curve per code instead of one per step (a million powers, which the first RAW
+    // development of a process waited for). Worked out in parallel, isolated so that this
+    // thread, while it waits, takes up no other task that could ask for the table it is still
+    // making.
+    std::vector<int> firstSteps(65536, 0);
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(1, 65536), [&](const tbb::blocked_range<int>& codes) {
+            for (int code = codes.begin(); code != codes.end(); ++code)
+                firstSteps[std::size_t(code)] = firstStepOf(code);
+        });
     });
-}
-
-void SrgbEncodingTable::fillRun(std::size_t run)
-{
-    auto exactCode = [](int step) {
-        return static_cast<int>(std::lround(colorspace::srgbEncode(double(step) / steps) * 65535.0));
-    };
-    const int first = int(run) * 64;
-    int previous = exactCode(first);
-    firstCodes_[run] = static_cast<std::uint16_t>(previous);
-    for (int step = first + 1; step < first + 64 && step <= steps; ++step) {
-        const int code = exactCode(step);
-        if (code == previous + 1)
-            rises_[run] |= std::uint64_t(1) << (step & 63);
-        else if (code != previous)
+    if (exactCode(0) != 0 || exactCode(steps) != 65535)
+        throw std::logic_error("the sRGB curve does not run from code 0 to 65535");
+    for (int code = 1; code < 65536; ++code) {
+        const int step = firstSteps[std::size_t(code)];
+        if (step <= firstSteps[std::size_t(code - 1)] && code > 1)
             throw std::logic_error("the sRGB curve rises by more than one code between two steps");
-        previous = code;
+        if (step % 64 != 0)
+            rises_[std::size_t(step / 64)] |= std::uint64_t(1) << (step % 64);
+    }
+    // Each run's first code: the codes first reached at or before its first step.
+    int code = 0;
+    for (std::size_t run = 0; run < firstCodes_.size(); ++run) {
+        const int first = int(run) * 64;
+        while (code < 65535 && firstSteps[std::size_t(code + 1)] <= first)
+            ++code;
+        firstCodes_[run] = static_cast<std::uint16_t>(code);
     }
 }
 

@@ -42,8 +42,6 @@ private:
         return static_cast<int>((bits * 0x0101010101010101u) >> 56);
     }
 
-    void fillRun(std::size_t run);
-
     std::vector<std::uint16_t> firstCodes_;
     std::vector<std::uint64_t> rises_;  // bit k: the code of step k of the run is one above step k − 1's
 };

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <span>
+#include <utility>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 
@@ -78,7 +80,7 @@ void putBigEndian16(std::uint8_t* p, unsigned value)
     p[1] = static_cast<std::uint8_t>(value & 0xff);
 }
 
-std::optional<StreamLayout> layoutOf(const Bytes& bytes)
+std::optional<StreamLayout> layoutOf(std::span<const std::uint8_t> bytes)
 {
     const std::size_t size = bytes.size();
     if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9)
@@ -131,25 +133,44 @@ void exitWithJump(j_common_ptr info)
 
 void silence(j_common_ptr) {}
 
-// The 8-bit samples JPEG can hold: 1 (gray), 3 (RGB) or 4 (RGBA, alpha ignored) channels.
-cv::Mat eightBitSamples(const Image& image)
+// The 8-bit samples JPEG can hold of rows `first` … `first + count − 1` of `pixels`: 1 (gray),
+// 3 (RGB) or 4 (RGBA, alpha ignored) channels. Converted band by band as the bands are encoded,
+// so no 8-bit copy of the whole image is made (a 24-megapixel RGBA positive's was 96 MB of
+// fresh memory).
+cv::Mat eightBitRows(const cv::Mat& pixels, int first, int count)
 {
-    const cv::Mat& pixels = imagePixels(image);
+    const cv::Mat rows = pixels.rowRange(first, first + count);
     cv::Mat samples;
-    switch (pixels.depth()) {
-    case CV_8U: samples = pixels; break;
-    case CV_16U: pixels.convertTo(samples, CV_8U, 1.0 / 257.0); break;
-    default: pixels.convertTo(samples, CV_8U, 255.0); break;
+    switch (rows.depth()) {
+    case CV_8U: samples = rows; break;
+    case CV_16U: rows.convertTo(samples, CV_8U, 1.0 / 257.0); break;
+    default: rows.convertTo(samples, CV_8U, 255.0); break;
     }
     if (samples.channels() == 2)
         cv::extractChannel(samples, samples, 0);
     return samples;
 }
 
+// The channels `eightBitRows` gives for `pixels`.
+int eightBitChannels(const cv::Mat& pixels)
+{
+    return pixels.channels() == 2 ? 1 : pixels.channels();
+}
+
+// A band as libjpeg wrote it, in memory it allocated.
 struct Encoded {
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
+    Encoded() = default;
+    Encoded(Encoded&& other) noexcept : bytes(std::exchange(other.bytes, nullptr)), size(std::exchange(other.size, 0)) {}
+    Encoded& operator=(Encoded&& other) noexcept
+    {
+        std::swap(bytes, other.bytes);
+        std::swap(size, other.size);
+        return *this;
+    }
     ~Encoded() { std::free(bytes); }
+    std::span<const std::uint8_t> span() const { return {bytes, size}; }
 };
 
 struct BandSettings {
@@ -203,52 +224,70 @@ bool compress(const cv::Mat& samples, const BandSettings& settings, Encoded& enc
     return true;
 }
 
-Bytes compressBand(const cv::Mat& samples, const Bands& bands, int band, const BandSettings& settings)
+Encoded compressBand(const cv::Mat& pixels, const Bands& bands, int band, const BandSettings& settings)
 {
-    cv::Mat rows = samples.rowRange(bands.firstRow(band), bands.firstRow(band) + bands.rows(band, samples.rows));
+    const cv::Mat rows = eightBitRows(pixels, bands.firstRow(band), bands.rows(band, pixels.rows));
     BandSettings own = settings;
     if (band != 0)
         own.iccProfile = own.exifSegment = nullptr;
     Encoded encoded;
     if (!compress(rows, own, encoded))
         throw std::runtime_error("could not encode the JPEG");
-    return Bytes(encoded.bytes, encoded.bytes + encoded.size);
+    return encoded;
 }
 
-// One stream from the bands: the first band's headers with the full height and a restart
-// interval of one band, then each band's entropy-coded data, separated by RST0…RST7 in turn.
-// This is exactly what one encoder pass with that restart interval writes.
-Bytes joinBands(const std::vector<Bytes>& encoded, const Bands& bands, int height)
-{
-    if (encoded.size() == 1)
-        return encoded.front();
-    std::optional<StreamLayout> first = layoutOf(encoded.front());
-    if (!first || first->dri)
-        throw std::runtime_error("unexpected JPEG stream");
-    Bytes joined(encoded.front().begin(), encoded.front().begin() + static_cast<std::ptrdiff_t>(first->sos));
-    putBigEndian16(&joined[first->sof + 5], static_cast<unsigned>(height));
-    const std::uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(bands.restartInterval >> 8),
-                                 static_cast<std::uint8_t>(bands.restartInterval & 0xff)};
-    joined.insert(joined.end(), dri, dri + 6);
-    for (std::size_t band = 0; band < encoded.size(); ++band) {
-        std::optional<StreamLayout> layout = band == 0 ? first : layoutOf(encoded[band]);
-        if (!layout)
-            throw std::runtime_error("unexpected JPEG stream");
-        const Bytes& bytes = encoded[band];
-        if (band == 0) {
-            joined.insert(joined.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout->sos),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin));
-        } else {
-            joined.push_back(0xFF);
-            joined.push_back(static_cast<std::uint8_t>(0xD0 + (band - 1) % 8));
+// One stream from the bands, as the pieces to write one after the other: the first band's
+// headers with the full height and a restart interval of one band, then each band's
+// entropy-coded data, separated by RST0…RST7 in turn. This is exactly what one encoder pass
+// with that restart interval writes. The bands' data is not copied (a 24-megapixel export's
+// stream is tens of megabytes, and this machine pays dearly for fresh memory).
+class BandStream {
+public:
+    BandStream(const std::vector<Encoded>& encoded, const Bands& bands, int height)
+    {
+        if (encoded.size() == 1) {
+            pieces_.push_back(encoded.front().span());
+            return;
         }
-        joined.insert(joined.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(layout->entropyEnd));
+        const std::optional<StreamLayout> first = layoutOf(encoded.front().span());
+        if (!first || first->dri)
+            throw std::runtime_error("unexpected JPEG stream");
+        const std::span<const std::uint8_t> head = encoded.front().span();
+        header_.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(first->sos));
+        putBigEndian16(&header_[first->sof + 5], static_cast<unsigned>(height));
+        const std::uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(bands.restartInterval >> 8),
+                                     static_cast<std::uint8_t>(bands.restartInterval & 0xff)};
+        header_.insert(header_.end(), dri, dri + 6);
+        header_.insert(header_.end(), head.begin() + static_cast<std::ptrdiff_t>(first->sos),
+                       head.begin() + static_cast<std::ptrdiff_t>(first->entropyBegin));
+        pieces_.push_back(header_);
+        for (std::size_t band = 0; band < encoded.size(); ++band) {
+            const std::optional<StreamLayout> layout = band == 0 ? first : layoutOf(encoded[band].span());
+            if (!layout)
+                throw std::runtime_error("unexpected JPEG stream");
+            if (band != 0)
+                pieces_.push_back(std::span(restartMarkers[(band - 1) % 8]));
+            pieces_.push_back(encoded[band].span().subspan(layout->entropyBegin, layout->entropyEnd - layout->entropyBegin));
+        }
+        pieces_.push_back(std::span(endOfImage));
     }
-    joined.push_back(0xFF);
-    joined.push_back(0xD9);
-    return joined;
-}
+
+    const std::vector<std::span<const std::uint8_t>>& pieces() const { return pieces_; }
+    std::uint64_t size() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& piece : pieces_)
+            total += piece.size();
+        return total;
+    }
+
+private:
+    static constexpr std::uint8_t restartMarkers[8][2] = {{0xFF, 0xD0}, {0xFF, 0xD1}, {0xFF, 0xD2}, {0xFF, 0xD3},
+                                                          {0xFF, 0xD4}, {0xFF, 0xD5}, {0xFF, 0xD6}, {0xFF, 0xD7}};
+    static constexpr std::uint8_t endOfImage[2] = {0xFF, 0xD9};
+    Bytes header_;
+    std::vector<std::span<const std::uint8_t>> pieces_;
+};
 
 // MARK: Reading back
 
@@ -300,39 +339,44 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 || image.width() > JPEG_MAX_DIMENSION
         || image.height() > JPEG_MAX_DIMENSION)
         throw std::runtime_error("the image cannot be written as JPEG");
-    const cv::Mat samples = eightBitSamples(image);
+    const cv::Mat& pixels = imagePixels(image);
     const double clamped = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
     const Bytes exifSegment = metadata.jpegExifSegment(image);
     BandSettings settings;
     settings.quality = std::max(1, static_cast<int>(std::lround(clamped * 100.0)));
-    settings.fullChroma = samples.channels() == 1 || clamped >= fullChromaQuality;
+    settings.fullChroma = eightBitChannels(pixels) == 1 || clamped >= fullChromaQuality;
     settings.iccProfile = &iccProfile;
     settings.exifSegment = &exifSegment;
     const int mcuSize = settings.fullChroma ? 8 : 16;
-    const Bands bands(samples.cols, samples.rows, mcuSize, mcuSize);
+    const Bands bands(pixels.cols, pixels.rows, mcuSize, mcuSize);
 
-    std::vector<Bytes> encoded(static_cast<std::size_t>(bands.count));
-    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(samples, bands, band, settings); };
+    std::vector<Encoded> encoded(static_cast<std::size_t>(bands.count));
+    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
     if (scheduling == StripScheduling::parallel)
         tbb::parallel_for(0, bands.count, encodeBand);
     else
         for (int band = 0; band < bands.count; ++band)
             encodeBand(band);
-    const Bytes stream = joinBands(encoded, bands, samples.rows);
+    const BandStream stream(encoded, bands, pixels.rows);
+    const std::uint64_t size = stream.size();
 
     // The file may already exist, empty: an export's unnamed temporary file is opened by its /proc link.
     int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         throw std::runtime_error("could not create the file");
+    ByteDigester digest(size);
     try {
-        atomicfile::writeAll(descriptor, std::as_bytes(std::span(stream)), file);
+        for (const std::span<const std::uint8_t> piece : stream.pieces()) {
+            atomicfile::writeAll(descriptor, std::as_bytes(piece), file);
+            digest.update(piece.data(), piece.size());
+        }
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     if (::close(descriptor) != 0)
         throw std::runtime_error("could not close the file");
-    return {stream.size(), byteDigest(stream.data(), stream.size())};
+    return {size, digest.finish()};
 }
 
 bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling scheduling)
@@ -414,19 +458,41 @@ bool verifyWrittenJpeg(const fs::path& file, int width, int height, const Writte
         const std::uintmax_t size = fs::file_size(file, error);
         if (error || size != written.byteCount || size < 4)
             return false;
-        Bytes bytes(static_cast<std::size_t>(size));
+        // Read in chunks into one buffer: the bytes are digested as they come, and the first
+        // chunk, which holds the headers, is kept for them to be read.
+        constexpr std::size_t chunkBytes = 1 << 20;
         std::ifstream in(file, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        Bytes head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, chunkBytes)));
+        if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
             return false;
-        if (byteDigest(bytes.data(), bytes.size()) != written.digest)
+        ByteDigester digest(size);
+        digest.update(head.data(), head.size());
+        Bytes chunk(std::min<std::uintmax_t>(size - head.size(), chunkBytes));
+        for (std::uintmax_t left = size - head.size(); left > 0;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(left, chunk.size()));
+            if (!in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(n)))
+                return false;
+            digest.update(chunk.data(), n);
+            left -= n;
+        }
+        if (digest.finish() != written.digest)
             return false;
         std::unique_ptr<void, DecoderCloser> decoder(tjInitDecompress());
         int decodedWidth = 0, decodedHeight = 0, subsampling = 0, colorspace = 0;
-        return decoder
-            && tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &decodedWidth, &decodedHeight,
-                                   &subsampling, &colorspace)
-                   == 0
-            && decodedWidth == width && decodedHeight == height;
+        auto headerReads = [&](const Bytes& bytes) {
+            return tjDecompressHeader3(decoder.get(), bytes.data(), bytes.size(), &decodedWidth, &decodedHeight,
+                                       &subsampling, &colorspace)
+                == 0;
+        };
+        bool read = decoder && headerReads(head);
+        if (decoder && !read && size > head.size()) {
+            // Headers longer than the first chunk: read them from the whole file.
+            Bytes whole(static_cast<std::size_t>(size));
+            std::ifstream again(file, std::ios::binary);
+            read = again.read(reinterpret_cast<char*>(whole.data()), static_cast<std::streamsize>(whole.size()))
+                && byteDigest(whole.data(), whole.size()) == written.digest && headerReads(whole);
+        }
+        return read && decodedWidth == width && decodedHeight == height;
     } catch (...) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Brisane/io/TiffExportEncoder.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
@@ -57,20 +58,84 @@ TiffHandle openTiff(const fs::path& file, const char* mode)
     return TiffHandle(TIFFOpenExt(file.c_str(), mode, options.get()));
 }
 
-// The layout of the written file, derived from the image alone.
+// A float sample as the file stores it: clamped to 0…1 (NaN to 0) and scaled to 16 bits.
+inline std::uint16_t sample16(float v)
+{
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
+}
+
+// Whether the alpha (last) sample of every pixel is stored full: such an image says all it
+// has in its colour samples, so its alpha is not written.
+bool storesOpaqueAlpha(const cv::Mat& pixels, StripScheduling scheduling)
+{
+    const int channels = pixels.channels();
+    const int width = pixels.cols;
+    auto rowIsOpaque = [&](int y) {
+        switch (pixels.depth()) {
+        case CV_8U: {
+            const std::uint8_t* row = pixels.ptr<std::uint8_t>(y);
+            std::uint8_t all = 0xff;
+            for (int x = 0; x < width; ++x)
+                all &= row[x * channels + channels - 1];
+            return all == 0xff;
+        }
+        case CV_16U: {
+            const std::uint16_t* row = pixels.ptr<std::uint16_t>(y);
+            std::uint16_t all = 0xffff;
+            for (int x = 0; x < width; ++x)
+                all &= row[x * channels + channels - 1];
+            return all == 0xffff;
+        }
+        default: {
+            const float* row = pixels.ptr<float>(y);
+            for (int x = 0; x < width; ++x)
+                if (sample16(row[x * channels + channels - 1]) != 0xffff)
+                    return false;
+            return true;
+        }
+        }
+    };
+    if (scheduling == StripScheduling::sequential) {
+        for (int y = 0; y < pixels.rows; ++y)
+            if (!rowIsOpaque(y))
+                return false;
+        return true;
+    }
+    std::atomic<bool> opaque = true;
+    tbb::parallel_for(tbb::blocked_range<int>(0, pixels.rows, 64), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end() && opaque.load(std::memory_order_relaxed); ++y)
+            if (!rowIsOpaque(y))
+                opaque = false;
+    });
+    return opaque;
+}
+
+// The samples per pixel the file holds for `image`: all of its channels, except the alpha of
+// an image that is opaque everywhere.
+int writtenSamplesPerPixel(const Image& image, const cv::Mat& pixels, StripScheduling scheduling)
+{
+    if (image.hasAlpha() && storesOpaqueAlpha(pixels, scheduling))
+        return image.channels() - 1;
+    return image.channels();
+}
+
+// The layout of the written file: the image and the samples per pixel written for it.
 struct Layout {
     int width = 0;
     int height = 0;
-    int channels = 0;
+    int channels = 0;        // samples per pixel in the file
+    int sourceChannels = 0;  // channels of the image
     int bitsPerSample = 0;
     AlphaMode alpha = AlphaMode::none;
     std::size_t rowBytes = 0;
     int rowsPerStrip = 0;
     int stripCount = 0;
 
-    explicit Layout(const Image& image)
-        : width(image.width()), height(image.height()), channels(image.channels()),
-          bitsPerSample(image.depth() == PixelDepth::uint8 ? 8 : 16), alpha(image.alphaMode())
+    Layout(const Image& image, int samplesPerPixel)
+        : width(image.width()), height(image.height()), channels(samplesPerPixel), sourceChannels(image.channels()),
+          bitsPerSample(image.depth() == PixelDepth::uint8 ? 8 : 16),
+          alpha(samplesPerPixel == image.channels() ? image.alphaMode() : AlphaMode::none)
     {
         rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * (bitsPerSample / 8);
         rowsPerStrip = static_cast<int>(std::clamp<std::size_t>(targetStripBytes / std::max<std::size_t>(rowBytes, 1), 1,
@@ -82,6 +147,21 @@ struct Layout {
     std::size_t stripBytes(int strip) const { return rowBytes * static_cast<std::size_t>(rowsInStrip(strip)); }
 };
 
+// The first `outChannels` samples of each of a row's pixels, converted by `convert`.
+template <typename In, typename Out, typename Convert>
+void copyRowSamples(const In* in, Out* out, int width, int inChannels, int outChannels, Convert convert)
+{
+    if (inChannels == outChannels) {
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(inChannels);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = convert(in[i]);
+        return;
+    }
+    for (int x = 0; x < width; ++x, in += inChannels, out += outChannels)
+        for (int c = 0; c < outChannels; ++c)
+            out[c] = convert(in[c]);
+}
+
 // The samples of one strip as they go into the file (the encoder's predictor works in place,
 // so it always gets a copy).
 void fillStrip(const cv::Mat& pixels, const Layout& layout, int strip, std::vector<std::uint8_t>& buffer)
@@ -89,21 +169,20 @@ void fillStrip(const cv::Mat& pixels, const Layout& layout, int strip, std::vect
     buffer.resize(layout.stripBytes(strip));
     const int first = strip * layout.rowsPerStrip;
     const int rows = layout.rowsInStrip(strip);
+    auto same = [](auto v) { return v; };
     for (int r = 0; r < rows; ++r) {
         std::uint8_t* out = buffer.data() + static_cast<std::size_t>(r) * layout.rowBytes;
         const int y = first + r;
-        if (pixels.depth() == CV_32F) {
-            const float* in = pixels.ptr<float>(y);
-            auto* samples = reinterpret_cast<std::uint16_t*>(out);
-            const std::size_t count = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.channels);
-            for (std::size_t i = 0; i < count; ++i) {
-                float v = in[i];
-                v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN goes to 0
-                samples[i] = static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
-            }
-        } else {
+        if (pixels.depth() == CV_32F)
+            copyRowSamples(pixels.ptr<float>(y), reinterpret_cast<std::uint16_t*>(out), layout.width,
+                           layout.sourceChannels, layout.channels, sample16);
+        else if (layout.channels == layout.sourceChannels)
             std::memcpy(out, pixels.ptr(y), layout.rowBytes);
-        }
+        else if (pixels.depth() == CV_16U)
+            copyRowSamples(pixels.ptr<std::uint16_t>(y), reinterpret_cast<std::uint16_t*>(out), layout.width,
+                           layout.sourceChannels, layout.channels, same);
+        else
+            copyRowSamples(pixels.ptr<std::uint8_t>(y), out, layout.width, layout.sourceChannels, layout.channels, same);
     }
 }
 
@@ -227,7 +306,7 @@ LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& 
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("nothing to write");
     const cv::Mat& pixels = imagePixels(image);
-    const Layout layout(image);
+    const Layout layout(image, writtenSamplesPerPixel(image, pixels, scheduling));
     TiffHandle tiff = openTiff(file, "w");
     if (!tiff)
         throw std::runtime_error("could not create the file");
@@ -240,6 +319,7 @@ LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& 
     if (exifOffset != 0)
         TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
     LzwTiffStrips written = writeStrips(tiff.get(), pixels, layout, scheduling);
+    written.samplesPerPixel = layout.channels;
     if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()))
         throw std::runtime_error("could not finish the file");
     return written;
@@ -250,7 +330,10 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
     try {
         if (image.isNull())
             return false;
-        const Layout layout(image);
+        const bool withoutAlpha = image.hasAlpha() && written.samplesPerPixel == image.channels() - 1;
+        if (written.samplesPerPixel != image.channels() && !withoutAlpha)
+            return false;
+        const Layout layout(image, written.samplesPerPixel);
         if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)
             || written.digests.size() != written.byteCounts.size())
             return false;

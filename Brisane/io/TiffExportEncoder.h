@@ -11,15 +11,18 @@ namespace brisane {
 
 class ExportMetadata;
 
-// What `writeLzwTiff` stored for each strip: its byte count and a digest of its bytes.
+// What `writeLzwTiff` stored: the samples per pixel, and for each strip its byte count and a
+// digest of its bytes.
 struct LzwTiffStrips {
+    int samplesPerPixel = 0;
     std::vector<std::uint64_t> byteCounts;
     std::vector<std::uint64_t> digests;
 };
 
 // Writes `image` as a TIFF with LZW compression and the horizontal predictor, its samples as
 // they are (16-bit stays 16-bit, 8-bit stays 8-bit; float samples are written as 16-bit,
-// clamped to 0…1), the ICC profile embedded and the carried metadata. Strips of about
+// clamped to 0…1) except an alpha that is full everywhere, which carries nothing and is left
+// out (an opaque RGBA image is written as RGB, gray and alpha as gray), the ICC profile embedded and the carried metadata. Strips of about
 // 512 KiB are compressed independently by our LZW encoder (byte for byte what libtiff's
 // codec gives), so in parallel mode they are compressed on worker threads, and written in
 // order as raw strips. Throws std::runtime_error when the file cannot be written.
@@ -28,7 +31,8 @@ LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& 
                            StripScheduling scheduling = StripScheduling::parallel);
 
 // Reads the TIFF at `file` back: it must open and hold exactly one image with the size,
-// channels, sample depth, compression, predictor and strips `writeLzwTiff` gives for `image`,
+// samples per pixel (the image's channels, or all but its alpha when `written` says it was
+// left out), sample depth, compression, predictor and strips `writeLzwTiff` gives for `image`,
 // and each strip's stored bytes must be the ones `written` says were encoded for it. The
 // samples are not decoded again: the encoder is checked against libtiff's by the tests. Strips
 // are read in parallel in parallel mode. Never throws.

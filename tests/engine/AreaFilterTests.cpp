@@ -15,6 +15,7 @@
 #include "Brisane/engine/filters/MorphologyMinimum.h"
 #include "Brisane/engine/filters/Orientation.h"
 #include "Brisane/engine/filters/UnsharpMask.h"
+#include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
 namespace {
@@ -363,6 +364,27 @@ TEST(LanczosScaleFilter, equalsATwoDimensionalSumWhateverTheBandsThreadsAndPart)
         const PixelBuffer alone = render(scaled, part);
         for (int y = part.y; y < part.maxY(); ++y)
             ASSERT_EQ(std::memcmp(alone.pixel(part.x, y), whole.pixel(part.x, y), sizeof(float) * 4 * std::size_t(part.width)), 0)
+                << "row " << y;
+
+        // The edge clamped by the scaling itself, its input a run of point stages that it reads
+        // a few rows at a time: the very same pixels and extent, and no copy of the input held.
+        const RenderImage brightened = mapPixels(source, [](Rgba p) { return Rgba{p.r * 2, p.g, p.b, p.a}; });
+        const RenderImage clampedFirst = lanczosScale(brightened.clampedToExtent(), c.scale);
+        const RenderImage clampedByScaling = lanczosScale(brightened, c.scale, LanczosEdge::clampToExtent);
+        EXPECT_EQ(clampedByScaling.extent(), clampedFirst.extent());
+        PixelBuffer::resetPeakBytes();
+        const std::int64_t heldBefore = PixelBuffer::bytesInUse();
+        const PixelBuffer streamed = render(clampedByScaling, extent);
+        if (c.scale < 1) {
+            EXPECT_LT(PixelBuffer::peakBytes() - heldBefore, std::int64_t(c.width) * c.height * 4 * std::int64_t(sizeof(float)));
+        }
+        EXPECT_TRUE(test::sameBits(streamed, render(clampedFirst, extent)));
+        EXPECT_TRUE(test::sameBits(render(clampedByScaling, extent, serial), streamed));
+        const PixelBuffer streamedPart = render(clampedByScaling, part);
+        for (int y = part.y; y < part.maxY(); ++y)
+            ASSERT_EQ(std::memcmp(streamedPart.pixel(part.x, y), streamed.pixel(part.x, y),
+                                  sizeof(float) * 4 * std::size_t(part.width)),
+                      0)
                 << "row " << y;
     }
 }

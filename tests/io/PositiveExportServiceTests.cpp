@@ -6,11 +6,13 @@
 #pragma GCC diagnostic pop
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tiffio.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -393,6 +395,101 @@ TEST(PositiveExportService, ParallelTiffIsByteIdenticalToSequential)
     std::string b = readBytes(many);
     EXPECT_GT(a.size(), 100'000u);
     EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
+}
+
+// The samples of a written TIFF as they are stored, with its extra-sample kinds.
+struct StoredTiff {
+    cv::Mat samples;
+    std::vector<std::uint16_t> extraSamples;
+};
+
+StoredTiff readStoredTiff(const fs::path& file)
+{
+    StoredTiff stored;
+    TIFF* tiff = TIFFOpen(file.c_str(), "r");
+    if (!tiff)
+        return stored;
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 0, bits = 0, extraCount = 0;
+    std::uint16_t* extra = nullptr;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra))
+        stored.extraSamples.assign(extra, extra + extraCount);
+    stored.samples.create(static_cast<int>(height), static_cast<int>(width), CV_MAKETYPE(bits == 8 ? CV_8U : CV_16U, samples));
+    for (std::uint32_t y = 0; y < height; ++y)
+        TIFFReadScanline(tiff, stored.samples.ptr(static_cast<int>(y)), y);
+    TIFFClose(tiff);
+    return stored;
+}
+
+// An image's alpha is written only when it says something: an opaque image keeps its colour
+// samples exactly and loses only its alpha; any transparency, or a fourth channel that is not
+// alpha, keeps every channel.
+TEST(PositiveExportService, TiffLeavesOutOnlyAnAlphaThatIsOpaqueEverywhere)
+{
+    struct Row {
+        const char* name;
+        int depth;
+        int channels;
+        brisane::AlphaMode alphaMode;
+        double alpha;                         // the last channel's value, in the depth's units
+        std::optional<double> oneOtherAlpha;  // another last-channel value, of one pixel near the end
+        int expectedSamples;
+        std::vector<std::uint16_t> expectedExtraSamples;
+    };
+    const auto premultiplied = brisane::AlphaMode::premultiplied;
+    const auto straight = brisane::AlphaMode::straight;
+    const auto none = brisane::AlphaMode::none;
+    std::vector<Row> rows = {
+        {"opaque 16-bit RGBA", CV_16U, 4, premultiplied, 65535, {}, 3, {}},
+        {"16-bit RGBA with one translucent pixel", CV_16U, 4, premultiplied, 65535, 65534, 4, {EXTRASAMPLE_ASSOCALPHA}},
+        {"transparent 16-bit RGBA", CV_16U, 4, premultiplied, 0, {}, 4, {EXTRASAMPLE_ASSOCALPHA}},
+        {"opaque straight 8-bit RGBA", CV_8U, 4, straight, 255, {}, 3, {}},
+        {"8-bit RGBA with one translucent pixel", CV_8U, 4, straight, 255, 254, 4, {EXTRASAMPLE_UNASSALPHA}},
+        {"opaque 16-bit gray and alpha", CV_16U, 2, straight, 65535, {}, 1, {}},
+        {"opaque float RGBA", CV_32F, 4, premultiplied, 1.0, 1.5, 3, {}},
+        {"float RGBA with one alpha just under full", CV_32F, 4, premultiplied, 1.0, 0.9999, 4, {EXTRASAMPLE_ASSOCALPHA}},
+        {"a full fourth channel that is not alpha", CV_16U, 4, none, 65535, {}, 4, {EXTRASAMPLE_UNSPECIFIED}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        // Several strips, so that the translucent pixel near the end sits in a late one.
+        const int width = 200, height = 700;
+        cv::Mat colour(height, width, CV_MAKETYPE(row.depth == CV_8U ? CV_8U : CV_16U, row.channels - 1));
+        cv::RNG(11).fill(colour, cv::RNG::UNIFORM, 0, row.depth == CV_8U ? 256 : 65536);
+        if (row.depth == CV_32F)
+            colour.convertTo(colour, CV_32F, 1.0 / 65535.0);
+        std::vector<cv::Mat> planes;
+        cv::split(colour, planes);
+        planes.push_back(cv::Mat(height, width, row.depth, cv::Scalar(row.alpha)));
+        if (row.oneOtherAlpha)
+            planes.back()(cv::Rect(width - 3, height - 2, 1, 1)).setTo(cv::Scalar(*row.oneOtherAlpha));
+        cv::Mat pixels;
+        cv::merge(planes, pixels);
+        brisane::Image image = brisane::makeImage(pixels, brisane::ColorSpace::sRGB(), row.alphaMode);
+
+        StoredTiff stored = readStoredTiff(Service::writeTIFF16(image, folder / "scan.jpg", folder.path()));
+        ASSERT_EQ(stored.samples.channels(), row.expectedSamples);
+        EXPECT_EQ(stored.extraSamples, row.expectedExtraSamples);
+        ASSERT_EQ(stored.samples.size(), pixels.size());
+        cv::Mat expected = pixels;
+        if (row.depth == CV_32F) {  // stored as 16 bits, clamped to 0…1
+            cv::min(pixels, 1.0, expected);
+            expected.convertTo(expected, CV_16U, 65535.0);
+        }
+        std::vector<cv::Mat> storedPlanes, expectedPlanes;
+        cv::split(stored.samples, storedPlanes);
+        cv::split(expected, expectedPlanes);
+        for (int c = 0; c < row.expectedSamples; ++c)
+            EXPECT_EQ(cv::norm(storedPlanes[static_cast<std::size_t>(c)], expectedPlanes[static_cast<std::size_t>(c)],
+                               cv::NORM_INF),
+                      0.0)
+                << "channel " << c;
+    }
 }
 
 // A JPEG is coded in bands that are restart intervals of one stream; whatever the schedule

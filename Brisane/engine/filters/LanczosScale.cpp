@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "Brisane/engine/pipeline/RenderNode.h"
@@ -34,8 +35,9 @@ struct Taps {
 
 class LanczosScaleNode final : public AreaNode {
 public:
-    LanczosScaleNode(const RenderImage& input, double scale, const PixelRect& extent)
-        : AreaNode({input}, extent), scale_(scale), stretch_(std::min(scale, 1.0)), support_(3.0 / std::min(scale, 1.0))
+    LanczosScaleNode(const RenderImage& input, double scale, LanczosEdge edge, const PixelRect& extent)
+        : AreaNode({input}, extent), scale_(scale), stretch_(std::min(scale, 1.0)), support_(3.0 / std::min(scale, 1.0)),
+          clampTo_(edge == LanczosEdge::clampToExtent ? std::optional<PixelRect>(input.extent()) : std::nullopt)
     {
     }
 
@@ -43,10 +45,18 @@ public:
     {
         if (region.isEmpty())
             return {};
-        auto [x0, x1] = span(region.x, region.maxX());
-        auto [y0, y1] = span(region.y, region.maxY());
-        return {x0, y0, x1 - x0, y1 - y0};
+        const PixelRect taps = tapRegion(region);
+        if (!clampTo_)
+            return taps;
+        if (clampTo_->isEmpty())
+            return {};
+        const int x0 = clampX(taps.x), x1 = clampX(taps.maxX() - 1);
+        const int y0 = clampY(taps.y), y1 = clampY(taps.maxY() - 1);
+        return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
+
+    // The input is read row by row, in rising order within each chunk of output rows.
+    bool streamsInput(std::size_t) const override { return true; }
 
     // Each chunk of output rows slides a window of resampled input rows down its taps: every
     // input row the chunk needs is resampled to the output columns once, into a ring of as many
@@ -56,8 +66,17 @@ public:
     // held 192 MB of them, zero-filled by one thread and faulted in 47 000 small pages: most of
     // the 1.5 s of its render). Chunks of at least `chunkRows` rows keep the input rows resampled
     // twice, at the chunk boundaries, to a few per cent.
+    // An input handed over without pixels is computed a few rows at a time as the chunk reaches
+    // them (InputRows), so no full-size copy of the input exists either: the 24-megapixel export
+    // at 3000 pixels held its 384 MB clamped to the extent before. With the edge clamped, an
+    // input row outside the extent is its nearest edge row, and each row is widened by its edge
+    // pixels (the values the clamped input held there).
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
+        if (clampTo_ && clampTo_->isEmpty()) {
+            out.fill(0);
+            return;
+        }
         const ConstBand& in = inputs[0];
         std::vector<Taps> columns, rows;
         for (int x = out.region.x; x < out.region.maxX(); ++x)
@@ -66,6 +85,7 @@ public:
         for (int y = out.region.y; y < out.region.maxY(); ++y)
             window = std::max(window, rows.emplace_back(taps(y)).weights.size());
         const std::size_t rowFloats = std::size_t(out.region.width) * 4;
+        const PixelRect tapped = tapRegion(out.region);
 
         context.forEachBand(out.region, chunkRows, [&](const PixelRect& chunk) {
             std::vector<float> ring(window * rowFloats);
@@ -73,12 +93,24 @@ public:
                 const auto slot = std::size_t(((inputRow % int(window)) + int(window)) % int(window));
                 return ring.data() + slot * rowFloats;
             };
+            InputRows source(in, context);
+            std::vector<float> widened(clampTo_ ? std::size_t(tapped.width) * 4 : 0);
+            // Input row `r` over the columns the taps reach, edge pixels repeated when clamped.
+            const auto tappedRow = [&](int r) -> ConstBand {
+                if (!clampTo_)
+                    return {PixelRect{tapped.x, r, tapped.width, 1}, source.row(r) + 4 * std::size_t(tapped.x - in.region.x), 0};
+                const float* src = source.row(clampY(r));
+                for (int x = tapped.x; x < tapped.maxX(); ++x)
+                    std::memcpy(widened.data() + 4 * std::size_t(x - tapped.x), src + 4 * std::size_t(clampX(x) - in.region.x),
+                                4 * sizeof(float));
+                return {PixelRect{tapped.x, r, tapped.width, 1}, widened.data(), 0};
+            };
             int nextRow = std::numeric_limits<int>::min();  // the first input row not yet in the ring
             for (int y = chunk.y; y < chunk.maxY(); ++y) {
                 const Taps& t = rows[std::size_t(y - out.region.y)];
                 const int end = t.first + int(t.weights.size());
                 for (int r = std::max(nextRow, t.first); r < end; ++r)
-                    resampleRow(in, r, columns, ringRow(r));
+                    resampleRow(tappedRow(r), r, columns, ringRow(r));
                 nextRow = std::max(nextRow, end);
                 float* dst = out.row(y);
                 std::memset(dst, 0, rowFloats * sizeof(float));
@@ -94,6 +126,45 @@ public:
 
 private:
     static constexpr int chunkRows = 64;
+
+    // The rows of the input in the order a chunk reads them (rising): from its view when it
+    // has pixels, else computed in small batches through the context.
+    class InputRows {
+    public:
+        InputRows(const ConstBand& in, const ExecutionContext& context) : in_(in), context_(context) {}
+
+        const float* row(int y)
+        {
+            if (in_.data)
+                return in_.row(y);
+            if (y < first_ || y >= first_ + count_) {
+                first_ = y;
+                count_ = std::min(std::max(context_.bandRows(in_.region.width), 8), in_.region.maxY() - y);
+                const std::ptrdiff_t stride = std::ptrdiff_t(in_.region.width) * 4;
+                batch_.resize(std::size_t(count_) * std::size_t(stride));
+                context_.computeInput(0, Band{PixelRect{in_.region.x, y, in_.region.width, count_}, batch_.data(), stride});
+            }
+            return batch_.data() + std::size_t(y - first_) * std::size_t(in_.region.width) * 4;
+        }
+
+    private:
+        const ConstBand& in_;
+        const ExecutionContext& context_;
+        std::vector<float> batch_;
+        int first_ = 0;
+        int count_ = 0;
+    };
+
+    int clampX(int x) const { return std::clamp(x, clampTo_->x, clampTo_->maxX() - 1); }
+    int clampY(int y) const { return std::clamp(y, clampTo_->y, clampTo_->maxY() - 1); }
+
+    // The input pixels the taps of `region` reach, before any clamping.
+    PixelRect tapRegion(const PixelRect& region) const
+    {
+        auto [x0, x1] = span(region.x, region.maxX());
+        auto [y0, y1] = span(region.y, region.maxY());
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
 
     // Input row `y` resampled to the output columns.
     static void resampleRow(const ConstBand& in, int y, const std::vector<Taps>& columns, float* dst)
@@ -136,22 +207,25 @@ private:
     double scale_;
     double stretch_;
     double support_;
+    std::optional<PixelRect> clampTo_;  // the input's extent, when its edge is repeated outward
 };
 
 }  // namespace
 
-RenderImage lanczosScale(const RenderImage& input, double scale)
+RenderImage lanczosScale(const RenderImage& input, double scale, LanczosEdge edge)
 {
     if (input.isNull() || !std::isfinite(scale) || scale <= 0 || scale == 1)
-        return input;
+        return edge == LanczosEdge::clampToExtent ? input.clampedToExtent() : input;
     PixelRect e = input.extent();
     PixelRect extent = PixelRect::infinite();
-    if (!e.isInfinite()) {
+    if (e.isInfinite())
+        edge = LanczosEdge::transparent;  // nothing lies outside
+    if (!e.isInfinite() && edge == LanczosEdge::transparent) {
         int x0 = int(std::floor(e.x * scale)), y0 = int(std::floor(e.y * scale));
         int x1 = int(std::ceil(e.maxX() * scale)), y1 = int(std::ceil(e.maxY() * scale));
         extent = {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
     }
-    return RenderImage(std::make_shared<LanczosScaleNode>(input, scale, extent));
+    return RenderImage(std::make_shared<LanczosScaleNode>(input, scale, edge, extent));
 }
 
 }  // namespace brisane

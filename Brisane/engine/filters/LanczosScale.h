@@ -12,8 +12,13 @@ namespace brisane {
 //   w_i = L((i − p) · min(scale, 1)) for input pixels i within 3 / min(scale, 1) of p,
 // normalised to sum 1, applied separably (rows, then columns) in a fixed order.
 // The extent is the input's scaled by `scale`, made integral (an infinite input stays infinite).
-// Edge policy: transparent outside the input's extent; callers clamp the input to its extent
-// first to repeat the edge. A scale that is not positive and finite, or exactly 1, returns the input.
-RenderImage lanczosScale(const RenderImage& input, double scale);
+// Edge policy: `transparent` outside the input's extent, or `clampToExtent`: the input's edge
+// pixels repeated outward (the same pixels as scaling `input.clampedToExtent()`, whose extent,
+// infinite, the result has too). A scale that is not positive and finite, or exactly 1,
+// returns the input (clamped to its extent with `clampToExtent`).
+// The input is read a few rows at a time as the output needs them: a run of point stages
+// before the scaling is never held whole.
+enum class LanczosEdge { transparent, clampToExtent };
+RenderImage lanczosScale(const RenderImage& input, double scale, LanczosEdge edge = LanczosEdge::transparent);
 
 }  // namespace brisane

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,30 @@ public:
 
 private:
     RenderSettings settings_;
+};
+
+// The context of one area stage that streams an input: the render's own bands, and the
+// stage's streamed inputs computed on request.
+class StreamingContext final : public ExecutionContext {
+public:
+    using Compute = std::function<void(std::size_t, const Band&)>;
+    StreamingContext(const ExecutionContext& executor, Compute compute) : executor_(executor), compute_(std::move(compute)) {}
+
+    int bandRows(int width) const override { return executor_.bandRows(width); }
+    void forEachBand(const PixelRect& region, const std::function<void(const PixelRect&)>& work) const override
+    {
+        executor_.forEachBand(region, work);
+    }
+    void forEachBand(const PixelRect& region, int minimumRows,
+                     const std::function<void(const PixelRect&)>& work) const override
+    {
+        executor_.forEachBand(region, minimumRows, work);
+    }
+    void computeInput(std::size_t index, const Band& into) const override { compute_(index, into); }
+
+private:
+    const ExecutionContext& executor_;
+    Compute compute_;
 };
 
 // Band-sized scratch memory of one thread, handed out and taken back per band.
@@ -227,6 +252,7 @@ private:
         if (!inner.isEmpty()) {
             std::vector<PixelBuffer> temporaries;
             std::vector<ConstBand> views;
+            bool streamed = false;
             temporaries.reserve(node->inputs().size());
             for (std::size_t i = 0; i < node->inputs().size(); ++i) {
                 const RenderNode* input = node->inputs()[i].node().get();
@@ -246,16 +272,46 @@ private:
                     views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
                 } else if (auto stored = static_cast<const PointNode*>(input)->storedPixels(wanted)) {
                     views.push_back(*stored);  // a buffer read where it lies, not copied
+                } else if (node->streamsInput(i)) {
+                    views.push_back(ConstBand{wanted, nullptr, 0});  // computed when the stage asks
+                    streamed = true;
                 } else {
                     temporaries.emplace_back(wanted, PixelBuffer::Uninitialised{});
                     fusedPass(input, temporaries.back().band());
                     views.push_back(temporaries.back().constBand());
                 }
             }
-            node->render(views, buffer.band().subBand(inner), executor_);
+            if (streamed)
+                renderStreaming(node, buffer.band().subBand(inner), views);
+            else
+                node->render(views, buffer.band().subBand(inner), executor_);
             executor_.checkCancelled();
         }
         materialised_[n] = std::move(buffer);
+    }
+
+    // Renders `node`, computing its streamed inputs (views without pixels) only where and when
+    // it asks for them, a few rows at a time on the asking thread.
+    void renderStreaming(const AreaNode* node, const Band& out, const std::vector<ConstBand>& views)
+    {
+        std::vector<std::unordered_map<const RenderNode*, int>> uses(node->inputs().size());
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (!views[i].data && !views[i].region.isEmpty())
+                countUses(node->inputs()[i].node().get(), uses[i]);
+        const StreamingContext context(executor_, [&](std::size_t index, const Band& into) {
+            const RenderNode* input = node->inputs().at(index).node().get();
+            if (views[index].data || !views[index].region.contains(into.region))
+                throw std::logic_error("computeInput: not a streamed input, or outside what the stage asked for");
+            const int rows = executor_.bandRows(into.region.width);
+            for (int y = into.region.y; y < into.region.maxY(); y += rows) {
+                executor_.checkCancelled();
+                const PixelRect band{into.region.x, y, into.region.width, std::min(rows, into.region.maxY() - y)};
+                BandState state{&pools_.local(), {}, &uses[index]};
+                evaluate(input, band, state, into.subBand(band));
+                state.pool->releaseAll();
+            }
+        });
+        node->render(views, out, context);
     }
 
     struct Produced {

@@ -26,6 +26,10 @@ public:
     virtual void forEachBand(const PixelRect& region, int minimumRows,
                              const std::function<void(const PixelRect&)>& work) const = 0;
     virtual int bandRows(int width) const = 0;
+    // For a stage that streams an input (AreaNode::streamsInput) and was handed no pixels of
+    // it: computes `into.region` of input `index` into `into`, on the calling thread (call it
+    // from the stage's own bands). Other contexts have no inputs to compute and throw.
+    virtual void computeInput(std::size_t index, const Band& into) const;
 };
 
 // One stage of an image recipe. Immutable once built; shared by the images made from it.
@@ -93,6 +97,12 @@ public:
     // and the part of it needed lies inside the output, the evaluator computes it straight into
     // that part of the output buffer, and the view `render` gets of it is that same memory.
     virtual bool passesInputThrough(std::size_t /*index*/) const { return false; }
+    // Whether the stage can read input `index` a few rows at a time through
+    // `ExecutionContext::computeInput` instead of a view of all of it. When the input is a run
+    // of point stages the evaluator then computes none of it in advance: `render` gets a view
+    // with the region it asked for and no pixels (data null), and asks for the rows it needs.
+    // A stage that shrinks a large image thus never holds a full-size copy of its input.
+    virtual bool streamsInput(std::size_t /*index*/) const { return false; }
 };
 
 }  // namespace brisane
