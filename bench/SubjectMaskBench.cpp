@@ -1,0 +1,71 @@
+// The subject mask of a 24-megapixel frame with the foreground model scripts/models installs
+// (skipped without it): the photograph of the man in the kitchen stretched to 6000 × 4000 8-bit
+// sRGB, drawn to the model's 1024 × 1024 input, the model's pass, its salient mask split into
+// regions, and the combined mask scaled to the frame and turned into a grey mask.
+//   subjectMask/24MP             the whole subject mask (the model loaded beforehand)
+//   objectInstances/24MP         the foreground analysis with each object's own mask and anchor
+//   build/bench/SubjectMaskBench
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "Brisane/io/ImageDecoding.h"
+#include "Brisane/platform/ImageMat.h"
+#include "Brisane/segmentation/InstanceAnalysis.h"
+#include "Brisane/segmentation/OnnxInstanceSegmentationBackend.h"
+
+namespace {
+
+using namespace brisane;
+using namespace brisane::SegmentationService;
+
+struct Fixture {
+    Image frame;
+    Segmenters segmenters;
+    bool available = false;
+};
+
+const Fixture& fixture()
+{
+    static const Fixture made = [] {
+        Fixture fixture;
+        auto backend =
+            std::make_shared<OnnxInstanceSegmentationBackend>(ModelFolders{QUESSEL_BUILT_PROGRAM_MODELS});
+        fixture.available = backend->isAvailable(InstanceSegmentationKind::foreground);
+        fixture.segmenters = {backend, nullptr};
+        const Image photo = decodeFullResolution(QUESSEL_TEST_FIXTURES "/segmentation/bw_person_positive_710.jpg");
+        cv::Mat large;
+        cv::resize(imagePixels(photo), large, cv::Size(6000, 4000), 0, 0, cv::INTER_LINEAR);
+        fixture.frame = makeImage(large, photo.colorSpace());
+        if (fixture.available)
+            subjectMask(fixture.frame, fixture.segmenters);  // loads the model
+        return fixture;
+    }();
+    return made;
+}
+
+void subjectMaskBench(benchmark::State& state)
+{
+    const Fixture& made = fixture();
+    if (!made.available) {
+        state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(subjectMask(made.frame, made.segmenters));
+}
+BENCHMARK(subjectMaskBench)->Name("subjectMask/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void objectInstancesBench(benchmark::State& state)
+{
+    const Fixture& made = fixture();
+    if (!made.available) {
+        state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(foregroundInstanceAnalysis(made.frame, true, made.segmenters));
+}
+BENCHMARK(objectInstancesBench)->Name("objectInstances/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
