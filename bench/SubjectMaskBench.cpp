@@ -4,7 +4,12 @@
 // regions, and the combined mask scaled to the frame and turned into a grey mask.
 //   subjectMask/24MP             the whole subject mask (the model loaded beforehand)
 //   objectInstances/24MP         the foreground analysis with each object's own mask and anchor
+// "processorSeconds" is the processor time of all the process's threads per mask: on a shared,
+// loaded machine it says what the wall time would be on idle cores (divided by their number,
+// at best).
 //   build/bench/SubjectMaskBench
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
@@ -24,6 +29,14 @@ struct Fixture {
     Segmenters segmenters;
     bool available = false;
 };
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 const Fixture& fixture()
 {
@@ -51,8 +64,10 @@ void subjectMaskBench(benchmark::State& state)
         state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
         return;
     }
+    const double start = processorSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(subjectMask(made.frame, made.segmenters));
+    state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
 }
 BENCHMARK(subjectMaskBench)->Name("subjectMask/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -63,8 +78,10 @@ void objectInstancesBench(benchmark::State& state)
         state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
         return;
     }
+    const double start = processorSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(foregroundInstanceAnalysis(made.frame, true, made.segmenters));
+    state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
 }
 BENCHMARK(objectInstancesBench)->Name("objectInstances/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
