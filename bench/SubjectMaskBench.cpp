@@ -4,6 +4,8 @@
 // regions, and the combined mask scaled to the frame and turned into a grey mask.
 //   subjectMask/24MP             the whole subject mask (the model loaded beforehand)
 //   objectInstances/24MP         the foreground analysis with each object's own mask and anchor
+//   modelPass/1024               the model's pass alone, on a grey input: what the masks cost
+//                                beyond it is the drawing, the regions and the scaling
 // "processorSeconds" is the processor time of all the process's threads per mask: on a shared,
 // loaded machine it says what the wall time would be on idle cores (divided by their number,
 // at best).
@@ -16,6 +18,8 @@
 
 #include "Brisane/io/ImageDecoding.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/OnnxModel.h"
+#include "Brisane/platform/Tensor.h"
 #include "Brisane/segmentation/InstanceAnalysis.h"
 #include "Brisane/segmentation/OnnxInstanceSegmentationBackend.h"
 
@@ -84,5 +88,25 @@ void objectInstancesBench(benchmark::State& state)
     state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
 }
 BENCHMARK(objectInstancesBench)->Name("objectInstances/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void modelPassBench(benchmark::State& state)
+{
+    const std::optional<std::filesystem::path> file =
+        findModelFile({QUESSEL_BUILT_PROGRAM_MODELS}, OnnxInstanceSegmentationBackend::foregroundResourceName);
+    if (!file) {
+        state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
+        return;
+    }
+    const std::shared_ptr<OnnxModel> model = OnnxModel::read(*file);
+    const std::vector<float> grey(3 * 1024 * 1024, 0.5f);
+    TensorMap inputs;
+    inputs.emplace("image", Tensor::viewOfFloats({1, 3, 1024, 1024}, grey));
+    model->predict(inputs);
+    const double start = processorSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model->predict(inputs));
+    state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
+}
+BENCHMARK(modelPassBench)->Name("modelPass/1024")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -188,8 +188,14 @@ def main(arguments):
         print(f"The foreground model could not be converted: {error}", file=sys.stderr)
         return 1
     partial = output_file + ".partial"
-    onnx.save(model, partial)
-    os.replace(partial, output_file)
+    try:
+        onnx.save(model, partial)
+        os.replace(partial, output_file)
+    except OSError as error:
+        if os.path.exists(partial):
+            os.remove(partial)
+        print(f"The foreground model could not be written: {error}", file=sys.stderr)
+        return 1
     return 0
 
 
