@@ -11,6 +11,7 @@
 
 #include "Brisane/platform/ImageDrawing.h"
 #include "Brisane/platform/Logging.h"
+#include "Brisane/segmentation/SalientRegions.h"
 
 namespace brisane::SegmentationService {
 
@@ -57,7 +58,16 @@ std::vector<float> modelInput(const Image& image, int width, int height)
     return input;
 }
 
-// The model's instance masks of one image.
+// A mask at the model's size stretched bilinearly to the image's size.
+FloatMaskBuffer scaledToImage(const cv::Mat& mask, int imageWidth, int imageHeight)
+{
+    FloatMaskBuffer buffer(imageWidth, imageHeight);
+    cv::Mat scaled(imageHeight, imageWidth, CV_32F, buffer.mutableRow(0), buffer.bytesPerRow());
+    cv::resize(mask, scaled, scaled.size(), 0, 0, cv::INTER_LINEAR);
+    return buffer;
+}
+
+// A person model's instance masks of one image: one channel each.
 class OnnxInstanceObservation final : public InstanceMaskObservation {
 public:
     OnnxInstanceObservation(std::vector<float> masks, int count, int maskWidth, int maskHeight, int imageWidth,
@@ -87,10 +97,7 @@ public:
             cv::max(combined, channel, combined);
         }
         cv::min(combined, 1.0, combined);
-        FloatMaskBuffer buffer(imageWidth_, imageHeight_);
-        cv::Mat scaled(imageHeight_, imageWidth_, CV_32F, buffer.mutableRow(0), buffer.bytesPerRow());
-        cv::resize(combined, scaled, scaled.size(), 0, 0, cv::INTER_LINEAR);
-        return buffer;
+        return scaledToImage(combined, imageWidth_, imageHeight_);
     }
 
 private:
@@ -99,6 +106,44 @@ private:
     int maskWidth_, maskHeight_;
     int imageWidth_, imageHeight_;
 };
+
+// A foreground model's salient mask of one image, its regions the instances.
+class SalientRegionObservation final : public InstanceMaskObservation {
+public:
+    SalientRegionObservation(SalientRegions regions, int imageWidth, int imageHeight)
+        : regions_(std::move(regions)), imageWidth_(imageWidth), imageHeight_(imageHeight)
+    {
+    }
+
+    std::set<std::int64_t> allInstances() const override
+    {
+        std::set<std::int64_t> indices;
+        for (int k = 0; k < regions_.count; ++k)
+            indices.insert(k);
+        return indices;
+    }
+
+    FloatMaskBuffer scaledMask(std::span<const std::int64_t> instances) const override
+    {
+        std::vector<float> combined = regions_.combined(instances);
+        return scaledToImage(cv::Mat(regions_.height, regions_.width, CV_32F, combined.data()), imageWidth_,
+                             imageHeight_);
+    }
+
+private:
+    SalientRegions regions_;
+    int imageWidth_, imageHeight_;
+};
+
+// The channels' largest value at each pixel: a foreground model's one salient mask.
+std::vector<float> salientMask(const std::vector<float>& channels, int count, std::size_t plane)
+{
+    std::vector<float> mask(channels.begin(), channels.begin() + std::ptrdiff_t(plane));
+    for (int k = 1; k < count; ++k)
+        for (std::size_t i = 0; i < plane; ++i)
+            mask[i] = std::max(mask[i], channels[std::size_t(k) * plane + i]);
+    return mask;
+}
 
 }  // namespace
 
@@ -167,9 +212,19 @@ OnnxInstanceSegmentationBackend::segmentInstances(const Image& image, InstanceSe
     if (shape.size() != 4 || shape[0] != 1 || shape[2] < 1 || shape[3] < 1
         || !std::all_of(shape.begin(), shape.end(), fitsAnInt))
         throw OnnxModelError("The instance segmentation model did not return masks of shape [1, N, h, w]");
-    auto observation = std::make_shared<OnnxInstanceObservation>(masks->second.floats(), int(shape[1]), int(shape[3]),
-                                                                 int(shape[2]), image.width(), image.height());
-    return Observations{std::move(observation)};
+    const int count = int(shape[1]);
+    const int maskWidth = int(shape[3]);
+    const int maskHeight = int(shape[2]);
+    if (kind == InstanceSegmentationKind::foreground) {
+        if (count < 1)
+            return Observations{};  // no mask: nothing stands out
+        const std::vector<float> mask =
+            salientMask(masks->second.floats(), count, std::size_t(maskWidth) * std::size_t(maskHeight));
+        return Observations{std::make_shared<SalientRegionObservation>(
+            SalientRegions::split(mask, maskWidth, maskHeight), image.width(), image.height())};
+    }
+    return Observations{std::make_shared<OnnxInstanceObservation>(masks->second.floats(), count, maskWidth,
+                                                                  maskHeight, image.width(), image.height())};
 }
 
 }  // namespace brisane::SegmentationService

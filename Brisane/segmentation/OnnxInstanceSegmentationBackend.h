@@ -7,10 +7,14 @@
 // "ForegroundInstanceSegmentation.onnx" for foreground objects. What a file must declare:
 //   input  "image"  [1, 3, H, W]  32-bit float, RGB planar, 0…1 (the image is stretched to H × W
 //                                 as premultiplied 8-bit sRGB; H and W fixed by the file)
-//   output "masks"  [1, N, h, w]  one soft mask channel per instance, 0 outside and 1 inside
-// Every channel is one instance, its index the channel's number. A mask asked of the
-// observation is the largest value of the chosen channels at each model pixel, limited to 0…1
-// and scaled bilinearly to the image's size.
+//   output "masks"  [1, N, h, w]  soft mask channels, 0 outside and 1 inside
+// A person model gives one channel per instance, its index the channel's number; a mask asked
+// of the observation is the largest value of the chosen channels at each model pixel, limited
+// to 0…1. A foreground model is a salient-object model: the largest value of its channels is one
+// mask of everything that stands out, and its instances are the regions of that mask
+// (SalientRegions.h). Either mask is scaled bilinearly to the image's size.
+//
+// scripts/models installs such a foreground model, with this input and output written into it.
 //
 // Each model loads on the first segmentation of its kind, once for the backend's life; a missing
 // or unloadable file is logged once (category "Segmentation") and the kind then gives no result

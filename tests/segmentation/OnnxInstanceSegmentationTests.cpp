@@ -98,3 +98,36 @@ TEST(OnnxInstanceSegmentation, WithoutUsableModelFilesTheAnalysesFail)
             expectRequestFailed([&] { seg::personInstanceAnalysis(redAndBlueHalves(), segmenters); }, row.label);
     }
 }
+
+TEST(OnnxInstanceSegmentation, AForegroundModelsSalientMaskIsSplitIntoItsRegions)
+{
+    // 16 x 16, the tiny model's own size; its salient mask is the red channel. A red block on
+    // the left with a soft edge (red 77: 0.30) at its right, a red block on the right, and a faint
+    // wash (red 8: 0.03) in the bottom rows that belongs to no object.
+    cv::Mat pixels(16, 16, CV_8UC3, cv::Scalar(0, 0, 0));
+    pixels(cv::Rect(1, 2, 4, 6)).setTo(cv::Scalar(255, 0, 0));
+    pixels(cv::Rect(5, 2, 1, 6)).setTo(cv::Scalar(77, 0, 0));
+    pixels(cv::Rect(10, 4, 5, 3)).setTo(cv::Scalar(255, 0, 0));
+    pixels(cv::Rect(0, 12, 16, 4)).setTo(cv::Scalar(8, 0, 0));
+    const Image image = brisane::makeImage(pixels, brisane::ColorSpace::sRGB());
+    const seg::Segmenters segmenters = onnxSegmenters(fixturePath("segmentation/models/foreground"));
+    EXPECT_TRUE(segmenters.instances->isAvailable(InstanceSegmentationKind::foreground));
+
+    const seg::SemanticInstanceAnalysis objects = seg::foregroundInstanceAnalysis(image, true, segmenters);
+    ASSERT_EQ(objects.instances.size(), 2u);
+    EXPECT_DOUBLE_EQ(objects.instances[0].anchor.bounds.x, 1.0 / 16) << "the left block first";
+    EXPECT_DOUBLE_EQ(objects.instances[0].anchor.bounds.width, 4.0 / 16) << "its soft edge is not set";
+    EXPECT_DOUBLE_EQ(objects.instances[1].anchor.bounds.x, 10.0 / 16);
+    EXPECT_DOUBLE_EQ(objects.instances[1].anchor.areaFraction, 15.0 / 256);
+    EXPECT_FALSE(objects.detectedFaceCount.has_value());
+
+    const std::vector<std::uint8_t> left = bytesOf(objects.instances[0].mask);
+    EXPECT_EQ(left[3 * 16 + 2], 255);
+    EXPECT_EQ(left[3 * 16 + 5], 77) << "the soft edge keeps its value";
+    EXPECT_EQ(left[5 * 16 + 12], 0) << "the other object";
+
+    const std::vector<std::uint8_t> subject = bytesOf(seg::subjectMask(image, segmenters));
+    EXPECT_EQ(subject[3 * 16 + 5], 77);
+    EXPECT_EQ(subject[5 * 16 + 12], 255);
+    EXPECT_EQ(subject[14 * 16 + 8], 0) << "the faint wash is no object";
+}
