@@ -25,6 +25,7 @@
 #include "app/canvas/RotationHandle.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -220,7 +221,7 @@ std::unique_ptr<QMenu> PreviewView::makeContextMenu()
             menu->addMenu(submenu);
             action = submenu->menuAction();
         } else {
-            action = menu->addAction(QString::fromStdString(item.title));
+            action = menu->addAction(literalTitle(QString::fromStdString(item.title)));
             connect(action, &QAction::triggered, this, [this, frame, command = item.command] {
                 runContextCommand(command, frame);
             });
