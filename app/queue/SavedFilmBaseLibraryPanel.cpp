@@ -359,6 +359,7 @@ void SavedFilmBaseLibraryPanel::openDeleteConfirmation()
     cancel->setToolTip(QStringLiteral("Keep this saved film base"));
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName("deleteSavedFilmBaseConfirm");
+    drawAsDestructive(*remove);
     remove->setToolTip(QStringLiteral("Remove this saved film base from the library"));
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);

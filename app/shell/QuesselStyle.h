@@ -54,6 +54,7 @@ ButtonLookKind buttonLookOf(const QWidget* button);
 void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
+SRGBColor restingForegroundOf(const QWidget* button);
 
 // The metrics of the application's style, or those of the small text size without it.
 ControlMetrics currentControlMetrics();
