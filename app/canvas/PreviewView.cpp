@@ -18,6 +18,7 @@
 #include "app/canvas/CanvasToolLayer.h"
 #include "app/canvas/CanvasToolLayers.h"
 #include "app/canvas/CanvasToolbar.h"
+#include "app/canvas/DetailEscapeMonitor.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/OpenWithMenu.h"
@@ -172,6 +173,8 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Escape leaves the detail tool from anywhere in the window, not only inside the canvas.
+    new DetailEscapeMonitor(model_, *this);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &PreviewView::modelPropertyChanged);
     refresh();
 }
