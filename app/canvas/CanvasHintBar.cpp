@@ -22,7 +22,7 @@ QColor toneColour(CanvasHint::Tone tone)
     switch (tone) {
     case CanvasHint::Tone::hint: return toQColor(Palette::textSecondary);
     case CanvasHint::Tone::caution: return toQColor(Palette::caution);
-    case CanvasHint::Tone::error: return QColor(255, 69, 58);  // the system red
+    case CanvasHint::Tone::error: return toQColor(Palette::systemRed);
     }
     return toQColor(Palette::textSecondary);
 }

@@ -9,6 +9,7 @@
 
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
 #include "app/shell/ReadOnlyValueBox.h"
@@ -40,7 +41,7 @@ QWidget* segmentedControl(QButtonGroup*& group, std::initializer_list<std::strin
     group->setExclusive(true);
     int index = 0;
     for (const std::string_view label : labels) {
-        auto* button = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        auto* button = new QPushButton(literalTitle(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()))));
         button->setCheckable(true);
         setButtonLook(*button, ButtonLookKind::row);
         row->addWidget(button, 1);

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "app/shell/LiteralTitle.h"
 
 namespace quessel {
 
@@ -13,18 +14,12 @@ std::filesystem::path toPath(const QString& path)
     return std::filesystem::path(path.toStdString());
 }
 
-// An application's name shown as written: an ampersand is not a mnemonic.
-QString plainMenuText(const QString& text)
-{
-    return QString(text).replace(u'&', "&&");
-}
-
 }  // namespace
 
 OpenWithMenu::OpenWithMenu(QString extension, const QString& title,
                            std::function<void(std::filesystem::path application)> openWith, QWidget* parent,
                            ApplicationLister lister)
-    : QMenu(plainMenuText(title), parent)
+    : QMenu(literalTitle(title), parent)
     , extension_(std::move(extension))
     , openWith_(std::move(openWith))
     , lister_(std::move(lister))
@@ -38,7 +33,7 @@ void OpenWithMenu::rebuild()
     clear();
     for (const DesktopApplication& application : lister_(extension_)) {
         const std::filesystem::path entry = toPath(application.entryPath);
-        addAction(plainMenuText(application.name), this, [this, entry] { openWith_(entry); });
+        addAction(literalTitle(application.name), this, [this, entry] { openWith_(entry); });
     }
     addSeparator();
     addAction("Other…", this, [this] {

@@ -18,6 +18,7 @@
 #include "app/canvas/CanvasToolLayer.h"
 #include "app/canvas/CanvasToolLayers.h"
 #include "app/canvas/CanvasToolbar.h"
+#include "app/canvas/DetailEscapeMonitor.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/OpenWithMenu.h"
@@ -25,6 +26,7 @@
 #include "app/canvas/RotationHandle.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -171,6 +173,8 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Escape leaves the detail tool from anywhere in the window, not only inside the canvas.
+    new DetailEscapeMonitor(model_, *this);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &PreviewView::modelPropertyChanged);
     refresh();
 }
@@ -220,7 +224,7 @@ std::unique_ptr<QMenu> PreviewView::makeContextMenu()
             menu->addMenu(submenu);
             action = submenu->menuAction();
         } else {
-            action = menu->addAction(QString::fromStdString(item.title));
+            action = menu->addAction(literalTitle(QString::fromStdString(item.title)));
             connect(action, &QAction::triggered, this, [this, frame, command = item.command] {
                 runContextCommand(command, frame);
             });

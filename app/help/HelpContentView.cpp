@@ -10,6 +10,7 @@
 #include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpWindowModel.h"
 #include "app/shell/ControlFonts.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 
@@ -439,8 +440,7 @@ void HelpContentView::updateToolbar()
     onThisPageMenu_->clear();
     const std::vector<HelpHeadingDestination> destinations = helpHeadingDestinations(model_);
     for (const HelpHeadingDestination& destination : destinations) {
-        QString text = destination.title;
-        QAction* action = onThisPageMenu_->addAction(text.replace(u'&', QStringLiteral("&&")));
+        QAction* action = onThisPageMenu_->addAction(literalTitle(destination.title));
         const QString anchor = destination.anchor;
         connect(action, &QAction::triggered, this, [this, anchor] {
             if (model_.selectedTopicId())

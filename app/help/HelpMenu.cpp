@@ -5,6 +5,7 @@
 #include "app/help/LicenseAgreementWindow.h"
 
 #include "Brisane/platform/Logging.h"
+#include "app/shell/LiteralTitle.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -44,7 +45,7 @@ namespace {
 
 QAction* addLegalItem(QMenu& menu, const QString& text, const char* name, LicenseWindowSupport::Document document)
 {
-    QAction* action = menu.addAction(text);
+    QAction* action = menu.addAction(literalTitle(text));
     action->setObjectName(QString::fromLatin1(name));
     QObject::connect(action, &QAction::triggered, action,
                      [document] { LicenseWindowController::showLegalDocument(document); });

@@ -2,6 +2,7 @@
 
 #include "app/help/LegalTextReflow.h"
 #include "app/shell/ControlFonts.h"
+#include "app/shell/LiteralTitle.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -116,7 +117,7 @@ LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
     segments_ = new QButtonGroup(switcher_);
     segments_->setExclusive(true);
     for (Document document : LicenseWindowSupport::allDocuments) {
-        auto* segment = new QPushButton(LicenseWindowSupport::title(document), switcher_);
+        auto* segment = new QPushButton(literalTitle(LicenseWindowSupport::title(document)), switcher_);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         segments_->addButton(segment, static_cast<int>(document));

@@ -12,6 +12,7 @@
 #include "app/inspector/InspectorExpansionKeys.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/InspectorSectionExpansion.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
@@ -39,7 +40,7 @@ std::string storedKey(const std::string& key)
 BoundCollapsibleSection::BoundCollapsibleSection(QString title, QWidget* content, QWidget* accessory, QWidget* parent)
     : QWidget(parent)
     , title_(std::move(title))
-    , header_(new QPushButton(title_))
+    , header_(new QPushButton(literalTitle(title_)))
     , content_(content)
 {
     auto* column = new QVBoxLayout(this);

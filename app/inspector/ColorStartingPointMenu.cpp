@@ -8,6 +8,7 @@
 #include "app/inspector/BorderlessMenuButton.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/ColorStartingPoint.h"
 #include "app/workspace/WhiteBalanceEditScope.h"
@@ -37,7 +38,7 @@ ColorStartingPointMenu::ColorStartingPointMenu(WorkspaceModel& model, const Reci
 
     menu_ = new BorderlessMenuButton("Choose an expanded Color starting point", [this](QMenu& menu) {
         const auto apply = [this](QMenu& into, QSColorStartingPoint point, const QString& tooltip) {
-            QAction* entry = into.addAction(titleText(point));
+            QAction* entry = into.addAction(literalTitle(titleText(point)));
             entry->setToolTip(tooltip);
             connect(entry, &QAction::triggered, this, [this, point] { model_.applyColorStartingPoint(point); });
         };
@@ -52,7 +53,7 @@ ColorStartingPointMenu::ColorStartingPointMenu(WorkspaceModel& model, const Reci
                 [this] { model_.beginWhiteBalancePick(WhiteBalanceEditScope::global()); });
         if (currentColorStartingPoint(recipe_.recipe()) == QSColorStartingPoint::custom) {
             menu.addSeparator();
-            menu.addAction(titleText(QSColorStartingPoint::custom))->setEnabled(false);
+            menu.addAction(literalTitle(titleText(QSColorStartingPoint::custom)))->setEnabled(false);
         }
     });
     menu_->setObjectName("colorStartingPointMenu");
@@ -63,7 +64,7 @@ ColorStartingPointMenu::ColorStartingPointMenu(WorkspaceModel& model, const Reci
 
 void ColorStartingPointMenu::refresh(bool hostEnabled)
 {
-    menu_->setText(titleText(currentColorStartingPoint(recipe_.recipe())));
+    menu_->setText(literalTitle(titleText(currentColorStartingPoint(recipe_.recipe()))));
     menu_->setEnabled(hostEnabled && !model_.whiteBalanceSampling());
 }
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "app/inspector/InspectorMetrics.h"
+#include "app/shell/LiteralTitle.h"
 
 namespace quessel {
 
@@ -79,9 +80,16 @@ double ConversionPopupFace::textWidth() const
     return std::max(0.0, width() - 20 * s - 4 * s - 6 * s - 10 * s);
 }
 
+void ConversionPopupFace::setValue(const QString& value)
+{
+    value_ = value;
+    setText(literalTitle(value));  // the button's own text makes no mnemonic of an "&"
+    update();
+}
+
 PopupFaceText ConversionPopupFace::shownText() const
 {
-    return fitPopupFaceText(text(), font(), textWidth());
+    return fitPopupFaceText(value_, font(), textWidth());
 }
 
 void ConversionPopupFace::paintEvent(QPaintEvent*)
@@ -137,13 +145,12 @@ ConversionMenuRow::ConversionMenuRow(const QString& label, const QString& help, 
 
 void ConversionMenuRow::setValueText(const QString& value)
 {
-    face_->setText(value);
-    face_->update();
+    face_->setValue(value);
 }
 
 QString ConversionMenuRow::valueText() const
 {
-    return face_->text();
+    return face_->value();
 }
 
 void ConversionMenuRow::setItems(std::function<std::vector<ConversionMenuItem>()> items,
@@ -162,7 +169,7 @@ QMenu* ConversionMenuRow::makeMenu(QWidget* parent) const
     const std::vector<ConversionMenuItem> items = items_();
     for (std::size_t index = 0; index < items.size(); ++index) {
         const ConversionMenuItem& item = items[index];
-        QAction* action = menu->addAction(item.title);
+        QAction* action = menu->addAction(literalTitle(item.title));
         action->setCheckable(item.isSelected);
         action->setChecked(item.isSelected);
         action->setEnabled(item.isEnabled);

@@ -47,12 +47,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The value the face shows, as written ("Black & White" keeps its "&").
+    void setValue(const QString& value);
+    const QString& value() const { return value_; }
     // The text as the face draws it at its present width.
     PopupFaceText shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     double textWidth() const;
+
+private:
+    QString value_;
 };
 
 // A labelled popup menu of options with a checkmark on the current one: the label column (as

@@ -18,6 +18,7 @@
 #include "app/inspector/RecipeBinding.h"
 #include "app/inspector/SectionFilmType.h"
 #include "app/platform/TaskOwner.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -81,7 +82,7 @@ QWidget* divider()
 
 QCheckBox* checkBox(const QString& title, const QString& help)
 {
-    auto* box = new QCheckBox(title);
+    auto* box = new QCheckBox(literalTitle(title));
     box->setToolTip(help);
     box->setAccessibleName(title);
     setInspectorFont(*box, 10);

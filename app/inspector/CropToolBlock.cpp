@@ -14,6 +14,7 @@
 #include "app/inspector/HoverIconButton.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -50,7 +51,7 @@ QComboBox* makeAspectMenu()
 
 QPushButton* largeButton(const QString& title, const QString& help)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new QPushButton(literalTitle(title));
     setInspectorFont(*button, 13);
     button->setToolTip(help);
     return button;

@@ -13,6 +13,7 @@
 #include "app/inspector/FilmBaseSaveForm.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -75,7 +76,7 @@ QLabel* line(bool wraps)
 
 QPushButton* button(const char* title, const char* name)
 {
-    auto* made = new QPushButton(title);
+    auto* made = new QPushButton(literalTitle(title));
     made->setObjectName(name);
     setInspectorFont(*made, 10);
     return made;

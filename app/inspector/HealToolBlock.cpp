@@ -18,6 +18,7 @@
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SegmentedPicker.h"
 #include "app/inspector/TrackSlider.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -47,7 +48,7 @@ int scaled(double points)
 
 QPushButton* largeButton(const QString& title, const QString& help)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new QPushButton(literalTitle(title));
     setInspectorFont(*button, 13);
     button->setToolTip(help);
     return button;

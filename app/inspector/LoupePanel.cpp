@@ -20,6 +20,7 @@
 #include "app/inspector/MLPreparingRow.h"
 #include "app/inspector/ProgressSpinner.h"
 #include "app/inspector/SliderRow.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -148,7 +149,7 @@ EstimatedProgressBar* makeTileMeter()
 
 QPushButton* panelButton(const QString& title, const char* name, const QString& help)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new QPushButton(literalTitle(title));
     button->setObjectName(name);
     setInspectorFont(*button, 13);
     button->setToolTip(help);

@@ -15,6 +15,7 @@
 #include "app/inspector/ToneCurveAdjustModeSetting.h"
 #include "app/inspector/ToneCurveGraph.h"
 #include "app/shell/AlertBox.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/ToneCurveAdjustModeChoices.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -194,7 +195,7 @@ void ToneCurveEditor::showChoices()
         for (std::size_t i = 0; i < allowed.size(); ++i) {
             full.push_back({qText(fullTitle(allowed[i])), {}});
             brief.push_back({qText(shortTitle(allowed[i])), {}});
-            QAction* entry = menu.addAction(qText(fullTitle(allowed[i])));
+            QAction* entry = menu.addAction(literalTitle(qText(fullTitle(allowed[i]))));
             entry->setCheckable(true);
             connect(entry, &QAction::triggered, this, [this, i] { chooseMode(int(i)); });
         }
@@ -210,7 +211,7 @@ void ToneCurveEditor::showChoices()
     }
     fullPicker_->setCurrentIndex(current);
     shortPicker_->setCurrentIndex(current);
-    menuButton_->setText("Adjust · " + qText(fullTitle(shownMode_)));
+    menuButton_->setText(literalTitle("Adjust · " + qText(fullTitle(shownMode_))));
     channelRow_->formsChanged();
 }
 

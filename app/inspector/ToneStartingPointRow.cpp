@@ -8,6 +8,7 @@
 #include "app/inspector/BorderlessMenuButton.h"
 #include "app/inspector/InspectorMetrics.h"
 #include "app/inspector/RecipeBinding.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/ToneStartingPoints.h"
@@ -38,14 +39,14 @@ ToneStartingPointRow::ToneStartingPointRow(WorkspaceModel& model, const RecipeBi
     menu_ = new BorderlessMenuButton("Choose an expanded Tone and Tone Curve starting point", [this](QMenu& menu) {
         const QSToneStartingPoint current = currentToneStartingPoint(recipe_.recipe());
         for (QSToneStartingPoint point : toneStartingPointPresetCases) {
-            QAction* entry = menu.addAction(titleText(point));
+            QAction* entry = menu.addAction(literalTitle(titleText(point)));
             entry->setCheckable(point == current);
             entry->setChecked(point == current);
             connect(entry, &QAction::triggered, this, [this, point] { model_.applyToneStartingPoint(point); });
         }
         if (current == QSToneStartingPoint::custom) {
             menu.addSeparator();
-            menu.addAction(titleText(QSToneStartingPoint::custom))->setEnabled(false);
+            menu.addAction(literalTitle(titleText(QSToneStartingPoint::custom)))->setEnabled(false);
         }
     });
     menu_->setObjectName("toneStartingPointMenu");
@@ -56,7 +57,7 @@ ToneStartingPointRow::ToneStartingPointRow(WorkspaceModel& model, const RecipeBi
 
 void ToneStartingPointRow::refresh()
 {
-    menu_->setText(titleText(currentToneStartingPoint(recipe_.recipe())));
+    menu_->setText(literalTitle(titleText(currentToneStartingPoint(recipe_.recipe()))));
 }
 
 }  // namespace quessel

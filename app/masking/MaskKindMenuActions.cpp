@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/shell/LiteralTitle.h"
+
 namespace quessel {
 
 void fillMaskKindMenu(QMenu& menu, const WorkspaceModel& model, QObject* context, const MaskKindMenuFill& fill)
 {
     for (const MaskKindMenuEntry& entry : maskKindMenuEntries(availableMaskKinds(model))) {
-        QAction* action = menu.addAction(QString::fromStdString(entry.title).replace("&", "&&"));
+        QAction* action = menu.addAction(literalTitle(QString::fromStdString(entry.title)));
         if (!fill.objectNamePrefix.isEmpty()) {
             const std::string_view identifier = brisane::toString(entry.kind);
             action->setObjectName(fill.objectNamePrefix

@@ -25,6 +25,7 @@
 #include "app/masking/MaskRenameDialog.h"
 #include "app/masking/MaskingPanelRules.h"
 #include "app/masking/PeopleObjectSelectionPanel.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -101,7 +102,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
                             "that box is checked. Hides automatically while you drag an adjustment; check it to see "
                             "the masked region again.");
     // "&" marks a mnemonic in a button's title: doubled, it shows.
-    mapBox_ = new QCheckBox("Black && white map");
+    mapBox_ = new QCheckBox(literalTitle("Black & white map"));
     mapBox_->setObjectName("maskMapBox");
     mapBox_->setAccessibleName("Show mask as black and white map");
     for (QCheckBox* box : {overlayBox_, mapBox_}) {

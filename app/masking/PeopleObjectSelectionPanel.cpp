@@ -18,6 +18,7 @@
 #include "app/masking/ChoiceRowParts.h"
 #include "app/masking/PersonNameDialog.h"
 #include "app/masking/SemanticChoiceTexts.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -53,7 +54,7 @@ SRGBColor rowColour(const ChoiceRowFace& face, SRGBColor resting)
 
 QPushButton* largeButton(const QString& title, const QString& help)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new QPushButton(literalTitle(title));
     button->setToolTip(help);
     setInspectorFont(*button, 13);
     return button;
@@ -324,7 +325,7 @@ void PeopleObjectSelectionPanel::refreshRegions()
         personConfirmButtons(hasSelectedPeople(model_), canCreateSeparatePersonMasks(model_),
                              personChooserConfirmTitle(model_), !session->selectedPersonRegions.empty());
     confirm_->setVisible(buttons.shown);
-    primary_->setText(qText(buttons.primaryTitle));
+    primary_->setText(literalTitle(qText(buttons.primaryTitle)));
     primary_->setToolTip(qText(buttons.primaryHelp));
     primary_->setEnabled(buttons.enabled);
     separate_->setVisible(buttons.separateShown);

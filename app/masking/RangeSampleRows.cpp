@@ -10,6 +10,7 @@
 
 #include "app/inspector/HoverIconButton.h"
 #include "app/inspector/InspectorMetrics.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/Palette.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
@@ -172,7 +173,7 @@ QPushButton* makeRangeActionButton(const QString& text)
 // The whole title shows: the button is never narrower than its text and icon.
 void setRangeButtonText(QPushButton& button, const QString& text)
 {
-    button.setText(text);
+    button.setText(literalTitle(text));
     const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
     button.setMinimumWidth(button.fontMetrics().horizontalAdvance(text) + icon + 24);
 }

@@ -18,6 +18,7 @@
 #include "app/inspector/InspectorMetrics.h"
 #include "app/masking/SemanticChoiceTexts.h"
 #include "app/scene/RVSemanticMask.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/Palette.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -96,7 +97,7 @@ void SceneClassPicker::rebuildBoxes(brisane::MaskKind kind)
     const std::vector<RVSemanticMask::SceneClass>& classes = RVSemanticMask::sceneClasses(kind);
     for (std::size_t index = 0; index < classes.size(); ++index) {
         const QString name = QString::fromStdString(classes[index].displayName);
-        auto* box = new QCheckBox(name);
+        auto* box = new QCheckBox(literalTitle(name));
         const SceneClassTexts texts = sceneClassTexts(classes[index].displayName);
         box->setToolTip(QString::fromStdString(texts.help));
         box->setAccessibleName(name);

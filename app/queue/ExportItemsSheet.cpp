@@ -15,6 +15,7 @@
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/shell/AlertBox.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/shell/QuesselStyle.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -174,7 +175,7 @@ void ExportItemsSheet::refresh()
         firstLine_->setFullText(QString::fromStdString(evaluation.previewLines[0]));
         lastLine_->setFullText(QString::fromStdString(evaluation.previewLines[1]));
     }
-    export_->setText(buttonTitleText(QString::fromStdString(state_->exportButtonTitle())));
+    export_->setText(literalTitle(QString::fromStdString(state_->exportButtonTitle())));
     export_->setToolTip(QString::fromStdString(state_->exportButtonHelp()));
     export_->setEnabled(!evaluation.validationMessage);
 }

@@ -13,6 +13,7 @@
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetText.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/LiteralTitle.h"
 
 namespace quessel {
 
@@ -37,7 +38,7 @@ std::vector<QString> dateStyleTitles(std::chrono::system_clock::time_point today
 
 QPushButton* tokenButton(const char* token, const char* tooltip)
 {
-    auto* button = new QPushButton(QString::fromUtf8(token));
+    auto* button = new QPushButton(literalTitle(QString::fromUtf8(token)));
     button->setObjectName(QStringLiteral("export-token-") + QString::fromUtf8(token).mid(1).chopped(1));
     button->setToolTip(QString::fromUtf8(tooltip));
     return button;

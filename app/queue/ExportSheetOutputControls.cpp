@@ -17,6 +17,7 @@
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetText.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/QuesselStyle.h"
 #include "app/shell/ReadOnlyValueBox.h"
 
@@ -236,7 +237,7 @@ void ExportSheetOutputControls::refresh()
         const QString path = exportFolderDisplayPath(*folder);
         const QString shown = folderButton_->fontMetrics().elidedText(path, Qt::ElideMiddle,
                                                                       rounded(folderTitleWidth * scale_));
-        folderButton_->setText(buttonTitleText(shown));
+        folderButton_->setText(literalTitle(shown));
         folderButton_->setToolTip(plainTooltip("Open " + path + " in File Manager"));
         folderButton_->setAccessibleName("Open export folder " + path + " in File Manager");
     }

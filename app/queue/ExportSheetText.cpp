@@ -24,12 +24,6 @@ void setSheetTextColour(QWidget& widget, SRGBColor colour)
     widget.setPalette(palette);
 }
 
-QString buttonTitleText(const QString& text)
-{
-    QString doubled = text;
-    return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString plainTooltip(const QString& tooltip)
 {
     return "<qt>" + tooltip.toHtmlEscaped() + "</qt>";

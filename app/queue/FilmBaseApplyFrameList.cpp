@@ -133,7 +133,6 @@ std::vector<FilmBaseApplyFrameRow*> FilmBaseApplyFrameList::rows() const
 FilmBaseApplyFrameRow* FilmBaseApplyFrameList::makeRow(const brisane::Uuid& frame)
 {
     auto* made = new FilmBaseApplyFrameRow(scale_);
-    made->setFixedHeight(scaledPixels(40, scale_));
     // A click of the user, never a change made by refresh, with the Shift key of that click.
     connect(made->check_, &QCheckBox::clicked, this, [this, frame](bool value) {
         const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -166,6 +165,7 @@ void FilmBaseApplyFrameList::refresh()
         gone->deleteLater();  // its checkbox may be the sender of the click being handled
     }
     rows_ = std::move(kept);
+    const double rowPoints = 40 * scale_;
     int at = 0;
     for (const brisane::Uuid& id : displayed) {
         FilmBaseApplyFrameRow* shown = rows_.at(id);
@@ -173,11 +173,12 @@ void FilmBaseApplyFrameList::refresh()
             rowsLayout_->removeWidget(shown);
             rowsLayout_->insertWidget(at, shown);
         }
+        // The rows share the list's height: five rows fill it exactly and never scroll.
+        shown->setFixedHeight(listRowPixels(at, rowPoints));
         shown->setVisible(true);
         ++at;
     }
-    // Whole rows: the list is a whole number of rows high, so five rows never scroll.
-    list_->setFixedHeight(scaledPixels(40, scale_) * filmBaseFrameListRows(model.jobs().size()));
+    list_->setFixedHeight(listHeightPixels(filmBaseFrameListRows(model.jobs().size()), rowPoints));
 }
 
 void FilmBaseApplyFrameList::showFrame(FilmBaseApplyFrameRow& row, const brisane::NegativeConversionJob& frame)

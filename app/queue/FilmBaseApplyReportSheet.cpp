@@ -224,7 +224,7 @@ void FilmBaseApplyReportSheet::rebuildRows()
         lines->addWidget(reason);
         rowsLayout_->insertWidget(at++, row);
     }
-    list_->setFixedHeight(filmBaseReportVisibleRows(skips.size()) * pixels(metrics.rowHeight));
+    list_->setFixedHeight(listHeightPixels(filmBaseReportVisibleRows(skips.size()), metrics.rowHeight));
 }
 
 void FilmBaseApplyReportSheet::reject()

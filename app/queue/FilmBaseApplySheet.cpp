@@ -11,6 +11,7 @@
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -114,7 +115,7 @@ void FilmBaseApplySheet::refresh()
     const std::optional<std::string>& refusal = state_->refusal();
     refusal_->setText(refusal ? QString::fromStdString(*refusal) : QString());
     refusal_->setVisible(refusal.has_value());
-    apply_->setText(QString::fromStdString(state_->applyButtonTitle()));
+    apply_->setText(literalTitle(QString::fromStdString(state_->applyButtonTitle())));
     apply_->setEnabled(state_->canApply());
     const QString help = QString::fromStdString(state_->applyHelp());
     apply_->setToolTip(help);

@@ -15,6 +15,16 @@ int scaledPixels(double points, double scale)
     return static_cast<int>(std::lround(points * scale));
 }
 
+int listHeightPixels(int rows, double rowPoints)
+{
+    return static_cast<int>(std::lround(rows * rowPoints));
+}
+
+int listRowPixels(int index, double rowPoints)
+{
+    return listHeightPixels(index + 1, rowPoints) - listHeightPixels(index, rowPoints);
+}
+
 void fillBackground(QWidget& widget, SRGBColor colour)
 {
     widget.setAutoFillBackground(true);

@@ -21,6 +21,7 @@
 #include "app/queue/QueueRowDelegate.h"
 #include "app/queue/QueueRowMenu.h"
 #include "app/shell/ControlFonts.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -220,14 +221,14 @@ void QueueView::applyTextSize()
 
 QAction* QueueView::addApplyFilmBaseMenu(QMenu& menu, const QueueMenuItem& item)
 {
-    auto* submenu = new QMenu(qText(item.title), &menu);
+    auto* submenu = new QMenu(literalTitle(qText(item.title)), &menu);
     submenu->setToolTipsVisible(true);
     for (const QueueMenuItem& child : item.children) {
         if (child.divider) {
             submenu->addSeparator();
             continue;
         }
-        QAction* action = submenu->addAction(qText(child.title));
+        QAction* action = submenu->addAction(literalTitle(qText(child.title)));
         action->setEnabled(child.enabled);
         if (child.tooltip)
             action->setToolTip(qText(*child.tooltip));
@@ -291,7 +292,7 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
             menu->addMenu(submenu);
             action = submenu->menuAction();
         } else {
-            action = menu->addAction(qText(item.title));
+            action = menu->addAction(literalTitle(qText(item.title)));
         }
         action->setEnabled(item.enabled);
         if (item.tooltip)

@@ -254,18 +254,16 @@ void SavedFilmBaseLibraryPanel::refresh()
         gone->deleteLater();  // it may be the sender of the click being handled
     }
     rows_ = std::move(kept);
+    // The rows share the list's height: four rows fill it exactly and never scroll.
+    const double rowPoints = 38 * scale_;
     int at = 0;
     for (const SavedFilmBase& base : bases) {
         SavedFilmBaseRow* shown = rows_.at(base.id);
+        shown->setFixedHeight(listRowPixels(at, rowPoints));
         rowsLayout_->insertWidget(at++, shown);
         shown->setVisible(true);
     }
-
-    // Whole rows: the list is a whole number of rows high, so four rows never scroll.
-    const int rowHeight = scaledPixels(38, scale_);
-    for (auto& [id, shown] : rows_)
-        shown->setFixedHeight(rowHeight);
-    list_->setFixedHeight(rowHeight * savedFilmBaseListRows(bases.size()));
+    list_->setFixedHeight(listHeightPixels(savedFilmBaseListRows(bases.size()), rowPoints));
 
     if (deleteConfirmation_ && !state_.deletingBase())
         deleteConfirmation_->close();  // its base left the library
@@ -359,6 +357,7 @@ void SavedFilmBaseLibraryPanel::openDeleteConfirmation()
     cancel->setToolTip(QStringLiteral("Keep this saved film base"));
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName("deleteSavedFilmBaseConfirm");
+    drawAsDestructive(*remove);
     remove->setToolTip(QStringLiteral("Remove this saved film base from the library"));
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);

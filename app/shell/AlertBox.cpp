@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+#include "app/shell/Palette.h"
+#include "app/shell/QuesselStyle.h"
+
 namespace quessel {
 
 QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
@@ -24,6 +27,11 @@ void setPlainInformativeText(QMessageBox& box, const QString& informativeText)
     box.setInformativeText(informativeText);
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
+}
+
+void drawAsDestructive(QAbstractButton& button)
+{
+    setRestingForeground(button, Palette::systemRed);
 }
 
 }  // namespace quessel

@@ -14,4 +14,8 @@ QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString
 // Replaces the informative text, again as plain text.
 void setPlainInformativeText(QMessageBox& box, const QString& informativeText);
 
+// Draws `button` as a choice that throws work away: its label in the system red while it is
+// not lit, as desktop alerts draw their destructive buttons.
+void drawAsDestructive(QAbstractButton& button);
+
 }  // namespace quessel

@@ -30,7 +30,8 @@ ModelHost::Alert exportsAlert(const std::optional<std::string>& message)
             {{OrderedShutdown::keepWorking, "Stay open; the export keeps running"},
              {OrderedShutdown::quitWhenExportFinishes,
               message ? "Quit as soon as the export finishes, discarding this session's changes"
-                      : "Quit as soon as the export finishes"}}};
+                      : "Quit as soon as the export finishes",
+              message.has_value()}}};  // destructive only when it discards the session's changes
 }
 
 ModelHost::Alert quitWithoutSavingAlert(const std::string& message)
@@ -38,7 +39,7 @@ ModelHost::Alert quitWithoutSavingAlert(const std::string& message)
     return {ModelHost::AlertStyle::warning,
             OrderedShutdown::quitWithoutSavingMessage,
             message,
-            {{"Quit", "Quit Quessel and discard this session's changes"},
+            {{"Quit", "Quit Quessel and discard this session's changes", true},
              {"Cancel", "Keep Quessel open with your changes"}}};
 }
 

@@ -48,6 +48,8 @@ struct Palette {
     static constexpr SRGBColor buttonLitText{32, 32, 32};
     static constexpr SRGBColor progress{79, 201, 106};
     static constexpr SRGBColor attention{226, 198, 74};
+    // The desktop's red: the label of a destructive button, an error message.
+    static constexpr SRGBColor systemRed{255, 69, 58};
     static constexpr SRGBColor statusProgress = progress;
 };
 

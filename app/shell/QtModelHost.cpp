@@ -31,6 +31,7 @@
 #include "app/shell/AlertBox.h"
 #include "app/shell/ControlFonts.h"
 #include "app/shell/QuesselStyle.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -62,6 +63,17 @@ QMessageBox::Icon iconOf(ModelHost::AlertStyle style)
     case ModelHost::AlertStyle::critical: return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
+}
+
+QMessageBox::ButtonRole buttonRoleOf(const ModelHost::AlertButton& button, std::size_t index)
+{
+    if (button.destructive)
+        return QMessageBox::DestructiveRole;
+    if (index == 0)
+        return QMessageBox::AcceptRole;
+    if (button.title == "Cancel")
+        return QMessageBox::RejectRole;
+    return QMessageBox::ActionRole;
 }
 
 // The button Escape and closing the alert choose: its "Cancel" or "Keep Working" button (the
@@ -144,12 +156,10 @@ Answer<std::size_t> QtModelHost::runAlert(Alert alert)
     std::vector<QAbstractButton*> buttons;
     for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
         const AlertButton& described = alert.buttons[index];
-        QMessageBox::ButtonRole role = QMessageBox::ActionRole;
-        if (index == 0)
-            role = QMessageBox::AcceptRole;
-        else if (described.title == "Cancel")
-            role = QMessageBox::RejectRole;
-        QPushButton* button = box->addButton(QString::fromStdString(described.title), role);
+        QPushButton* button = box->addButton(literalTitle(QString::fromStdString(described.title)),
+                                             buttonRoleOf(described, index));
+        if (described.destructive)
+            drawAsDestructive(*button);
         if (!described.tooltip.empty())
             button->setToolTip(QString::fromStdString(described.tooltip));
         buttons.push_back(button);

@@ -26,19 +26,6 @@ constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
 constexpr double smallestLabelScale = 0.85;
 
-SRGBColor restingForegroundOf(const QWidget* widget)
-{
-    if (widget) {
-        QVariant stored = widget->property(restingForegroundProperty);
-        if (stored.isValid()) {
-            QColor color = stored.value<QColor>();
-            return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
-                    static_cast<std::uint8_t>(color.blue())};
-        }
-    }
-    return Palette::textPrimary;
-}
-
 ButtonState buttonStateOf(const QStyleOption& option, const QWidget* widget)
 {
     ButtonState state;
@@ -274,6 +261,19 @@ void setRowSelected(QAbstractButton& button, bool selected)
 {
     button.setProperty(rowSelectedProperty, selected);
     button.update();
+}
+
+SRGBColor restingForegroundOf(const QWidget* widget)
+{
+    if (widget) {
+        QVariant stored = widget->property(restingForegroundProperty);
+        if (stored.isValid()) {
+            QColor color = stored.value<QColor>();
+            return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                    static_cast<std::uint8_t>(color.blue())};
+        }
+    }
+    return Palette::textPrimary;
 }
 
 void setRestingForeground(QAbstractButton& button, SRGBColor color)

@@ -58,6 +58,7 @@ ButtonLookKind buttonLookOf(const QWidget* button);
 void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
+SRGBColor restingForegroundOf(const QWidget* button);
 
 // A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
 // it as the button's mnemonic.

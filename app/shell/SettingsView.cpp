@@ -22,6 +22,7 @@
 #include "app/help/HelpMenu.h"
 #include "app/shell/ControlFonts.h"
 #include "app/shell/ControlMetrics.h"
+#include "app/shell/LiteralTitle.h"
 #include "app/shell/LongEdgeText.h"
 #include "app/shell/PaletteQt.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -67,7 +68,7 @@ QWidget* radioRow(std::array<QRadioButton*, count>& buttons, const std::array<Va
     layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(row);
     for (std::size_t index = 0; index < count; ++index) {
-        buttons[index] = new QRadioButton(QString::fromUtf8(texts[index]), row);
+        buttons[index] = new QRadioButton(literalTitle(QString::fromUtf8(texts[index])), row);
         buttons[index]->setToolTip(help);
         group->addButton(buttons[index], static_cast<int>(index));
         layout->addWidget(buttons[index]);

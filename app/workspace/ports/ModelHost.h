@@ -21,6 +21,8 @@ public:
     struct AlertButton {
         std::string title;
         std::string tooltip;  // empty: the button has none
+        // The choice throws away the user's work (drawn as a destructive button).
+        bool destructive = false;
         friend bool operator==(const AlertButton&, const AlertButton&) = default;
     };
 

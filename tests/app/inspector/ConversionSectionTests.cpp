@@ -42,8 +42,9 @@ std::vector<MenuItem> itemsOf(const ConversionMenuRow& row)
 {
     std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
     std::vector<MenuItem> items;
+    // Each title as Qt shows it: its icon text drops the mnemonic markers ("&&" shows "&").
     for (QAction* action : menu->actions())
-        items.push_back({action->text(), action->isEnabled(), action->isChecked(), action->toolTip()});
+        items.push_back({action->iconText(), action->isEnabled(), action->isChecked(), action->toolTip()});
     return items;
 }
 
@@ -59,7 +60,7 @@ void choose(const ConversionMenuRow& row, const QString& title)
 {
     std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
     for (QAction* action : menu->actions())
-        if (action->text() == title) {
+        if (action->iconText() == title) {
             action->trigger();
             return;
         }

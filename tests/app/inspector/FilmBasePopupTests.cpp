@@ -85,8 +85,9 @@ public:
     {
         std::unique_ptr<QMenu> menu(row().makeMenu(nullptr));
         std::vector<MenuItem> items;
+        // Each title as Qt shows it: its icon text drops the mnemonic markers ("&&" shows "&").
         for (QAction* action : menu->actions())
-            items.push_back({action->text(), action->isEnabled(), action->isChecked(), action->toolTip()});
+            items.push_back({action->iconText(), action->isEnabled(), action->isChecked(), action->toolTip()});
         return items;
     }
     void choose(int index)

@@ -39,8 +39,9 @@ namespace {
 void choose(const ConversionMenuRow& row, const QString& title)
 {
     std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
+    // Each title as Qt shows it: its icon text drops the mnemonic markers ("&&" shows "&").
     for (QAction* action : menu->actions())
-        if (action->text() == title)
+        if (action->iconText() == title)
             action->trigger();
 }
 

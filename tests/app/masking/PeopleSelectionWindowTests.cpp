@@ -42,6 +42,7 @@
 #include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "shell/ShownTitle.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -263,7 +264,9 @@ TEST_F(PeopleSelectionWindowTest, ChangePeopleReopensTheChooserForThatComponent)
     ASSERT_TRUE(update);
     EXPECT_EQ(update->componentID, second.id);
     EXPECT_EQ(model().selectedMaskLayerID(), layer.id);
-    EXPECT_EQ(panel().primaryButton().text(), "Apply People & Regions");
+    const test::ShownTitle apply = test::shownTitle(panel().primaryButton().text());
+    EXPECT_EQ(apply.text, "Apply People & Regions");
+    EXPECT_TRUE(apply.mnemonic.isEmpty()) << "the \"&\" of the title is no mnemonic";
 
     // A stored selection that did not replay says so under the row, as the model records it.
     WorkspaceModel::SemanticMaskCacheEntry entry;

@@ -175,18 +175,18 @@ TEST_F(FilmBaseApplyReportSheetTest, TheSkippedListShowsTheSkipsInOrderOneToFive
     EXPECT_TRUE(shown.sceneMaskLabel().isHidden());
     EXPECT_TRUE(shown.cautionLabel().isVisible());
 
-    const int rowHeight = std::lround(filmBaseReportSheetMetrics(bench.settings.textSize()).rowHeight);
+    ASSERT_EQ(bench.settings.textSize(), TextSizeStep::small);  // 48.3 per row
     struct Case {
         std::size_t skips;
-        int rows;
+        int height;
         bool scrolls;
     };
-    for (const Case test : {Case{1, 1, false}, Case{5, 5, false}, Case{7, 5, true}}) {
+    for (const Case test : {Case{1, 48, false}, Case{5, 242, false}, Case{7, 242, true}}) {
         SCOPED_TRACE(test.skips);
         model().setFilmBaseApplyReport(reportOf(true, 1, 9, 0, test.skips));
         QApplication::processEvents();
         EXPECT_TRUE(shown.skippedSection().isVisible());
-        EXPECT_EQ(shown.skippedList().height(), test.rows * rowHeight);
+        EXPECT_EQ(shown.skippedList().height(), test.height) << "the rows are added up, then rounded once";
         QApplication::processEvents();  // the list lays out its rows, then its scroll bar
         EXPECT_EQ(shown.skippedList().verticalScrollBar()->maximum() > 0, test.scrolls);
         std::vector<QString> names;
@@ -200,6 +200,21 @@ TEST_F(FilmBaseApplyReportSheetTest, TheSkippedListShowsTheSkipsInOrderOneToFive
     EXPECT_EQ(shown.skippedList().toolTip(),
               "Every frame the base was not stored to, with the reason it was refused. These frames are untouched.");
     EXPECT_EQ(shown.doneButton().toolTip(), "Dismiss this summary");
+}
+
+TEST_F(FilmBaseApplyReportSheetTest, FiveRowsAreFiveRowHeightsRoundedOnceAtEveryTextSize)
+{
+    FilmBaseApplyReportSheet& shown = openSheet(reportOf(false, 0, 5, 0, 5));
+    struct Case {
+        TextSizeStep step;
+        int height;  // 5 × 48.3, 54.6, 63 and 73.5
+    };
+    for (const Case test : {Case{TextSizeStep::small, 242}, Case{TextSizeStep::medium, 273},
+                            Case{TextSizeStep::large, 315}, Case{TextSizeStep::extraLarge, 368}}) {
+        bench.settings.setTextSize(test.step);
+        QApplication::processEvents();
+        EXPECT_EQ(shown.skippedList().height(), test.height) << test.height;
+    }
 }
 
 TEST_F(FilmBaseApplyReportSheetTest, ALongNameStaysOnOneLineElidedInTheMiddleAndALongReasonWraps)

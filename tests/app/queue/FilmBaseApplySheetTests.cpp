@@ -111,36 +111,39 @@ TEST_F(FilmBaseApplySheetTest, TheListsAreOneToFourBasesAndOneToFiveFramesHighAn
     FilmBaseApplySheet& shown = openSheet();
     SavedFilmBaseLibraryPanel& library = shown.libraryPanel();
     const double s = scale();
+    ASSERT_EQ(s, 1.15);  // rows of 43.7 and 46 points: the rows are added up, then rounded once
     struct Bases {
         int count;
-        int rows;
+        int height;
+        bool scrolls;
     };
-    for (const Bases test : {Bases{0, 1}, Bases{1, 1}, Bases{4, 4}, Bases{5, 4}}) {
+    for (const Bases test : {Bases{0, 44, false}, Bases{1, 44, false}, Bases{4, 175, false}, Bases{5, 175, true}}) {
         std::vector<SavedFilmBase> bases;
         for (int at = 0; at < test.count; ++at)
             bases.push_back(savedBase("Base " + std::to_string(at), at + 1, FilmType::automatic));
         model().setSavedFilmBases(bases);
-        EXPECT_EQ(library.list().height(), std::lround(38 * s) * test.rows) << test.count << " bases";
+        EXPECT_EQ(library.list().height(), test.height) << test.count << " bases";
         EXPECT_EQ(int(library.rows().size()), test.count);
         EXPECT_EQ(library.emptyText().isVisible(), test.count == 0);
+        QApplication::processEvents();
+        EXPECT_EQ(library.list().verticalScrollBar()->maximum() > 0, test.scrolls) << test.count << " bases";
     }
     EXPECT_EQ(library.countLabel().text(), "5 saved");
-    QApplication::processEvents();
-    EXPECT_TRUE(library.list().verticalScrollBar()->maximum() > 0) << "five bases scroll";
 
     struct Frames {
         int count;
-        int rows;
+        int height;
+        bool scrolls;
     };
     int added = 0;
-    for (const Frames test : {Frames{1, 1}, Frames{5, 5}, Frames{7, 5}}) {
+    for (const Frames test : {Frames{1, 46, false}, Frames{5, 230, false}, Frames{7, 230, true}}) {
         while (added < test.count)
             addFrame("/scans/frame " + std::to_string(++added) + ".tif", FilmType::automatic);
-        EXPECT_EQ(shown.frameList().list().height(), std::lround(40 * s) * test.rows) << test.count << " frames";
+        EXPECT_EQ(shown.frameList().list().height(), test.height) << test.count << " frames";
         EXPECT_EQ(int(shown.frameList().rows().size()), test.count);
+        QApplication::processEvents();
+        EXPECT_EQ(shown.frameList().list().verticalScrollBar()->maximum() > 0, test.scrolls) << test.count << " frames";
     }
-    QApplication::processEvents();
-    EXPECT_TRUE(shown.frameList().list().verticalScrollBar()->maximum() > 0) << "seven frames scroll";
     EXPECT_EQ(shown.width(), std::lround(480 * s));
 }
 

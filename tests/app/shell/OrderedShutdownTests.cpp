@@ -224,6 +224,7 @@ TEST(OrderedShutdown, TheExportsAlertTellsOfTheDiscardWhenTheWorkspaceCannotBeSa
         EXPECT_EQ(alert.buttons[1].tooltip, readOnly
                                                 ? "Quit as soon as the export finishes, discarding this session's changes"
                                                 : "Quit as soon as the export finishes");
+        EXPECT_EQ(alert.buttons[1].destructive, readOnly) << "destructive only when it discards the changes";
         bench.host.answerAlert(1);
         bench.scheduler.runUntilIdle();
         EXPECT_EQ(bench.state, ShutdownState::waitingForExports);
@@ -245,8 +246,8 @@ TEST(OrderedShutdown, TheOtherAlertsTextsAndButtons)
     const ModelHost::Alert& discard = bench.host.alerts[0];
     EXPECT_EQ(discard.informativeText, "The workspace file could not be read.");
     EXPECT_EQ(discard.buttons, (std::vector<ModelHost::AlertButton>{
-                                   {"Quit", "Quit Quessel and discard this session's changes"},
-                                   {"Cancel", "Keep Quessel open with your changes"}}));
+                                   {"Quit", "Quit Quessel and discard this session's changes", true},
+                                   {"Cancel", "Keep Quessel open with your changes", false}}));
     const ModelHost::Alert& failed = bench.host.alerts[1];
     EXPECT_EQ(failed.style, ModelHost::AlertStyle::critical);
     EXPECT_EQ(failed.informativeText,

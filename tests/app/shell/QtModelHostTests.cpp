@@ -22,8 +22,9 @@
 
 #include "app/shell/ControlMetrics.h"
 #include "app/shell/FilesAndFoldersDialog.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/shell/Palette.h"
 #include "app/shell/QtModelHost.h"
+#include "app/shell/QuesselStyle.h"
 #include "support/QtEvents.h"
 
 namespace quessel {
@@ -118,6 +119,31 @@ TEST_F(QtModelHostTest, EscapeAnswersKeepWorkingInTheQuitsExportsAlert)
     auto* box = shownDialog<QMessageBox>();
     ASSERT_NE(box, nullptr);
     QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answerOf(answer), 0u);
+}
+
+TEST_F(QtModelHostTest, ADestructiveChoiceIsADestructiveButtonLabelledInTheSystemRed)
+{
+    Answer<std::size_t> answer = host.runAlert({ModelHost::AlertStyle::warning,
+                                                "Quit without saving?",
+                                                "The workspace file could not be read.",
+                                                {{"Quit", "Quit Quessel and discard this session's changes", true},
+                                                 {"Cancel", "Keep Quessel open with your changes"}}});
+    auto* box = shownDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    std::map<QString, QAbstractButton*> buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons[button->text()] = button;
+    ASSERT_EQ(buttons.size(), 2u);
+    QAbstractButton* quit = buttons.at("Quit");
+    QAbstractButton* cancel = buttons.at("Cancel");
+    EXPECT_EQ(box->buttonRole(quit), QMessageBox::DestructiveRole);
+    EXPECT_EQ(box->buttonRole(cancel), QMessageBox::RejectRole);
+    EXPECT_EQ(restingForegroundOf(quit), Palette::systemRed);
+    EXPECT_EQ(restingForegroundOf(cancel), Palette::textPrimary);
+    EXPECT_EQ(box->defaultButton(), quit) << "the first button stays the default one";
+
+    QTest::mouseClick(quit, Qt::LeftButton);
     EXPECT_EQ(answerOf(answer), 0u);
 }
 

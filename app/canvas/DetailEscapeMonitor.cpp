@@ -1,0 +1,49 @@
+#include "app/canvas/DetailEscapeMonitor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "app/workspace/SliderRowValueBoxEdits.h"
+#include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
+
+namespace quessel {
+
+DetailEscapeMonitor::DetailEscapeMonitor(WorkspaceModel& model, QWidget& canvas)
+    : QObject(&canvas)
+    , model_(model)
+    , canvas_(canvas)
+{
+    qApp->installEventFilter(this);
+}
+
+DetailEscapeMonitor::~DetailEscapeMonitor()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool DetailEscapeMonitor::leavesDetailTool(QObject* target, const QEvent& event) const
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if (key.key() != Qt::Key_Escape)
+        return false;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;  // Shift and the keypad flag do not matter
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    if (!widget || !canvas_.isVisible() || widget->window() != canvas_.window())
+        return false;
+    return model_.activeTool() == WorkspaceModel::Tool::detail && sliderRow::valueBoxEditCount() == 0;
+}
+
+bool DetailEscapeMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!leavesDetailTool(watched, *event))
+        return false;
+    model_.setActiveTool(std::nullopt);
+    return true;
+}
+
+}  // namespace quessel
