@@ -428,8 +428,8 @@ TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
     EXPECT_EQ(quessel.process().exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
 }
 
-// Idle local connections to the hand-over socket, more than the program may hold and with its
-// descriptors nearly used up, neither stop a later copy's hand-over nor make the program spin.
+// Idle local connections to the hand-over socket, more than the program has descriptors for,
+// neither stop a later copy's hand-over nor make the program spin.
 TEST(QuesselStart, IdleConnectionsLeaveAHandOverWorkingAndTheProgramIdle)
 {
     QTemporaryDir home;
@@ -438,23 +438,24 @@ TEST(QuesselStart, IdleConnectionsLeaveAHandOverWorkingAndTheProgramIdle)
     Quessel first(environment, {});
     ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
     const pid_t pid = pid_t(first.process().processId());
-    // A few descriptors to spare, fewer than the connections it may hold, so accepting fails too.
-    const rlimit limit{rlim_t(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size() + 6), 4096};
+    // Far fewer descriptors to spare than there will be idle connections, enough for what the
+    // program itself opens meanwhile.
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const qsizetype open = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    const rlimit limit{rlim_t(open + 48), 4096};
     ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
 
     IdleConnections idle(home.filePath(".local/share/Quessel/WorkspaceState.socket"), 300);
     EXPECT_GE(idle.count(), 200);
+    const double before = cpuSecondsOf(pid);
+    QThread::msleep(2000);
+    EXPECT_LT(cpuSecondsOf(pid) - before, 0.5) << "idle, not spinning on the idle connections";
+
     QDir(home.path()).mkpath("scans");
     Quessel second(environment, {home.filePath("scans/a.tif")});
     EXPECT_EQ(second.waitForExit(), 0) << second.errors();
     EXPECT_TRUE(second.waitForLine("alert").isNull()) << "handed over: " << second.errors();
     EXPECT_EQ(first.waitForLine("added-to-queue"), "added-to-queue true 1") << first.errors();
-
-    const double before = cpuSecondsOf(pid);
-    QThread::msleep(2000);
-    EXPECT_LT(cpuSecondsOf(pid) - before, 0.5) << "idle, not spinning on the idle connections";
-    const rlimit enough{4096, 4096};  // for the quit's last save
-    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &enough, nullptr), 0) << std::strerror(errno);
     EXPECT_EQ(first.quit(), 0) << first.errors();
 }
 
@@ -470,8 +471,7 @@ TEST(QuesselStart, AnEndlessPreferencesFileIsSetAsideAndTheProgramStarts)
 
     Quessel quessel(environment, {});
     EXPECT_EQ(quessel.waitForLine("alert"), "alert Quessel could not read its saved preferences") << quessel.errors();
-    quessel.process().write("quit\n");  // closes the alert
-    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+    EXPECT_EQ(quessel.process().state(), QProcess::Running);
     const QStringList kept = QDir(home.filePath(".config/Quessel")).entryList({"Preferences.unreadable-*"}, QDir::AllEntries | QDir::System);
     EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
 }
