@@ -49,6 +49,15 @@ void onTerminationSignal(int signalNumber)
     throw std::system_error(errno, std::generic_category(), what);
 }
 
+void restoreDefaultActions()
+{
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    for (int signalNumber : handledSignals)
+        ::sigaction(signalNumber, &defaultAction, nullptr);
+}
+
 }  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent)
@@ -69,18 +78,21 @@ TerminationSignals::TerminationSignals(QObject* parent)
     for (int signalNumber : handledSignals)
         sigaddset(&action.sa_mask, signalNumber);  // one handler at a time decides first or further
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : handledSignals)
-        if (::sigaction(signalNumber, &action, nullptr) != 0)
+    for (int signalNumber : handledSignals) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0) {
+            const int error = errno;
+            restoreDefaultActions();  // all or none: a half-installed set would swallow signals
+            ::close(signalWriteEnd.exchange(-1));
+            ::close(readEnd_);
+            errno = error;
             throwErrno("could not handle a termination signal");
+        }
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    for (int signalNumber : handledSignals)
-        ::sigaction(signalNumber, &defaultAction, nullptr);
+    restoreDefaultActions();
     notifier_->setEnabled(false);
     ::close(signalWriteEnd.exchange(-1));
     ::close(readEnd_);
