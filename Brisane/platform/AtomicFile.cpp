@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -415,7 +416,7 @@ void moveWithoutReplacing(const fs::path& from, const fs::path& to)
         throwErrno("Could not move", from, to, error);
 }
 
-std::string readFile(const fs::path& file)
+std::string readFile(const fs::path& file, std::size_t maximumSize)
 {
     int descriptor;
     do {
@@ -432,8 +433,11 @@ std::string readFile(const fs::path& file)
 
     std::string content;
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        if (static_cast<std::uintmax_t>(status.st_size) > maximumSize)
+            throwErrno("Could not read", file, EFBIG);
         content.reserve(static_cast<std::size_t>(status.st_size));
+    }
     char buffer[65536];
     for (;;) {
         ssize_t got = unlessInjected(FaultPoint::read, file, [&] { return ::read(descriptor, buffer, sizeof buffer); });
@@ -444,6 +448,8 @@ std::string readFile(const fs::path& file)
                 continue;
             throwErrno("Could not read", file, errno);
         }
+        if (static_cast<std::size_t>(got) > maximumSize - content.size())
+            throwErrno("Could not read", file, EFBIG);  // grown since, or a device that never ends
         content.append(buffer, static_cast<std::size_t>(got));
     }
 }

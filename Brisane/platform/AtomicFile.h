@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -129,9 +130,12 @@ void writeFileThroughSavingTemporary(const std::filesystem::path& destination, s
 // when `to` is taken. Nothing is flushed.
 void moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The whole content of a file. Interrupted calls are retried; every other failure throws with
-// the system's code (ENOENT or ENOTDIR when there is no such file). Opened without blocking,
-// so a named pipe in the file's place reads as empty instead of waiting for a writer.
-std::string readFile(const std::filesystem::path& file);
+// The whole content of a file of at most `maximumSize` bytes. Interrupted calls are retried;
+// every other failure throws with the system's code (ENOENT or ENOTDIR when there is no such
+// file). A larger file, or one that never ends (a link to a device), throws with EFBIG once
+// more than `maximumSize` bytes are seen, so each stored file's bound is far above what its
+// writer ever writes. Opened without blocking, so a named pipe in the file's place reads as
+// empty instead of waiting for a writer.
+std::string readFile(const std::filesystem::path& file, std::size_t maximumSize);
 
 }  // namespace brisane::atomicfile

@@ -102,7 +102,8 @@ std::shared_ptr<MLTileRuntime> loadRuntime(const ModelFolders& folders, const Sh
     auto log = libraryLogger(MLTileRuntime::logCategory);
     std::optional<std::filesystem::path> file = findModelFile(folders, shipped.resourceName);
     if (!file) {
-        log->error("{}.onnx is not in the package resource bundle or the app bundle", shipped.resourceName);
+        // A model that is not installed is optional: the features that need it say so.
+        log->info("{}.onnx is not in the package resource bundle or the app bundle", shipped.resourceName);
         return nullptr;
     }
     try {

@@ -178,7 +178,7 @@ std::shared_ptr<const TensorModel> OnnxInstanceSegmentationBackend::model(Instan
         const char* name = resourceName(kind);
         std::optional<std::filesystem::path> file = findModelFile(folders_, name);
         if (!file) {
-            log->error("{}.onnx is not installed", name);
+            log->info("{}.onnx is not installed", name);  // optional: the feature says it is unavailable
             return;
         }
         try {

@@ -70,7 +70,7 @@ std::shared_ptr<PersonRegionSegmentationService> PersonRegionSegmentationService
     auto log = libraryLogger(logCategory);
     const std::optional<std::filesystem::path> file = findModelFile(folders_, modelResourceName);
     if (!file) {
-        log->error("{}.onnx is not bundled", modelResourceName);
+        log->info("{}.onnx is not bundled", modelResourceName);  // optional: the feature says it is unavailable
         return nullptr;
     }
     try {

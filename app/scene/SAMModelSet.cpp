@@ -54,7 +54,7 @@ ModelLoadState DelineationContext::attempt()
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto file = brisane::findModelFile(folders_, names[i]);
         if (!file) {
-            delineationLogger()->error("RVSAMDelineation: {}", modelsMissingMessage);
+            delineationLogger()->info("RVSAMDelineation: {}", modelsMissingMessage);  // optional models
             return failed(modelsMissingMessage);
         }
         files[i] = *file;

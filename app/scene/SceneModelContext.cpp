@@ -28,7 +28,7 @@ DETRModelState SceneModelContext::firstLoad()
 {
     const std::optional<std::filesystem::path> file = brisane::findModelFile(folders_, RVSceneAnalysis::detrResourceName);
     if (!file) {
-        sceneAnalysisLogger()->error("RVSceneAnalysis: {}", RVSceneAnalysis::detrMissingMessage);
+        sceneAnalysisLogger()->info("RVSceneAnalysis: {}", RVSceneAnalysis::detrMissingMessage);  // an optional model
         return {nullptr, std::string(RVSceneAnalysis::detrMissingMessage), true};
     }
     try {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <system_error>
 
 #include <spdlog/spdlog.h>
 
@@ -35,6 +36,7 @@
 #include "app/shell/RootState.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/SingleCopyClaim.h"
+#include "app/shell/TerminationSignals.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -104,6 +106,28 @@ std::unique_ptr<OpenFilesListener> listenForHandedOverFiles(const SingleCopyClai
         return listener;
     } catch (const HandOverError& error) {
         std::cerr << "SingleInstance: files opened by later copies cannot reach this copy (" << error.what() << ")"
+                  << std::endl;
+        return nullptr;
+    }
+}
+
+// A logout, a shutdown or Ctrl+C quits in order, as Quit does; without the handlers such a
+// signal ends the program where it stands.
+std::unique_ptr<TerminationSignals> quitOnTerminationSignals(QuesselAppDelegate& delegate)
+{
+    try {
+        auto terminationSignals = std::make_unique<TerminationSignals>();
+        QObject::connect(terminationSignals.get(), &TerminationSignals::quitRequested, &delegate,
+                         [&delegate](int signalNumber) {
+                             brisane::logger(brisane::applicationLogSubsystem, "quit")
+                                 ->info("Quit requested by signal {}", signalNumber);
+                             delegate.startShutdown();
+                         });
+        QObject::connect(&delegate, &QuesselAppDelegate::shutdownAbandoned, terminationSignals.get(),
+                         &TerminationSignals::quitAbandoned);
+        return terminationSignals;
+    } catch (const std::system_error& error) {
+        std::cerr << "Quit: termination signals end the program without saving (" << error.what() << ")"
                   << std::endl;
         return nullptr;
     }
@@ -207,6 +231,7 @@ int QuesselApp::run(int argc, char* argv[])
     menus->setModel(model);
     // Quit and the close button run the ordered shutdown; once approved the event loop ends.
     delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    const std::unique_ptr<TerminationSignals> terminationSignals = quitOnTerminationSignals(delegate);
     reportQueueLength(*model, control);
     host->setWindow(&window);
     control.setMainWindow(&window);

@@ -83,6 +83,7 @@ void QuesselAppDelegate::prepareShutdown(TaskRuntime& runtime, ModelHost& alerts
                 terminate_();
         },
         [this] {
+            Q_EMIT shutdownAbandoned();
             if (!mainWindow_)
                 return;
             mainWindow_->raise();

@@ -63,6 +63,8 @@ public:
 Q_SIGNALS:
     // Files were handed to the queue (addToQueue) with this focus flag.
     void filesHandedToQueue(const std::vector<std::filesystem::path>& files, bool focus);
+    // The ordered shutdown was abandoned: the program works on.
+    void shutdownAbandoned();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -269,30 +269,44 @@ TEST(AtomicFile, ReadFileReadsWholeFilesAndReportsTheSystemsCode)
     std::string large(200000, 'x');
     large.back() = 'y';
     writeFileAtomically(folder / "large", std::string_view(large));
-    EXPECT_EQ(readFile(folder / "large"), large);
+    const std::size_t bound = 1 << 20;
+    EXPECT_EQ(readFile(folder / "large", bound), large);
     {
         InjectedFault interrupted(FaultPoint::read, EINTR, 2);
-        EXPECT_EQ(readFile(folder / "large"), large);
+        EXPECT_EQ(readFile(folder / "large", bound), large);
         EXPECT_EQ(interrupted.failures(), 2);
     }
     {
         InjectedFault interrupted(FaultPoint::open, EINTR, 2);
-        EXPECT_EQ(readFile(folder / "large"), large);
+        EXPECT_EQ(readFile(folder / "large", bound), large);
     }
     {
         InjectedFault noMemory(FaultPoint::read, ENOMEM);
-        EXPECT_EQ(codeOf([&] { readFile(folder / "large"); }), std::errc::not_enough_memory);
+        EXPECT_EQ(codeOf([&] { readFile(folder / "large", bound); }), std::errc::not_enough_memory);
     }
-    EXPECT_EQ(codeOf([&] { readFile(folder / "missing"); }), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(codeOf([&] { readFile(folder / "large" / "below"); }), std::errc::not_a_directory);
-    EXPECT_EQ(codeOf([&] { readFile(folder.path()); }), std::errc::is_a_directory);
+    EXPECT_EQ(codeOf([&] { readFile(folder / "missing", bound); }), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(codeOf([&] { readFile(folder / "large" / "below", bound); }), std::errc::not_a_directory);
+    EXPECT_EQ(codeOf([&] { readFile(folder.path(), bound); }), std::errc::is_a_directory);
+}
+
+// A file longer than the reader's bound, or one that never ends, is refused with EFBIG before
+// it can take the memory: exactly the bound still reads.
+TEST(AtomicFile, ReadFileRefusesWhatExceedsItsBoundAndDevicesThatNeverEnd)
+{
+    TemporaryDirectory folder;
+    const std::string text(100000, 'x');
+    writeFileAtomically(folder / "text", std::string_view(text));
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "endless").c_str()), 0);
+    EXPECT_EQ(readFile(folder / "text", text.size()), text);
+    EXPECT_EQ(codeOf([&] { readFile(folder / "text", text.size() - 1); }), std::errc::file_too_large);
+    EXPECT_EQ(codeOf([&] { readFile(folder / "endless", 1 << 20); }), std::errc::file_too_large);
 }
 
 TEST(AtomicFile, ReadFileDoesNotWaitForTheWriterOfANamedPipe)
 {
     TemporaryDirectory folder;
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(readFile(folder / "pipe"), "");
+    EXPECT_EQ(readFile(folder / "pipe", 1 << 20), "");
 }
 
 // What an install removes before it writes: hidden install folders and files no running process

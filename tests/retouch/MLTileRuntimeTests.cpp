@@ -144,7 +144,7 @@ TEST(MLTileRuntime, MissingModelIsNoRuntimeAndOneLoggedLine)
         LibraryLog log("MLTileRuntime");
         EXPECT_FALSE(row.present(folders)) << row.file;
         EXPECT_EQ(row.load(folders), nullptr) << row.file;
-        EXPECT_EQ(log.text(), "error: " + std::string(row.file) + " is not in the package resource bundle or the app bundle\n");
+        EXPECT_EQ(log.text(), "info: " + std::string(row.file) + " is not in the package resource bundle or the app bundle\n");
     }
 }
 

@@ -152,7 +152,7 @@ TEST(PersonRegionService, WithoutAModelFileEveryCallIsUnavailableAndTheDiskIsNot
     expectModelUnavailable([&] { PersonRegionSegmentationService::analyze(sample.positive, sample.mask, 0, context); },
                            "after the file appeared");
     EXPECT_EQ(loads, 0);
-    EXPECT_EQ(occurrences(log.text(), "error: MediaPipeSelfieMulticlass.onnx is not bundled"), 1u) << log.text();
+    EXPECT_EQ(occurrences(log.text(), "info: MediaPipeSelfieMulticlass.onnx is not bundled"), 1u) << log.text();
 }
 
 TEST(PersonRegionService, AModelThatFailsToLoadIsLoggedOnceAndUnavailable)

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "app/workspace/persistence/OpenFilesHandOver.h"
 #include "app/workspace/persistence/OpenFilesMessage.h"
@@ -17,7 +19,9 @@
 namespace quessel {
 
 struct OpenFilesListener::Connection {
+    std::uint64_t number = 0;  // in the order of acceptance
     QSocketNotifier* notifier = nullptr;
+    QTimer* patience = nullptr;  // drops the connection when its message is not whole in time
     OpenFilesMessageReader reader;
 };
 
@@ -117,19 +121,61 @@ void OpenFilesListener::acceptPendingConnections()
     for (;;) {
         int descriptor = ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
                 continue;
-            return;  // EAGAIN: nothing more waiting (other errors: try again at the next wake-up)
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;  // nothing more waiting
+            if (makeRoomAfterFailedAccept(error))
+                continue;
+            return;
         }
         if (peerUser(descriptor) != acceptedUser_) {
             ::close(descriptor);
             continue;
         }
-        auto connection = std::make_unique<Connection>();
-        connection->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(connection->notifier, &QSocketNotifier::activated, this, [this, descriptor] { readFrom(descriptor); });
-        connections_.emplace(descriptor, std::move(connection));
+        if (connections_.size() >= maximumConnections)
+            dropOldestConnection();
+        hold(descriptor);
     }
+}
+
+// Out of descriptors or memory: the oldest peer makes room for the one waiting. With none to
+// drop, or after another failure, listening pauses: the waiting connection would wake the
+// notifier again at once, and retrying at once would spin.
+bool OpenFilesListener::makeRoomAfterFailedAccept(int error)
+{
+    const bool outOfResources = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+    if (outOfResources && !connections_.empty()) {
+        dropOldestConnection();
+        return true;
+    }
+    listening_->setEnabled(false);
+    QTimer::singleShot(acceptPause, this, [this] { listening_->setEnabled(true); });
+    return false;
+}
+
+void OpenFilesListener::hold(int descriptor)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->number = ++connectionsAccepted_;
+    connection->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(connection->notifier, &QSocketNotifier::activated, this, [this, descriptor] { readFrom(descriptor); });
+    connection->patience = new QTimer(this);
+    connection->patience->setSingleShot(true);
+    connect(connection->patience, &QTimer::timeout, this, [this, descriptor] { dropConnection(descriptor); });
+    connection->patience->start(messagePatience);
+    connections_.emplace(descriptor, std::move(connection));
+    readFrom(descriptor);  // a copy handing files over has usually sent its whole message already
+}
+
+void OpenFilesListener::dropOldestConnection()
+{
+    auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+        return a.second->number < b.second->number;
+    });
+    if (oldest != connections_.end())
+        dropConnection(oldest->first);
 }
 
 void OpenFilesListener::readFrom(int descriptor)
@@ -178,6 +224,8 @@ void OpenFilesListener::dropConnection(int descriptor)
         return;
     found->second->notifier->setEnabled(false);
     found->second->notifier->deleteLater();  // it may be delivering the signal that got us here
+    found->second->patience->stop();
+    found->second->patience->deleteLater();
     connections_.erase(found);
     ::close(descriptor);
 }

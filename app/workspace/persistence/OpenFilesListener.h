@@ -3,6 +3,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +28,12 @@ class SingleInstanceLock;
 // The socket file is user-only. A peer of another user is disconnected unheard; a message that
 // breaks the format or its limits is refused. An accepted message is acknowledged before the
 // signal goes out, so the sending copy can end while the files are being added.
+//
+// Idle peers cannot starve it: at most `maximumConnections` are held at once (a new one
+// pushes out the oldest), a peer whose message is not whole within `messagePatience` is
+// dropped, and when accepting fails for want of descriptors or memory the oldest peer is
+// dropped to make room, or, holding none, listening pauses for a moment instead of spinning.
+// A copy handing files over sends its message with its connection, so it is read at once.
 class OpenFilesListener : public QObject {
     Q_OBJECT
 
@@ -37,7 +46,12 @@ public:
 
     ~OpenFilesListener() override;  // stops listening and removes its socket file
 
+    static constexpr std::size_t maximumConnections = 16;
+    static constexpr std::chrono::milliseconds messagePatience{3000};
+    static constexpr std::chrono::milliseconds acceptPause{250};
+
     const std::filesystem::path& socketURL() const { return socketURL_; }
+    std::size_t connectionCount() const { return connections_.size(); }
 
 Q_SIGNALS:
     // The files of one hand-over, absolute, in the order they were sent (possibly none).
@@ -48,6 +62,10 @@ private:
 
     OpenFilesListener(int descriptor, std::filesystem::path socketURL, brisane::FileObjectIdentity socketFile, uid_t acceptedUser);
     void acceptPendingConnections();
+    // After a failed accept: false when listening had to pause.
+    bool makeRoomAfterFailedAccept(int error);
+    void hold(int descriptor);
+    void dropOldestConnection();
     void readFrom(int descriptor);
     void answerAndClose(int descriptor, char answer);
     void dropConnection(int descriptor);
@@ -58,6 +76,7 @@ private:
     uid_t acceptedUser_;
     QSocketNotifier* listening_;
     std::map<int, std::unique_ptr<Connection>> connections_;
+    std::uint64_t connectionsAccepted_ = 0;  // each connection's number, so the oldest is known
 };
 
 }  // namespace quessel

@@ -1,6 +1,7 @@
 #include "app/workspace/persistence/PreferencesStore.h"
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -132,7 +133,7 @@ PreferencesStore::LoadOutcome PreferencesStore::load()
         return NoFile{};
     brisane::atomicfile::removeSavingTemporaries(*file_);  // what an interrupted save left
     try {
-        values_ = valuesOfFileText(brisane::atomicfile::readFile(*file_));
+        values_ = valuesOfFileText(brisane::atomicfile::readFile(*file_, maximumFileSize));
         writesFile_ = true;
         return Read{};
     } catch (const fs::filesystem_error& error) {
@@ -141,6 +142,8 @@ PreferencesStore::LoadOutcome PreferencesStore::load()
             return NoFile{};
         }
     } catch (const brisane::JsonError&) {
+    } catch (const std::bad_alloc&) {
+        return KeptUnreadable{*file_};  // the file may be good: left where it is, never written
     }
     // Unreadable: moved aside, never overwritten.
     if (auto kept = setAsideUnreadableFile(*file_, clock_->now())) {
@@ -275,7 +278,7 @@ std::optional<PreferenceValues> PreferencesStore::readFileBack() const
     if (!file_)
         return std::nullopt;
     try {
-        return valuesOfFileText(brisane::atomicfile::readFile(*file_));
+        return valuesOfFileText(brisane::atomicfile::readFile(*file_, maximumFileSize));
     } catch (const fs::filesystem_error&) {
     } catch (const brisane::JsonError&) {
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,9 @@ using PreferenceValues = std::map<std::string, PreferenceValue, std::less<>>;
 class PreferencesStore {
 public:
     static constexpr std::string_view fileName = "Preferences.json";
+    // Far above what the preferences and saved film bases take: a larger file, or one that
+    // never ends, is unreadable.
+    static constexpr std::size_t maximumFileSize = 16u << 20;
 
     // What reading the file at creation found.
     struct Read {  // the file was read; its values are the store's

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -183,7 +184,7 @@ void QueueThumbnailAnalysisStore::loadOnQueue()
         return;
     std::string text;
     try {
-        text = brisane::atomicfile::readFile(*url_);
+        text = brisane::atomicfile::readFile(*url_, maximumFileSize);
     } catch (const fs::filesystem_error&) {
         return;  // no file yet, or none that can be read: start empty, nothing to replace
     }
@@ -208,6 +209,9 @@ void QueueThumbnailAnalysisStore::loadOnQueue()
             read.insert_or_assign(std::move(key), std::move(entry));  // a later duplicate wins
     } catch (const brisane::JsonError&) {
         dirty_ = true;
+        return;
+    } catch (const std::bad_alloc&) {
+        dirty_ = true;  // a cache: started again rather than held
         return;
     }
     entries_ = std::move(read);

@@ -35,6 +35,8 @@ public:
     static constexpr std::string_view fileName = "QueueThumbnailAnalyses.json";
     static constexpr std::int64_t fileVersion = 2;
     static constexpr std::size_t entryLimit = 2000;
+    // Far above what `entryLimit` entries take: a larger file, or one that never ends, is unreadable.
+    static constexpr std::size_t maximumFileSize = 64u << 20;
     static constexpr std::chrono::milliseconds writeDelay{2000};
 
     // Which state of a source file an analysis was made from, read with stat(2).

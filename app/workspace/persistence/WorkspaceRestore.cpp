@@ -16,6 +16,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PortQueueCall.h"
 #include "app/workspace/persistence/RestoredWorkspace.h"
+#include "app/workspace/persistence/UnreadablePreferencesAlert.h"
 #include "app/workspace/persistence/WorkspaceFileRemoval.h"
 #include "app/workspace/ports/BookmarksPort.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"
@@ -99,6 +100,8 @@ Task<void> WorkspaceModel::restoreWorkspace()
         applyRestoredWorkspace(std::move(restored));
         co_await announceNewerWorkspace();
     }
+    // A preferences file set aside at the start is told once, after the workspace's own alerts.
+    co_await tellUnreadablePreferences(environment_->host, environment_->preferences);
 }
 
 Task<WorkspaceModel::RestoredWorkspace> WorkspaceModel::readSavedFrames(std::vector<PersistedJob> jobs)

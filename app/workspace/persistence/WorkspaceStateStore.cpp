@@ -148,7 +148,7 @@ WorkspaceStateStore::LoadOutcome WorkspaceStateStore::loadOnQueue()
 
     std::optional<JsonValue> document;
     try {
-        const std::string bytes = brisane::atomicfile::readFile(*file);
+        const std::string bytes = brisane::atomicfile::readFile(*file, maximumFileSize);
         try {
             document = brisane::parseJson(bytes);
         } catch (const JsonError&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,8 @@ public:
     static constexpr std::string_view fileName = "WorkspaceState.json";
     // The format version this version writes; a file of a greater version is a newer one's.
     static constexpr std::int64_t currentVersion = 2;
+    // Far above any queue this program writes: a larger file, or one that never ends, is unreadable.
+    static constexpr std::size_t maximumFileSize = 256u << 20;
 
     // The label of one person instance in a frame.
     using PersonLabel = PersistedPersonLabel;

@@ -82,6 +82,15 @@ public:
 
     std::optional<std::string> string(std::string_view key) const override { return store_->string(key); }
     void setString(std::string_view key, std::string value) override { store_->set(std::string(key), std::move(value)); }
+    std::optional<UnreadableFile> unreadableFile() const override
+    {
+        const PreferencesStore::LoadOutcome& outcome = store_->loadOutcome();
+        if (const auto* setAside = std::get_if<PreferencesStore::SetAside>(&outcome))
+            return UnreadableFile{setAside->original, setAside->kept};
+        if (const auto* kept = std::get_if<PreferencesStore::KeptUnreadable>(&outcome))
+            return UnreadableFile{kept->file, std::nullopt};
+        return std::nullopt;
+    }
 
 private:
     std::shared_ptr<PreferencesStore> store_;

@@ -14,6 +14,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -238,6 +248,151 @@ TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
     const std::string errors = quessel.errors();
     EXPECT_NE(errors.find("SingleInstance: workspace lock unavailable ("), std::string::npos) << errors;
     EXPECT_NE(errors.find("); continuing without single-copy protection\n"), std::string::npos) << errors;
+}
+
+// The processor time a process has used so far, in seconds (user and system).
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name (which may hold spaces) begin at its closing bracket:
+    // state is the 3rd field, utime the 14th and stime the 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Idle local connections to `socket`, held open until the object dies: the peers of a denial
+// of service, never sending a byte.
+class IdleConnections {
+public:
+    IdleConnections(const QString& socket, int count)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socket);
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()) + 1);
+        for (int tries = 0; int(descriptors_.size()) < count && tries < 100 * count; ++tries) {
+            const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                descriptors_.push_back(descriptor);
+                continue;
+            }
+            ::close(descriptor);
+            QThread::msleep(1);  // the listener's backlog is full: it takes the waiting ones first
+        }
+    }
+    ~IdleConnections()
+    {
+        for (int descriptor : descriptors_)
+            ::close(descriptor);
+    }
+    int count() const { return int(descriptors_.size()); }
+
+private:
+    std::vector<int> descriptors_;
+};
+
+// A copy handed a frame by a later copy, then ended by a signal a moment later (a logout or a
+// shutdown does this): it quits in order, so the frame is in the workspace file, and the
+// hand-over socket is gone.
+TEST(QuesselStart, ATerminationSignalQuitsInOrderKeepingAFrameHandedOverJustBefore)
+{
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath("scans");
+        const QString negative = home.filePath("scans/frame 1.tif");
+        quessel::test::writeSyntheticNegative(std::filesystem::path(negative.toStdString()));
+        const QProcessEnvironment environment = throwawayEnvironment(home);
+        const QString socket = home.filePath(".local/share/Quessel/WorkspaceState.socket");
+
+        Quessel first(environment, {});
+        ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
+        Quessel second(environment, {negative});
+        EXPECT_EQ(second.waitForExit(), 0) << second.errors();
+        EXPECT_EQ(first.waitForLine("queue 1"), "queue 1") << first.errors();
+        QThread::msleep(200);  // its save waits for a quiet moment that never comes
+        ASSERT_EQ(::kill(pid_t(first.process().processId()), signalNumber), 0);
+
+        EXPECT_EQ(first.waitForExit(), 0) << first.errors();
+        QFile workspace(home.filePath(".local/share/Quessel/WorkspaceState.json"));
+        ASSERT_TRUE(workspace.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(workspace.readAll().contains("frame 1.tif"));
+        EXPECT_FALSE(QFileInfo::exists(socket)) << "the hand-over socket is removed";
+    }
+}
+
+// While the quit a signal started waits (here on the alert that the workspace could not be
+// saved), a second signal ends the program at once.
+TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = throwawayEnvironment(home);
+    QFile blocker(home.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    environment.insert("XDG_DATA_HOME", home.filePath("not-a-folder/share"));
+
+    Quessel quessel(environment, {});
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+    const pid_t pid = pid_t(quessel.process().processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(quessel.waitForLine("alert"), "alert The Workspace Could Not Be Saved") << quessel.errors();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(quessel.process().waitForFinished(startBackstopMs));
+    EXPECT_EQ(quessel.process().exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
+}
+
+// Idle local connections to the hand-over socket, more than the program has descriptors for,
+// neither stop a later copy's hand-over nor make the program spin.
+TEST(QuesselStart, IdleConnectionsLeaveAHandOverWorkingAndTheProgramIdle)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    Quessel first(environment, {});
+    ASSERT_EQ(first.waitForLine("running"), "running") << first.errors();
+    const pid_t pid = pid_t(first.process().processId());
+    // Far fewer descriptors to spare than there will be idle connections, enough for what the
+    // program itself opens meanwhile.
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const qsizetype open = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    const rlimit limit{rlim_t(open + 48), 4096};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+
+    IdleConnections idle(home.filePath(".local/share/Quessel/WorkspaceState.socket"), 300);
+    EXPECT_GE(idle.count(), 200);
+    const double before = cpuSecondsOf(pid);
+    QThread::msleep(2000);
+    EXPECT_LT(cpuSecondsOf(pid) - before, 0.5) << "idle, not spinning on the idle connections";
+
+    QDir(home.path()).mkpath("scans");
+    Quessel second(environment, {home.filePath("scans/a.tif")});
+    EXPECT_EQ(second.waitForExit(), 0) << second.errors();
+    EXPECT_TRUE(second.waitForLine("alert").isNull()) << "handed over: " << second.errors();
+    EXPECT_EQ(first.waitForLine("added-to-queue"), "added-to-queue true 1") << first.errors();
+    EXPECT_EQ(first.quit(), 0) << first.errors();
+}
+
+// A preferences file that never ends (a link to /dev/zero) is unreadable: set aside, and the
+// user told so, while the program starts as usual.
+TEST(QuesselStart, AnEndlessPreferencesFileIsSetAsideAndTheProgramStarts)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QProcessEnvironment environment = throwawayEnvironment(home);
+    QDir(home.path()).mkpath(".config/Quessel");
+    ASSERT_TRUE(QFile::link("/dev/zero", home.filePath(".config/Quessel/Preferences.json")));
+
+    Quessel quessel(environment, {});
+    EXPECT_EQ(quessel.waitForLine("alert"), "alert Quessel could not read its saved preferences") << quessel.errors();
+    EXPECT_EQ(quessel.process().state(), QProcess::Running);
+    const QStringList kept = QDir(home.filePath(".config/Quessel")).entryList({"Preferences.unreadable-*"}, QDir::AllEntries | QDir::System);
+    EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
 }
 
 }  // namespace

@@ -35,6 +35,22 @@ auto whileServing(Work work)
     return result.get();
 }
 
+// A client connected to `socket` that has sent nothing; -1 when it could not connect.
+inline int connectedTo(const std::filesystem::path& socket)
+{
+    int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
+    timeval backstop{.tv_sec = 10, .tv_usec = 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &backstop, sizeof backstop);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 // A client that speaks raw bytes: connects to `socket`, sends `bytes` (as far as the peer
 // takes them), ends its side and returns everything the peer answers before it closes.
 inline std::string exchangeRawBytes(const std::filesystem::path& socket, std::string_view bytes)

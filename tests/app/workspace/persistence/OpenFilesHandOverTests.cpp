@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -137,6 +138,34 @@ TEST_F(HandOverTest, AMessageBeyondTheLimitsIsRefusedAndTheListenerServesOn)
     EXPECT_TRUE(handedOver.empty());
     EXPECT_EQ(handOver({"/scans/a.tif"}), "");
     EXPECT_EQ(handedOver.size(), 1u);
+}
+
+// Peers that connect and say nothing: the listener holds only so many at once, pushing out the
+// oldest, so a hand-over behind them still gets through; and it drops those whose message is
+// not whole within its patience.
+TEST_F(HandOverTest, IdlePeersAreHeldWithinABoundAndDroppedWhenTheirPatienceEnds)
+{
+    auto lock = acquireLock();
+    auto listener = listenRecording(*lock);
+    const int idlePeers = int(OpenFilesListener::maximumConnections) * 3;
+    std::vector<int> idle = test::whileServing([&] {
+        std::vector<int> descriptors;
+        for (int peer = 0; peer < idlePeers; ++peer)
+            descriptors.push_back(test::connectedTo(socketFile));
+        return descriptors;
+    });
+    EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0) << "every peer was let in";
+    EXPECT_LE(listener->connectionCount(), OpenFilesListener::maximumConnections);
+
+    EXPECT_EQ(handOver({"/scans/a.tif"}), "");
+    EXPECT_EQ(handedOver.size(), 1u);
+
+    QEventLoop loop;
+    QTimer::singleShot(OpenFilesListener::messagePatience + 500ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(listener->connectionCount(), 0u);
+    for (int descriptor : idle)
+        ::close(descriptor);
 }
 
 TEST_F(HandOverTest, TheLockHolderReplacesASocketFileLeftBehind)

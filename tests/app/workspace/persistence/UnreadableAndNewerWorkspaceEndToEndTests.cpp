@@ -71,6 +71,7 @@ public:
     fs::path dataFolder() const { return home_ / ".local/share/Quessel"; }
     fs::path workspaceFile() const { return dataFolder() / "WorkspaceState.json"; }
     fs::path analysesFile() const { return dataFolder() / QueueThumbnailAnalysisStore::fileName; }
+    fs::path configurationFolder() const { return home_ / ".config/Quessel"; }
 
     test::TemporaryDirectory scans;
     const fs::path scan = scans / "a.tif";
@@ -228,6 +229,43 @@ TEST(UnreadableWorkspaceEndToEnd, AnUnreadableFileIsSetAsideAndTheNextEditSavesA
     ASSERT_EQ(saved->state.jobs.size(), 1u);
     EXPECT_EQ(saved->state.jobs[0].recipe.exposure, 0.5);
     EXPECT_EQ(contentsOf(kept), unreadableBytes);
+}
+
+// The preferences file, which holds the saved film bases: an unreadable one (a link to a device
+// that never ends among them) is set aside, the user is told once where it was kept, and the
+// next launch reads the new file without a word.
+TEST(UnreadablePreferencesEndToEnd, AnUnreadableFileIsSetAsideAndToldOnce)
+{
+    enum class Kind { notJson, endless };
+    for (Kind kind : {Kind::notJson, Kind::endless}) {
+        SCOPED_TRACE(kind == Kind::notJson ? "not JSON" : "a link to /dev/zero");
+        Home home;
+        const fs::path preferences = home.configurationFolder() / "Preferences.json";
+        if (kind == Kind::notJson) {
+            write(preferences, "{\"savedFilmBaseLibrary.v1\": {\"base64\": ");
+        } else {
+            fs::create_directories(preferences.parent_path());
+            fs::create_symlink("/dev/zero", preferences);
+        }
+        fs::path kept;
+        {
+            Launch launch;
+            ASSERT_EQ(launch.host->alerts.size(), 1u);
+            const ModelHost::Alert& alert = launch.host->alerts[0];
+            EXPECT_EQ(alert.message, "Quessel could not read its saved preferences");
+            for (const fs::directory_entry& entry : fs::directory_iterator(preferences.parent_path()))
+                if (entry.path().filename().string().starts_with("Preferences.unreadable-"))
+                    kept = entry.path();
+            ASSERT_FALSE(kept.empty()) << "set aside";
+            EXPECT_NE(alert.informativeText.find("kept as " + kept.filename().string() + " in the app's settings folder"),
+                      std::string::npos)
+                << alert.informativeText;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(preferences)));
+        }
+        EXPECT_EQ(kind == Kind::endless, fs::is_symlink(kept)) << "kept as it was";
+        Launch again;
+        EXPECT_TRUE(again.host->alerts.empty()) << "told once";
+    }
 }
 
 TEST(NewerWorkspaceEndToEnd, ReadOnlyUntilClearWorkspaceRemovesItAndTheAnalysisCacheThenThisVersionSaves)
