@@ -264,6 +264,13 @@ TEST(ColorFilters, aPixelGetsTheSameBitsInARowAsAlone)
     };
     ColorCurves curves;
     curves.samples = {0, 1, 0, 0.2f, 0.5f, 0.5f, 0.7f, 0.1f, 0.8f, 1, 0, 1};
+    // A 3³ cube that bends every channel and lowers alpha towards white.
+    auto entries = std::make_shared<std::vector<float>>();
+    for (int b = 0; b < 3; ++b)
+        for (int g = 0; g < 3; ++g)
+            for (int r = 0; r < 3; ++r)
+                entries->insert(entries->end(), {float(r * r) / 4, 0.5f * float(g) + 0.1f * float(b), float(2 - b) / 2,
+                                                 1 - 0.1f * float(r + g + b)});
     std::vector<std::pair<std::string, std::function<RenderImage(const RenderImage&)>>> stages;
     for (NamedColorSpace space : {NamedColorSpace::linearSRGB, NamedColorSpace::sRGB, NamedColorSpace::displayP3,
                                   NamedColorSpace::linearDisplayP3, NamedColorSpace::grayGamma22, NamedColorSpace::linearGray}) {
@@ -272,6 +279,9 @@ TEST(ColorFilters, aPixelGetsTheSameBitsInARowAsAlone)
             ColorCurves inSpace = curves;
             inSpace.space = space;
             return colorCurves(i, inSpace);
+        });
+        stages.emplace_back("cube in space " + name, [entries, space](const RenderImage& i) {
+            return colorCube(i, ColorCube{3, entries, space});
         });
         stages.emplace_back("match into space " + name, [space](const RenderImage& i) { return colorMatchedFromWorkingSpace(i, space); });
         stages.emplace_back("match from space " + name, [space](const RenderImage& i) { return colorMatchedToWorkingSpace(i, space); });
