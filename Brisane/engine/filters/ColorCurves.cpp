@@ -19,11 +19,20 @@ RenderImage colorCurves(const RenderImage& input, ColorCurves curves)
     const float scale = float(n - 1) / span, offset = curves.domainMin;
     const float last = float(n - 1);
     const int lastSegment = int(n) - 2;
+    // Each channel's segments as pairs of their end samples, for the four-pixel lookup.
+    const std::size_t segments = n - 1;
+    auto pairs = std::make_shared<std::vector<float>>(3 * 2 * segments);
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t i = 0; i < segments; ++i) {
+            (*pairs)[2 * (c * segments + i)] = (*data)[3 * i + c];
+            (*pairs)[2 * (c * segments + i) + 1] = (*data)[3 * (i + 1) + c];
+        }
     WorkingSpaceConversion space(curves.space);
     // Written over one pixel or four (PixelLanes.h): the placing on the curve for four values at
-    // once, the samples read lane by lane. t is within 0…n − 1 when converted: an int conversion,
-    // without the unsigned range check per sample.
-    auto lookup = [samples = data->data(), scale, offset, last, lastSegment](auto c, int channel) {
+    // once, the two samples of each lane's segment read in one load. t is within 0…n − 1 when
+    // converted: an int conversion, without the unsigned range check per sample.
+    auto lookup = [samples = data->data(), segmentEnds = pairs->data(), segments, scale, offset, last,
+                   lastSegment](auto c, int channel) {
         using T = decltype(c);
         using namespace lanes;
         T t = (c - splat<T>(offset)) * splat<T>(scale);
@@ -33,12 +42,8 @@ RenderImage colorCurves(const RenderImage& input, ColorCurves curves)
             const LaneMask lastSegments = LaneMask{} + lastSegment;
             i = i > lastSegments ? lastSegments : i;
             const T f = t - __builtin_convertvector(i, T);
-            const float* s0 = samples + 3 * i[0] + channel;
-            const float* s1 = samples + 3 * i[1] + channel;
-            const float* s2 = samples + 3 * i[2] + channel;
-            const float* s3 = samples + 3 * i[3] + channel;
-            const T a = {s0[0], s1[0], s2[0], s3[0]};
-            const T b = {s0[3], s1[3], s2[3], s3[3]};
+            const lanes::LanePairs ends = gatherPairs(segmentEnds + 2 * segments * std::size_t(channel), i[0], i[1], i[2], i[3]);
+            const T a = ends.first, b = ends.second;
             return a + (b - a) * f;
         } else {
             const int i = std::min(int(t), lastSegment);
@@ -48,8 +53,8 @@ RenderImage colorCurves(const RenderImage& input, ColorCurves curves)
             return a + (b - a) * f;
         }
     };
-    return space.withFixedKind([&input, &lookup, &data](auto fixed) {
-        return mapStraightColorLanes(input, [fixed, lookup, data](auto p) {
+    return space.withFixedKind([&input, &lookup, &data, &pairs](auto fixed) {
+        return mapStraightColorLanes(input, [fixed, lookup, data, pairs](auto p) {
             const auto v = fixed.fromWorking(p);
             return fixed.toWorking(decltype(v){lookup(v.r, 0), lookup(v.g, 1), lookup(v.b, 2), v.a});
         });
