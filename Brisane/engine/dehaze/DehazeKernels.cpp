@@ -292,7 +292,8 @@ struct Transmission {
             delta[c] = target[c] - colour[c];
             // −colour / delta down, (1 − colour) / delta up: the numerator chosen first, one division.
             const T room = select(delta[c] < splat<T>(0), -colour[c], splat<T>(1) - colour[c]);
-            const T bound = select((delta[c] < splat<T>(0)) | (delta[c] > splat<T>(0)), room / delta[c], gamut);
+            const T ratio = room / delta[c];
+            const T bound = select(delta[c] < splat<T>(0), ratio, select(delta[c] > splat<T>(0), ratio, gamut));
             gamut = minOf(gamut, bound);
         }
         const T g = clampTo(gamut, 0, 1);
