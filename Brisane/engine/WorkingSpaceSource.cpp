@@ -1,6 +1,7 @@
 #include "Brisane/engine/WorkingSpaceSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -269,6 +270,16 @@ private:
         const int alphaIndex = channels == 2 ? 1 : 3;
         const float scale = 1.0f / float(maximum);
         src += std::ptrdiff_t(x0) * channels;
+        if (alphaMode_ == AlphaMode::none && colour) {
+            // The common scan: opaque colour, every pixel through the three tables (and the
+            // matrix), alpha the same for all; the loop holds its tables and factors in registers.
+            const float a = float(maximum) * scale;
+            if (hasMatrix_)
+                readOpaqueRow<true>(src, channels, count, dst, red, green, blue, a, matrix_);
+            else
+                readOpaqueRow<false>(src, channels, count, dst, red, green, blue, a, matrix_);
+            return;
+        }
         for (int i = 0; i < count; ++i, src += channels, dst += 4) {
             float r, g, b, a = 1;
             const int alphaCode = alphaMode_ == AlphaMode::none ? maximum : int(src[alphaIndex]);
@@ -289,6 +300,29 @@ private:
             }
             if (hasMatrix_) {
                 const float* m = matrix_.data();
+                const float wr = m[0] * r + m[1] * g + m[2] * b;
+                const float wg = m[3] * r + m[4] * g + m[5] * b;
+                const float wb = m[6] * r + m[7] * g + m[8] * b;
+                r = wr;
+                g = wg;
+                b = wb;
+            }
+            dst[0] = r * a;
+            dst[1] = g * a;
+            dst[2] = b * a;
+            dst[3] = a;
+        }
+    }
+
+    // The loop above for opaque colour pixels, with the same operations.
+    template <bool Matrix, typename Sample>
+    static void readOpaqueRow(const Sample* src, int channels, int count, float* dst, const float* red,
+                              const float* green, const float* blue, float a, const std::array<float, 9>& matrix)
+    {
+        const std::array<float, 9> m = matrix;  // a local copy: the output's stores cannot change it
+        for (int i = 0; i < count; ++i, src += channels, dst += 4) {
+            float r = red[src[0]], g = green[src[1]], b = blue[src[2]];
+            if constexpr (Matrix) {
                 const float wr = m[0] * r + m[1] * g + m[2] * b;
                 const float wg = m[3] * r + m[4] * g + m[5] * b;
                 const float wb = m[6] * r + m[7] * g + m[8] * b;

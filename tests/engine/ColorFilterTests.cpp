@@ -1,5 +1,8 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -245,6 +248,58 @@ TEST(ColorFilters, gradientsAtPixelCentres)
     RenderImage hard = radialGradient(0, 0, 2, 2, white, black);
     test::expectRgbaNear(renderOne(hard, 1, 0), white, 0);
     test::expectRgbaNear(renderOne(hard, 2, 0), black, 0);
+}
+
+// The colour stages work on four pixels at a time where a row has them and pixel by pixel
+// elsewhere: a pixel must come out with the same bits either way, whatever its neighbours are
+// (opaque, partly covered, uncovered, out of range, in the curves' toes, beyond their tables).
+TEST(ColorFilters, aPixelGetsTheSameBitsInARowAsAlone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<Rgba> row = {
+        {0, 0, 0, 1},          {1, 1, 1, 1},          {0.5f, 0.2f, 0.1f, 1},      {0.73f, 0.31f, 0.052f, 1},
+        {-0.3f, 0.002f, 1e-9f, 1}, {2.5f, -1, 0.7f, 1}, {0.0031308f, 0.04045f, 0.0031309f, 1}, {300, 1e-30f, 3e-8f, 1},
+        {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 0}, {0.2f, 0.3f, 0.1f, -0.5f}, {0.05f, 0.6f, 0.9f, 0.999f},
+        {nan, 0.5f, 0.5f, 1},  {inf, -inf, 0.3f, 1},  {0.6f, 0.6f, 0.6f, nan},    {0.25f, 0.5f, 0.75f, 1},
+    };
+    ColorCurves curves;
+    curves.samples = {0, 1, 0, 0.2f, 0.5f, 0.5f, 0.7f, 0.1f, 0.8f, 1, 0, 1};
+    // A 3³ cube that bends every channel and lowers alpha towards white.
+    auto entries = std::make_shared<std::vector<float>>();
+    for (int b = 0; b < 3; ++b)
+        for (int g = 0; g < 3; ++g)
+            for (int r = 0; r < 3; ++r)
+                entries->insert(entries->end(), {float(r * r) / 4, 0.5f * float(g) + 0.1f * float(b), float(2 - b) / 2,
+                                                 1 - 0.1f * float(r + g + b)});
+    std::vector<std::pair<std::string, std::function<RenderImage(const RenderImage&)>>> stages;
+    for (NamedColorSpace space : {NamedColorSpace::linearSRGB, NamedColorSpace::sRGB, NamedColorSpace::displayP3,
+                                  NamedColorSpace::linearDisplayP3, NamedColorSpace::grayGamma22, NamedColorSpace::linearGray}) {
+        const std::string name = std::to_string(int(space));
+        stages.emplace_back("curves in space " + name, [curves, space](const RenderImage& i) {
+            ColorCurves inSpace = curves;
+            inSpace.space = space;
+            return colorCurves(i, inSpace);
+        });
+        stages.emplace_back("cube in space " + name, [entries, space](const RenderImage& i) {
+            return colorCube(i, ColorCube{3, entries, space});
+        });
+        stages.emplace_back("match into space " + name, [space](const RenderImage& i) { return colorMatchedFromWorkingSpace(i, space); });
+        stages.emplace_back("match from space " + name, [space](const RenderImage& i) { return colorMatchedToWorkingSpace(i, space); });
+    }
+    auto sameBits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b)); };
+    for (const auto& [name, stage] : stages) {
+        SCOPED_TRACE(name);
+        const PixelBuffer together = render(stage(test::imageOf(int(row.size()), 1, row)), PixelRect{0, 0, int(row.size()), 1});
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Rgba inRow = test::pixelAt(together, int(i), 0);
+            const Rgba alone = renderOne(stage(onePixel(row[i])));
+            EXPECT_TRUE(sameBits(inRow.r, alone.r) && sameBits(inRow.g, alone.g) && sameBits(inRow.b, alone.b)
+                        && sameBits(inRow.a, alone.a))
+                << inRow.r << " " << inRow.g << " " << inRow.b << " " << inRow.a << " alone " << alone.r << " " << alone.g
+                << " " << alone.b << " " << alone.a;
+        }
+    }
 }
 
 TEST(ColorFilters, outputStaysFiniteForHostileInput)

@@ -290,9 +290,10 @@ struct Transmission {
         T gamut = splat<T>(1);
         for (int c = 0; c < 3; ++c) {
             delta[c] = target[c] - colour[c];
-            const T down = -colour[c] / delta[c];
-            const T up = (splat<T>(1) - colour[c]) / delta[c];
-            const T bound = select(delta[c] < splat<T>(0), down, select(delta[c] > splat<T>(0), up, gamut));
+            // −colour / delta down, (1 − colour) / delta up: the numerator chosen first, one division.
+            const T room = select(delta[c] < splat<T>(0), -colour[c], splat<T>(1) - colour[c]);
+            const T ratio = room / delta[c];
+            const T bound = select(delta[c] < splat<T>(0), ratio, select(delta[c] > splat<T>(0), ratio, gamut));
             gamut = minOf(gamut, bound);
         }
         const T g = clampTo(gamut, 0, 1);
@@ -310,6 +311,7 @@ public:
 
     void run(std::span<const ConstBand> inputs, const Band& out) const override
     {
+        const Transmission transmission = transmission_;  // a local copy: the output's stores cannot change it
         for (int y = out.region.y; y < out.region.maxY(); ++y) {
             const float* src = inputs[0].row(y);
             const float* maps = inputs[1].row(y);
@@ -317,7 +319,7 @@ public:
             forRow(out.region.width, [&](int i, auto kind) {
                 using T = decltype(kind);
                 const Colour<T> depth = loadColour<T>(maps + 4 * i);
-                storeColour(dst + 4 * i, transmission_(loadColour<T>(src + 4 * i), depth.r, depth.g));
+                storeColour(dst + 4 * i, transmission(loadColour<T>(src + 4 * i), depth.r, depth.g));
             });
         }
     }

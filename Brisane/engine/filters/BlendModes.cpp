@@ -60,6 +60,18 @@ RenderImage luminosityBlendMode(const RenderImage& input, const RenderImage& bac
 
 namespace {
 
+// One pixel's four channels in one vector.
+typedef float Pixel4 __attribute__((vector_size(16)));
+
+inline Pixel4 loadPixel4(const float* p)
+{
+    Pixel4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storePixel4(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+
 // The weight of the input at a mask pixel: its luma clamped to 0…1, NaN as 0.
 inline float maskWeight(const float* m)
 {
@@ -123,8 +135,9 @@ public:
                         std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
                     continue;
                 }
-                for (int c = 0; c < 4; ++c)
-                    o[4 * i + c] = d[4 * i + c] + (s[4 * (i + shift) + c] - d[4 * i + c]) * w;
+                // d + (s − d) w for the four channels at once.
+                const Pixel4 background4 = loadPixel4(d + 4 * i);
+                storePixel4(o + 4 * i, background4 + (loadPixel4(s + 4 * (i + shift)) - background4) * w);
             }
         }
     }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Brisane/engine/filters/WorkingSpaceConversion.h"
-#include "Brisane/engine/pipeline/PointStage.h"
+#include "Brisane/engine/pipeline/LanePointStage.h"
 
 namespace brisane {
 
@@ -30,16 +31,29 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
     WorkingSpaceConversion space(cube.space);
     auto data = cube.entries;
     const float last = float(n - 1);
+    // Written over one pixel or four (PixelLanes.h): the cells and the weights of four pixels
+    // at once, the corners then read and summed pixel by pixel, with the same bits either way.
     return space.withFixedKind([&input, &data, n, last](auto fixed) {
-    return mapStraightColor(input, [fixed, data, n, last](Rgba p) {
-        Rgba v = fixed.fromWorking(p);
-        auto locate = [last](float c, int& i, float& f) {
-            float t = !(c >= 0) ? 0.0f : std::min(c, 1.0f) * last;
-            i = std::min(int(t), int(last) - 1);
-            f = t - float(i);
+    return mapStraightColorLanes(input, [fixed, data, n, last](auto p) {
+        using T = decltype(p.r);
+        using namespace lanes;
+        const Colour<T> v = fixed.fromWorking(p);
+        const int lastCell = n - 2;
+        // t = clamp(c, 0, 1) · (n − 1), NaN at 0; its whole part (at most n − 2) and fraction.
+        auto locate = [last, lastCell](T c, auto& i, T& f) {
+            const T t = select(c >= splat<T>(0), minOf(c, splat<T>(1)) * splat<T>(last), splat<T>(0));
+            if constexpr (isLanes<T>) {
+                i = __builtin_convertvector(t, LaneMask);
+                const LaneMask cells = LaneMask{} + lastCell;
+                i = i > cells ? cells : i;
+                f = t - __builtin_convertvector(i, T);
+            } else {
+                i = std::min(int(t), lastCell);
+                f = t - float(i);
+            }
         };
-        int ir, ig, ib;
-        float fr, fg, fb;
+        std::conditional_t<isLanes<T>, LaneMask, int> ir, ig, ib;
+        T fr, fg, fb;
         locate(v.r, ir, fr);
         locate(v.g, ig, fg);
         locate(v.b, ib, fb);
@@ -48,22 +62,32 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
         // corner number dr + 2 dg + 4 db, one entry (four floats) at a time and written out:
         // the sums of the per-channel loops, at a fraction of the instructions (callgrind, a
         // 33³ linear cube on 600 × 400 pixels: 342 → 95 per pixel).
+        const T r0 = splat<T>(1) - fr, g0 = splat<T>(1) - fg, b0 = splat<T>(1) - fb;
+        const T weights[8] = {r0 * g0 * b0, fr * g0 * b0, r0 * fg * b0, fr * fg * b0,
+                              r0 * g0 * fb, fr * g0 * fb, r0 * fg * fb, fr * fg * fb};
         const float* d = data->data();
         const std::size_t row = 4 * std::size_t(n), plane = row * std::size_t(n);
-        const float* e = d + 4 * ((std::size_t(ib) * n + std::size_t(ig)) * n + std::size_t(ir));
-        const float r0 = 1 - fr, g0 = 1 - fg, b0 = 1 - fb;
-        auto term = [](float w, const float* entry) { return Entry{w, w, w, w} * loadEntry(entry); };
-        Entry acc = term(r0 * g0 * b0, e);
-        acc += term(fr * g0 * b0, e + 4);
-        acc += term(r0 * fg * b0, e + row);
-        acc += term(fr * fg * b0, e + row + 4);
-        acc += term(r0 * g0 * fb, e + plane);
-        acc += term(fr * g0 * fb, e + plane + 4);
-        acc += term(r0 * fg * fb, e + plane + row);
-        acc += term(fr * fg * fb, e + plane + row + 4);
-        Rgba result = fixed.toWorking(Rgba{acc[0], acc[1], acc[2], v.a});
-        result.a = v.a * acc[3];
-        return result;
+        const std::size_t offsets[8] = {0, 4, row, row + 4, plane, plane + 4, plane + row, plane + row + 4};
+        auto sum = [&](int ir1, int ig1, int ib1, auto weight) {
+            const float* e = d + 4 * ((std::size_t(ib1) * n + std::size_t(ig1)) * n + std::size_t(ir1));
+            Entry acc = weight(0) * loadEntry(e);
+            for (int k = 1; k < 8; ++k)
+                acc += weight(k) * loadEntry(e + offsets[k]);
+            return acc;
+        };
+        if constexpr (isLanes<T>) {
+            Entry acc[4];
+            for (int lane = 0; lane < 4; ++lane)
+                acc[lane] = sum(ir[lane], ig[lane], ib[lane], [&](int k) { return weights[k][lane]; });
+            const Colour<T> out = fixed.toWorking(Colour<T>{T{acc[0][0], acc[1][0], acc[2][0], acc[3][0]},
+                                                            T{acc[0][1], acc[1][1], acc[2][1], acc[3][1]},
+                                                            T{acc[0][2], acc[1][2], acc[2][2], acc[3][2]}, v.a});
+            return Colour<T>{out.r, out.g, out.b, v.a * T{acc[0][3], acc[1][3], acc[2][3], acc[3][3]}};
+        } else {
+            const Entry acc = sum(ir, ig, ib, [&](int k) { return weights[k]; });
+            const Colour<T> out = fixed.toWorking(Colour<T>{acc[0], acc[1], acc[2], v.a});
+            return Colour<T>{out.r, out.g, out.b, v.a * acc[3]};
+        }
     });
     });
 }

@@ -1,6 +1,7 @@
 #include "Brisane/engine/filters/ColorMatching.h"
 
 #include "Brisane/engine/filters/WorkingSpaceConversion.h"
+#include "Brisane/engine/pipeline/LanePointStage.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 
@@ -17,7 +18,7 @@ RenderImage colorMatchedToWorkingSpace(const RenderImage& input, NamedColorSpace
     if (space.isIdentity())
         return input;
     return space.withFixedKind(
-        [&input](auto fixed) { return mapStraightColor(input, [fixed](Rgba s) { return fixed.toWorking(s); }); });
+        [&input](auto fixed) { return mapStraightColorLanes(input, [fixed](auto s) { return fixed.toWorking(s); }); });
 }
 
 RenderImage colorMatchedFromWorkingSpace(const RenderImage& input, NamedColorSpace to)
@@ -26,7 +27,7 @@ RenderImage colorMatchedFromWorkingSpace(const RenderImage& input, NamedColorSpa
     if (space.isIdentity())
         return input;
     return space.withFixedKind(
-        [&input](auto fixed) { return mapStraightColor(input, [fixed](Rgba s) { return fixed.fromWorking(s); }); });
+        [&input](auto fixed) { return mapStraightColorLanes(input, [fixed](auto s) { return fixed.fromWorking(s); }); });
 }
 
 }  // namespace brisane

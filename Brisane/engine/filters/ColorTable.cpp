@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include <tbb/parallel_for.h>
 
 #include "Brisane/engine/pipeline/PixelMemory.h"
@@ -57,7 +59,7 @@ public:
     Vector4 encodeUnitLanes(Vector4 x) const
     {
         const Vector4 shifted = x + splat(epsilon);
-        const Vector4 roots{std::sqrt(shifted[0]), std::sqrt(shifted[1]), std::sqrt(shifted[2]), std::sqrt(shifted[3])};
+        const Vector4 roots = _mm_sqrt_ps(shifted);  // correctly rounded, as std::sqrt of each
         return (roots - splat(root)) * splat(scale);
     }
     // decode of four values: the magnitude's square, the value's sign put back by its bit.

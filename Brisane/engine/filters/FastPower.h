@@ -7,6 +7,9 @@
 
 namespace brisane {
 
+// Four floats in one vector (the same type as the kernels' Lanes, PixelLanes.h).
+typedef float FourFloats __attribute__((vector_size(16)));
+
 // x^p for x ≥ 0 by table: a float's bits are its octave and its position within the octave,
 // so the table holds x^p at 1024 evenly spaced points of every octave from 2^−24 to 2^8 and
 // interpolates linearly in between (linear in x within one segment). The relative error is
@@ -31,6 +34,32 @@ public:
         float fraction = float(bits & ((1u << fractionBits) - 1)) * (1.0f / float(1u << fractionBits));
         float a = table_[index], b = table_[index + 1];
         return a + (b - a) * fraction;
+    }
+
+    // Four values at once, each with the same bits as above: the index and the fraction for the
+    // four together, the table read lane by lane.
+    FourFloats operator()(FourFloats x) const
+    {
+        typedef std::uint32_t Bits __attribute__((vector_size(16)));
+        typedef std::int32_t Ints __attribute__((vector_size(16)));
+        const Bits bits = std::bit_cast<Bits>(x);
+        const Bits index = (bits >> fractionBits) - firstBits;
+        const Ints fractionBitsOnly = std::bit_cast<Ints>(bits & ((1u << fractionBits) - 1));
+        const FourFloats fraction = __builtin_convertvector(fractionBitsOnly, FourFloats) * (1.0f / float(1u << fractionBits));
+        const Bits inTable = index < entries;
+        const Bits safe = inTable ? index : Bits{};
+        const float* t0 = table_.data() + safe[0];
+        const float* t1 = table_.data() + safe[1];
+        const float* t2 = table_.data() + safe[2];
+        const float* t3 = table_.data() + safe[3];
+        const FourFloats a = {t0[0], t1[0], t2[0], t3[0]};
+        const FourFloats b = {t0[1], t1[1], t2[1], t3[1]};
+        FourFloats result = a + (b - a) * fraction;
+        if (!(inTable[0] & inTable[1] & inTable[2] & inTable[3]))
+            for (int k = 0; k < 4; ++k)
+                if (!inTable[k])
+                    result[k] = std::pow(x[k], exponent_);
+        return result;
     }
 
 private:

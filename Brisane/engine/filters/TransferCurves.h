@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "Brisane/engine/filters/FastPower.h"
 
@@ -50,6 +52,40 @@ inline float srgbDecode(float encoded)
     float m = std::fabs(encoded);
     float l = m <= 0.04045f ? m / 12.92f : detail::decodePower()((m + 0.055f) / 1.055f);
     return std::copysign(l, encoded);
+}
+
+// The same two curves for four values at once, with the same bits as above: both sides of the
+// toe computed and the one that applies taken (the power of a toe value is not asked for:
+// tiny values would go to std::pow).
+namespace detail {
+typedef std::int32_t FourInts __attribute__((vector_size(16)));
+inline FourFloats withSignOf(FourFloats magnitude, FourFloats value)
+{
+    const FourInts sign = std::bit_cast<FourInts>(value) & std::int32_t(0x80000000u);
+    return std::bit_cast<FourFloats>((std::bit_cast<FourInts>(magnitude) & std::int32_t(0x7fffffff)) | sign);
+}
+inline FourFloats magnitudeOf(FourFloats value)
+{
+    return std::bit_cast<FourFloats>(std::bit_cast<FourInts>(value) & std::int32_t(0x7fffffff));
+}
+}  // namespace detail
+
+inline FourFloats srgbEncode(FourFloats linear, const FastPower& power)
+{
+    const FourFloats m = detail::magnitudeOf(linear);
+    const FourFloats one = {1, 1, 1, 1};
+    const detail::FourInts toe = m <= 0.0031308f;
+    const FourFloats e = toe ? m * 12.92f : 1.055f * power(toe ? one : m) - 0.055f;
+    return detail::withSignOf(e, linear);
+}
+
+inline FourFloats srgbDecode(FourFloats encoded, const FastPower& power)
+{
+    const FourFloats m = detail::magnitudeOf(encoded);
+    const FourFloats one = {1, 1, 1, 1};
+    const detail::FourInts toe = m <= 0.04045f;
+    const FourFloats l = toe ? m / 12.92f : power(toe ? one : (m + 0.055f) / 1.055f);
+    return detail::withSignOf(l, encoded);
 }
 
 // A pure power law (the grey gamma 2.2 space), odd-extended.

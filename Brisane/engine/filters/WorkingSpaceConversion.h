@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Brisane/engine/pipeline/PixelLanes.h"
 #include "Brisane/engine/pipeline/Rgba.h"
 #include "Brisane/engine/filters/TransferCurves.h"
 #include "Brisane/platform/ColorSpace.h"
@@ -123,6 +124,73 @@ struct WorkingSpaceConversion::Fixed {
             return WorkingSpaceConversion::multiply(fromSpace, p);
         else
             return p;
+    }
+
+    // The same two over one pixel or four (PixelLanes.h), with the same bits.
+    template <class T>
+    lanes::Colour<T> fromWorking(lanes::Colour<T> p) const
+    {
+        if constexpr (Gray) {
+            const T y = lanes::lumaOf(p.r, p.g, p.b);
+            p = {y, y, y, p.a};
+        } else if constexpr (Matrix) {
+            p = multiply(toSpace, p);
+        }
+        if constexpr (C == Curve::srgb)
+            p = {encodeSrgb(p.r), encodeSrgb(p.g), encodeSrgb(p.b), p.a};
+        else if constexpr (C == Curve::gamma22)
+            p = {eachOf(p.r, [](float v) { return transfer::powerEncode(v, 2.2f); }),
+                 eachOf(p.g, [](float v) { return transfer::powerEncode(v, 2.2f); }),
+                 eachOf(p.b, [](float v) { return transfer::powerEncode(v, 2.2f); }), p.a};
+        return p;
+    }
+
+    template <class T>
+    lanes::Colour<T> toWorking(lanes::Colour<T> p) const
+    {
+        if constexpr (C == Curve::srgb)
+            p = {decodeSrgb(p.r), decodeSrgb(p.g), decodeSrgb(p.b), p.a};
+        else if constexpr (C == Curve::gamma22)
+            p = {eachOf(p.r, [](float v) { return transfer::powerDecode(v, 2.2f); }),
+                 eachOf(p.g, [](float v) { return transfer::powerDecode(v, 2.2f); }),
+                 eachOf(p.b, [](float v) { return transfer::powerDecode(v, 2.2f); }), p.a};
+        if constexpr (Gray)
+            return {p.r, p.r, p.r, p.a};
+        else if constexpr (Matrix)
+            return multiply(fromSpace, p);
+        else
+            return p;
+    }
+
+private:
+    template <class T>
+    static lanes::Colour<T> multiply(const std::array<float, 9>& m, lanes::Colour<T> p)
+    {
+        using lanes::splat;
+        return {splat<T>(m[0]) * p.r + splat<T>(m[1]) * p.g + splat<T>(m[2]) * p.b,
+                splat<T>(m[3]) * p.r + splat<T>(m[4]) * p.g + splat<T>(m[5]) * p.b,
+                splat<T>(m[6]) * p.r + splat<T>(m[7]) * p.g + splat<T>(m[8]) * p.b, p.a};
+    }
+    template <class T>
+    T encodeSrgb(T v) const
+    {
+        return transfer::srgbEncode(v, *encode);
+    }
+    template <class T>
+    T decodeSrgb(T v) const
+    {
+        return transfer::srgbDecode(v, *decode);
+    }
+    template <class T, class Function>
+    static T eachOf(T v, Function function)
+    {
+        if constexpr (lanes::isLanes<T>) {
+            for (int k = 0; k < 4; ++k)
+                v[k] = function(v[k]);
+            return v;
+        } else {
+            return function(v);
+        }
     }
 };
 

@@ -140,6 +140,26 @@ inline void storeValue(float* p, T v)
         *p = v;
 }
 
+// The pairs (p[2 i], p[2 i + 1]) at four indices, as the first values of the four and the second
+// ones: a table stored as pairs of neighbouring entries is read with one 8-byte load per lane.
+struct LanePairs {
+    Lanes first, second;
+};
+
+inline LanePairs gatherPairs(const float* pairs, int i0, int i1, int i2, int i3)
+{
+#if defined(__SSE__)
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * i0)),
+                                    reinterpret_cast<const __m64*>(pairs + 2 * i1));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * i2)),
+                                     reinterpret_cast<const __m64*>(pairs + 2 * i3));
+    return {_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))};
+#else
+    return {Lanes{pairs[2 * i0], pairs[2 * i1], pairs[2 * i2], pairs[2 * i3]},
+            Lanes{pairs[2 * i0 + 1], pairs[2 * i1 + 1], pairs[2 * i2 + 1], pairs[2 * i3 + 1]}};
+#endif
+}
+
 // Calls kernel(i, Lanes{}) for the pixels of a row four at a time and kernel(i, 0.0f) for the
 // rest; the second argument only tells the kernel which kind to compute with.
 template <class Kernel>
