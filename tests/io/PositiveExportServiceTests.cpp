@@ -187,7 +187,7 @@ TEST(PositiveExportService, OutputNamesKeepAllButTheLastExtension)
         {"roll.01.tif", Service::OutputFormat::tiff16(), {}, "roll.01_positive.tif"},
         {"IMG_5952.CR2", Service::OutputFormat::tiff16(), {"IMG_5952_positive.tif"}, "IMG_5952_positive 2.tif"},
         {"scan", Service::OutputFormat::jpeg(1), {}, "scan_positive.jpg"},
-        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.quessel.json"}, "scan_positive.jpg"},
+        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.quessel.json"}, "scan_positive 2.jpg"},
         {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.jpg", "scan_positive 2.jpg", "scan_positive 4.jpg"},
          "scan_positive 3.jpg"},
     };
