@@ -273,6 +273,13 @@ FileContentProof Writer::fileContentProof(const fs::path& path, const ChunkObser
 
 // MARK: Writing
 
+void Writer::checkInstallFolder(const fs::path& folder)
+{
+    // The temporary file of an install, made and dropped: unnamed, or in a hidden folder that
+    // goes with it.
+    atomicfile::TemporaryFile probe(folder / "quessel-folder-check", Uuid::random().toString());
+}
+
 fs::path Writer::write(const fs::path& destination, std::optional<bool> destinationExistedWhenChosen,
                        const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,
                        const BeforeInstall& beforeInstall, const Encode& encode)

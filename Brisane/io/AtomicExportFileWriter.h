@@ -72,6 +72,12 @@ public:
     static FileContentProof fileContentProof(const std::filesystem::path& path,
                                              const ChunkObserver& afterChunk = {});
 
+    // Fails as an install into `folder` would when it makes its temporary file there (a
+    // missing folder, one without write permission, a full or read-only file system), with
+    // the same std::filesystem::filesystem_error; writes and leaves nothing. Lets an export
+    // find a folder it cannot write to before it does the work of making the file.
+    static void checkInstallFolder(const std::filesystem::path& folder);
+
     // Installs the file that `encode` writes at the temporary path it is given: an unnamed
     // file on the destination's file system where it allows one (the path is then its /proc
     // link; the file exists, empty, and must be written in place), else a file not yet created

@@ -4,16 +4,25 @@
 
 #include <string>
 
+#include "Brisane/io/RecipeSidecar.h"
+
 namespace brisane {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool nameTaken(const fs::path& path)
+bool somethingExistsAt(const fs::path& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Taken by anything at the name or at its sidecar's: an export there would replace the record
+// of another export (a JPEG's, say, by a TIFF's of the same name).
+bool nameTaken(const fs::path& path)
+{
+    return somethingExistsAt(path) || somethingExistsAt(recipeSidecarPath(path));
 }
 
 }  // namespace

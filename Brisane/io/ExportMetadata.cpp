@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Brisane/io/ExifDateTime.h"
 #include "Brisane/io/Exiv2Setup.h"
 
 namespace brisane {
@@ -33,6 +34,9 @@ constexpr std::array<std::uint16_t, 12> carriedImageTags = {
     0x8298,  // Copyright
 };
 
+constexpr std::uint16_t dateTimeTag = 0x0132;
+constexpr std::uint16_t dateTimeOriginalTag = 0x9003;
+constexpr std::uint16_t dateTimeDigitizedTag = 0x9004;
 constexpr std::uint16_t makerNoteTag = 0x927c;
 constexpr std::uint16_t interoperabilityTag = 0xa005;
 constexpr std::uint16_t pixelXDimensionTag = 0xa002;
@@ -68,6 +72,20 @@ bool isCarriedExifTag(std::uint16_t tag)
 // 1/125 may come out as a nearby fraction of the same value, such as 5368709/2147483648.
 // Unsigned rationals are read as they are stored: Exiv2's toRational turns them into signed
 // pairs, and a denominator of 2^31 or more (as libtiff itself writes) would become negative.
+bool isDateTag(const Exiv2::Exifdatum& datum)
+{
+    return (datum.groupName() == "Image" && datum.tag() == dateTimeTag)
+        || (datum.groupName() == "Photo" && (datum.tag() == dateTimeOriginalTag || datum.tag() == dateTimeDigitizedTag));
+}
+
+// A date travels only as a well-formed EXIF date; an empty or malformed one is left out
+// rather than copied into a field that readers then warn about. Exiv2 gives the text up to
+// its first NUL.
+bool isCarriedDate(const Exiv2::Exifdatum& datum)
+{
+    return datum.typeId() == Exiv2::asciiString && isExifDateTime(datum.toString());
+}
+
 double exactNumber(const Exiv2::Value& value, long i)
 {
     if (const auto* unsignedValue = dynamic_cast<const Exiv2::URationalValue*>(&value)) {
@@ -201,7 +219,15 @@ ExportMetadata ExportMetadata::read(const std::filesystem::path& source)
         auto tiffTags = std::make_shared<Exiv2::ExifData>();
         auto exifTags = std::make_shared<Exiv2::ExifData>();
         bool sawExif = false;
-        for (const Exiv2::Exifdatum& datum : all) {
+        for (const Exiv2::Exifdatum& stored : all) {
+            Exiv2::Exifdatum datum(stored);
+            if (isDateTag(datum)) {
+                if (!isCarriedDate(datum)) {
+                    sawExif = sawExif || datum.groupName() == "Photo";
+                    continue;
+                }
+                datum.setValue(datum.toString());  // nothing stored after its NUL travels along
+            }
             if (datum.groupName() == "Image" && isCarriedImageTag(datum.tag())) {
                 tiffTags->add(datum);
             } else if (datum.groupName() == "Photo") {

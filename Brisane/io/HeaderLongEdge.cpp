@@ -12,6 +12,7 @@
 #include <libraw/libraw.h>
 #include <tiffio.h>
 
+#include "Brisane/io/BoundedRawFileStream.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/SourceFileTypes.h"
 
@@ -139,9 +140,10 @@ std::optional<Size> heifSize(const std::filesystem::path& url)
 
 std::optional<Size> rawSize(const std::filesystem::path& url)
 {
+    std::unique_ptr<BoundedRawFileStream> file;  // read by the processor: outlives it
     // LibRaw's processor is large (hundreds of kilobytes): never on the stack.
     auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    if (processor->open_file(url.c_str()) != LIBRAW_SUCCESS)
+    if (openRawFileBounded(*processor, url, file) != LIBRAW_SUCCESS)
         return std::nullopt;
     const auto& sizes = processor->imgdata.sizes;
     return Size{sizes.width, sizes.height};

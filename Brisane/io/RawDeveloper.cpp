@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 
 #include "Brisane/io/BayerDevelopment.h"
+#include "Brisane/io/BoundedRawFileStream.h"
 #include "Brisane/io/CameraColourEncoding.h"
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/ImageContentType.h"
@@ -117,13 +118,14 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
 {
     RawDevelopment result;
     try {
+        std::unique_ptr<BoundedRawFileStream> file;  // read by the processor: outlives it
         // LibRaw's processor is large (hundreds of kilobytes): never on the stack.
         auto processor = std::make_unique<SlicedJpegRawProcessor>();
         bool dataError = false;
         processor->set_dataerror_handler(noteDataError, &dataError);
         setDevelopmentOptions(processor->imgdata.params, scale);
 
-        if (processor->open_file(url.c_str()) != LIBRAW_SUCCESS) {
+        if (openRawFileBounded(*processor, url, file) != LIBRAW_SUCCESS) {
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }

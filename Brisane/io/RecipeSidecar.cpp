@@ -67,7 +67,7 @@ fs::path recipeSidecarPath(const fs::path& exportedURL)
 {
     fs::path sidecar = exportedURL;
     sidecar.replace_extension();
-    sidecar += ".quessel.json";
+    sidecar += std::string(recipeSidecarSuffix);
     return sidecar;
 }
 

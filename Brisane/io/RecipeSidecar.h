@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Brisane/model/ConversionStage.h"
 #include "Brisane/model/QSConversionProfile.h"
@@ -62,6 +63,9 @@ struct RecipeSidecar {
 
     friend bool operator==(const RecipeSidecar&, const RecipeSidecar&) = default;
 };
+
+// What follows the export's stem in its sidecar's name.
+inline constexpr std::string_view recipeSidecarSuffix = ".quessel.json";
 
 // The sidecar's name beside an exported file: the export's name with its extension (after
 // the last dot) replaced by "quessel.json" (scan_positive.jpg → scan_positive.quessel.json,

@@ -103,24 +103,24 @@ void install(const fs::path& destination, const DNGExportOptions& options,
     if (!stillAsChosen())
         throw InstallationError::destinationChanged(name);
 
-    // Removed with whatever is still in it on every path out of here.
-    brisane::atomicfile::HiddenTemporaryDirectory directory(destination);
+    // Unnamed where the file system allows it, as the JPEG and TIFF exports write, so that a
+    // killed export leaves nothing in the folder; gone on every path out of here.
     std::string temporaryName = brisane::Uuid::random().toString();
     if (std::string extension = destination.extension().string(); extension.size() > 1)
         temporaryName += extension;
-    const fs::path temporary = directory.path() / temporaryName;
-    write(temporary);
+    brisane::atomicfile::TemporaryFile temporary(destination, temporaryName);
+    write(temporary.path());
     if (options.afterWriteForTesting)
-        options.afterWriteForTesting(temporary);
+        options.afterWriteForTesting(temporary.path());
 
     if (existedAtStart) {
         if (!fileExists(destination))
             throw Service::DNGExportError::destinationChanged(name);
         if (!stillAsChosen())
             throw InstallationError::destinationChanged(name);
-        brisane::atomicfile::installFile(temporary, destination, brisane::atomicfile::InstallMode::replaceExisting);
+        temporary.install(destination, brisane::atomicfile::InstallMode::replaceExisting);
     } else {
-        brisane::atomicfile::installFile(temporary, destination, brisane::atomicfile::InstallMode::neverReplace);
+        temporary.install(destination, brisane::atomicfile::InstallMode::neverReplace);
     }
 }
 

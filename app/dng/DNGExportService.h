@@ -34,8 +34,8 @@ struct DNGExportOptions {
 
 // Writes one rendered positive as a linear DNG: its pixels converted to 16-bit linear sRGB
 // tile by tile, the source file's camera metadata carried over, the file written by DNGWriter
-// into a hidden temporary directory beside the destination and installed durably only when
-// complete (AtomicFile), then the recipe's sidecar ("Linear sRGB (DNG)") beside it. Exports run
+// into a temporary file on the destination's file system (unnamed where it allows one) and
+// installed durably only when complete (AtomicFile), then the recipe's sidecar ("Linear sRGB (DNG)") beside it. Exports run
 // one at a time on the serial queue "com.orvel.Quessel.dngExport", apart from the JPEG and
 // TIFF exports; a call blocks its (background) caller until the queue is done and must not be
 // made from that queue.

@@ -13,9 +13,11 @@ namespace {
 constexpr std::uint16_t rationalType = 5;
 constexpr std::uint16_t signedRationalType = 10;
 
+// The file libtiff has just written, opened the way libtiff opened it: an export's unnamed
+// temporary file is reached only through the link /proc keeps to its descriptor.
 class File {
 public:
-    explicit File(const std::filesystem::path& path) : descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW))
+    explicit File(const std::filesystem::path& path) : descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
         if (descriptor_ < 0)
             throw std::runtime_error("could not reopen the DNG");

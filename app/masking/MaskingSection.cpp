@@ -245,11 +245,9 @@ void MaskingSection::refreshList()
     const std::vector<MaskListEntry> entries = maskListEntries(layersOf(model_));
     const bool maskTool = model_.activeTool() == WorkspaceModel::Tool::mask;
     std::vector<MaskLayerRow*> spare;
-    for (const auto& slot : rowsByEntry_) {
-        const std::string& id = slot.first;  // a named variable: lambdas may not capture bindings
-        if (std::ranges::none_of(entries, [&](const MaskListEntry& entry) { return entry.id == id; }))
-            spare.push_back(slot.second);
-    }
+    for (const auto& byEntry : rowsByEntry_)
+        if (std::ranges::none_of(entries, [&](const MaskListEntry& entry) { return entry.id == byEntry.first; }))
+            spare.push_back(byEntry.second);
     std::map<std::string, MaskLayerRow*> kept;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const MaskListEntry& entry = entries[index];

@@ -182,7 +182,9 @@ void ExportItemsSheet::refresh()
 
 Answer<std::size_t> ExportItemsSheet::openAlert(ModelHost::Alert alert)
 {
-    auto [answer, answerer] = makeAnswer<std::size_t>();
+    auto made = makeAnswer<std::size_t>();
+    Answer<std::size_t> answer = std::move(made.first);
+    auto answerer = std::move(made.second);
     QMessageBox* box = makeAlertBox(this, QMessageBox::Warning, QString::fromStdString(alert.message),
                                     QString::fromStdString(alert.informativeText));
     box->setObjectName("export-size-alert");

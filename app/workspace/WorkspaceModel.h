@@ -1389,6 +1389,9 @@ public:
     // writer of the format and returns the file written. A batch name taken while the frame
     // is written moves on to the next free name, at most three times.
     Task<std::filesystem::path> writeExportFile(ExportFileWrite write);
+    // Fails with the writer's own error when nothing can be installed in `folder` (missing,
+    // read-only), before the frame is decoded and rendered for nothing.
+    Task<void> checkExportFolder(std::filesystem::path folder);
 
     // --- Members not built yet ---
 

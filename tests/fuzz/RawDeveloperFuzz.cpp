@@ -5,6 +5,13 @@
 #include "Brisane/io/RawDeveloper.h"
 #include "FuzzInputFile.h"
 
+// LibRaw 0.20's CR3 decoder loses a byte or so of a damaged file's subband set-up inside the
+// library, where no caller can free it; a leak anywhere else still fails the run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:crxSetupSubbandData\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     quessel::fuzz::FuzzInputFile file(data, size);

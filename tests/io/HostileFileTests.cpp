@@ -136,6 +136,7 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"heic-nclx-unknown-primaries.heic", "decoded 300x200", "decoded 256x171"},
         {"tiff-spp62721-scratch-per-worker.tif", "Cannot decode tiff-spp62721-scratch-per-worker.tif"},
         {"png-ztxt-claiming-1.4GB-158B.png", "Cannot decode png-ztxt-claiming-1.4GB-158B.png"},
+        {"cr3-box-of-64-bit-size-0.cr3", "Cannot decode cr3-box-of-64-bit-size-0.cr3"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)

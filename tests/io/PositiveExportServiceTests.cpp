@@ -188,7 +188,7 @@ TEST(PositiveExportService, OutputNamesKeepAllButTheLastExtension)
         {"roll.01.tif", Service::OutputFormat::tiff16(), {}, "roll.01_positive.tif"},
         {"IMG_5952.CR2", Service::OutputFormat::tiff16(), {"IMG_5952_positive.tif"}, "IMG_5952_positive 2.tif"},
         {"scan", Service::OutputFormat::jpeg(1), {}, "scan_positive.jpg"},
-        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.quessel.json"}, "scan_positive.jpg"},
+        {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.quessel.json"}, "scan_positive 2.jpg"},
         {"scan.jpg", Service::OutputFormat::jpeg(1), {"scan_positive.jpg", "scan_positive 2.jpg", "scan_positive 4.jpg"},
          "scan_positive 3.jpg"},
     };
@@ -340,6 +340,67 @@ TEST(PositiveExportService, TiffExifRationalsKeepTheirValue)
         ASSERT_NE(bias, metadata.exif.end());
         EXPECT_NEAR(time->toFloat(), row.expectedTime, 1e-7);
         EXPECT_NEAR(bias->toFloat(), row.expectedBias, 1e-6);
+    }
+}
+
+// Dates travel only as EXIF dates ("YYYY:MM:DD HH:MM:SS" and its NUL, twenty bytes); an empty,
+// one-byte or malformed date in the source is left out of both formats instead of becoming a
+// field readers warn about.
+TEST(PositiveExportService, CarriesOnlyWellFormedDates)
+{
+    struct Row {
+        const char* name;
+        std::string stored;
+        std::optional<std::string> carried;
+    };
+    const std::vector<Row> rows = {
+        {"a well-formed date", "2024:05:06 07:08:09", "2024:05:06 07:08:09"},
+        {"a well-formed date with bytes after its NUL", std::string("2024:05:06 07:08:09\0junk", 24),
+         "2024:05:06 07:08:09"},
+        {"empty", "", std::nullopt},
+        {"a single NUL byte", std::string(1, '\0'), std::nullopt},
+        {"hyphens", "2024-05-06 07:08:09", std::nullopt},
+        {"no time", "2024:05:06", std::nullopt},
+        {"a time zone appended", "2024:05:06 07:08:09+02:00", std::nullopt},
+        {"letters", "YYYY:MM:DD HH:MM:SS", std::nullopt},
+    };
+    const char* dateKeys[] = {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        const fs::path source = folder / "scan.jpg";
+        cv::imwrite(source.string(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 90, 200)));
+        {
+            auto image = Exiv2::ImageFactory::open(source.string());
+            Exiv2::ExifData exif;
+            exif["Exif.Image.Make"] = "Quessel Test Camera";
+            exif["Exif.Photo.ISOSpeedRatings"] = static_cast<std::uint16_t>(200);
+            for (const char* key : dateKeys) {
+                Exiv2::AsciiValue date;
+                date.read(row.stored);
+                exif.add(Exiv2::ExifKey(key), &date);
+            }
+            image->setExifData(exif);
+            image->writeMetadata();
+        }
+        const fs::path exports[] = {Service::writeJPEG(makeImage8(8, 8), source, folder.path(), 1.0),
+                                    Service::writeTIFF16(makeImage16(8, 8), source, folder.path())};
+        for (const fs::path& written : exports) {
+            SCOPED_TRACE(written.filename().string());
+            const Exiv2::ExifData exif = readMetadata(written).exif;
+            EXPECT_EQ(tagValue(exif, "Exif.Photo.ISOSpeedRatings"), 200) << "the rest of the EXIF travels";
+            for (const char* key : dateKeys) {
+                SCOPED_TRACE(key);
+                const auto found = exif.findKey(Exiv2::ExifKey(key));
+                if (!row.carried) {
+                    EXPECT_EQ(found, exif.end());
+                    continue;
+                }
+                ASSERT_NE(found, exif.end());
+                EXPECT_EQ(found->toString(), *row.carried);
+                EXPECT_EQ(found->count(), 20);
+            }
+        }
     }
 }
 

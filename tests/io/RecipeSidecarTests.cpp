@@ -204,6 +204,10 @@ TEST(RecipeSidecar, ReplacingTheSidecarOfAnotherFileIsLogged)
     options.recipe = minimalRecipe();
     brisane::PositiveExportService::writeJPEG(smallImage(), source, folder.path(), 1.0, options);
     ExportLog log;
+    // Into a folder the TIFF would take a name whose sidecar is free; a file the user chose
+    // has the sidecar name it has.
+    options.destination = folder / "scan_positive.tif";
+    options.destinationExistedWhenChosen = false;
     brisane::PositiveExportService::writeTIFF16(smallImage(), source, folder.path(), options);
     JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));
     EXPECT_EQ(sidecar.find("exportFileName")->stringValue(), "scan_positive.tif");
@@ -252,6 +256,8 @@ TEST(RecipeSidecar, SidecarNameHeldByAFolderFailsQuietlyForTheCaller)
     fs::create_directory(folder / "scan_positive.quessel.json");
     brisane::PositiveExportOptions options;
     options.recipe = minimalRecipe();
+    options.destination = folder / "scan_positive.jpg";  // a free name would move past the sidecar's
+    options.destinationExistedWhenChosen = false;
     ExportLog log;
     fs::path written = brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options);
     EXPECT_EQ(written, folder / "scan_positive.jpg");
@@ -268,6 +274,8 @@ TEST(RecipeSidecar, LinkToAPipeIsReplacedWithoutBeingRead)
     fs::create_symlink(folder / "pipe", folder / "scan_positive.quessel.json");
     brisane::PositiveExportOptions options;
     options.recipe = minimalRecipe();
+    options.destination = folder / "scan_positive.jpg";  // a free name would move past the sidecar's
+    options.destinationExistedWhenChosen = false;
     brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options);
     ASSERT_FALSE(fs::is_symlink(folder / "scan_positive.quessel.json"));
     JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));

@@ -7,6 +7,7 @@
 #include "Brisane/model/MaskKind.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/SemanticMaskReplayKey.h"
+#include "Brisane/segmentation/SemanticReplayStatus.h"
 #include "app/platform/Tasks.h"
 #include "app/scene/SceneModelContext.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -48,6 +49,28 @@ std::string unavailableReason(const std::string& message)
     if (endsWith(message, RVSceneAnalysis::detrNotLoadedMessage))
         return message + " Quit and reopen Quessel to try again.";
     return message;
+}
+
+std::string statusReason(SemanticReplayStatus status)
+{
+    return std::string(brisane::SegmentationService::message(status)) + ".";
+}
+
+// A stored people or object mask that cannot be used whatever the detector did: its provenance
+// or the region model it needs is missing.
+bool refusesBeforeDetectorFailure(SemanticReplayStatus status)
+{
+    return status == SemanticReplayStatus::missingOrUnknownProvenance
+        || status == SemanticReplayStatus::personRegionModelUnavailable;
+}
+
+// A replay that could not find the stored instance again: its bitmap is empty or a guess, and an
+// export with it would silently drop the layer's adjustment. A detector that could not run says
+// why more precisely, so its record is told first.
+bool refusesAfterDetectorFailure(SemanticReplayStatus status)
+{
+    return status == SemanticReplayStatus::noInstances || status == SemanticReplayStatus::missingIdentityEvidence
+        || status == SemanticReplayStatus::unmatchedOrAmbiguous;
 }
 
 // The working copies of the preparation with the pass merged in.
@@ -120,15 +143,14 @@ std::optional<std::string> refusalReason(const brisane::MaskComponent& component
                                          const ExportMaskPreparation& preparation)
 {
     if (isPeopleOrObject(component.kind)) {
-        if (const auto status = merged.statuses.find(component.id); status != merged.statuses.end()) {
-            if (status->second == SemanticReplayStatus::missingOrUnknownProvenance)
-                return "The stored mask provenance is missing or unsupported.";
-            if (status->second == SemanticReplayStatus::personRegionModelUnavailable)
-                return "The People region model is unavailable.";
-        }
+        const auto status = merged.statuses.find(component.id);
+        if (status != merged.statuses.end() && refusesBeforeDetectorFailure(status->second))
+            return statusReason(status->second);
         if (const auto failure = merged.semanticCouldNotRun.find(component.id);
             failure != merged.semanticCouldNotRun.end())
             return failureReason(failure->second);
+        if (status != merged.statuses.end() && refusesAfterDetectorFailure(status->second))
+            return statusReason(status->second);
         return std::nullopt;
     }
     const EditorSegmentationKey key = EditorSegmentationKey::forComponent(component);

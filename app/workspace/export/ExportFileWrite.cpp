@@ -80,6 +80,14 @@ std::string exportFileExtension(std::optional<CustomExportOptions::Format> forma
     return std::string(fileExtension(*format));
 }
 
+Task<void> WorkspaceModel::checkExportFolder(std::filesystem::path folder)
+{
+    auto check = [exporter = environment_->exporter, folder = std::move(folder)] {
+        exporter->checkDestinationFolder(folder);
+    };
+    co_await onWorker(WorkerLane::background, std::move(check));
+}
+
 Task<std::filesystem::path> WorkspaceModel::writeExportFile(ExportFileWrite write)
 {
     const std::shared_ptr<ExporterPort> exporter = environment_->exporter;

@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "Brisane/io/RecipeSidecar.h"
+
 namespace quessel {
 
 namespace {
@@ -12,6 +14,13 @@ bool somethingExistsAt(const std::filesystem::path& path)
 {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A name is taken by anything at its path or at its sidecar's: an export there would replace
+// the record of another export (a JPEG's, say, by a TIFF's of the same name).
+bool exportNameTaken(const std::filesystem::path& candidate)
+{
+    return somethingExistsAt(candidate) || somethingExistsAt(brisane::recipeSidecarPath(candidate));
 }
 
 }  // namespace
@@ -35,7 +44,7 @@ std::filesystem::path freeExportDestination(const std::filesystem::path& folder,
     const std::string_view extension = dot == std::string_view::npos ? std::string_view{} : fileName.substr(dot);
 
     std::filesystem::path candidate = folder / fileName;
-    for (long long number = 2; somethingExistsAt(candidate); ++number)
+    for (long long number = 2; exportNameTaken(candidate); ++number)
         candidate = folder / (std::string(stem) + " " + std::to_string(number) + std::string(extension));
     return candidate;
 }

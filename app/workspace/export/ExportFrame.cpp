@@ -32,6 +32,7 @@ Task<ExportFrameOutcome> WorkspaceModel::exportFrame(brisane::NegativeConversion
     try {
         if (run->request.destination)
             co_await refuseOriginalScanCollision(run->request.destination->url);
+        co_await checkExportFolder(run->request.folder);
         run->meter.report(brisane::ExportStage::reading, 0);
         co_await prepareExportFrame(run);
         co_await runExportHealStage(run);

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "Brisane/io/RecipeSidecar.h"
+
 namespace quessel {
 
 namespace {
@@ -124,6 +126,8 @@ std::vector<std::string> ExportNamingTemplate::resolvedFileNamesAgainstKeys(
     std::unordered_set<std::string> batchKeys;
     batchKeys.reserve(itemNames.size());
     auto isTaken = [&](const std::string& key) { return existingKeys.contains(key) || batchKeys.contains(key); };
+    // A name is free only while its sidecar's name is free too.
+    auto sidecarKey = [](const std::string& stem) { return exportNameKey(stem + std::string(brisane::recipeSidecarSuffix)); };
 
     const std::string dateText = exportDateString(dateFormat, date);
     const std::string dotExtension = "." + std::string(extension);
@@ -135,16 +139,20 @@ std::vector<std::string> ExportNamingTemplate::resolvedFileNamesAgainstKeys(
         const std::string base = expandedBase(index + 1, dateText, itemNames[index]);
         std::string candidate = base + dotExtension;
         std::string key = exportNameKey(candidate);
-        if (isTaken(key)) {
+        std::string sidecar = sidecarKey(base);
+        if (isTaken(key) || isTaken(sidecar)) {
             long long& number = firstNumberToTry.try_emplace(base, 2).first->second;
             for (;; ++number) {
-                candidate = base + " " + std::to_string(number) + dotExtension;
+                const std::string stem = base + " " + std::to_string(number);
+                candidate = stem + dotExtension;
                 key = exportNameKey(candidate);
-                if (!isTaken(key))
+                sidecar = sidecarKey(stem);
+                if (!isTaken(key) && !isTaken(sidecar))
                     break;
             }
         }
         batchKeys.insert(std::move(key));
+        batchKeys.insert(std::move(sidecar));
         names.push_back(std::move(candidate));
     }
     return names;

@@ -33,8 +33,9 @@ struct ExportNamingTemplate {
 
     // One file name per item name, in the same order, each with "." and `extension`. Tokens
     // are filled in the order counter, date, name, so a token inside an item name stays as it
-    // is. A name whose key is taken (by an existing name or an earlier name of the batch) gets
-    // " 2", " 3" … before its extension, counting from 2 again for every item. Never fails.
+    // is. A name whose key is taken (by an existing name or an earlier name of the batch), or
+    // whose sidecar's key is (its stem and ".quessel.json"), gets " 2", " 3" … before its
+    // extension, counting from 2 again for every item. Never fails.
     std::vector<std::string> resolvedFileNames(const std::vector<std::string>& itemNames, std::string_view extension,
                                                const std::unordered_set<std::string>& existingNames,
                                                std::chrono::system_clock::time_point date) const;

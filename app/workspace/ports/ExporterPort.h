@@ -22,6 +22,9 @@ public:
     virtual std::filesystem::path writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
                                            const std::filesystem::path& destinationFolder,
                                            const DNGExportOptions& options) = 0;
+    // Throws what writing into `folder` would throw on making its temporary file (a missing or
+    // read-only folder), writing nothing; the export asks before it decodes and renders.
+    virtual void checkDestinationFolder(const std::filesystem::path& folder) = 0;
 };
 
 }  // namespace quessel

@@ -1,5 +1,6 @@
 #include "app/workspace/services/LibraryServices.h"
 
+#include "Brisane/io/AtomicExportFileWriter.h"
 #include "app/workspace/ports/ExporterPort.h"
 
 namespace quessel {
@@ -21,6 +22,11 @@ public:
                                    const DNGExportOptions& options) override
     {
         return DNGExportService::writeDNG(image, sourceURL, destinationFolder, options);
+    }
+
+    void checkDestinationFolder(const std::filesystem::path& folder) override
+    {
+        brisane::AtomicExportFileWriter::checkInstallFolder(folder);
     }
 };
 

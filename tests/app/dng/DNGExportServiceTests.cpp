@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <tuple>
 #include <fstream>
 #include <future>
@@ -23,6 +24,8 @@
 #include "DNGTestSupport.h"
 #include "app/dng/DNGExportService.h"
 #include "app/dng/DNGWriter.h"
+#include "support/DeathTestFolder.h"
+#include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -485,4 +488,48 @@ TEST(DNGExportService, ExportsRunOneAtATimeOnTheirOwnQueue)
     EXPECT_EQ(firstThread, secondThread);
     EXPECT_TRUE(fs::exists(folder / "a_positive.dng"));
     EXPECT_TRUE(fs::exists(folder / "b_positive.dng"));
+}
+
+// The DNG is written where no one sees it until it is complete, and an export killed while it
+// writes leaves nothing: its file had no name yet, or (where the file system has no unnamed
+// files) its hidden folder is removed by the next export into the folder.
+class KilledDNGExportDeathTest : public quessel::test::EachTemporaryFileKind {};
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, KilledDNGExportDeathTest,
+                         testing::Values(quessel::test::TemporaryFileKind::unnamed,
+                                         quessel::test::TemporaryFileKind::hiddenFolder),
+                         quessel::test::kindName);
+
+[[noreturn]] void dngExportKilledWhileWriting(const fs::path& folder)
+{
+    DNGExportOptions options;
+    options.afterWriteForTesting = [](const fs::path&) { std::raise(SIGKILL); };
+    DNGExportService::writeDNG(exportImage(64, 64), folder / "scan.tif", folder, options);
+    std::_Exit(0);
+}
+
+TEST_P(KilledDNGExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
+{
+    quessel::test::DeathTestFolder shared("QUESSEL_TEST_KILLED_DNG_EXPORT_FOLDER");
+    const fs::path& folder = shared.path();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(dngExportKilledWhileWriting(folder), testing::KilledBySignal(SIGKILL), "");
+
+    const bool unnamed = GetParam() == quessel::test::TemporaryFileKind::unnamed;
+    std::size_t hidden = 0;
+    for (const std::string& name : entries(folder))
+        hidden += name.starts_with(".quessel-install-") ? 1 : 0;
+    EXPECT_EQ(hidden, unnamed ? 0u : 1u) << "left by the killed export";
+    EXPECT_FALSE(fs::exists(folder / "scan_positive.dng"));
+
+    // While the next one is written nothing shows under its name, and an unnamed file shows
+    // under no name at all.
+    std::set<std::string> whileWriting;
+    DNGExportOptions options;
+    options.afterWriteForTesting = [&](const fs::path&) { whileWriting = entries(folder); };
+    DNGExportService::writeDNG(exportImage(64, 64), folder / "scan.tif", folder, options);
+    EXPECT_FALSE(whileWriting.contains("scan_positive.dng"));
+    if (unnamed)
+        EXPECT_EQ(whileWriting, std::set<std::string>{});
+    EXPECT_EQ(entries(folder), std::set<std::string>{"scan_positive.dng"});
+    EXPECT_EQ(quessel::test::decodeWithLibRaw(folder / "scan_positive.dng").width, 64);
 }

@@ -86,9 +86,10 @@ TEST(FilmBaseApplySheetEndToEnd, RenamesAndDeletesInTheSheetReachTheStoredLibrar
         Launch launch;
         const auto [portraFrame, portra] = launch.saveBase("/scans/roll 7/frame 03.tif", "Portra 400");
         const auto [goldFrame, gold] = launch.saveBase("/scans/roll 8/frame 01.tif", "Gold 200");
-        launch.model->modifyAppliedFilmBaseByJobID([&](WorkspaceModel::AppliedFilmBasesByFrame& marks) {
-            marks[portraFrame] = WorkspaceModel::AppliedFilmBaseMark{portra, "Portra 400"};
-        });
+        const WorkspaceModel::AppliedFilmBaseMark portraMark{portra, "Portra 400"};
+        const brisane::Uuid markedFrame = portraFrame;
+        launch.model->modifyAppliedFilmBaseByJobID(
+            [&](WorkspaceModel::AppliedFilmBasesByFrame& marks) { marks[markedFrame] = portraMark; });
         (void)goldFrame;
 
         QWidget window;

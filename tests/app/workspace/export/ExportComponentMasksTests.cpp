@@ -262,10 +262,35 @@ TEST_F(ExportComponentMasksTest, PeopleMasksByTheirReplayStatusAndFit)
              p.cachedSemanticStatuses[c.id] = Status::missingOrUnknownProvenance;
          },
          prefix + " The stored mask provenance is missing or unsupported.", std::nullopt},
-        {"a replay that matched nobody exports as it is", plain,
+        {"a replay that matched nobody safely refuses even with a bitmap", plain,
          [&](const auto& c, auto& p) {
              p.pass.emplace();
              p.pass->semantic[c.id] = replayOf(c, fresh, Status::unmatchedOrAmbiguous);
+         },
+         prefix + " The intended instance could not be matched safely.", std::nullopt},
+        {"a replay that found no instances refuses", plain,
+         [&](const auto& c, auto& p) {
+             p.pass.emplace();
+             p.pass->semantic[c.id] = replayOf(c, grayMask(0), Status::noInstances);
+         },
+         prefix + " No matching instances were found.", std::nullopt},
+        {"a cached mask without identity evidence refuses", plain,
+         [&](const auto& c, auto& p) {
+             p.cachedBitmaps[c.id] = cached;
+             p.cachedSemanticStatuses[c.id] = Status::missingIdentityEvidence;
+         },
+         prefix + " The stored mask has no reusable identity evidence.", std::nullopt},
+        {"no instances because the detector failed tells the failure", plain,
+         [&](const auto& c, auto& p) {
+             p.pass.emplace();
+             p.pass->semantic[c.id] =
+                 replayOf(c, grayMask(0), Status::noInstances, std::nullopt, Failure::detectorFailed);
+         },
+         prefix + " The detector could not run on this frame; exporting again will try once more.", std::nullopt},
+        {"regions only partly resolved export as they are", faces,
+         [&](const auto& c, auto& p) {
+             p.pass.emplace();
+             p.pass->semantic[c.id] = replayOf(c, fresh, Status::partiallyResolvedPersonRegions, 0);
          },
          std::nullopt, fresh},
         {"a replay for what the component held before is not used", plain,

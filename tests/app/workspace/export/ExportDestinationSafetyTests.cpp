@@ -58,7 +58,7 @@ TEST_F(ExportDestinationSafetyTest, ListsEveryEntryAndNothingForAFolderItCannotL
               Names{});
 }
 
-TEST_F(ExportDestinationSafetyTest, FreeNameSkipsEverythingThatExists)
+TEST_F(ExportDestinationSafetyTest, FreeNameSkipsEverythingThatExistsAndTakenSidecars)
 {
     bench.makeModel();
     writeText(out / "scan_positive.jpg", "1");
@@ -66,6 +66,7 @@ TEST_F(ExportDestinationSafetyTest, FreeNameSkipsEverythingThatExists)
     fs::create_symlink(out / "nowhere", out / "scan_positive 3.jpg");  // dangling: still taken
     fs::create_directories(out / "roll");
     writeText(out / ".profile", "p");
+    writeText(out / "roll_positive.quessel.json", "{}");  // a JPEG's record: the TIFF moves on
     struct Case {
         const char* fileName;
         const char* expected;
@@ -76,6 +77,7 @@ TEST_F(ExportDestinationSafetyTest, FreeNameSkipsEverythingThatExists)
         {"roll", "roll 2"},               // no dot: no extension
         {".profile", " 2.profile"},       // only a leading dot: an empty stem
         {"a.b.dng", "a.b.dng"},
+        {"roll_positive.tif", "roll_positive 2.tif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);

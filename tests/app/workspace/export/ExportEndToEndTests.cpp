@@ -1,15 +1,26 @@
 // Batches through the real loader, engine and writers: three negatives the test writes (16-bit
 // TIFF and JPEG) exported as JPEG, as 16-bit TIFF at a long edge and as DNG, each with its
-// settings sidecar and its frame's exported state; a frame whose file went away fails alone, and
-// so does one whose people mask cannot be prepared without the detectors' model files.
+// settings sidecar and its frame's exported state; formats exported one after another into one
+// folder keep a sidecar each; a frame whose file went away fails alone, and so does one whose
+// people mask cannot be prepared without the detectors' model files; a folder that cannot be
+// written to fails every frame before anything is decoded.
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <unordered_set>
+
+#include "Brisane/io/AtomicExportFileWriter.h"
 #include "Brisane/io/LoaderError.h"
 #include "Brisane/io/RecipeSidecar.h"
 #include "Brisane/model/ConversionExportState.h"
@@ -17,9 +28,11 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/model/SemanticMaskSemantics.h"
+#include "Brisane/platform/JsonReader.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/CustomExportOptions.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
+#include "app/workspace/export/ExportFolderNames.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
@@ -145,6 +158,110 @@ TEST_F(ExportEndToEnd, ABatchIsWrittenAsJPEGAsTIFFAtALongEdgeAndAsDNG)
         EXPECT_TRUE(fs::exists(brisane::recipeSidecarPath(file)));
     }
     EXPECT_EQ(model().activeExportOperationCount(), 0);
+}
+
+// The file a sidecar in `folder` says it describes.
+std::string describedExport(const fs::path& sidecar)
+{
+    std::ifstream in(sidecar, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return brisane::parseJson(text).find("exportFileName")->stringValue();
+}
+
+// A JPEG, a TIFF and a DNG of the same frames into one folder: each image gets the first name
+// whose sidecar is free too, so no export's record replaces another's, and the sheet's preview
+// (the same naming over the folder's names) shows the names that are then written.
+TEST_F(ExportEndToEnd, FormatsExportedIntoOneFolderKeepASidecarEach)
+{
+    const fs::path folder = out / "one";
+    const std::vector<std::string> stems = {"a", "b", "c"};
+    const std::pair<Format, std::string> formats[] = {{Format::jpeg, ".jpg"}, {Format::tiff16, ".tif"},
+                                                      {Format::dng, ".dng"}};
+    const std::string suffixes[] = {"", " 2", " 3"};
+    for (std::size_t run = 0; run < 3; ++run) {
+        const auto& [format, extension] = formats[run];
+        SCOPED_TRACE(extension);
+        std::vector<std::string> expected;
+        for (const std::string& stem : stems)
+            expected.push_back(stem + "_positive" + suffixes[run] + extension);
+        const std::unordered_set<std::string> existing = fs::exists(folder) ? listExportFolderNames(folder)
+                                                                            : std::unordered_set<std::string>{};
+        EXPECT_EQ(ExportNamingTemplate().resolvedFileNames(stems, extension.substr(1), existing,
+                                                           std::chrono::system_clock::now()),
+                  expected)
+            << "the preview";
+
+        exportBatch(format, 64, folder);
+        EXPECT_EQ(model().exportErrorMessage(), std::nullopt);
+        for (const std::string& name : expected) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::exists(folder / name));
+            EXPECT_EQ(describedExport(brisane::recipeSidecarPath(folder / name)), name);
+        }
+    }
+    // Every record still describes its own image.
+    for (const std::string& suffix : suffixes)
+        EXPECT_TRUE(fs::exists(folder / ("a_positive" + suffix + ".quessel.json"))) << suffix;
+    EXPECT_EQ(describedExport(folder / "a_positive.quessel.json"), "a_positive.jpg");
+}
+
+// A folder that is gone, or that cannot be written to, fails each frame with the writer's own
+// error before the frame is decoded: the timing line of each holds no stage.
+TEST_F(ExportEndToEnd, AFolderThatCannotBeWrittenToFailsEveryFrameBeforeItIsDecoded)
+{
+    struct Row {
+        const char* name;
+        std::function<fs::path()> makeFolder;
+        bool needsPermissions;
+    };
+    const std::vector<Row> rows = {
+        {"a missing folder", [&] { return out / "gone" / "exports"; }, false},
+        {"a read-only folder",
+         [&] {
+             const fs::path folder = out / "read-only";
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+             return folder;
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsPermissions && ::geteuid() == 0) {
+            std::cout << "skipped " << row.name << ": root writes into every folder\n";
+            continue;
+        }
+        const fs::path folder = row.makeFolder();
+        std::string installError;
+        try {
+            brisane::AtomicExportFileWriter::write(folder / "a_positive.jpg", false, std::nullopt, {},
+                                                   [](const fs::path&) {});
+        } catch (const fs::filesystem_error& error) {
+            installError = error.what();
+        }
+        ASSERT_FALSE(installError.empty());
+
+        test::ExportLogCapture log;
+        CustomExportOptions options;
+        options.format = Format::jpeg;
+        model().startBatchExport({frames[0], frames[1]}, options, ExportNamingTemplate(), folder);
+        ASSERT_TRUE(scheduler.runUntil([&] { return !model().isExportInProgress(); }));
+
+        for (std::size_t index = 0; index < 2; ++index) {
+            const auto* failed = stateOf(index).get<ExportState::Failed>();
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->message, installError);
+        }
+        EXPECT_EQ(model().exportErrorMessage(), "a.tif: " + installError + "\nb.jpg: " + installError);
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        for (const std::string& line : lines)
+            EXPECT_TRUE(line.ends_with(" []")) << line;
+        if (fs::exists(folder)) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
 }
 
 TEST_F(ExportEndToEnd, AFrameWhoseFileWentAwayFailsWithTheLoadersTextWhileTheOthersAreWritten)

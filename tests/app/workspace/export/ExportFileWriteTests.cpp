@@ -77,6 +77,8 @@ public:
         return library_->writeDNG(image, sourceURL, folder, racing);
     }
 
+    void checkDestinationFolder(const fs::path& folder) override { library_->checkDestinationFolder(folder); }
+
 private:
     void createIfRacing(const std::optional<fs::path>& destination)
     {

@@ -82,6 +82,11 @@ TEST(ExportNamingTemplateTest, ResolvesEveryItemToAFreeDistinctName)
         {"composed and decomposed accents clash", "{name}", 4, {"caf\u00e9"}, {"cafe\u0301.jpg"}, "jpg",
          {"caf\u00e9 2.jpg"}},
         {"inserted text is not searched again", "{name}{name}", 4, {"{name}"}, {}, "jpg", {"{name}{name}.jpg"}},
+        {"another format's sidecar takes the name, by key", "{name}_positive", 4, {"roll", "film"},
+         {"roll_positive.jpg", "Roll_Positive.Quessel.JSON", "film_positive 2.quessel.json"}, "tif",
+         {"roll_positive 2.tif", "film_positive.tif"}},
+        {"a sidecar alone takes the name", "{name}", 4, {"a"}, {"a.quessel.json", "a 2.quessel.json"}, "dng",
+         {"a 3.dng"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
