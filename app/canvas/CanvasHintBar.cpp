@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "app/canvas/HealModelPreparationMeter.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -9,9 +9,9 @@
 
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
-#include "app/shell/ReadOnlyValueBox.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"

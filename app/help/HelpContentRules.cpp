@@ -2,7 +2,7 @@
 
 #include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 
 #include <algorithm>
 #include <cmath>

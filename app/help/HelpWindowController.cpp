@@ -3,7 +3,7 @@
 #include "app/help/HelpContentView.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

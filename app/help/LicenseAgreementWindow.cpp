@@ -1,6 +1,6 @@
 #include "app/help/LicenseAgreementWindow.h"
 
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/inspector/InspectorMetrics.h"
+#include "app/viewkit/InspectorMetrics.h"
 
 namespace quessel {
 

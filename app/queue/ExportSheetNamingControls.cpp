@@ -12,7 +12,7 @@
 #include "app/queue/ExportItemsSheetState.h"
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetText.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 
 namespace quessel {
 

@@ -10,7 +10,7 @@
 #include "app/queue/FilmBaseApplySheetLook.h"
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"

@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/canvas/OpenWithMenu.h"
+#include "app/viewkit/OpenWithMenu.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
 #include "app/queue/QueueListModel.h"
 #include "app/queue/QueueListView.h"
 #include "app/queue/QueueRowDelegate.h"
 #include "app/queue/QueueRowMenu.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"

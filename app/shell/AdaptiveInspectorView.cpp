@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 
 #include "app/inspector/InspectorView.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/shell/WidePresentation.h"
 
 namespace quessel {

@@ -17,8 +17,8 @@
 #include <spdlog/spdlog.h>
 
 #include "Brisane/platform/Logging.h"
-#include "app/canvas/OpenWithApplications.h"
-#include "app/shell/AlertBox.h"
+#include "app/viewkit/OpenWithApplications.h"
+#include "app/viewkit/AlertBox.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 #include "app/workspace/persistence/AppSettings.h"

@@ -20,10 +20,10 @@
 #include <QVBoxLayout>
 
 #include "app/help/HelpMenu.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/shell/LongEdgeText.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {

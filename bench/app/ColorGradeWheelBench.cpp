@@ -19,12 +19,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/inspector/ColorGradeWheel.h"
-#include "app/inspector/ColorGradeWheelDisc.h"
-#include "app/inspector/ColorGradingControls.h"
+#include "app/viewkit/ColorGradeWheel.h"
+#include "app/viewkit/ColorGradeWheelDisc.h"
+#include "app/viewkit/ColorGradingControls.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/InspectorView.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"

@@ -10,11 +10,11 @@
 
 #include <QApplication>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"

@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/DensityInsetControl.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "shell/ShellTestBench.h"
 

@@ -14,7 +14,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/inspector/CropToolBlock.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/ToolSquareButton.h"
 #include "app/inspector/ToolSquareLook.h"

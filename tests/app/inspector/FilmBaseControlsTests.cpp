@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/InspectorView.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "shell/ShellTestBench.h"

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisane/platform/ImageMat.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"

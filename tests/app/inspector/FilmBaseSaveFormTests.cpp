@@ -19,15 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/FilmBaseSaveForm.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/MainMenus.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WeakWindowReference.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
-#include "app/inspector/InspectorContext.h"
+#include "app/viewkit/InspectorContext.h"
 #include "app/inspector/InspectorView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"

@@ -10,9 +10,9 @@
 
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/SliderValueBox.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/SliderValueBox.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "shell/ShellTestBench.h"
 

@@ -1,0 +1,29 @@
+#include "app/viewkit/AlertBox.h"
+
+#include <QLabel>
+
+namespace quessel {
+
+QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
+                          const QString& informativeText)
+{
+    auto* box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setIcon(icon);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message);
+    if (!informativeText.isEmpty())
+        setPlainInformativeText(*box, informativeText);
+    box->setWindowTitle(QStringLiteral("Quessel"));
+    return box;
+}
+
+void setPlainInformativeText(QMessageBox& box, const QString& informativeText)
+{
+    box.setInformativeText(informativeText);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
+
+}  // namespace quessel
