@@ -16,7 +16,6 @@
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/CanvasToolLayer.h"
-#include "app/shell/CanvasToolLayers.h"
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
@@ -131,7 +130,7 @@ QSize roundedSize(brisane::Size size)
 
 }  // namespace
 
-PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
+PreviewView::PreviewView(WorkspaceModel& model, CanvasToolLayerMaker makeToolLayers, QWidget* parent)
     : QWidget(parent)
     , model_(model)
 {
@@ -158,7 +157,7 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     failureNotice_ = new FailureNoticeLayer(canvasArea_);
     failureNotice_->setProperty("fillsCanvas", true);
     failureNotice_->hide();
-    toolLayers_ = makeCanvasToolLayers(model, canvasArea_);
+    toolLayers_ = makeToolLayers(model, canvasArea_);
     // The rotate bar: its buttons carry no shortcut; the menu's Rotate commands have them.
     rotateRight_ = new RotationHandle(QStringLiteral(":/icons/rotate-right.svg"), canvasArea_);
     rotateRight_->setObjectName("rotateRightButton");

@@ -21,6 +21,7 @@
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/viewkit/AlertBox.h"
 #include "app/shell/BracketKeyMonitor.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/shell/ExportItemsSheetPresenter.h"
 #include "app/shell/OpenedFiles.h"
@@ -107,7 +108,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     new BracketKeyMonitor(model, *this, [](WorkspaceModel& brushes, int direction, bool feather) {
         return stepBrushSize(brushes, direction, feather);
     });
-    previewView_ = new PreviewView(model);
+    previewView_ = new PreviewView(model, makeCanvasToolLayers);
     auto* previewLayout = new QVBoxLayout(previewColumn_);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(previewView_);
