@@ -51,17 +51,6 @@ HelpTextSizeBarMetrics helpTextSizeBarMetrics(TextSizeStep step)
     return {13 * scale, 22 * scale, 160 * scale};
 }
 
-double contextualHelpIconSize(TextSizeStep step)
-{
-    switch (step) {
-    case TextSizeStep::small: return 11.5;
-    case TextSizeStep::medium: return 13;
-    case TextSizeStep::large: return 15;
-    case TextSizeStep::extraLarge: return 17.5;
-    }
-    return 13;
-}
-
 HelpSidebarContent helpSidebarContent(const HelpWindowModel& model)
 {
     if (model.searchText().trimmed().isEmpty()) {

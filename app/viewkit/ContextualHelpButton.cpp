@@ -1,8 +1,7 @@
 #include "app/viewkit/ContextualHelpButton.h"
 
-#include "app/help/HelpContentRules.h"
+#include "app/viewkit/ContextualHelpOpening.h"
 #include "app/viewkit/HelpSymbols.h"
-#include "app/help/HelpWindowController.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
 
@@ -34,7 +33,18 @@ ContextualHelpButton::ContextualHelpButton(QString topicId, const QString& label
     setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Opens Quessel Help"));
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &QPushButton::clicked, this, [this] { HelpWindowController::show(topicId_); });
+    connect(this, &QPushButton::clicked, this, [this] { openContextualHelp(topicId_); });
+}
+
+double contextualHelpIconSize(TextSizeStep step)
+{
+    switch (step) {
+    case TextSizeStep::small: return 11.5;
+    case TextSizeStep::medium: return 13;
+    case TextSizeStep::large: return 15;
+    case TextSizeStep::extraLarge: return 17.5;
+    }
+    return 13;
 }
 
 double ContextualHelpButton::symbolSize() const

@@ -3,10 +3,15 @@
 #include <QPushButton>
 #include <QString>
 
+#include "app/workspace/persistence/AppSettingsTypes.h"
+
 namespace quessel {
 
+// The point size of the contextual help button's question mark for the text size.
+double contextualHelpIconSize(TextSizeStep step);
+
 // The question-mark button of a section header: it opens Help at the topic that explains the
-// section. Drawn with the shared icon-button look (resting grey 181); the symbol's size follows
+// section (through ContextualHelpOpening.h). Drawn with the shared icon-button look (resting grey 181); the symbol's size follows
 // the application's text size. Tooltip and accessible name are the label as given.
 class ContextualHelpButton : public QPushButton {
     Q_OBJECT
