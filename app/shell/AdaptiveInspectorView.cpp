@@ -10,16 +10,12 @@
 
 namespace quessel {
 
-namespace {
-
 MaskingPanel makeMaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
                               PreferencesStore* defaults)
 {
     auto* section = new MaskingSection(model, textScale, context, defaults);
     return {section, section};
 }
-
-}  // namespace
 
 AdaptiveInspectorView::AdaptiveInspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)

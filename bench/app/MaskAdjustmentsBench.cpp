@@ -22,6 +22,7 @@
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct MaskAdjustmentsBench {
             jobs[0].recipe.maskLayers = layers;
         });
         model.selectFrames({frame});
-        view = std::make_unique<InspectorView>(model, settings);
+        view = std::make_unique<InspectorView>(model, settings, makeMaskingPanel);
         view->resize(340, 3000);
         view->show();
         model.setActiveTool(WorkspaceModel::Tool::mask);

@@ -22,6 +22,7 @@
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceProperty.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -83,7 +84,7 @@ protected:
     ColorGradingControls& controls() { return section().controls(); }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
     int jobsChanges = 0;
 };

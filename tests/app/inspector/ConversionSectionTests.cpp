@@ -22,6 +22,7 @@
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -99,7 +100,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

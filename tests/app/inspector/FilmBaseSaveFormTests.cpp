@@ -33,6 +33,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -96,7 +97,7 @@ public:  // the cases' actions take the fixture
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
     brisane::Uuid other;
 };

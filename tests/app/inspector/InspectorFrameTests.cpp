@@ -16,6 +16,7 @@
 #include "app/inspector/InspectorView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -35,7 +36,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
 };
 
 TEST_F(InspectorViewTest, WithoutAnActiveFrameOnlyTheInvitationShows)

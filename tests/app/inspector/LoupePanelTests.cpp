@@ -30,6 +30,7 @@
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel {
@@ -77,7 +78,7 @@ protected:
             jobs[0].recipe.denoiseAmount = 20;
             jobs[0].recipe.denoiseChromaOnly = true;
         });
-        view = std::make_unique<InspectorView>(model(), bench.settings);
+        view = std::make_unique<InspectorView>(model(), bench.settings, makeMaskingPanel);
         view->resize(340, 1400);
         view->show();
     }

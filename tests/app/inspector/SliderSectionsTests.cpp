@@ -14,6 +14,7 @@
 #include "app/viewkit/TrackSlider.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -60,7 +61,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

@@ -26,6 +26,7 @@
 #include "app/workspace/WhiteBalanceEditScope.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/ToneStartingPoints.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -95,7 +96,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 
