@@ -10,8 +10,8 @@
 
 #include "app/canvas/HealModelPreparationMeter.h"
 #include "app/canvas/HintLabel.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

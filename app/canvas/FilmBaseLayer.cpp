@@ -10,7 +10,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/FilmBaseDragGeometry.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/canvas/EstimatedProgressBar.h"
+#include "app/viewkit/EstimatedProgressBar.h"
 
 namespace quessel {
 

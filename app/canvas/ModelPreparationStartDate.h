@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/canvas/MeterFraction.h"
+#include "app/viewkit/MeterFraction.h"
 
 namespace quessel {
 

@@ -16,17 +16,16 @@
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/CanvasToolLayer.h"
-#include "app/canvas/CanvasToolLayers.h"
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/DetailEscapeMonitor.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
-#include "app/canvas/OpenWithMenu.h"
+#include "app/viewkit/OpenWithMenu.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/canvas/RotationHandle.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/LiteralTitle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -133,7 +132,7 @@ QSize roundedSize(brisane::Size size)
 
 }  // namespace
 
-PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
+PreviewView::PreviewView(WorkspaceModel& model, CanvasToolLayerMaker makeToolLayers, QWidget* parent)
     : QWidget(parent)
     , model_(model)
 {
@@ -160,7 +159,7 @@ PreviewView::PreviewView(WorkspaceModel& model, QWidget* parent)
     failureNotice_ = new FailureNoticeLayer(canvasArea_);
     failureNotice_->setProperty("fillsCanvas", true);
     failureNotice_->hide();
-    toolLayers_ = makeCanvasToolLayers(model, canvasArea_);
+    toolLayers_ = makeToolLayers(model, canvasArea_);
     // The rotate bar: its buttons carry no shortcut; the menu's Rotate commands have them.
     rotateRight_ = new RotationHandle(QStringLiteral(":/icons/rotate-right.svg"), canvasArea_);
     rotateRight_->setObjectName("rotateRightButton");

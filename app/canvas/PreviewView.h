@@ -24,6 +24,11 @@ class RotationHandle;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
 
+// Makes the on-image tools' layers over a canvas area, once with the canvas, in stacking order.
+// The window that composes the canvas hands it in (makeCanvasToolLayers), as some tools' layers
+// belong to views built on the canvas.
+using CanvasToolLayerMaker = std::vector<CanvasToolLayer*> (*)(WorkspaceModel& model, QWidget* canvasArea);
+
 // The middle column of the main window: the canvas on which the active frame shows as a
 // negative, a positive or a Split comparison, fitted or at 1:1. The canvas area is what the
 // status strip floats over (the main window parents the strip to it). Escape leaves the active
@@ -32,7 +37,7 @@ class PreviewView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PreviewView(WorkspaceModel& model, QWidget* parent = nullptr);
+    PreviewView(WorkspaceModel& model, CanvasToolLayerMaker makeToolLayers, QWidget* parent = nullptr);
     ~PreviewView() override;
 
     // The canvas area: the fitted view or the 1:1 view fill it; floating pieces sit over them.
@@ -41,7 +46,7 @@ public:
     CanvasToolbar& toolbar() const { return *toolbar_; }
     // The band above the toolbar with the active tool's hint.
     CanvasHintBar& hintBar() const { return *hintBar_; }
-    // The on-image tools' layers over the fitted view (CanvasToolLayers.h), in stacking order.
+    // The on-image tools' layers over the fitted view, in stacking order.
     const std::vector<CanvasToolLayer*>& toolLayers() const { return toolLayers_; }
     // The failure notice over the 1:1 view.
     FailureNoticeLayer& failureNotice() const { return *failureNotice_; }

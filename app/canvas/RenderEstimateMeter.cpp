@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/canvas/MeterBarPainting.h"
+#include "app/viewkit/MeterBarPainting.h"
 
 namespace quessel {
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/canvas/MeterFraction.h"
+#include "app/viewkit/MeterFraction.h"
 
 namespace quessel {
 

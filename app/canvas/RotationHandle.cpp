@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/canvas/QtImageBridge.h"
+#include "app/viewkit/QtImageBridge.h"
 
 namespace quessel {
 

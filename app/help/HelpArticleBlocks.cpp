@@ -6,7 +6,7 @@
 #include "app/help/HelpQtColor.h"
 #include "app/help/HelpTextView.h"
 #include "app/help/core/HelpImages.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>

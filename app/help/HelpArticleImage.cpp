@@ -3,7 +3,7 @@
 #include "app/help/HelpArticleLayout.h"
 #include "app/help/HelpQtColor.h"
 #include "app/help/HelpTextView.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,17 +49,6 @@ HelpTextSizeBarMetrics helpTextSizeBarMetrics(TextSizeStep step)
 {
     const double scale = textSizeScale(step);
     return {13 * scale, 22 * scale, 160 * scale};
-}
-
-double contextualHelpIconSize(TextSizeStep step)
-{
-    switch (step) {
-    case TextSizeStep::small: return 11.5;
-    case TextSizeStep::medium: return 13;
-    case TextSizeStep::large: return 15;
-    case TextSizeStep::extraLarge: return 17.5;
-    }
-    return 13;
 }
 
 HelpSidebarContent helpSidebarContent(const HelpWindowModel& model)

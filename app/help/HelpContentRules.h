@@ -41,9 +41,6 @@ struct HelpTextSizeBarMetrics {
 };
 HelpTextSizeBarMetrics helpTextSizeBarMetrics(TextSizeStep step);
 
-// The point size of the contextual help button's question mark for the text size.
-double contextualHelpIconSize(TextSizeStep step);
-
 // What the sidebar lists.
 struct HelpSidebarSection {
     QString header;  // the category's title

@@ -2,10 +2,10 @@
 
 #include "app/help/HelpArticleLayout.h"
 #include "app/help/HelpQtColor.h"
-#include "app/help/HelpSymbols.h"
+#include "app/viewkit/HelpSymbols.h"
 #include "app/help/HelpTextView.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/help/HelpImagePreviewDialog.h"
 
 #include "app/help/HelpQtColor.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

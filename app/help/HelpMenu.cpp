@@ -5,7 +5,7 @@
 #include "app/help/LicenseAgreementWindow.h"
 
 #include "Brisane/platform/Logging.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/LiteralTitle.h"
 
 #include <QAction>
 #include <QDesktopServices>

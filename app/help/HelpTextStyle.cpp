@@ -1,7 +1,7 @@
 #include "app/help/HelpTextStyle.h"
 
 #include "app/help/HelpQtColor.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QFontDatabase>
 #include <QTextBlockFormat>

@@ -3,7 +3,8 @@
 #include "app/help/HelpContentView.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ContextualHelpOpening.h"
+#include "app/viewkit/ControlFonts.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -53,6 +54,7 @@ HelpContentSource HelpWindowController::applicationContent()
 void HelpWindowController::setEnvironment(HelpEnvironment environment)
 {
     storedEnvironment() = std::move(environment);
+    setContextualHelpOpener([](const QString& topicId) { show(topicId); });
 }
 
 const HelpEnvironment& HelpWindowController::environment()

@@ -1,8 +1,8 @@
 #include "app/help/LicenseAgreementWindow.h"
 
 #include "app/help/LegalTextReflow.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/LiteralTitle.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -3,9 +3,9 @@
 #include <QPushButton>
 
 #include "Brisane/model/NegativeConversionRecipe.h"
-#include "app/inspector/ColorGradingControls.h"
-#include "app/inspector/InspectorExpansionKeys.h"
-#include "app/inspector/RecipeBinding.h"
+#include "app/viewkit/ColorGradingControls.h"
+#include "app/viewkit/InspectorExpansionKeys.h"
+#include "app/viewkit/RecipeBinding.h"
 
 namespace quessel {
 

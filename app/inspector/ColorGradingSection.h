@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/inspector/CollapsibleSection.h"
-#include "app/inspector/ColorGradeWheelMaths.h"
+#include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ColorGradeWheelMaths.h"
 
 namespace brisane {
 struct NegativeConversionRecipe;

@@ -1,7 +1,7 @@
 #include "app/inspector/ColorSection.h"
 
 #include "Brisane/model/NegativeConversionRecipe.h"
-#include "app/inspector/RecipeBinding.h"
+#include "app/viewkit/RecipeBinding.h"
 
 namespace quessel {
 

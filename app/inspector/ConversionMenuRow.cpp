@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/inspector/InspectorMetrics.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
 
 namespace quessel {
 

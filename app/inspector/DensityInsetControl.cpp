@@ -7,10 +7,10 @@
 #include <QLabel>
 
 #include "app/inspector/ConversionTexts.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelState.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/inspector/DoubleBinding.h"
+#include "app/viewkit/DoubleBinding.h"
 
 class QLabel;
 

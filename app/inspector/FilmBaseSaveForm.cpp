@@ -9,10 +9,10 @@
 #include <QPushButton>
 
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/inspector/RecipeBinding.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/RecipeBinding.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"

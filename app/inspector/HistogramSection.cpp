@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "Brisane/engine/HistogramData.h"
-#include "app/inspector/HistogramPlot.h"
-#include "app/inspector/InspectorExpansionKeys.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/HistogramPlot.h"
+#include "app/viewkit/InspectorExpansionKeys.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/persistence/AppSettings.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 
 class QPushButton;
 

@@ -9,11 +9,10 @@
 #include <QShortcut>
 #include <QStyle>
 
-#include "app/help/ContextualHelpButton.h"
+#include "app/viewkit/ContextualHelpButton.h"
 #include "app/inspector/AwaitingFilmBase.h"
-#include "app/queue/FilmBaseApplyReportPresenter.h"
 #include "app/inspector/InspectorContentWidth.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ColorSection.h"
 #include "app/inspector/ColorSectionControls.h"
@@ -21,24 +20,23 @@
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
 #include "app/inspector/HealToolBlock.h"
-#include "app/masking/MaskingSection.h"
 #include "app/inspector/HistogramSection.h"
-#include "app/inspector/InspectorContext.h"
-#include "app/inspector/InspectorExpansionKeys.h"
-#include "app/inspector/InspectorMetrics.h"
+#include "app/viewkit/InspectorContext.h"
+#include "app/viewkit/InspectorExpansionKeys.h"
+#include "app/viewkit/InspectorMetrics.h"
 #include "app/inspector/LoupePanel.h"
-#include "app/inspector/RecipeBinding.h"
+#include "app/viewkit/RecipeBinding.h"
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
 #include "app/inspector/ToneCurveSection.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/SliderValueBoxScope.h"
+#include "app/viewkit/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
 #include "app/inspector/ToneStartingPointRow.h"
 #include "app/inspector/ToolButtonRow.h"
 #include "app/platform/TaskOwner.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
@@ -129,10 +127,12 @@ QWidget* divider()
 
 const char* const InspectorView::awaitingFilmBaseText = awaitingFilmBaseHelp;
 
-InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
+InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, MaskingPanelMaker makeMaskingPanel,
+                             QWidget* parent)
     : QWidget(parent)
     , model_(&model, [](WorkspaceModel*) {})  // not owned: expires with this view
     , settings_(settings)
+    , makeMaskingPanel_(std::move(makeMaskingPanel))
     , context_(new InspectorContext(this))
     , recipe_(std::make_unique<RecipeBinding>(*model_))
     , layout_(new QVBoxLayout(this))
@@ -161,7 +161,6 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, QWidg
             refresh();
         },
         Qt::QueuedConnection);
-    new FilmBaseApplyReportPresenter(*model_, settings_, *this);  // what a batch apply did
     refresh();
 }
 
@@ -303,11 +302,14 @@ void InspectorView::buildSections()
     toneStartingPoint_ = nullptr;
     colorControls_ = nullptr;
     maskingSection_ = nullptr;
+    maskingPanel_ = nullptr;
     // While masking, the masking panel takes the place of the regular sections; it is made
     // afresh each time the mask tool is entered.
     if (scrollAreaIsMasking_) {
-        maskingSection_ = new MaskingSection(*model_, inspectorScale(), context_, &settings_.defaults());
-        sectionColumn_->layout()->addWidget(maskingSection_);
+        const MaskingPanel panel = makeMaskingPanel_(*model_, inspectorScale(), context_, &settings_.defaults());
+        maskingSection_ = panel.section;
+        maskingPanel_ = panel.widget;
+        sectionColumn_->layout()->addWidget(maskingPanel_);
         return;
     }
     PreferencesStore& defaults = settings_.defaults();
@@ -442,8 +444,8 @@ void InspectorView::refresh()
     maskingHeader_->setVisible(tool == Tool::mask && active);
     filmBaseBanner_->setVisible(model_->filmBaseApplyProgress().has_value());
     bannerWaitingLine_->setVisible(awaits);
-    if (maskingSection_)
-        maskingSection_->setEnabled(!awaits);
+    if (maskingPanel_)
+        maskingPanel_->setEnabled(!awaits);
 
     emptyText_->setVisible(!active);
     sectionColumn_->setVisible(active != nullptr);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/inspector/MaskingPanelMaker.h"
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -64,7 +66,9 @@ class InspectorView : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent = nullptr);
+    // `makeMaskingPanel` makes the masking panel each time the mask tool is entered.
+    InspectorView(WorkspaceModel& model, AppSettings& settings, MaskingPanelMaker makeMaskingPanel,
+                  QWidget* parent = nullptr);
     ~InspectorView() override;
 
     InspectorContext& context() const { return *context_; }
@@ -133,6 +137,7 @@ private:
     // gone once this view is.
     std::shared_ptr<WorkspaceModel> model_;
     AppSettings& settings_;
+    MaskingPanelMaker makeMaskingPanel_;
     InspectorContext* context_;
     std::unique_ptr<RecipeBinding> recipe_;
     QVBoxLayout* layout_;
@@ -156,6 +161,7 @@ private:
     ExportSection* export_ = nullptr;
     ToolButtonRow* toolRow_ = nullptr;
     MaskingSection* maskingSection_ = nullptr;
+    QWidget* maskingPanel_ = nullptr;  // the masking section as a widget
     CropToolBlock* cropBlock_ = nullptr;
     HistogramSection* histogram_ = nullptr;
     // --- The TONE CURVE section ---

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/inspector/RecipeBinding.h"
+#include "app/viewkit/RecipeBinding.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,10 +6,10 @@
 #include <QPainterPath>
 
 #include "app/canvas/ModelPreparationStartDate.h"
-#include "app/canvas/EstimatedProgressBar.h"
-#include "app/inspector/InspectorContext.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/EstimatedProgressBar.h"
+#include "app/viewkit/InspectorContext.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

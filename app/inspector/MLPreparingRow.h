@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/canvas/MeterFraction.h"
+#include "app/viewkit/MeterFraction.h"
 
 class QLabel;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/inspector/CollapsibleSection.h"
-#include "app/inspector/DoubleBinding.h"
-#include "app/inspector/SliderRow.h"
+#include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/DoubleBinding.h"
+#include "app/viewkit/SliderRow.h"
 
 namespace quessel {
 

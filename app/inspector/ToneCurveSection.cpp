@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "app/inspector/InspectorExpansionKeys.h"
-#include "app/inspector/ToneCurveEditor.h"
+#include "app/viewkit/InspectorExpansionKeys.h"
+#include "app/viewkit/ToneCurveEditor.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 

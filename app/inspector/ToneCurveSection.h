@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/inspector/CollapsibleSection.h"
-#include "app/inspector/ModelCurveEditorPort.h"
+#include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ModelCurveEditorPort.h"
 
 namespace quessel {
 

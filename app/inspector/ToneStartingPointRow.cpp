@@ -5,11 +5,11 @@
 #include <QMenu>
 
 #include "Brisane/model/NegativeConversionRecipe.h"
-#include "app/inspector/BorderlessMenuButton.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/inspector/RecipeBinding.h"
-#include "app/shell/LiteralTitle.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/BorderlessMenuButton.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/RecipeBinding.h"
+#include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/ToneStartingPoints.h"
 

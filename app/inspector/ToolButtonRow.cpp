@@ -7,8 +7,8 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/ToolSquareButton.h"
-#include "app/masking/MaskKindMenuActions.h"
-#include "app/masking/MaskLayerOperations.h"
+#include "app/viewkit/MaskKindMenuActions.h"
+#include "app/viewkit/MaskLayerOperations.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"

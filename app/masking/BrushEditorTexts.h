@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 
 namespace quessel {
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/help/HelpSymbols.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/HelpSymbols.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QImage>
 
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 
 namespace quessel {
 

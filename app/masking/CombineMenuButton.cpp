@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

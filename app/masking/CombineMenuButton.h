@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/inspector/BorderlessMenuButton.h"
+#include "app/viewkit/BorderlessMenuButton.h"
 #include "app/masking/ComponentListTexts.h"
 
 namespace quessel {

@@ -7,7 +7,7 @@
 
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/MaskLayer.h"
-#include "app/inspector/InspectorMetrics.h"
+#include "app/viewkit/InspectorMetrics.h"
 #include "app/masking/ComponentListTexts.h"
 #include "app/workspace/WorkspaceModel.h"
 

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/shell/ButtonLooks.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ButtonLooks.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Brisane/model/MaskCombineMode.h"
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 
 namespace quessel {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Brisane/model/MaskLayer.h"
-#include "app/inspector/SliderTrack.h"
+#include "app/viewkit/SliderTrack.h"
 
 namespace quessel {
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "Brisane/platform/Uuid.h"
-#include "app/inspector/DoubleBinding.h"
+#include "app/viewkit/DoubleBinding.h"
 #include "app/masking/MaskAdjustmentRows.h"
 #include "app/masking/MaskLayerBinding.h"
 

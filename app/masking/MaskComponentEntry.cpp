@@ -10,8 +10,8 @@
 
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/MaskLayer.h"
-#include "app/inspector/HoverIconButton.h"
-#include "app/inspector/InspectorMetrics.h"
+#include "app/viewkit/HoverIconButton.h"
+#include "app/viewkit/InspectorMetrics.h"
 #include "app/masking/ComponentEditorBody.h"
 #include "app/masking/ComponentHeaderButton.h"
 #include "app/masking/ComponentListTexts.h"

@@ -8,7 +8,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/ToneCurveSettings.h"
 #include "Brisane/platform/Uuid.h"
-#include "app/inspector/ColorGradeWheelMaths.h"
+#include "app/viewkit/ColorGradeWheelMaths.h"
 
 namespace quessel {
 

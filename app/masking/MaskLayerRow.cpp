@@ -12,11 +12,11 @@
 #include <QPainterPath>
 
 #include "Brisane/model/MaskLayer.h"
-#include "app/inspector/HoverIconButton.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/masking/MaskKindMenuActions.h"
-#include "app/masking/MaskLayerOperations.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/HoverIconButton.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/MaskKindMenuActions.h"
+#include "app/viewkit/MaskLayerOperations.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 
 namespace quessel {

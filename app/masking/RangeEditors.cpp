@@ -10,8 +10,8 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/inspector/SliderRow.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/SliderRow.h"
 #include "app/masking/MaskingPanelRules.h"
 #include "app/masking/RangeSampleRows.h"
 #include "app/workspace/WorkspaceModel.h"

@@ -8,12 +8,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "app/inspector/HoverIconButton.h"
-#include "app/inspector/InspectorMetrics.h"
-#include "app/shell/LiteralTitle.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/HoverIconButton.h"
+#include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 
 namespace quessel {
 

@@ -15,8 +15,8 @@
 #include "app/queue/ExportItemsSheetState.h"
 #include "app/queue/ExportSheetText.h"
 #include "app/queue/MiddleElidedLabel.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -13,11 +13,11 @@
 #include "app/queue/ExportSheetNamingControls.h"
 #include "app/queue/ExportSheetText.h"
 #include "app/queue/MiddleElidedLabel.h"
-#include "app/shell/AlertBox.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/LiteralTitle.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/AlertBox.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {

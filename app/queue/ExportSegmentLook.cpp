@@ -1,6 +1,6 @@
 #include "app/queue/ExportSegmentLook.h"
 
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 
 namespace quessel {
 

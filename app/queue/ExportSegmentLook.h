@@ -3,7 +3,7 @@
 // How one option of the export sheet's segment rows is drawn, as Qt-free decisions over its
 // state, and the sizes that follow the text size. The segment button paints what these return.
 
-#include "app/shell/ButtonLooks.h"
+#include "app/viewkit/ButtonLooks.h"
 #include "app/workspace/persistence/AppSettingsTypes.h"
 
 namespace quessel {

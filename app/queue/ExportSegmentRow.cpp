@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/shell/ControlFonts.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

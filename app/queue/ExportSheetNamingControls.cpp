@@ -12,8 +12,8 @@
 #include "app/queue/ExportItemsSheetState.h"
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetText.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
 
 namespace quessel {
 

@@ -16,10 +16,10 @@
 #include "app/queue/ExportItemsSheetState.h"
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetText.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/LiteralTitle.h"
-#include "app/shell/QuesselStyle.h"
-#include "app/shell/ReadOnlyValueBox.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/ReadOnlyValueBox.h"
 
 namespace quessel {
 

@@ -3,8 +3,8 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "app/shell/ControlFonts.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

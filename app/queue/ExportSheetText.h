@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 
 class QWidget;
 

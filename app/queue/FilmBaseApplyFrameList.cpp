@@ -16,7 +16,7 @@
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/queue/QueueThumbnailPixmaps.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/ShownThumbnail.h"
 

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "app/queue/ExportSheetText.h"
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 
 class QLabel;
 class QWidget;

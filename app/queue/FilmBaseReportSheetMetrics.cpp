@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 
 namespace quessel {
 

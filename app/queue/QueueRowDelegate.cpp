@@ -9,8 +9,8 @@
 #include <QToolTip>
 
 #include "Brisane/platform/Image.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/ShownThumbnail.h"
 #include "app/workspace/persistence/AppSettings.h"

@@ -1,7 +1,7 @@
 #include "app/queue/QueueRowSpec.h"
 
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/StatusStripItems.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/StatusStripItems.h"
 #include "app/workspace/QueueValueTypes.h"
 
 namespace quessel {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/persistence/AppSettingsTypes.h"
 

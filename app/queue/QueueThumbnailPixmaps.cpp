@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "Brisane/platform/Image.h"
-#include "app/canvas/QtImageBridge.h"
+#include "app/viewkit/QtImageBridge.h"
 
 namespace quessel {
 

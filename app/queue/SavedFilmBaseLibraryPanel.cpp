@@ -13,12 +13,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/queue/FilmBaseApplySheetLook.h"
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/MiddleElidedLabel.h"
-#include "app/shell/AlertBox.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/AlertBox.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/adjustments/SavedFilmBaseProvenance.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 

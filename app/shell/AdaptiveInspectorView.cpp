@@ -3,16 +3,26 @@
 #include <QBoxLayout>
 
 #include "app/inspector/InspectorView.h"
-#include "app/shell/PaletteQt.h"
+#include "app/masking/MaskingSection.h"
+#include "app/queue/FilmBaseApplyReportPresenter.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/shell/WidePresentation.h"
 
 namespace quessel {
 
+MaskingPanel makeMaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
+                              PreferencesStore* defaults)
+{
+    auto* section = new MaskingSection(model, textScale, context, defaults);
+    return {section, section};
+}
+
 AdaptiveInspectorView::AdaptiveInspectorView(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , inspector_(new InspectorView(model, settings))
+    , inspector_(new InspectorView(model, settings, makeMaskingPanel))
 {
+    new FilmBaseApplyReportPresenter(model, settings, *inspector_);  // what a batch apply did
     setObjectName("inspectorColumn");
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -2,11 +2,17 @@
 
 #include <QWidget>
 
+#include "app/inspector/MaskingPanelMaker.h"
+
 namespace quessel {
 
 class AppSettings;
 class InspectorView;
 class WorkspaceModel;
+
+// The masking panel as the program makes it: a MaskingSection (MaskingPanelMaker).
+MaskingPanel makeMaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
+                              PreferencesStore* defaults);
 
 // The inspector column. Past 500 points of width it switches to the wide presentation, which
 // shows the inspector larger (its metrics times widePresentationScale) instead of wider, and

@@ -27,11 +27,11 @@
 #include <spdlog/spdlog.h>
 
 #include "Brisane/platform/Logging.h"
-#include "app/canvas/OpenWithApplications.h"
-#include "app/shell/AlertBox.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/QuesselStyle.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/OpenWithApplications.h"
+#include "app/viewkit/AlertBox.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/LiteralTitle.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 #include "app/workspace/persistence/AppSettings.h"

@@ -6,7 +6,7 @@
 
 #include "app/help/HelpWindowController.h"
 #include "app/help/LicenseAgreementWindow.h"
-#include "app/inspector/ValueBoxEditEnding.h"
+#include "app/viewkit/ValueBoxEditEnding.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/OrderedShutdown.h"
 #include "app/shell/WorkspaceShutdownPort.h"

@@ -20,11 +20,11 @@
 #include <QVBoxLayout>
 
 #include "app/help/HelpMenu.h"
-#include "app/shell/ControlFonts.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/LiteralTitle.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/LiteralTitle.h"
 #include "app/shell/LongEdgeText.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {

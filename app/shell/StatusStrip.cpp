@@ -10,9 +10,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/shell/ControlFonts.h"
-#include "app/shell/ControlMetrics.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"

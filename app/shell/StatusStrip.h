@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "app/shell/StatusStripItems.h"
+#include "app/viewkit/StatusStripItems.h"
 
 namespace quessel {
 

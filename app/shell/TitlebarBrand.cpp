@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 

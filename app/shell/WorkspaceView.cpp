@@ -19,13 +19,14 @@
 #include "app/queue/FilmBaseApplySheetPresenter.h"
 #include "app/queue/QueueView.h"
 #include "app/shell/AdaptiveInspectorView.h"
-#include "app/shell/AlertBox.h"
+#include "app/viewkit/AlertBox.h"
 #include "app/shell/BracketKeyMonitor.h"
-#include "app/shell/ControlFonts.h"
+#include "app/shell/CanvasToolLayers.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/shell/ExportItemsSheetPresenter.h"
 #include "app/shell/OpenedFiles.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/shell/StatusStrip.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -107,7 +108,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     new BracketKeyMonitor(model, *this, [](WorkspaceModel& brushes, int direction, bool feather) {
         return stepBrushSize(brushes, direction, feather);
     });
-    previewView_ = new PreviewView(model);
+    previewView_ = new PreviewView(model, makeCanvasToolLayers);
     auto* previewLayout = new QVBoxLayout(previewColumn_);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->addWidget(previewView_);

@@ -23,6 +23,7 @@
 #include "app/masking/MaskEditLayer.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct BrushStrokeBench {
         layer.exposure = 0.4;
         layer.components = {brisane::MaskComponent(brisane::MaskKind::brush)};
         model.modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers = {layer}; });
-        view = std::make_unique<PreviewView>(model);
+        view = std::make_unique<PreviewView>(model, makeCanvasToolLayers);
         view->resize(1640, 1040);
         view->show();
         model.selectMaskLayer(layer.id);

@@ -15,6 +15,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct CanvasBench {
         for (int index = 0; index < 2; ++index)
             previews[index] = preview(width, height, 40 + 100 * index);
         model.modifySourcePreviews([&](auto& images) { images[frame] = previews[0]; });
-        view = std::make_unique<PreviewView>(model);
+        view = std::make_unique<PreviewView>(model, makeCanvasToolLayers);
         view->resize(1000, 700);
         view->show();
         QCoreApplication::processEvents();

@@ -19,16 +19,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/inspector/ColorGradeWheel.h"
-#include "app/inspector/ColorGradeWheelDisc.h"
-#include "app/inspector/ColorGradingControls.h"
+#include "app/viewkit/ColorGradeWheel.h"
+#include "app/viewkit/ColorGradeWheelDisc.h"
+#include "app/viewkit/ColorGradingControls.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/InspectorView.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct WheelBench {
         brisane::NegativeConversionRecipe recipe = model.activeJob()->recipe;
         recipe.filmType = brisane::FilmType::colorNegative;
         model.updateActiveRecipe(recipe, true);
-        view = std::make_unique<InspectorView>(model, settings);
+        view = std::make_unique<InspectorView>(model, settings, makeMaskingPanel);
         view->resize(420, 1400);
         view->show();
         ColorGradingSection& section = *view->colorGradingSection();

@@ -20,6 +20,7 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/HealSources.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "support/workspace/FakeHealDonorPicker.h"
 #include "support/workspace/ModelTestBench.h"
 
@@ -90,7 +91,7 @@ void BM_HealStrokeSourcesMemoHit(benchmark::State& state)
 void BM_HealOverlayRepaint(benchmark::State& state)
 {
     HealBench bench;
-    PreviewView view(bench.model());
+    PreviewView view(bench.model(), makeCanvasToolLayers);
     view.resize(1000, 700);
     view.show();
     bench.model().setActiveTool(WorkspaceModel::Tool::brush);
@@ -119,7 +120,7 @@ void BM_HealOverlayRepaint(benchmark::State& state)
 void BM_HealSourceDragStep(benchmark::State& state)
 {
     HealBench bench;
-    PreviewView view(bench.model());
+    PreviewView view(bench.model(), makeCanvasToolLayers);
     view.resize(1000, 700);
     view.show();
     bench.model().setActiveTool(WorkspaceModel::Tool::brush);

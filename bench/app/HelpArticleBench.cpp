@@ -6,7 +6,7 @@
 #include "app/help/core/HelpWindowModel.h"
 #include "app/platform/QtScheduler.h"
 #include "app/platform/TaskRuntime.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 
 #include <benchmark/benchmark.h>
 

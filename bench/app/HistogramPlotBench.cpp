@@ -3,7 +3,7 @@
 // 208 px), RGB and luminance, smooth and comb-shaped (every other bin empty, as a stretched
 // 8-bit scan gives): a new histogram should take 4 ms or less to its composited layer, a
 // repaint of unchanged data 0.5 ms or less.
-#include "app/inspector/HistogramPlot.h"
+#include "app/viewkit/HistogramPlot.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,15 +10,16 @@
 
 #include <QApplication>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct InspectorBench {
         brisane::NegativeConversionRecipe recipe = model.activeJob()->recipe;
         recipe.filmType = brisane::FilmType::colorNegative;
         model.updateActiveRecipe(recipe, true);
-        view = std::make_unique<InspectorView>(model, settings);
+        view = std::make_unique<InspectorView>(model, settings, makeMaskingPanel);
         view->resize(340, 3000);
         view->show();
         for (CollapsibleSection* section : {view->conversionFrame(), view->exportFrame()})

@@ -11,17 +11,18 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/SliderRow.h"
-#include "app/inspector/TrackSlider.h"
+#include "app/viewkit/SliderRow.h"
+#include "app/viewkit/TrackSlider.h"
 #include "app/masking/MaskAdjustmentsPanel.h"
 #include "app/masking/MaskingSection.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct MaskAdjustmentsBench {
             jobs[0].recipe.maskLayers = layers;
         });
         model.selectFrames({frame});
-        view = std::make_unique<InspectorView>(model, settings);
+        view = std::make_unique<InspectorView>(model, settings, makeMaskingPanel);
         view->resize(340, 3000);
         view->show();
         model.setActiveTool(WorkspaceModel::Tool::mask);

@@ -21,6 +21,7 @@
 #include "app/masking/MaskEditLayer.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct MaskEditLayerBench {
             layer.components = {gradient, brisane::MaskComponent(brisane::MaskKind::radialGradient)};
         }
         model.modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers = layers; });
-        view = std::make_unique<PreviewView>(model);
+        view = std::make_unique<PreviewView>(model, makeCanvasToolLayers);
         view->resize(1000, 700);
         view->show();
         model.selectMaskLayer(layers[5].id);

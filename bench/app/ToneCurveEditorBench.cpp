@@ -11,10 +11,10 @@
 #include <QMouseEvent>
 
 #include "Brisane/engine/HistogramData.h"
-#include "app/inspector/RecipeBinding.h"
-#include "app/inspector/ToneCurveEditor.h"
-#include "app/inspector/ToneCurveGraph.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/RecipeBinding.h"
+#include "app/viewkit/ToneCurveEditor.h"
+#include "app/viewkit/ToneCurveGraph.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "support/workspace/ModelTestBench.h"

@@ -17,6 +17,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 #include "support/workspace/FakeModelHost.h"
 
@@ -110,7 +111,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
     brisane::Uuid first;
     brisane::Uuid second;
     brisane::Uuid active;

@@ -7,7 +7,7 @@
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
-#include "app/shell/ReadOnlyValueBox.h"
+#include "app/viewkit/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"

@@ -10,6 +10,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -19,7 +20,7 @@ TEST(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
 {
     test::ShellTestBench bench;
     WorkspaceModel& model = bench.model();
-    PreviewView view{model};
+    PreviewView view{model, makeCanvasToolLayers};
     view.resize(900, 600);
     view.show();
     const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");

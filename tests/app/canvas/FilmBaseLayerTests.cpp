@@ -24,6 +24,7 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -118,7 +119,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
     brisane::Uuid frame;
 };
 

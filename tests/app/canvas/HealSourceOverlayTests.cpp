@@ -28,6 +28,7 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/HealValueTypes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 #include "support/workspace/FakeHealDonorPicker.h"
 #include "support/workspace/RenderSettling.h"
@@ -131,7 +132,7 @@ protected:
     std::shared_ptr<test::FakeHealDonorPicker> picker = std::make_shared<test::FakeHealDonorPicker>();
     ScopedHealDonorPicker pickerInPlace{picker};
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
     brisane::Uuid frame;
 };
 

@@ -18,6 +18,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -125,7 +126,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
     brisane::Uuid frame;
 };
 

@@ -23,6 +23,7 @@
 #include "app/workspace/masks/PersonAndObjectChoices.h"
 #include "app/workspace/masks/RangeMaskSession.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -47,7 +48,7 @@ TEST(MaskHintRow, FollowsTheRangeSessionTheBrushAndThePlacement)
 {
     test::ShellTestBench bench;
     WorkspaceModel& model = bench.model();
-    PreviewView view{model};
+    PreviewView view{model, makeCanvasToolLayers};
     view.resize(900, 600);
     view.show();
     const Uuid frame = bench.workspace.addFrame("/scans/a.tif");

@@ -16,6 +16,7 @@
 #include "app/canvas/RotationHandle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -46,7 +47,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
 
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
 };
 
 TEST_F(PreviewViewTest, WithoutAnActiveFrameSaysNoImageSelected)

@@ -30,6 +30,7 @@
 #include "app/workspace/WhiteBalanceEditScope.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -138,7 +139,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    PreviewView view{bench.model()};
+    PreviewView view{bench.model(), makeCanvasToolLayers};
     brisane::Uuid frame;
 };
 

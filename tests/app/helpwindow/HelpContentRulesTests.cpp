@@ -5,6 +5,7 @@
 
 #include "app/help/HelpContentRules.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "app/viewkit/ContextualHelpButton.h"
 
 #include <gtest/gtest.h>
 

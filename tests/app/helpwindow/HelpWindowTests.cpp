@@ -4,7 +4,7 @@
 // question-mark button and the Help menu open it.
 #include "helpwindow/HelpWindowTestBench.h"
 
-#include "app/help/ContextualHelpButton.h"
+#include "app/viewkit/ContextualHelpButton.h"
 #include "app/help/HelpContentView.h"
 #include "app/help/HelpTopicView.h"
 #include "app/help/HelpLinkOpening.h"
@@ -12,7 +12,7 @@
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpWindowModel.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -11,17 +11,18 @@
 #include <cmath>
 
 #include "Brisane/model/NegativeConversionRecipe.h"
-#include "app/inspector/ColorGradeWheel.h"
-#include "app/inspector/ColorGradeWheelDisc.h"
-#include "app/inspector/ColorGradingControls.h"
+#include "app/viewkit/ColorGradeWheel.h"
+#include "app/viewkit/ColorGradeWheelDisc.h"
+#include "app/viewkit/ColorGradingControls.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/RecipeBinding.h"
-#include "app/inspector/SliderRow.h"
-#include "app/inspector/SliderValueBox.h"
+#include "app/viewkit/RecipeBinding.h"
+#include "app/viewkit/SliderRow.h"
+#include "app/viewkit/SliderValueBox.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceProperty.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -83,7 +84,7 @@ protected:
     ColorGradingControls& controls() { return section().controls(); }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
     int jobsChanges = 0;
 };

@@ -14,13 +14,14 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/inspector/CropToolBlock.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/ToolSquareButton.h"
 #include "app/inspector/ToolSquareLook.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -59,7 +60,7 @@ protected:
     const brisane::NegativeConversionRecipe& recipe() { return model().job(frame)->recipe; }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

@@ -10,15 +10,16 @@
 #include <functional>
 
 #include "Brisane/model/ConversionExportState.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ExportSection.h"
 #include "app/inspector/ExportSummaries.h"
 #include "app/inspector/InspectorView.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettingsTypes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -97,7 +98,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

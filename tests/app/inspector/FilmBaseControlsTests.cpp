@@ -8,14 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/InspectorView.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -45,7 +46,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

@@ -15,7 +15,7 @@
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/FilmBaseLayer.h"
 #include "app/canvas/PreviewView.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/InspectorView.h"

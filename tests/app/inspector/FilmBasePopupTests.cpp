@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisane/platform/ImageMat.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
@@ -27,6 +27,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -97,7 +98,7 @@ public:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

@@ -19,20 +19,21 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/FilmBaseSaveForm.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/MainMenus.h"
-#include "app/shell/Palette.h"
-#include "app/shell/PaletteQt.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WeakWindowReference.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -96,7 +97,7 @@ public:  // the cases' actions take the fixture
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
     brisane::Uuid other;
 };

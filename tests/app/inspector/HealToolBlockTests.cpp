@@ -12,16 +12,17 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/inspector/HealToolBlock.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/SegmentedPicker.h"
+#include "app/viewkit/SegmentedPicker.h"
 #include "app/inspector/ToolButtonRow.h"
 #include "app/inspector/ToolSquareButton.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/ReadOnlyValueBox.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -53,7 +54,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

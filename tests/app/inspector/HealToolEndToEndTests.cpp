@@ -18,7 +18,7 @@
 #include "app/canvas/HealStrokeOverlay.h"
 #include "app/inspector/HealToolBlock.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/SegmentedPicker.h"
+#include "app/viewkit/SegmentedPicker.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"

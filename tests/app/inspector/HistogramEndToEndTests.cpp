@@ -11,7 +11,7 @@
 
 #include "Brisane/engine/HistogramData.h"
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/HistogramPlot.h"
+#include "app/viewkit/HistogramPlot.h"
 #include "app/inspector/HistogramSection.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/WorkspaceView.h"

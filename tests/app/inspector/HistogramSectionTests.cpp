@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "Brisane/engine/HistogramData.h"
-#include "app/inspector/HistogramPlot.h"
-#include "app/inspector/HistogramPlotGeometry.h"
+#include "app/viewkit/HistogramPlot.h"
+#include "app/viewkit/HistogramPlotGeometry.h"
 #include "app/inspector/HistogramSection.h"
-#include "app/inspector/InspectorMetrics.h"
+#include "app/viewkit/InspectorMetrics.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "shell/ShellTestBench.h"
 

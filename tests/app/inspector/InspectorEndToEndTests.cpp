@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/ExportSection.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/TrackSlider.h"
+#include "app/viewkit/TrackSlider.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelNotifier.h"

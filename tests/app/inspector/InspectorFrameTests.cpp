@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
-#include "app/inspector/InspectorContext.h"
+#include "app/viewkit/InspectorContext.h"
 #include "app/inspector/InspectorView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -35,7 +36,7 @@ protected:
     WorkspaceModel& model() { return bench.model(); }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
 };
 
 TEST_F(InspectorViewTest, WithoutAnActiveFrameOnlyTheInvitationShows)

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inspector/DoubleBinding.h"
+#include "app/viewkit/DoubleBinding.h"
 #include "app/inspector/InspectorContentWidth.h"
-#include "app/inspector/SliderHelpText.h"
-#include "app/inspector/TrackSliderGeometry.h"
-#include "app/inspector/ValueBoxNumbers.h"
+#include "app/viewkit/SliderHelpText.h"
+#include "app/viewkit/TrackSliderGeometry.h"
+#include "app/viewkit/ValueBoxNumbers.h"
 
 namespace quessel {
 namespace {

@@ -15,14 +15,14 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
-#include "app/help/ContextualHelpButton.h"
-#include "app/canvas/EstimatedProgressBar.h"
+#include "app/viewkit/ContextualHelpButton.h"
+#include "app/viewkit/EstimatedProgressBar.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/LoupePanel.h"
 #include "app/inspector/MLPreparingRow.h"
-#include "app/inspector/RecipeBinding.h"
-#include "app/inspector/SliderRow.h"
-#include "app/inspector/SliderValueBox.h"
+#include "app/viewkit/RecipeBinding.h"
+#include "app/viewkit/SliderRow.h"
+#include "app/viewkit/SliderValueBox.h"
 #include "app/inspector/ToolButtonRow.h"
 #include "app/inspector/ToolSquareButton.h"
 #include "app/workspace/WorkspaceModelState.h"
@@ -30,6 +30,7 @@
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 #include "app/workspace/persistence/SecurityScopedBookmarks.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel {
@@ -77,7 +78,7 @@ protected:
             jobs[0].recipe.denoiseAmount = 20;
             jobs[0].recipe.denoiseChromaOnly = true;
         });
-        view = std::make_unique<InspectorView>(model(), bench.settings);
+        view = std::make_unique<InspectorView>(model(), bench.settings, makeMaskingPanel);
         view->resize(340, 1400);
         view->show();
     }

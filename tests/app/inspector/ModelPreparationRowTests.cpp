@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/canvas/ModelPreparationStartDate.h"
-#include "app/canvas/EstimatedProgressBar.h"
-#include "app/inspector/InspectorContext.h"
+#include "app/viewkit/EstimatedProgressBar.h"
+#include "app/viewkit/InspectorContext.h"
 #include "app/inspector/MLPreparingRow.h"
 
 namespace quessel {

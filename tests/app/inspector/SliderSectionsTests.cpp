@@ -10,10 +10,11 @@
 
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/SliderValueBox.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/SliderValueBox.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -60,7 +61,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

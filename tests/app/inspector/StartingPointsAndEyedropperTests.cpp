@@ -13,19 +13,20 @@
 #include <gtest/gtest.h>
 
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/BorderlessMenuButton.h"
+#include "app/viewkit/BorderlessMenuButton.h"
 #include "app/inspector/ColorSectionControls.h"
 #include "app/inspector/ColorStartingPointMenu.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/ProgressSpinner.h"
+#include "app/viewkit/ProgressSpinner.h"
 #include "app/inspector/SliderSection.h"
-#include "app/inspector/SliderValueBox.h"
+#include "app/viewkit/SliderValueBox.h"
 #include "app/inspector/ToneStartingPointRow.h"
-#include "app/inspector/TrackSlider.h"
-#include "app/inspector/WhiteBalancePickerButton.h"
+#include "app/viewkit/TrackSlider.h"
+#include "app/viewkit/WhiteBalancePickerButton.h"
 #include "app/workspace/WhiteBalanceEditScope.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/ToneStartingPoints.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -95,7 +96,7 @@ protected:
     }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

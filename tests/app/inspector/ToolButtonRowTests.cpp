@@ -15,6 +15,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
+#include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 
 namespace quessel {
@@ -39,7 +40,7 @@ protected:
     void click(ToolSquareButton& square) { QTest::mouseClick(&square, Qt::LeftButton, {}, QPoint(25, 25)); }
 
     test::ShellTestBench bench;
-    InspectorView view{bench.model(), bench.settings};
+    InspectorView view{bench.model(), bench.settings, makeMaskingPanel};
     brisane::Uuid frame;
 };
 

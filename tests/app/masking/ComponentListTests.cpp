@@ -20,9 +20,9 @@
 
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
-#include "app/inspector/TrackSlider.h"
+#include "app/viewkit/TrackSlider.h"
 #include "app/masking/CombineMenuButton.h"
 #include "app/masking/CombineModeRow.h"
 #include "app/masking/ComponentEditorBody.h"

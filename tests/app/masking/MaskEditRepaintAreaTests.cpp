@@ -17,6 +17,7 @@
 #include "app/canvas/PreviewView.h"
 #include "app/masking/MaskEditLayer.h"
 #include "app/masking/MaskEditRepaintArea.h"
+#include "app/shell/CanvasToolLayers.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "support/workspace/ModelTestBench.h"
 
@@ -159,7 +160,7 @@ TEST(MaskEditRepaintArea, AHandleMoveRepaintsTheCanvasOnlyAlongWhatMoved)
     gradient.endY = 0.8;
     layer.components = {gradient};
     model.modifyJobs([&](auto& jobs) { jobs[0].recipe.maskLayers = {layer}; });
-    PreviewView view(model);
+    PreviewView view(model, makeCanvasToolLayers);
     view.resize(1000, 700);
     view.show();
     model.selectMaskLayer(layer.id);

@@ -8,7 +8,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/masking/ComponentBirth.h"
-#include "app/masking/MaskKindMenu.h"
+#include "app/viewkit/MaskKindMenu.h"
 #include "app/masking/MaskingPanelRules.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "support/workspace/ModelTestBench.h"

@@ -25,7 +25,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/segmentation/GrayMaskImage.h"
 #include "app/canvas/PreviewView.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
 #include "app/masking/ChoiceRowParts.h"
 #include "app/masking/MaskEditLayer.h"

@@ -23,7 +23,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/canvas/PreviewView.h"
 #include "app/canvas/RangeSamplingSurface.h"
-#include "app/inspector/HoverIconButton.h"
+#include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
 #include "app/masking/MaskEditLayer.h"
 #include "app/masking/MaskingSection.h"

@@ -20,7 +20,7 @@
 #include "app/queue/ExportItemsSheet.h"
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetNamingControls.h"
-#include "app/shell/ReadOnlyValueBox.h"
+#include "app/viewkit/ReadOnlyValueBox.h"
 
 namespace quessel {
 namespace {

@@ -29,7 +29,7 @@
 #include "app/queue/FilmBaseReportSheetMetrics.h"
 #include "app/queue/FilmBaseReportTexts.h"
 #include "app/queue/MiddleElidedLabel.h"
-#include "app/shell/ControlFonts.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"

@@ -37,7 +37,7 @@
 #include "app/queue/QueueRowMenu.h"
 #include "app/queue/QueueView.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"

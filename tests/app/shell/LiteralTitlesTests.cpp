@@ -14,7 +14,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "ShellTestBench.h"
 #include "ShownTitle.h"
-#include "app/inspector/CollapsibleSection.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "app/inspector/ConversionMenuRow.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"

@@ -13,7 +13,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "ShellTestBench.h"
-#include "app/shell/StatusStripItems.h"
+#include "app/viewkit/StatusStripItems.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "support/Gate.h"

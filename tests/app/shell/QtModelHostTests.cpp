@@ -20,11 +20,11 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/shell/ControlMetrics.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/shell/FilesAndFoldersDialog.h"
-#include "app/shell/Palette.h"
+#include "app/viewkit/Palette.h"
 #include "app/shell/QtModelHost.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "support/QtEvents.h"
 
 namespace quessel {

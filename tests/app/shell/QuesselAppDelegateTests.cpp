@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "ShellTestBench.h"
-#include "app/inspector/ValueBoxEditEnding.h"
+#include "app/viewkit/ValueBoxEditEnding.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
 #include "app/shell/QuesselAppDelegate.h"

@@ -6,7 +6,7 @@
 
 #include "ShellTestBench.h"
 #include "app/shell/StatusStrip.h"
-#include "app/shell/StatusStripItems.h"
+#include "app/viewkit/StatusStripItems.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModel.h"
 

@@ -9,9 +9,9 @@
 #include <QPushButton>
 
 #include "ShellTestBench.h"
-#include "app/shell/ExportedCheckGlyph.h"
-#include "app/shell/PaletteQt.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/ExportedCheckGlyph.h"
+#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/shell/RootState.h"
 #include "app/workspace/WorkspaceModel.h"
 

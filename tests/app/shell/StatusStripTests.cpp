@@ -14,7 +14,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "ShellTestBench.h"
 #include "app/shell/StatusStrip.h"
-#include "app/shell/StatusStripItems.h"
+#include "app/viewkit/StatusStripItems.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"

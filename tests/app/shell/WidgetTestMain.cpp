@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 
 int main(int argc, char* argv[])
 {

@@ -19,7 +19,7 @@
 
 #include "ShellTestBench.h"
 #include "app/shell/AdaptiveInspectorView.h"
-#include "app/shell/QuesselStyle.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/QueueValueTypes.h"

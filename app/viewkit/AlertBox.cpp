@@ -1,0 +1,37 @@
+#include "app/viewkit/AlertBox.h"
+
+#include <QLabel>
+
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/QuesselStyle.h"
+
+namespace quessel {
+
+QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
+                          const QString& informativeText)
+{
+    auto* box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setIcon(icon);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message);
+    if (!informativeText.isEmpty())
+        setPlainInformativeText(*box, informativeText);
+    box->setWindowTitle(QStringLiteral("Quessel"));
+    return box;
+}
+
+void setPlainInformativeText(QMessageBox& box, const QString& informativeText)
+{
+    box.setInformativeText(informativeText);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
+
+void drawAsDestructive(QAbstractButton& button)
+{
+    setRestingForeground(button, Palette::systemRed);
+}
+
+}  // namespace quessel

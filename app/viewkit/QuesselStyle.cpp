@@ -1,0 +1,319 @@
+#include "app/viewkit/QuesselStyle.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/viewkit/DarkPalette.h"
+#include "app/viewkit/PaletteQt.h"
+
+namespace quessel {
+
+namespace {
+
+constexpr const char* lookProperty = "quesselButtonLook";
+constexpr const char* rowSelectedProperty = "quesselRowSelected";
+constexpr const char* restingForegroundProperty = "quesselRestingForeground";
+constexpr int tooltipWakeUpDelayMs = 500;
+constexpr double cornerRadius = 6;
+constexpr double smallestLabelScale = 0.85;
+
+ButtonState buttonStateOf(const QStyleOption& option, const QWidget* widget)
+{
+    ButtonState state;
+    state.enabled = option.state.testFlag(QStyle::State_Enabled);
+    state.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    state.pressed = option.state.testFlag(QStyle::State_Sunken);
+    state.selected = widget && widget->property(rowSelectedProperty).toBool();
+    return state;
+}
+
+ButtonLook lookOf(ButtonLookKind kind, ButtonState state, const QWidget* widget)
+{
+    switch (kind) {
+    case ButtonLookKind::icon: return iconButtonLook(state, restingForegroundOf(widget));
+    case ButtonLookKind::row: return rowButtonLook(state);
+    case ButtonLookKind::action: break;
+    }
+    return actionButtonLook(state, restingForegroundOf(widget));
+}
+
+// The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
+// The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
+void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
+                     bool underlineMnemonic)
+{
+    const QString text = shownButtonText(label);
+    QFont font = painter.font();
+    QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    if (width > area.width() && width > 0) {
+        const double scale = std::max(smallestLabelScale, area.width() / width);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+        painter.setFont(font);
+        metrics = QFontMetricsF(font);
+    }
+    if (metrics.horizontalAdvance(text) <= area.width()) {
+        const int mnemonic = underlineMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+        painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
+        return;
+    }
+    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
+                     metrics.elidedText(text, Qt::ElideRight, area.width()));
+}
+
+}  // namespace
+
+QuesselStyle::QuesselStyle()
+    : QProxyStyle(QStyleFactory::create("Fusion"))
+{
+    setTextSize(TextSizeStep::small);
+}
+
+QuesselStyle* QuesselStyle::installOn(QApplication& application)
+{
+    auto* style = new QuesselStyle;  // the application takes it
+    application.setStyle(style);
+    application.setPalette(darkPalette());
+    return style;
+}
+
+QuesselStyle* QuesselStyle::ofApplication()
+{
+    return qobject_cast<QuesselStyle*>(QApplication::style());
+}
+
+void QuesselStyle::setTextSize(TextSizeStep step)
+{
+    textSize_ = step;
+    metrics_ = controlMetrics(step);
+}
+
+int QuesselStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                            QStyleHintReturn* returnData) const
+{
+    if (hint == SH_ToolTip_WakeUpDelay)
+        return tooltipWakeUpDelayMs;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void QuesselStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget))
+        widget->setAttribute(Qt::WA_Hover);
+}
+
+void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                      const QWidget* widget) const
+{
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo || combo->editable || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * look.opacity);
+    const double inset = look.borderWidth / 2;
+    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter->setBrush(toQColor(look.fill));
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    // The chevron: two strokes meeting at the bottom, as wide as a third of the text's height.
+    const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
+    const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
+    const QPointF centre = arrow.center();
+    QPen stroke(toQColor(*look.label), std::max(1.4, side * 0.18));
+    stroke.setCapStyle(Qt::RoundCap);
+    stroke.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(stroke);
+    painter->drawPolyline(QPolygonF({centre + QPointF(-side / 2, -side / 4), centre + QPointF(0, side / 4),
+                                     centre + QPointF(side / 2, -side / 4)}));
+    painter->restore();
+}
+
+void QuesselStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const
+{
+    if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        element == CE_ComboBoxLabel && combo && !combo->editable) {
+        // The label in the look's colour: dark on the lit fill.
+        QStyleOptionComboBox recoloured(*combo);
+        const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+        recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
+        QProxyStyle::drawControl(element, &recoloured, painter, widget);
+        return;
+    }
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || !button || !painter) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    const ButtonLookKind kind = buttonLookOf(widget);
+    const ButtonLook look = lookOf(kind, buttonStateOf(*option, widget), widget);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(painter->opacity() * look.opacity);
+    const double inset = look.borderWidth / 2;
+    QRectF shape = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
+    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter->setBrush(toQColor(look.fill));
+    painter->drawRoundedRect(shape, cornerRadius, cornerRadius);
+
+    SRGBColor label = look.label ? *look.label : rowForeground(restingForegroundOf(widget), std::nullopt, look.lit);
+    painter->setPen(toQColor(label));
+    QFont font = widget ? widget->font() : painter->font();
+    if (kind == ButtonLookKind::icon)
+        font.setWeight(QFont::DemiBold);
+    painter->setFont(font);
+
+    double sidePadding = 0;
+    Qt::Alignment alignment = Qt::AlignCenter;
+    if (kind == ButtonLookKind::action) {
+        sidePadding = metrics_.actionSidePadding;
+    } else if (kind == ButtonLookKind::row) {
+        sidePadding = metrics_.rowSidePadding;
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    QRectF area = QRectF(option->rect).adjusted(sidePadding, 0, -sidePadding, 0);
+    if (!button->icon.isNull()) {
+        const QSize iconSize = button->iconSize;
+        const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
+                                                   look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
+        const double gap = button->text.isEmpty() ? 0 : 4;  // as QPushButton measures it
+        const double textWidth =
+            button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
+        double left = area.left();
+        if (alignment.testFlag(Qt::AlignHCenter))
+            left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
+        painter->drawPixmap(QPointF(left, area.center().y() - iconSize.height() / 2.0), pixmap);
+        area.setLeft(left + iconSize.width() + gap);
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    if (!button->text.isEmpty())
+        drawFittedLabel(*painter, area, alignment, button->text,
+                        styleHint(SH_UnderlineShortcut, option, widget) != 0);
+    painter->restore();
+}
+
+QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                                     const QWidget* widget) const
+{
+    if (type != CT_PushButton)
+        return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    const double minimumHeight = metrics_.minimumControlHeight;
+    double width = contentsSize.width();
+    double height = contentsSize.height();
+    switch (buttonLookOf(widget)) {
+    case ButtonLookKind::action:
+        width += 2 * metrics_.actionSidePadding;
+        height = std::max(height + 2 * metrics_.actionVerticalPadding, minimumHeight);
+        break;
+    case ButtonLookKind::icon:
+        width = std::max(width, minimumHeight);
+        height = std::max(height, minimumHeight);
+        break;
+    case ButtonLookKind::row:
+        width += 2 * metrics_.rowSidePadding;
+        height = std::max(height + 2 * metrics_.rowVerticalPadding, minimumHeight);
+        break;
+    }
+    return {static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
+}
+
+void setButtonLook(QAbstractButton& button, ButtonLookKind kind)
+{
+    button.setProperty(lookProperty, static_cast<int>(kind));
+    if (kind == ButtonLookKind::row)
+        button.setSizePolicy(QSizePolicy::Expanding, button.sizePolicy().verticalPolicy());
+    button.updateGeometry();
+    button.update();
+}
+
+ButtonLookKind buttonLookOf(const QWidget* button)
+{
+    if (!button)
+        return ButtonLookKind::action;
+    QVariant stored = button->property(lookProperty);
+    if (!stored.isValid())
+        return ButtonLookKind::action;
+    switch (stored.toInt()) {
+    case static_cast<int>(ButtonLookKind::icon): return ButtonLookKind::icon;
+    case static_cast<int>(ButtonLookKind::row): return ButtonLookKind::row;
+    default: return ButtonLookKind::action;
+    }
+}
+
+void setRowSelected(QAbstractButton& button, bool selected)
+{
+    button.setProperty(rowSelectedProperty, selected);
+    button.update();
+}
+
+SRGBColor restingForegroundOf(const QWidget* widget)
+{
+    if (widget) {
+        QVariant stored = widget->property(restingForegroundProperty);
+        if (stored.isValid()) {
+            QColor color = stored.value<QColor>();
+            return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                    static_cast<std::uint8_t>(color.blue())};
+        }
+    }
+    return Palette::textPrimary;
+}
+
+void setRestingForeground(QAbstractButton& button, SRGBColor color)
+{
+    button.setProperty(restingForegroundProperty, toQColor(color));
+    button.update();
+}
+
+// Qt's own dialogs label their buttons "&Open".
+QString shownButtonText(const QString& label)
+{
+    QString shown;
+    shown.reserve(label.size());
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        if (label[at] == u'&' && at + 1 < label.size())
+            ++at;
+        shown.append(label[at]);
+    }
+    return shown;
+}
+
+ControlMetrics currentControlMetrics()
+{
+    if (QuesselStyle* style = QuesselStyle::ofApplication())
+        return style->metrics();
+    return controlMetrics(TextSizeStep::small);
+}
+
+bool isInsideLitActionButton(const QWidget* widget)
+{
+    for (const QWidget* ancestor = widget ? widget->parentWidget() : nullptr; ancestor;
+         ancestor = ancestor->parentWidget()) {
+        const auto* button = qobject_cast<const QAbstractButton*>(ancestor);
+        if (!button)
+            continue;
+        if (buttonLookOf(button) != ButtonLookKind::action)
+            return false;
+        return button->isEnabled() && (button->underMouse() || button->isDown());
+    }
+    return false;
+}
+
+}  // namespace quessel

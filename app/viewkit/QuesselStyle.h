@@ -1,0 +1,74 @@
+#pragma once
+
+// The application's style: Fusion under the dark palette, with the shared button looks
+// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, and
+// tooltips that wake after 500 ms. A push button is drawn with the action look unless it chooses another with
+// setButtonLook; the text size comes from setTextSize (the main window follows the setting).
+
+#include <QProxyStyle>
+
+#include "app/viewkit/ButtonLooks.h"
+#include "app/viewkit/ControlMetrics.h"
+
+class QAbstractButton;
+class QApplication;
+
+namespace quessel {
+
+enum class ButtonLookKind { action, icon, row };
+
+class QuesselStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    QuesselStyle();
+
+    // Sets Fusion with this style, the dark palette and the tooltip delay on `application`.
+    static QuesselStyle* installOn(QApplication& application);
+    // The application's style when it is this one, else nothing.
+    static QuesselStyle* ofApplication();
+
+    TextSizeStep textSize() const { return textSize_; }
+    const ControlMetrics& metrics() const { return metrics_; }
+    // Later layouts and paints use the metrics of `step`; the caller re-lays out the windows
+    // (changing their font does).
+    void setTextSize(TextSizeStep step);
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    // A pop-up menu (a combo box without a text field) is drawn as the inspector's other
+    // pop-ups: the action look with a chevron at its right end.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+
+private:
+    TextSizeStep textSize_ = TextSizeStep::small;
+    ControlMetrics metrics_;
+};
+
+// The look a push button is drawn with, and for rows whether it is the current choice.
+void setButtonLook(QAbstractButton& button, ButtonLookKind kind);
+ButtonLookKind buttonLookOf(const QWidget* button);
+void setRowSelected(QAbstractButton& button, bool selected);
+// The colour of an action or icon button's label while it is not lit (default: primary text).
+void setRestingForeground(QAbstractButton& button, SRGBColor color);
+SRGBColor restingForegroundOf(const QWidget* button);
+
+// A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
+// it as the button's mnemonic.
+QString shownButtonText(const QString& label);
+
+// The metrics of the application's style, or those of the small text size without it.
+ControlMetrics currentControlMetrics();
+
+// Whether `widget` sits inside an action button that is lit (enabled, and hovered or
+// pressed): what a check mark inside such a button follows.
+bool isInsideLitActionButton(const QWidget* widget);
+
+}  // namespace quessel
