@@ -229,8 +229,11 @@ int QuesselApp::run(int argc, char* argv[])
     addHelpMenuItems(*window.menuBar());
     auto* menus = new MainMenus(window, settings, [&delegate] { delegate.startShutdown(); });
     menus->setModel(model);
-    // Quit and the close button run the ordered shutdown; once approved the event loop ends.
-    delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    // Quit and the close button run the ordered shutdown; once approved the event loop ends,
+    // whatever is still open: an alert left unanswered (one a signal's quit found up) would
+    // refuse the closing that QCoreApplication::quit asks of every window, and the program
+    // would never end.
+    delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); });
     const std::unique_ptr<TerminationSignals> terminationSignals = quitOnTerminationSignals(delegate);
     reportQueueLength(*model, control);
     host->setWindow(&window);

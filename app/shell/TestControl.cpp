@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +27,17 @@ namespace {
 
 // Long enough for the first layout and paint of a shown window on a loaded machine.
 constexpr int screenshotDelayMs = 300;
+
+// Closes the modal window that is up. An alert without a button that closing chooses refuses
+// to close: it is answered with its default button, as Return would.
+void closeOrAnswer(QWidget& modal)
+{
+    if (modal.close())
+        return;
+    if (auto* alert = qobject_cast<QMessageBox*>(&modal))
+        if (QPushButton* button = alert->defaultButton())
+            button->click();
+}
 
 }  // namespace
 
@@ -66,11 +79,10 @@ void TestControl::readInput()
     for (qsizetype end = received_.indexOf('\n'); end >= 0; end = received_.indexOf('\n')) {
         const QString line = QString::fromUtf8(received_.left(end));
         received_.remove(0, end + 1);
-        if (line == u"quit") {
+        if (line == u"quit")
             quit();
-            return;
-        }
-        obey(line);
+        else
+            obey(line);
     }
     if (ended_)
         quit();
@@ -159,7 +171,7 @@ void TestControl::obey(const QString& line)
 void TestControl::quit()
 {
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->close();
+        closeOrAnswer(*modal);
         return;
     }
     if (mainWindow_)

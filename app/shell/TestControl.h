@@ -12,8 +12,9 @@ namespace quessel {
 // the standard output once the event loop runs and a line for each event a test waits for
 // ("alert <message>", "added-to-queue …", "queue <count>", "queue-pictures <settled> <count>",
 // "screenshot <path>"), and on a
-// line "quit" on the standard input, or when that input ends, it closes the alert that is up,
-// else the main window. "trigger <name>" runs the main window's action of that object name (a menu item),
+// line "quit" on the standard input, or when that input ends, it closes the alert that is up
+// (one that refuses to close is answered with its default button, as Return would), else the
+// main window. "trigger <name>" runs the main window's action of that object name (a menu item),
 // "click <name>" clicks its push button of that object name (Pick Film Base is
 // "pickFilmBaseButton"), "describe <name>" tells whether its widget of that name (else that of
 // another of its windows) shows, with a button's text ("widget <name> shown|hidden <text>"), "popup <name>" opens the menu of its menu

@@ -393,6 +393,50 @@ TEST(QuesselStart, AnEndlessPreferencesFileIsSetAsideAndTheProgramStarts)
     EXPECT_EQ(quessel.process().state(), QProcess::Running);
     const QStringList kept = QDir(home.filePath(".config/Quessel")).entryList({"Preferences.unreadable-*"}, QDir::AllEntries | QDir::System);
     EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    quessel.process().write("quit\n");  // the alert answered
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+}
+
+// A saved workspace that cannot be read is set aside and the user told so. Whether that alert
+// was answered before the quit, or is still up when a logout's signal quits, the quit ends the
+// program with status 0 (an alert left up once refused the end and the program never ended).
+TEST(QuesselStart, AnUnreadableWorkspaceAlertLeavesTheQuitAbleToEndTheProgram)
+{
+    struct Case {
+        const char* name;
+        const char* input;  // "quit" answers the alert that is up, else closes the main window
+        int signalNumber;   // sent with the alert up; 0: none
+    };
+    const Case cases[] = {
+        {"answered, then File > Quit", "quit\ntrigger quit\n", 0},
+        {"answered, then the window closed", "quit\nquit\n", 0},
+        {"still up when a termination signal quits", "", SIGTERM},
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.name);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QProcessEnvironment environment = throwawayEnvironment(home);
+        const QDir data(home.filePath(".local/share/Quessel"));
+        ASSERT_TRUE(data.mkpath("."));
+        QFile workspace(data.filePath("WorkspaceState.json"));
+        ASSERT_TRUE(workspace.open(QIODevice::WriteOnly));
+        workspace.write("{\"version\": 1, \"jobs\": [");  // cut short
+        workspace.close();
+
+        Quessel quessel(environment, {});
+        ASSERT_EQ(quessel.waitForLine("alert"), "alert Quessel could not read its saved workspace") << quessel.errors();
+        quessel.process().write(tried.input);
+        if (tried.signalNumber != 0)
+            ASSERT_EQ(::kill(pid_t(quessel.process().processId()), tried.signalNumber), 0);
+        EXPECT_EQ(quessel.waitForExit(), 0) << quessel.errors();
+
+        const QStringList kept = data.entryList({"WorkspaceState.unreadable-*.json"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+        QFile keptFile(data.filePath(kept.front()));
+        ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptFile.readAll(), "{\"version\": 1, \"jobs\": [") << "the unreadable file is kept as it was";
+    }
 }
 
 }  // namespace
