@@ -226,16 +226,22 @@ TEST(QuesselStart, ASecondCopyWhoseFilesCannotBeHandedOverSaysSoAndQuitsZero)
     EXPECT_EQ(first.quit(), 0) << first.errors();
 }
 
+// A throwaway environment whose data folder can never be made: it lies below a plain file.
+QProcessEnvironment environmentWithoutDataFolder(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = throwawayEnvironment(home);
+    QFile blocker(home.filePath("not-a-folder"));
+    EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    environment.insert("XDG_DATA_HOME", home.filePath("not-a-folder/share"));
+    return environment;
+}
+
 TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = throwawayEnvironment(home);
-    // A data folder below a plain file can never be made.
-    QFile blocker(home.filePath("not-a-folder"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    environment.insert("XDG_DATA_HOME", home.filePath("not-a-folder/share"));
+    const QProcessEnvironment environment = environmentWithoutDataFolder(home);
 
     Quessel quessel(environment, {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
@@ -331,11 +337,7 @@ TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = throwawayEnvironment(home);
-    QFile blocker(home.filePath("not-a-folder"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    environment.insert("XDG_DATA_HOME", home.filePath("not-a-folder/share"));
+    const QProcessEnvironment environment = environmentWithoutDataFolder(home);
 
     Quessel quessel(environment, {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
