@@ -25,10 +25,11 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
 {
     if (state_->renderCycleToken != token || thisTask::isCancelled())
         co_return;
-    // Passes started during an interaction render the proxy (RenderPass.cpp), and so does the
-    // pass of a request gathered while such a pass ran: the drag's last value shows at the
-    // interaction's pace. Once the interaction ended, one full pass follows such a pass (the
-    // full pass itself is quiet, so one that fails is not repeated).
+    // Passes started during an interaction render the proxy (RenderPass.cpp). Whether a pass is
+    // quiet is decided when it starts: the pass of a request gathered while a proxy pass ran is
+    // the full pass once the interaction has ended, so the drag's last value is rendered at full
+    // resolution without a proxy pass first. A proxy pass with nothing pending is followed by one
+    // full pass once the interaction ended (that pass is quiet, so one that fails is not repeated).
     bool afterInteractionPass = false;
     bool fullFollowUp = false;
     for (;;) {
@@ -38,8 +39,7 @@ Task<void> WorkspaceModel::runRenderCycle(brisane::Uuid frame, bool debounce, br
         setRenderInFlight(true);
         const std::optional<brisane::Uuid> brushToken = currentBrushRecompositionToken(frame);
         setRenderPassPublished(false);
-        const bool quietAtStart =
-            fullFollowUp || (!afterInteractionPass && !isInteractionInProgress() && !mouseButtonIsHeld());
+        const bool quietAtStart = fullFollowUp || (!isInteractionInProgress() && !mouseButtonIsHeld());
         afterInteractionPass = !quietAtStart;
         fullFollowUp = false;
         const Task<void> pass = tasks_->start(runRenderPass(frame, quietAtStart));

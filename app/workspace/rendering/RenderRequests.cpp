@@ -72,8 +72,14 @@ bool WorkspaceModel::mouseButtonIsHeld() const
 void WorkspaceModel::resumeRenderAtQuietPoint()
 {
     startRenderMeterIfNeeded(true);
-    if (!state_->parkedQuietPoint || isInteractionInProgress())
+    if (isInteractionInProgress())
         return;
+    if (!state_->parkedQuietPoint) {
+        // A cycle waiting out its debounce behind a proxy pass: the full pass need not wait too.
+        if (!state_->renderInFlight && state_->activeJobID && showsInteractionPreview(*this, *state_->activeJobID))
+            requestRender(false);
+        return;
+    }
     const brisane::Uuid parked = *state_->parkedQuietPoint;
     setParkedQuietPoint(std::nullopt);
     if (state_->activeJobID != parked)

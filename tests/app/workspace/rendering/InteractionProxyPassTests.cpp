@@ -118,8 +118,9 @@ TEST_F(InteractionProxyPassTest, ADragEndingDuringTheProxyPassIsFollowedByTheFul
     };
     const Case cases[] = {
         {"nothing more asked", false, {proxyWidth, largeWidth}},
-        // The last value of the drag, asked while the proxy pass ran, shows at the drag's pace.
-        {"the drag's last value pending", true, {proxyWidth, proxyWidth, largeWidth}},
+        // The last value of the drag, asked while the proxy pass ran, is known to be the last once
+        // the drag ends: its pass renders the full frame, with no proxy pass before it.
+        {"the drag's last value pending", true, {proxyWidth, largeWidth}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,6 +143,25 @@ TEST_F(InteractionProxyPassTest, ADragEndingDuringTheProxyPassIsFollowedByTheFul
         EXPECT_FALSE(showsInteractionPreview(model(), large));
         EXPECT_EQ(thumbnailRefreshes(large), 1);
     }
+}
+
+TEST_F(InteractionProxyPassTest, ADragEndingWhileTheCycleWaitsOutItsDebounceGetsTheFullPassAtOnce)
+{
+    const std::size_t before = renderCount();
+    beginDrag();
+    model().requestRender(true);  // what a slider's edit asks
+    settle();
+    ASSERT_EQ(renderedWidths(before), std::vector<int>{proxyWidth});
+    ASSERT_FALSE(model().parkedQuietPoint()) << "the cycle still waits out its debounce";
+    endDrag();
+    settle();
+    EXPECT_EQ(renderedWidths(before), (std::vector<int>{proxyWidth, largeWidth})) << "no 400 ms wait for it";
+    EXPECT_FALSE(showsInteractionPreview(model(), large));
+    EXPECT_EQ(model().lastPublishedRender()->recipe, model().job(large)->recipe);
+    EXPECT_EQ(thumbnailRefreshes(large), 1) << "the thumbnail comes from the full pass";
+    bench.scheduler.advance(1000ms);
+    EXPECT_EQ(renderedWidths(before).size(), 2u);
+    EXPECT_EQ(thumbnailRefreshes(large), 0);
 }
 
 TEST_F(InteractionProxyPassTest, AFrameNoLargerThanItsProxyRendersInFullDuringADrag)
