@@ -30,21 +30,12 @@
 #include "Brisane/io/SidecarRecipeFromRecipe.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/model/QSFilmTypeClassification.h"
+#include "bench/tools/TimedStep.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-template <typename Function>
-auto timed(const char* what, Function&& function)
-{
-    const auto start = Clock::now();
-    auto result = function();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::fprintf(stderr, "%-16s %9.1f ms\n", what, ms);
-    return result;
-}
 
 std::optional<brisane::PositiveExportService::OutputFormat> formatFor(const fs::path& output)
 {
@@ -110,9 +101,9 @@ int main(int argc, char** argv)
         brisane::CoreImageConversionEngine engine(true);
 
         const brisane::Image negative =
-            timed("decode", [&] { return brisane::loadFullResolution(input, brisane::DecodePriority::fullResolution); });
+            timedStep("decode", 16, [&] { return brisane::loadFullResolution(input, brisane::DecodePriority::fullResolution); });
         brisane::PixelBuffer::resetPeakBytes();
-        const brisane::NegativeAutoAnalysis analysis = timed("analysis", [&] { return engine.analyze(negative); });
+        const brisane::NegativeAutoAnalysis analysis = timedStep("analysis", 16, [&] { return engine.analyze(negative); });
         const std::int64_t analysisPeak = brisane::PixelBuffer::peakBytes();
 
         brisane::NegativeConversionRecipe recipe;
@@ -120,7 +111,7 @@ int main(int argc, char** argv)
         recipe.qsFilmTypeDetection = analysis.filmTypeDetection;
 
         brisane::PixelBuffer::resetPeakBytes();
-        const brisane::Image positive = timed("export render", [&] {
+        const brisane::Image positive = timedStep("export render", 16, [&] {
             return engine.renderExport(negative, recipe, analysis, maxLongEdge, brisane::ComponentMaskBitmaps{});
         });
         const std::int64_t renderPeak = brisane::PixelBuffer::peakBytes();
@@ -132,7 +123,7 @@ int main(int argc, char** argv)
         options.destinationIdentityWhenChosen = brisane::AtomicExportFileWriter::existingFileIdentity(output);
         options.destinationExistedWhenChosen = options.destinationIdentityWhenChosen.has_value();
         options.recipe = brisane::sidecarRecipeFrom(recipe);
-        const fs::path written = timed("write", [&] {
+        const fs::path written = timedStep("write", 16, [&] {
             return brisane::PositiveExportService::write(positive, input, output.parent_path(), *format, options);
         });
 

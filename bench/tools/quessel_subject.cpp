@@ -20,22 +20,12 @@
 #include "Brisane/segmentation/GrayMaskPixels.h"
 #include "Brisane/segmentation/InstanceAnalysis.h"
 #include "Brisane/segmentation/OnnxInstanceSegmentationBackend.h"
+#include "bench/tools/TimedStep.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace brisane;
 
 namespace {
-
-template <typename Function>
-auto timed(const char* what, Function&& function)
-{
-    const auto start = Clock::now();
-    auto result = function();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::fprintf(stderr, "%-28s %9.1f ms\n", what, ms);
-    return result;
-}
 
 ModelFolders modelFolders()
 {
@@ -66,10 +56,10 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        const Image image = timed("decode", [&] { return loadFullResolution(argv[1], DecodePriority::fullResolution); });
+        const Image image = timedStep("decode", 28, [&] { return loadFullResolution(argv[1], DecodePriority::fullResolution); });
         const SegmentationService::Segmenters segmenters{backend, nullptr};
-        timed("model load and first mask", [&] { return SegmentationService::subjectMask(image, segmenters); });
-        const Image mask = timed("subject mask", [&] { return SegmentationService::subjectMask(image, segmenters); });
+        timedStep("model load and first mask", 28, [&] { return SegmentationService::subjectMask(image, segmenters); });
+        const Image mask = timedStep("subject mask", 28, [&] { return SegmentationService::subjectMask(image, segmenters); });
         if (!cv::imwrite(argv[2], SegmentationService::maskPixels(mask))) {
             std::fprintf(stderr, "%s could not be written\n", argv[2]);
             return 1;
