@@ -14,7 +14,7 @@
 namespace brisane {
 namespace {
 
-using Case = WhiteBalanceError::Case;
+using WhiteBalanceCase = WhiteBalanceError::Case;
 using Mode = AutomaticWhiteBalanceMode;
 using test::Colour;
 
@@ -33,7 +33,7 @@ WhiteBalancePatchMeasurement measured(double x, double y, double neutralError, W
     return m;
 }
 
-std::optional<Case> failure(const std::vector<WhiteBalancePatchMeasurement>& ms, Mode mode)
+std::optional<WhiteBalanceCase> failure(const std::vector<WhiteBalancePatchMeasurement>& ms, Mode mode)
 {
     try {
         automaticWhiteBalanceEvidence(ms, mode);
@@ -100,16 +100,16 @@ TEST(AutomaticWhiteBalance, TheAverageNeedsThreeMeasurementsAtMostTwentyFourFrom
         const char* name;
         std::vector<WhiteBalancePatchMeasurement> measurements;
         Mode mode;
-        std::optional<Case> failure;
+        std::optional<WhiteBalanceCase> failure;
     };
     const Row rows[] = {
-        {"nothing measured, best", {}, Mode::bestNeutral, Case::noReliableAutomaticEvidence},
-        {"nothing measured, average", {}, Mode::averageNeutral, Case::noReliableAutomaticEvidence},
+        {"nothing measured, best", {}, Mode::bestNeutral, WhiteBalanceCase::noReliableAutomaticEvidence},
+        {"nothing measured, average", {}, Mode::averageNeutral, WhiteBalanceCase::noReliableAutomaticEvidence},
         {"two near neutral", {measured(0, 0, 1), measured(0, 0, 24.000001), measured(0, 0, 2)}, Mode::averageNeutral,
-         Case::noReliableAutomaticEvidence},
+         WhiteBalanceCase::noReliableAutomaticEvidence},
         {"too dark on average", {measured(0, 0, 1, {0.005, 0.005, 0.005}), measured(0, 0, 1, {0.005, 0.005, 0.005}),
                                  measured(0, 0, 1, {0.005, 0.005, 0.005})},
-         Mode::averageNeutral, Case::tooDark},
+         Mode::averageNeutral, WhiteBalanceCase::tooDark},
         {"one colourful patch is still a best", {measured(0, 0, 40)}, Mode::bestNeutral, std::nullopt},
     };
     for (const Row& row : rows) {
@@ -120,7 +120,7 @@ TEST(AutomaticWhiteBalance, TheAverageNeedsThreeMeasurementsAtMostTwentyFourFrom
 
 class AutomaticWhiteBalanceOnImages : public ::testing::Test {
 protected:
-    std::optional<Case> failureOn(const RenderImage& image, Mode mode)
+    std::optional<WhiteBalanceCase> failureOn(const RenderImage& image, Mode mode)
     {
         try {
             performAutomaticWhiteBalance(engine, image, NegativeConversionRecipe(), mode);
@@ -148,8 +148,8 @@ TEST_F(AutomaticWhiteBalanceOnImages, AnImageWithoutNeutralEvidenceHasNoAnswer)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOn(row.image, Mode::bestNeutral), Case::noReliableAutomaticEvidence);
-        EXPECT_EQ(failureOn(row.image, Mode::averageNeutral), Case::noReliableAutomaticEvidence);
+        EXPECT_EQ(failureOn(row.image, Mode::bestNeutral), WhiteBalanceCase::noReliableAutomaticEvidence);
+        EXPECT_EQ(failureOn(row.image, Mode::averageNeutral), WhiteBalanceCase::noReliableAutomaticEvidence);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(AutomaticWhiteBalanceOnImages, EvidenceBeyondTheSlidersIsNotConvergent)
 {
     // Strongly green: under the chroma limit of a patch, out of reach of temperature and tint.
     const RenderImage image = test::uniformImage(300, 200, test::colourOfChroma(44, true, {0.3f, 0.3f, 0.3f}, {0.05f, 0.6f, 0.05f}));
-    EXPECT_EQ(failureOn(image, Mode::bestNeutral), Case::nonConvergent);
+    EXPECT_EQ(failureOn(image, Mode::bestNeutral), WhiteBalanceCase::nonConvergent);
 }
 
 }  // namespace

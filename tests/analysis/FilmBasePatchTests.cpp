@@ -13,9 +13,9 @@ using namespace brisane::test;
 
 namespace {
 
-using Case = QSFilmBaseSampleError::Case;
+using FilmBaseCase = QSFilmBaseSampleError::Case;
 
-std::optional<Case> failure(const Image& source, CGRectCodable rect)
+std::optional<FilmBaseCase> failure(const Image& source, CGRectCodable rect)
 {
     try {
         measureFilmBasePatch(AnalysisSource(source), rect);
@@ -30,7 +30,6 @@ Image uniform(int width, int height, Linear value)
     return imageOf(width, height, [=](int, int) { return value; });
 }
 
-const Linear orange{0.8, 0.45, 0.25};
 
 }  // namespace
 
@@ -41,10 +40,10 @@ TEST(FilmBasePatch, RectangleIsClippedToTheImage)
     EXPECT_NEAR(s.normalizedRect.x, 0.95, 1e-12);
     EXPECT_NEAR(s.normalizedRect.width, 0.05, 1e-12);
     EXPECT_NEAR(s.normalizedRect.height, 0.05, 1e-12);
-    EXPECT_EQ(failure(uniform(100, 100, orange), corner), Case::rectangleTooSmall) << "5 × 5 pixels";
+    EXPECT_EQ(failure(uniform(100, 100, orange), corner), FilmBaseCase::rectangleTooSmall) << "5 × 5 pixels";
 
-    EXPECT_EQ(failure(uniform(100, 100, orange), CGRectCodable(1.5, 0.2, 0.1, 0.1)), Case::rectangleTooSmall);
-    EXPECT_EQ(failure(uniform(100, 100, orange), CGRectCodable(0.2, 0.2, 0.0, 0.5)), Case::rectangleTooSmall);
+    EXPECT_EQ(failure(uniform(100, 100, orange), CGRectCodable(1.5, 0.2, 0.1, 0.1)), FilmBaseCase::rectangleTooSmall);
+    EXPECT_EQ(failure(uniform(100, 100, orange), CGRectCodable(0.2, 0.2, 0.0, 0.5)), FilmBaseCase::rectangleTooSmall);
 }
 
 TEST(FilmBasePatch, NegativeWidthIsStandardised)
@@ -74,7 +73,7 @@ TEST(FilmBasePatch, ClippedPixelShareLimit)
             return y * 40 + x < n ? Linear{0, 0, 0} : orange;
         });
         auto result = failure(source, CGRectCodable(0, 0, 1, 1));
-        EXPECT_EQ(result == Case::clipped, fails) << clipped << " clipped pixels";
+        EXPECT_EQ(result == FilmBaseCase::clipped, fails) << clipped << " clipped pixels";
         if (!fails) {
             EXPECT_FALSE(result);
         }
@@ -84,11 +83,11 @@ TEST(FilmBasePatch, ClippedPixelShareLimit)
 TEST(FilmBasePatch, UnevenAndClippedAreReportedInOrder)
 {
     Image halves = imageOf(40, 40, [](int x, int) { return x < 20 ? Linear{0.5, 0.5, 0.5} : Linear{0.3, 0.3, 0.3}; });
-    EXPECT_EQ(failure(halves, CGRectCodable(0, 0, 1, 1)), Case::uneven);
+    EXPECT_EQ(failure(halves, CGRectCodable(0, 0, 1, 1)), FilmBaseCase::uneven);
     Image both = imageOf(40, 40, [](int x, int) {
         return x < 4 ? Linear{1, 1, 1} : x < 20 ? Linear{0.5, 0.5, 0.5} : Linear{0.3, 0.3, 0.3};
     });
-    EXPECT_EQ(failure(both, CGRectCodable(0, 0, 1, 1)), Case::clipped);
+    EXPECT_EQ(failure(both, CGRectCodable(0, 0, 1, 1)), FilmBaseCase::clipped);
 }
 
 TEST(FilmBasePatch, DensityLimit)
@@ -101,7 +100,7 @@ TEST(FilmBasePatch, DensityLimit)
         cv::Mat pixels(20, 20, CV_16UC3, cv::Scalar(c, c, c));
         Image source = makeImage(pixels, ColorSpace::displayP3());
         auto result = failure(source, CGRectCodable(0, 0, 1, 1));
-        EXPECT_EQ(result == Case::tooDense, fails) << c;
+        EXPECT_EQ(result == FilmBaseCase::tooDense, fails) << c;
     }
-    EXPECT_EQ(failure(uniform(20, 20, {0.059, 0.059, 0.059}), CGRectCodable(0, 0, 1, 1)), Case::tooDense);
+    EXPECT_EQ(failure(uniform(20, 20, {0.059, 0.059, 0.059}), CGRectCodable(0, 0, 1, 1)), FilmBaseCase::tooDense);
 }

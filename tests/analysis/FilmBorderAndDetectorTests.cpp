@@ -25,8 +25,7 @@ AnalysisRaster negativeRaster(NegativeSpec spec, int width = W, int height = H)
     return rasterOf(width, height, negativePattern(width, height, spec));
 }
 
-const Linear orange{0.8, 0.45, 0.25};
-const Linear grey{0.7, 0.7, 0.7};
+const Linear borderGrey{0.7, 0.7, 0.7};
 
 }  // namespace
 
@@ -142,12 +141,12 @@ TEST(FilmTypeDetector, Verdicts)
 {
     const AnalysisRaster colourWithOrangeRebate = negativeRaster({orange, 3, true});
     const AnalysisRaster colourTight = negativeRaster({orange, 0, true});
-    const AnalysisRaster monochromeWithRebate = negativeRaster({grey, 3, false});
-    const AnalysisRaster monochromeTight = negativeRaster({grey, 0, false});
+    const AnalysisRaster monochromeWithRebate = negativeRaster({borderGrey, 3, false});
+    const AnalysisRaster monochromeTight = negativeRaster({borderGrey, 0, false});
     // Monochrome picture whose outer tenth shows colour patches.
     const AnalysisRaster colourfulEdges =
-        rasterOf(W, H, [mono = negativePattern(W, H, {grey, 0, false}),
-                        colour = negativePattern(W, H, {grey, 0, true})](int x, int y) {
+        rasterOf(W, H, [mono = negativePattern(W, H, {borderGrey, 0, false}),
+                        colour = negativePattern(W, H, {borderGrey, 0, true})](int x, int y) {
             bool centre = x >= 24 && x < W - 24 && y >= 16 && y < H - 16;
             return centre ? mono(x, y) : colour(x, y);
         });
@@ -197,7 +196,7 @@ TEST(FilmTypeDetector, Verdicts)
 
 TEST(FilmTypeDetector, ManualOrangeSampleConfidenceAndEvidenceNumbers)
 {
-    QSFilmTypeDetection d = detectFilmType(negativeRaster({grey, 0, false}), nullptr, manual(0.8, 0.5, 0.3), 0.1);
+    QSFilmTypeDetection d = detectFilmType(negativeRaster({borderGrey, 0, false}), nullptr, manual(0.8, 0.5, 0.3), 0.1);
     EXPECT_NEAR(d.confidence, 0.95, 1e-12);
     EXPECT_NEAR(*d.filmBaseChannelRatio, 0.8 / 0.3, 1e-12);
     EXPECT_NEAR(*d.filmBaseRedGreenRatio, 1.6, 1e-12);
@@ -210,10 +209,10 @@ TEST(FilmTypeDetector, ManualOrangeSampleConfidenceAndEvidenceNumbers)
 TEST(FilmTypeDetector, ConfidencesStayWithinTheirRanges)
 {
     QSFilmTypeDetection neutral =
-        detectFilmType(negativeRaster({grey, 0, false}), nullptr, manual(0.5, 0.5, 0.48), 0.1);
+        detectFilmType(negativeRaster({borderGrey, 0, false}), nullptr, manual(0.5, 0.5, 0.48), 0.1);
     EXPECT_GT(neutral.confidence, 0.5);
     EXPECT_LE(neutral.confidence, 0.9);
-    QSFilmTypeDetection mono = detectFilmType(negativeRaster({grey, 0, false}), nullptr, std::nullopt, 0.1);
+    QSFilmTypeDetection mono = detectFilmType(negativeRaster({borderGrey, 0, false}), nullptr, std::nullopt, 0.1);
     EXPECT_GE(mono.confidence, 0.5);
     EXPECT_LE(mono.confidence, 0.72);
     QSFilmTypeDetection border = detectFilmType(negativeRaster({orange, 3, true}), nullptr, std::nullopt, 0.1);

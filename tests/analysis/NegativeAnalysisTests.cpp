@@ -26,7 +26,6 @@ public:
 };
 
 const NoFaces noFaces;
-const Linear orange{0.8, 0.45, 0.25};
 
 QSAnalysisOptions options(FilmType filmType = FilmType::automatic,
                           QSConversionProfile profile = QSConversionProfile::neutral)

@@ -34,7 +34,7 @@ private:
     std::vector<Rect> faces_;
 };
 
-const std::array<Points, 3> points{Points{0.005, 0.5, std::nullopt}, Points{0.005, 0.5, std::nullopt},
+const std::array<Points, 3> evenChannelPoints{Points{0.005, 0.5, std::nullopt}, Points{0.005, 0.5, std::nullopt},
                                    Points{0.005, 0.5, std::nullopt}};
 
 // Normalised density n (0 base … 1 tWhite over two decades) per channel, as a linear value.
@@ -80,20 +80,20 @@ TEST(ProfilePreSaturation, KeepsChannelsInRange)
 TEST(ProfileGammaOverrides, NeutralNegativeNeedsNoOverrides)
 {
     FixedFaces none({});
-    EXPECT_FALSE(profileGammaOverrides(castNegative(64, 64, 1.0), std::nullopt, points, 0.1, 1.0, none));
+    EXPECT_FALSE(profileGammaOverrides(castNegative(64, 64, 1.0), std::nullopt, evenChannelPoints, 0.1, 1.0, none));
     EXPECT_EQ(none.calls, 0) << "settled in the first pass, before faces are looked for";
 }
 
 TEST(ProfileGammaOverrides, TooFewNeutralSamplesGiveNoOverrides)
 {
     FixedFaces none({});
-    EXPECT_FALSE(profileGammaOverrides(castNegative(16, 16, 0.7), std::nullopt, points, 0.0, 1.0, none));
+    EXPECT_FALSE(profileGammaOverrides(castNegative(16, 16, 0.7), std::nullopt, evenChannelPoints, 0.0, 1.0, none));
 }
 
 TEST(ProfileGammaOverrides, ThinBlueDensitiesLowerTheBlueExponent)
 {
     FixedFaces none({});
-    auto gammas = profileGammaOverrides(castNegative(96, 64, 0.8), std::nullopt, points, 0.1, 1.0, none);
+    auto gammas = profileGammaOverrides(castNegative(96, 64, 0.8), std::nullopt, evenChannelPoints, 0.1, 1.0, none);
     ASSERT_TRUE(gammas);
     EXPECT_LT((*gammas)[2], 0.6);
     EXPECT_GT((*gammas)[0], (*gammas)[2]);
@@ -118,9 +118,9 @@ TEST(ProfileGammaOverrides, FacesPullRedGreenOnlyWithEnoughSkin)
     FixedFaces none({});
     FixedFaces tiny({Rect{2, 2, 6, 6}});    // 4 × 4 pixels after the inset: fewer than 40
     FixedFaces face({Rect{0, 0, 32, 32}});  // about 18 × 18 pixels of skin
-    auto without = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, none);
-    auto withTiny = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, tiny);
-    auto withFace = profileGammaOverrides(raster, std::nullopt, points, 0.1, 1.0, face);
+    auto without = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.1, 1.0, none);
+    auto withTiny = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.1, 1.0, tiny);
+    auto withFace = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.1, 1.0, face);
     ASSERT_TRUE(without && withTiny && withFace);
     EXPECT_EQ(*withTiny, *without);
     EXPECT_NE(*withFace, *without);
@@ -130,7 +130,7 @@ TEST(ProfileGammaOverrides, OutOfRangeInputsStayInsideTheRaster)
 {
     const AnalysisRaster raster = castNegative(96, 64, 0.8);
     FixedFaces none({});
-    const auto reference = profileGammaOverrides(raster, std::nullopt, points, 0.0, 1.0, none);
+    const auto reference = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.0, 1.0, none);
     ASSERT_TRUE(reference);
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -147,10 +147,10 @@ TEST(ProfileGammaOverrides, OutOfRangeInputsStayInsideTheRaster)
     };
     for (const Row& row : rows) {
         FixedFaces faces(row.faces);
-        EXPECT_EQ(profileGammaOverrides(raster, std::nullopt, points, row.edgeExclusion, 1.0, faces), reference)
+        EXPECT_EQ(profileGammaOverrides(raster, std::nullopt, evenChannelPoints, row.edgeExclusion, 1.0, faces), reference)
             << row.name;
     }
-    EXPECT_FALSE(profileGammaOverrides(raster, std::nullopt, points, inf, 1.0, none))
+    EXPECT_FALSE(profileGammaOverrides(raster, std::nullopt, evenChannelPoints, inf, 1.0, none))
         << "an infinite edge exclusion leaves no samples";
 }
 

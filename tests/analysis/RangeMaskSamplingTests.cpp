@@ -15,26 +15,26 @@
 namespace brisane {
 namespace {
 
-using Case = RangeMaskSampleError::Case;
+using SampleCase = RangeMaskSampleError::Case;
 using test::Colour;
 
-const RenderContext context;
-const Colour grey{0.3f, 0.3f, 0.3f};
+const RenderContext sampleContext;
+const Colour sampleGrey{0.3f, 0.3f, 0.3f};
 
-std::optional<Case> patchFailure(const RenderImage& image, double x, double y)
+std::optional<SampleCase> patchFailure(const RenderImage& image, double x, double y)
 {
     try {
-        performRangeMaskPatchMeasurement(context, image, x, y);
+        performRangeMaskPatchMeasurement(sampleContext, image, x, y);
         return std::nullopt;
     } catch (const RangeMaskSampleError& error) {
         return error.errorCase();
     }
 }
 
-std::optional<Case> regionFailure(const RenderImage& image, const Rect& rect)
+std::optional<SampleCase> regionFailure(const RenderImage& image, const Rect& rect)
 {
     try {
-        performRangeMaskRegionMeasurement(context, image, rect);
+        performRangeMaskRegionMeasurement(sampleContext, image, rect);
         return std::nullopt;
     } catch (const RangeMaskSampleError& error) {
         return error.errorCase();
@@ -50,19 +50,19 @@ double labDistance(Colour p, Colour q)
 
 TEST(RangeMaskSampleErrors, SayWhatToDo)
 {
-    EXPECT_STREQ(RangeMaskSampleError(Case::insufficientSupport).what(), "Choose a point farther inside the photograph.");
-    EXPECT_STREQ(RangeMaskSampleError(Case::clipped).what(),
+    EXPECT_STREQ(RangeMaskSampleError(SampleCase::insufficientSupport).what(), "Choose a point farther inside the photograph.");
+    EXPECT_STREQ(RangeMaskSampleError(SampleCase::clipped).what(),
                  "That patch is clipped. Choose an area with recoverable detail.");
-    EXPECT_STREQ(RangeMaskSampleError(Case::tooDark).what(), "That patch is too dark to measure reliably.");
-    EXPECT_STREQ(RangeMaskSampleError(Case::nonFinite).what(), "That patch could not be measured.");
-    EXPECT_EQ(RangeMaskSampleError(Case::clipped), RangeMaskSampleError(Case::clipped));
+    EXPECT_STREQ(RangeMaskSampleError(SampleCase::tooDark).what(), "That patch is too dark to measure reliably.");
+    EXPECT_STREQ(RangeMaskSampleError(SampleCase::nonFinite).what(), "That patch could not be measured.");
+    EXPECT_EQ(RangeMaskSampleError(SampleCase::clipped), RangeMaskSampleError(SampleCase::clipped));
 }
 
 TEST(RangeMaskPatch, AUniformPatchIsItsOwnColourWithTheSmallestTolerance)
 {
     const Colour green{0.1f, 0.3f, 0.05f};
     const RangeMaskPatchMeasurement m =
-        performRangeMaskPatchMeasurement(context, test::uniformImage(400, 300, green), 0.3, 0.6);
+        performRangeMaskPatchMeasurement(sampleContext, test::uniformImage(400, 300, green), 0.3, 0.6);
     const auto lab = labFromLinearRGB(green[0], green[1], green[2]);
     EXPECT_EQ(m.sourceX, 0.3);
     EXPECT_EQ(m.sourceY, 0.6);
@@ -83,7 +83,7 @@ TEST(RangeMaskPatch, TheToleranceFollowsTheSpreadOfThePatch)
     // The three rightmost columns of the disk (17 of its 81 pixels) hold another colour: the
     // medians stay on the grey, and the 90th percentile of the distances falls among them.
     auto patchWith = [](Colour other) {
-        return test::measuringImageOf(101, 101, [=](int x, int) { return x >= 53 ? other : grey; });
+        return test::measuringImageOf(101, 101, [=](int x, int) { return x >= 53 ? other : sampleGrey; });
     };
     struct Row {
         const char* name;
@@ -92,18 +92,18 @@ TEST(RangeMaskPatch, TheToleranceFollowsTheSpreadOfThePatch)
     };
     const Colour near{0.34f, 0.3f, 0.27f};
     const Row rows[] = {
-        {"a small spread", near, 1.15 * labDistance(near, grey)},
+        {"a small spread", near, 1.15 * labDistance(near, sampleGrey)},
         {"a wide one is held to 36", {0.6f, 0.1f, 0.05f}, 36},
-        {"none", grey, 4},
+        {"none", sampleGrey, 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const RangeMaskPatchMeasurement m = performRangeMaskPatchMeasurement(context, patchWith(row.other), 0.5, 0.5);
+        const RangeMaskPatchMeasurement m = performRangeMaskPatchMeasurement(sampleContext, patchWith(row.other), 0.5, 0.5);
         EXPECT_NEAR(m.sample.lightness, labFromLinearRGB(0.3, 0.3, 0.3)[0], 1e-5);
         EXPECT_NEAR(m.suggestedColorTolerance, row.tolerance, 1e-4);
     }
     EXPECT_GT(rows[0].tolerance, 4);
-    EXPECT_GT(labDistance(rows[1].other, grey) * 1.15, 36);
+    EXPECT_GT(labDistance(rows[1].other, sampleGrey) * 1.15, 36);
 }
 
 TEST(RangeMaskPatch, TheTestsRunInOrderWithTheirOwnDarknessLimit)
@@ -112,19 +112,19 @@ TEST(RangeMaskPatch, TheTestsRunInOrderWithTheirOwnDarknessLimit)
         const char* name;
         RenderImage image;
         double x, y;
-        std::optional<Case> failure;
+        std::optional<SampleCase> failure;
     };
     const Row rows[] = {
-        {"left edge, half the disk", test::uniformImage(300, 300, grey), 0, 0.5, Case::insufficientSupport},
-        {"a corner", test::uniformImage(300, 300, grey), 0, 0, Case::insufficientSupport},
-        {"outside", test::uniformImage(300, 300, grey), 0.5, 1.01, Case::insufficientSupport},
-        {"NaN", test::uniformImage(300, 300, grey), std::nan(""), 0.5, Case::insufficientSupport},
-        {"one pixel", test::uniformImage(1, 1, grey), 0.5, 0.5, Case::insufficientSupport},
-        {"clipped", test::uniformImage(300, 300, {1, 0.5f, 0.5f}), 0.5, 0.5, Case::clipped},
+        {"left edge, half the disk", test::uniformImage(300, 300, sampleGrey), 0, 0.5, SampleCase::insufficientSupport},
+        {"a corner", test::uniformImage(300, 300, sampleGrey), 0, 0, SampleCase::insufficientSupport},
+        {"outside", test::uniformImage(300, 300, sampleGrey), 0.5, 1.01, SampleCase::insufficientSupport},
+        {"NaN", test::uniformImage(300, 300, sampleGrey), std::nan(""), 0.5, SampleCase::insufficientSupport},
+        {"one pixel", test::uniformImage(1, 1, sampleGrey), 0.5, 0.5, SampleCase::insufficientSupport},
+        {"clipped", test::uniformImage(300, 300, {1, 0.5f, 0.5f}), 0.5, 0.5, SampleCase::clipped},
         {"not finite", test::uniformImage(300, 300, {test::notANumber, 0.5f, 0.5f}), 0.5, 0.5,
-         Case::insufficientSupport},
+         SampleCase::insufficientSupport},
         {"dark, but measurable", test::uniformImage(300, 300, {0.005f, 0.005f, 0.005f}), 0.5, 0.5, std::nullopt},
-        {"too dark", test::uniformImage(300, 300, {0.0019f, 0.0019f, 0.0019f}), 0.5, 0.5, Case::tooDark},
+        {"too dark", test::uniformImage(300, 300, {0.0019f, 0.0019f, 0.0019f}), 0.5, 0.5, SampleCase::tooDark},
         {"colourful is fine", test::uniformImage(300, 300, {0.6f, 0.02f, 0.02f}), 0.5, 0.5, std::nullopt},
     };
     for (const Row& row : rows) {
@@ -133,13 +133,13 @@ TEST(RangeMaskPatch, TheTestsRunInOrderWithTheirOwnDarknessLimit)
     }
     // The white-balance picker refuses what a range sample takes.
     EXPECT_THROW(
-        performWhiteBalancePatchMeasurement(context, test::uniformImage(300, 300, {0.005f, 0.005f, 0.005f}), 0.5, 0.5),
+        performWhiteBalancePatchMeasurement(sampleContext, test::uniformImage(300, 300, {0.005f, 0.005f, 0.005f}), 0.5, 0.5),
         WhiteBalanceError);
 }
 
 TEST(RangeMaskRegion, ABoxIsClampedToTheFrameAndVisitedOnAGrid)
 {
-    const RenderImage frame = test::uniformImage(2000, 1000, grey);
+    const RenderImage frame = test::uniformImage(2000, 1000, sampleGrey);
     struct Row {
         const char* name;
         Rect rect;
@@ -157,7 +157,7 @@ TEST(RangeMaskRegion, ABoxIsClampedToTheFrameAndVisitedOnAGrid)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(context, frame, row.rect);
+        const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(sampleContext, frame, row.rect);
         EXPECT_NEAR(m.sourceRect.x, row.clamped.x, 1e-12);
         EXPECT_NEAR(m.sourceRect.y, row.clamped.y, 1e-12);
         EXPECT_NEAR(m.sourceRect.width, row.clamped.width, 1e-12);
@@ -167,31 +167,31 @@ TEST(RangeMaskRegion, ABoxIsClampedToTheFrameAndVisitedOnAGrid)
     }
     // A box 1000 pixels wide is visited every 11th pixel: 91 columns.
     const RangeMaskRegionMeasurement wide =
-        performRangeMaskRegionMeasurement(context, test::uniformImage(1000, 50, grey), Rect{0, 0, 1, 1});
+        performRangeMaskRegionMeasurement(sampleContext, test::uniformImage(1000, 50, sampleGrey), Rect{0, 0, 1, 1});
     EXPECT_EQ(wide.sampledPixelCount, 91 * 50);
 }
 
 TEST(RangeMaskRegion, BoxesThatAreTooSmallOrOutsideAreRefused)
 {
     // On a 6000-pixel frame the larger side needs 24 pixels.
-    const RenderImage large = test::uniformImage(6000, 4000, grey);
+    const RenderImage large = test::uniformImage(6000, 4000, sampleGrey);
     auto columns = [](int count) { return Rect{3000.0 / 5999, 0.5, (count - 1) / 5999.0, 0.001}; };
     struct Row {
         const char* name;
         RenderImage image;
         Rect rect;
-        std::optional<Case> failure;
+        std::optional<SampleCase> failure;
     };
     const Row rows[] = {
         {"24 pixels wide", large, columns(24), std::nullopt},
-        {"23 pixels wide", large, columns(23), Case::insufficientSupport},
-        {"wholly above", large, Rect{0.2, -0.5, 0.3, 0.5}, Case::insufficientSupport},
-        {"wholly right", large, Rect{1.0, 0.2, 0.3, 0.5}, Case::insufficientSupport},
-        {"empty", large, Rect{0.2, 0.2, 0, 0.5}, Case::insufficientSupport},
-        {"not finite", large, Rect{0.2, 0.2, NAN, 0.5}, Case::nonFinite},
-        {"an image under one pixel", test::uniformImage(0, 10, grey), Rect{0, 0, 1, 1}, Case::nonFinite},
-        {"fewer than 48 kept", test::uniformImage(47, 1, grey), Rect{0, 0, 1, 1}, Case::insufficientSupport},
-        {"48 kept", test::uniformImage(48, 1, grey), Rect{0, 0, 1, 1}, std::nullopt},
+        {"23 pixels wide", large, columns(23), SampleCase::insufficientSupport},
+        {"wholly above", large, Rect{0.2, -0.5, 0.3, 0.5}, SampleCase::insufficientSupport},
+        {"wholly right", large, Rect{1.0, 0.2, 0.3, 0.5}, SampleCase::insufficientSupport},
+        {"empty", large, Rect{0.2, 0.2, 0, 0.5}, SampleCase::insufficientSupport},
+        {"not finite", large, Rect{0.2, 0.2, NAN, 0.5}, SampleCase::nonFinite},
+        {"an image under one pixel", test::uniformImage(0, 10, sampleGrey), Rect{0, 0, 1, 1}, SampleCase::nonFinite},
+        {"fewer than 48 kept", test::uniformImage(47, 1, sampleGrey), Rect{0, 0, 1, 1}, SampleCase::insufficientSupport},
+        {"48 kept", test::uniformImage(48, 1, sampleGrey), Rect{0, 0, 1, 1}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,8 +202,8 @@ TEST(RangeMaskRegion, BoxesThatAreTooSmallOrOutsideAreRefused)
 TEST(RangeMaskRegion, ClippedPixelsAreCountedButNeverRefused)
 {
     // The left half clipped, the right half grey; every other column and row is visited.
-    const RenderImage image = test::measuringImageOf(192, 100, [](int x, int) { return x < 96 ? Colour{1, 1, 1} : grey; });
-    const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(context, image, Rect{0, 0, 1, 1});
+    const RenderImage image = test::measuringImageOf(192, 100, [](int x, int) { return x < 96 ? Colour{1, 1, 1} : sampleGrey; });
+    const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(sampleContext, image, Rect{0, 0, 1, 1});
     EXPECT_EQ(m.sampledPixelCount, 96 * 50);
     EXPECT_EQ(m.clippedPixelCount, 48 * 50);
     EXPECT_EQ(m.validPixelCount, 48 * 50);
@@ -214,7 +214,7 @@ TEST(RangeMaskRegion, PercentilesAndRepresentativesDescribeTheBox)
 {
     // A uniform box: one sample, the smallest tolerance.
     const RangeMaskRegionMeasurement uniform =
-        performRangeMaskRegionMeasurement(context, test::uniformImage(100, 100, grey), Rect{0, 0, 1, 1});
+        performRangeMaskRegionMeasurement(sampleContext, test::uniformImage(100, 100, sampleGrey), Rect{0, 0, 1, 1});
     ASSERT_EQ(uniform.colorSamples.size(), 1u);
     EXPECT_EQ(uniform.suggestedColorTolerance, 4);
     EXPECT_NEAR(uniform.luminanceLower, 0.3, 1e-6);
@@ -227,7 +227,7 @@ TEST(RangeMaskRegion, PercentilesAndRepresentativesDescribeTheBox)
         const float v = 0.01f * float(fromTop);
         return Colour{v, v, v};
     });
-    const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(context, ramp, Rect{0, 0, 1, 1});
+    const RangeMaskRegionMeasurement m = performRangeMaskRegionMeasurement(sampleContext, ramp, Rect{0, 0, 1, 1});
     auto lightness = [](double v) { return labFromLinearRGB(v, v, v)[0] / 100; };
     // Indices round(94 · 0.02) = 2, round(94 · 0.98) = 92, round(94 · 0.25) = 24, round(94 · 0.75) = 71.
     EXPECT_NEAR(m.luminanceLower, 0.02, 1e-6);

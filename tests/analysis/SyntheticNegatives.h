@@ -18,6 +18,9 @@ namespace brisane::test {
 using Linear = std::array<double, 3>;
 using LinearAt = std::function<Linear(int x, int y)>;
 
+// The orange of a colour negative's film base, in linear light.
+inline const Linear orange{0.8, 0.45, 0.25};
+
 // The 16-bit code of a linear value with the sRGB curve (clamped to 0…1).
 inline std::uint16_t codeOf(double linear)
 {

@@ -14,16 +14,16 @@
 namespace brisane {
 namespace {
 
-using Case = WhiteBalanceError::Case;
+using WhiteBalanceCase = WhiteBalanceError::Case;
 using test::Colour;
 
-const Colour grey{0.3f, 0.3f, 0.3f};
-const RenderContext context;
+const Colour patchGrey{0.3f, 0.3f, 0.3f};
+const RenderContext patchContext;
 
-std::optional<Case> failure(const RenderImage& image, double x, double y)
+std::optional<WhiteBalanceCase> failure(const RenderImage& image, double x, double y)
 {
     try {
-        performWhiteBalancePatchMeasurement(context, image, x, y);
+        performWhiteBalancePatchMeasurement(patchContext, image, x, y);
         return std::nullopt;
     } catch (const WhiteBalanceError& error) {
         return error.errorCase();
@@ -74,18 +74,18 @@ TEST(MeasurementPatchGeometry, TheDiskCountsEveryOffsetWithinTheRadius)
             return test::measuringImageOf(row.longEdge, height, [=](int x, int fromTop) {
                 const int dx = x - row.longEdge / 2, dy = fromTop - height / 2;
                 const bool inDisk = dx * dx + dy * dy <= row.radius * row.radius;
-                return inDisk && diskRank(dx, dy, row.radius) < unusable ? Colour{test::notANumber, 0, 0} : grey;
+                return inDisk && diskRank(dx, dy, row.radius) < unusable ? Colour{test::notANumber, 0, 0} : patchGrey;
             });
         };
         const double x = double(row.longEdge / 2) / (row.longEdge - 1), y = double(height / 2) / (height - 1);
         const int count = int(diskOffsetCount(row.radius));
         const WhiteBalancePatchMeasurement m =
-            performWhiteBalancePatchMeasurement(context, withUnusable(count - row.needed), x, y);
+            performWhiteBalancePatchMeasurement(patchContext, withUnusable(count - row.needed), x, y);
         EXPECT_EQ(m.radiusPixels, row.radius);
         EXPECT_EQ(m.expectedPixelCount, count);
         EXPECT_EQ(m.inBoundsPixelCount, count);
         EXPECT_EQ(m.validPixelCount, row.needed);
-        EXPECT_EQ(failure(withUnusable(count - row.needed + 1), x, y), Case::insufficientSupport);
+        EXPECT_EQ(failure(withUnusable(count - row.needed + 1), x, y), WhiteBalanceCase::insufficientSupport);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(MeasurementPatchGeometry, PointsOnTheEdgesAreAcceptedAndOthersOutsideRefuse
             EXPECT_EQ(patch->centreX, row.centreX);
             EXPECT_EQ(patch->centreY, row.centreY);
         } else {
-            EXPECT_EQ(failure(test::uniformImage(200, 100, grey), row.x, row.y), Case::insufficientSupport);
+            EXPECT_EQ(failure(test::uniformImage(200, 100, patchGrey), row.x, row.y), WhiteBalanceCase::insufficientSupport);
         }
     }
     EXPECT_FALSE(measurementPatch(PixelRect{0, 0, 0, 10}, 0.5, 0.5));
@@ -125,7 +125,7 @@ TEST(MeasurementPatchGeometry, PointsOnTheEdgesAreAcceptedAndOthersOutsideRefuse
 TEST(WhiteBalancePatch, AGreyPatchIsMeasuredWithItsCountsAndMedians)
 {
     const WhiteBalancePatchMeasurement m =
-        performWhiteBalancePatchMeasurement(context, test::uniformImage(400, 300, grey), 0.25, 0.75);
+        performWhiteBalancePatchMeasurement(patchContext, test::uniformImage(400, 300, patchGrey), 0.25, 0.75);
     EXPECT_EQ(m.sourceX, 0.25);
     EXPECT_EQ(m.sourceY, 0.75);
     EXPECT_EQ(m.radiusPixels, 5);
@@ -134,8 +134,8 @@ TEST(WhiteBalancePatch, AGreyPatchIsMeasuredWithItsCountsAndMedians)
     EXPECT_EQ(m.validPixelCount, 81);
     EXPECT_EQ(m.clippedPixelCount, 0);
     EXPECT_EQ(m.clippedFraction, 0);
-    EXPECT_DOUBLE_EQ(m.rgb.red, double(grey[0]));
-    EXPECT_DOUBLE_EQ(m.rgb.blue, double(grey[2]));
+    EXPECT_DOUBLE_EQ(m.rgb.red, double(patchGrey[0]));
+    EXPECT_DOUBLE_EQ(m.rgb.blue, double(patchGrey[2]));
     EXPECT_NEAR(m.linearLuminance, 0.3, 1e-6);
     EXPECT_LT(m.sampleChroma, 1e-4);
     EXPECT_EQ(m.neutralError, m.sampleChroma);
@@ -145,11 +145,11 @@ TEST(WhiteBalancePatch, TheMediansIgnoreAFewOddPixels)
 {
     // Twenty bright red pixels in a patch of 81: the medians stay on the grey.
     const RenderImage image = test::measuringImageOf(200, 200, [](int x, int y) {
-        return (x + 3 * y) % 4 == 0 && x > 96 ? Colour{0.9f, 0.1f, 0.1f} : grey;
+        return (x + 3 * y) % 4 == 0 && x > 96 ? Colour{0.9f, 0.1f, 0.1f} : patchGrey;
     });
-    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(context, image, 0.5, 0.5);
-    EXPECT_EQ(m.rgb.red, double(grey[0]));
-    EXPECT_EQ(m.rgb.green, double(grey[1]));
+    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(patchContext, image, 0.5, 0.5);
+    EXPECT_EQ(m.rgb.red, double(patchGrey[0]));
+    EXPECT_EQ(m.rgb.green, double(patchGrey[1]));
 }
 
 TEST(WhiteBalancePatch, TheTestsRunInOrderWithTheirLimitsIncluded)
@@ -173,7 +173,7 @@ TEST(WhiteBalancePatch, TheTestsRunInOrderWithTheirLimitsIncluded)
                         ++clippedSoFar;
                 }
             const bool inDisk = (px - 9) * (px - 9) + dy * dy <= 196;
-            return inDisk && clippedSoFar < count ? Colour{1.0f, 0.3f, 0.3f} : grey;
+            return inDisk && clippedSoFar < count ? Colour{1.0f, 0.3f, 0.3f} : patchGrey;
         });
     };
     const Colour darkest{0.01000001f, 0.01000001f, 0.01000001f};
@@ -182,29 +182,29 @@ TEST(WhiteBalancePatch, TheTestsRunInOrderWithTheirLimitsIncluded)
         const char* name;
         RenderImage image;
         double x, y;
-        std::optional<Case> failure;
+        std::optional<WhiteBalanceCase> failure;
     };
     const Row rows[] = {
         {"exactly 2 % clipped", clippedColumns(11), x, y, std::nullopt},
-        {"one clipped pixel more", clippedColumns(12), x, y, Case::clipped},
-        {"a corner", test::uniformImage(300, 300, grey), 0, 0, Case::insufficientSupport},
-        {"one pixel", test::uniformImage(1, 1, grey), 0.5, 0.5, Case::insufficientSupport},
-        {"clipped before support", test::uniformImage(300, 300, {1, 1, 1}), 0, 0, Case::clipped},
-        {"support before darkness", test::uniformImage(300, 300, {0, 0, 0}), 0, 0, Case::insufficientSupport},
+        {"one clipped pixel more", clippedColumns(12), x, y, WhiteBalanceCase::clipped},
+        {"a corner", test::uniformImage(300, 300, patchGrey), 0, 0, WhiteBalanceCase::insufficientSupport},
+        {"one pixel", test::uniformImage(1, 1, patchGrey), 0.5, 0.5, WhiteBalanceCase::insufficientSupport},
+        {"clipped before support", test::uniformImage(300, 300, {1, 1, 1}), 0, 0, WhiteBalanceCase::clipped},
+        {"support before darkness", test::uniformImage(300, 300, {0, 0, 0}), 0, 0, WhiteBalanceCase::insufficientSupport},
         {"darkest accepted", test::uniformImage(300, 300, darkest), 0.5, 0.5, std::nullopt},
-        {"too dark", test::uniformImage(300, 300, tooDarkGrey), 0.5, 0.5, Case::tooDark},
-        {"darkness before colourfulness", test::uniformImage(300, 300, {0.02f, 0.0f, 0.0f}), 0.5, 0.5, Case::tooDark},
+        {"too dark", test::uniformImage(300, 300, tooDarkGrey), 0.5, 0.5, WhiteBalanceCase::tooDark},
+        {"darkness before colourfulness", test::uniformImage(300, 300, {0.02f, 0.0f, 0.0f}), 0.5, 0.5, WhiteBalanceCase::tooDark},
         {"chroma just under 45", test::uniformImage(300, 300, test::colourOfChroma(45, true)), 0.5, 0.5, std::nullopt},
         {"chroma just over 45", test::uniformImage(300, 300, test::colourOfChroma(45, false)), 0.5, 0.5,
-         Case::tooSaturated},
+         WhiteBalanceCase::tooSaturated},
         {"infinite channels", test::uniformImage(300, 300, {INFINITY, 0.3f, 0.3f}), 0.5, 0.5,
-         Case::insufficientSupport},
+         WhiteBalanceCase::insufficientSupport},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(failure(row.image, row.x, row.y), row.failure);
     }
-    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(context, clippedColumns(11), x, y);
+    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(patchContext, clippedColumns(11), x, y);
     EXPECT_EQ(m.inBoundsPixelCount, 550);
     EXPECT_EQ(m.clippedPixelCount, 11);
     EXPECT_EQ(m.clippedFraction, 0.02);
@@ -218,9 +218,9 @@ TEST(WhiteBalancePatch, APixelThatIsNotFiniteIsInBoundsButNeitherValidNorClipped
             return Colour{test::notANumber, 0.3f, 0.3f};
         if (y == 151 && x == 150)
             return Colour{0.3f, -INFINITY, 0.3f};
-        return grey;
+        return patchGrey;
     });
-    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(context, image, 0.5, 150.0 / 299);
+    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(patchContext, image, 0.5, 150.0 / 299);
     EXPECT_EQ(m.inBoundsPixelCount, 81);
     EXPECT_EQ(m.validPixelCount, 75);
     EXPECT_EQ(m.clippedPixelCount, 0);
@@ -234,9 +234,9 @@ TEST(WhiteBalancePatch, ABoxCutByTheTopBorderTakesItsDiskMirroredWithinTheBox)
     // rows 12 and 11 below the centre (1 + 9 pixels), not 3 and 2 above it (23 + 23).
     const int width = 4000, height = 40;
     const RenderImage image = test::measuringImageOf(width, height, [](int, int fromTop) {
-        return fromTop < 2 ? Colour{test::notANumber, 0, 0} : grey;
+        return fromTop < 2 ? Colour{test::notANumber, 0, 0} : patchGrey;
     });
-    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(context, image, 0.5, 3.0 / (height - 1));
+    const WhiteBalancePatchMeasurement m = performWhiteBalancePatchMeasurement(patchContext, image, 0.5, 3.0 / (height - 1));
     std::int64_t geometric = 0;
     for (int dy = -12; dy <= 3; ++dy)
         for (int dx = -12; dx <= 12; ++dx)

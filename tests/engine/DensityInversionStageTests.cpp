@@ -20,7 +20,7 @@ using test::imageOf;
 using test::onePixel;
 using test::renderOne;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inversionNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A pixel given in linear Display P3, as a working-space image.
 RenderImage p3Pixel(Rgba p) { return colorMatchedToWorkingSpace(onePixel(p), NamedColorSpace::linearDisplayP3); }
@@ -30,7 +30,7 @@ Rgba renderP3(const RenderImage& image)
     return renderOne(colorMatchedFromWorkingSpace(image, NamedColorSpace::linearDisplayP3));
 }
 
-Rgba grey(float v) { return {v, v, v, 1}; }
+Rgba greyPixel(float v) { return {v, v, v, 1}; }
 
 using Channel = DensityEndpoints::Channel;
 DensityEndpoints points3(Channel r, Channel g, Channel b) { return DensityEndpoints{{r, g, b}}; }
@@ -81,7 +81,7 @@ TEST(DensityCurves, RendersPerChannelInDisplayP3)
     // Red (0.1, 0.8), green and blue with other points: a P3 grey of transmittance √0.08
     // lands in the middle of red's range.
     const double t = std::sqrt(0.08);
-    RenderImage out = applyDensityCurves(p3Pixel(grey(float(t))), 0.1, 0.8, 0.1, 6.4, 0.3, 0.8);
+    RenderImage out = applyDensityCurves(p3Pixel(greyPixel(float(t))), 0.1, 0.8, 0.1, 6.4, 0.3, 0.8);
     Rgba p = renderP3(out);
     EXPECT_NEAR(p.r, 0.5, 1e-3);
     EXPECT_NEAR(p.g, std::log10(6.4 / t) / std::log10(64), 1e-3);
@@ -179,7 +179,7 @@ TEST(PrintCurves, EndsAndProfiles)
 
 TEST(PrintCurves, RendersAHandValue)
 {
-    Rgba p = renderP3(applyPrintCurves(p3Pixel(grey(0.5f)), std::nullopt, std::nullopt, std::nullopt,
+    Rgba p = renderP3(applyPrintCurves(p3Pixel(greyPixel(0.5f)), std::nullopt, std::nullopt, std::nullopt,
                                        QSConversionProfile::neutral));
     test::expectRgbaNear(p, {0.33436f, 0.33436f, 0.33436f, 1}, 2e-4f);
 }
@@ -189,11 +189,11 @@ TEST(PrintCurves, RendersAHandValue)
 TEST(DensityStageRecords, RecipeAndAnalysisFormsReadTheirFields)
 {
     NegativeConversionRecipe recipe;
-    RenderImage input = onePixel(grey(0.0039359f));
+    RenderImage input = onePixel(greyPixel(0.0039359f));
     EXPECT_TRUE(applyToneBands(input, recipe, ToneBandSpace::linearSRGB, 0.87, 0.35).isSameImage(input));
     recipe.shadows = 100;
     test::expectRgbaNear(renderOne(applyToneBands(input, recipe, ToneBandSpace::linearSRGB, 0.87, 0.35)),
-                         grey(0.024515f), 3e-4f);
+                         greyPixel(0.024515f), 3e-4f);
     EXPECT_EQ(ToneBandAmounts::of(recipe), (ToneBandAmounts{100, 0, 0, 0}));
 
     NegativeAutoAnalysis::ChannelPoints red{0.1, 0.8, std::nullopt}, green{0.2, 0.9, 0.5}, blue{0.05, 0.7, 0.7};
@@ -212,7 +212,7 @@ TEST(DensityStageRecords, RecipeAndAnalysisFormsReadTheirFields)
 
 TEST(ToneBands, NeutralAmountsReturnTheSameImage)
 {
-    RenderImage input = onePixel(grey(0.3f));
+    RenderImage input = onePixel(greyPixel(0.3f));
     EXPECT_TRUE(applyToneBands(input, ToneBandAmounts{}, ToneBandSpace::linearSRGB, 0.87, 0.35).isSameImage(input));
     EXPECT_TRUE(applyToneBands(input, ToneBandAmounts{}, ToneBandSpace::linearDisplayP3, 0.95, 0.25).isSameImage(input));
 }
@@ -241,12 +241,12 @@ TEST(ToneBands, OffsetTable)
 TEST(ToneBands, ShadowsRaiseAnEncodedValueByTwelveHundredths)
 {
     // Encoded 0.05 (linear 0.0039359) comes out as encoded 0.17 (linear 0.024515).
-    RenderImage out = applyToneBands(onePixel(grey(0.0039359f)), {100, 0, 0, 0}, ToneBandSpace::linearSRGB, 0.87, 0.35);
-    test::expectRgbaNear(renderOne(out), grey(0.024515f), 3e-4f);
+    RenderImage out = applyToneBands(onePixel(greyPixel(0.0039359f)), {100, 0, 0, 0}, ToneBandSpace::linearSRGB, 0.87, 0.35);
+    test::expectRgbaNear(renderOne(out), greyPixel(0.024515f), 3e-4f);
     // Encoded 0.3 is beyond the shadows band.
     const float linear03 = float(std::pow((0.3 + 0.055) / 1.055, 2.4));
-    RenderImage far = applyToneBands(onePixel(grey(linear03)), {100, 0, 0, 0}, ToneBandSpace::linearSRGB, 0.87, 0.35);
-    test::expectRgbaNear(renderOne(far), grey(linear03), 2e-5f);
+    RenderImage far = applyToneBands(onePixel(greyPixel(linear03)), {100, 0, 0, 0}, ToneBandSpace::linearSRGB, 0.87, 0.35);
+    test::expectRgbaNear(renderOne(far), greyPixel(linear03), 2e-5f);
 }
 
 // --- combined curves ------------------------------------------------------------------------
@@ -274,7 +274,7 @@ TEST(CombinedCurves, FusedCurveMatchesTheStagesOneByOne)
     };
     std::vector<Rgba> pixels;
     for (float t : {0.06f, 0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.75f})
-        pixels.push_back(grey(t));
+        pixels.push_back(greyPixel(t));
     pixels.push_back({0.2f, 0.4f, 0.15f, 1});
     RenderImage input = imageOf(int(pixels.size()), 1, pixels);
     const PixelRect region{0, 0, int(pixels.size()), 1};
@@ -292,8 +292,8 @@ TEST(CombinedCurves, FusedCurveMatchesTheStagesOneByOne)
 TEST(CombinedCurves, FusedCurveHandValue)
 {
     // t = √0.08 is density 0.5 for (0.1, 0.8); the print of 0.5 with exponent 0.6 is 0.33436.
-    RenderImage out = applyDensityPrintAndToneBands(p3Pixel(grey(float(std::sqrt(0.08)))), uniformPoints(0.1, 0.8), {});
-    test::expectRgbaNear(renderP3(out), grey(0.33436f), 1e-3f);
+    RenderImage out = applyDensityPrintAndToneBands(p3Pixel(greyPixel(float(std::sqrt(0.08)))), uniformPoints(0.1, 0.8), {});
+    test::expectRgbaNear(renderP3(out), greyPixel(0.33436f), 1e-3f);
 }
 
 TEST(CombinedCurves, OrangeBaseNegativeBecomesANeutralPositive)
@@ -311,11 +311,11 @@ TEST(CombinedCurves, OrangeBaseNegativeBecomesANeutralPositive)
     PixelBuffer out = render(colorMatchedFromWorkingSpace(applyDensityPrintAndToneBands(negative, points, {}),
                                                           NamedColorSpace::linearDisplayP3),
                              {0, 0, 3, 1});
-    test::expectRgbaNear(test::pixelAt(out, 0, 0), grey(0), 1e-4f);
-    test::expectRgbaNear(test::pixelAt(out, 1, 0), grey(0.33436f), 1e-3f);
+    test::expectRgbaNear(test::pixelAt(out, 0, 0), greyPixel(0), 1e-4f);
+    test::expectRgbaNear(test::pixelAt(out, 1, 0), greyPixel(0.33436f), 1e-3f);
     // Near x = 0.03 the 1024 samples are 0.001 apart on a steep logarithm: the linear
     // interpolation between them falls short of 1 by a few thousandths.
-    test::expectRgbaNear(test::pixelAt(out, 2, 0), grey(1), 6e-3f);
+    test::expectRgbaNear(test::pixelAt(out, 2, 0), greyPixel(1), 6e-3f);
 }
 
 // --- properties over every density stage ----------------------------------------------------
@@ -355,7 +355,7 @@ TEST(DensityStageProperties, GreyStaysGrey)
 {
     std::vector<Rgba> greys;
     for (float v : {0.0f, 0.02f, 0.1f, 0.3f, 0.5f, 0.8f, 1.0f})
-        greys.push_back(grey(v));
+        greys.push_back(greyPixel(v));
     RenderImage input = imageOf(int(greys.size()), 1, greys);
     for (const StageCase& stage : densityStages()) {
         PixelBuffer out = render(stage.build(input), {0, 0, int(greys.size()), 1});
@@ -370,7 +370,7 @@ TEST(DensityStageProperties, GreyStaysGrey)
 
 TEST(DensityStageProperties, OutputStaysFiniteForExtremeInput)
 {
-    const std::vector<Rgba> pixels{grey(0), grey(-1), grey(1e30f), {1e30f, -1e30f, 0.5f, 1}, grey(nan), {nan, 0.5f, 2, 1}};
+    const std::vector<Rgba> pixels{greyPixel(0), greyPixel(-1), greyPixel(1e30f), {1e30f, -1e30f, 0.5f, 1}, greyPixel(inversionNaN), {inversionNaN, 0.5f, 2, 1}};
     RenderImage input = imageOf(int(pixels.size()), 1, pixels);
     for (const StageCase& stage : densityStages()) {
         PixelBuffer out = render(stage.build(input), {0, 0, int(pixels.size()), 1});
@@ -408,7 +408,7 @@ TEST(ClippedChannelReconstructionStage, RebuildsOnlyTheClippedChannelAndCounts)
 
 TEST(ClippedChannelReconstructionStage, RefusesAChannelItCannotSelect)
 {
-    RenderImage input = onePixel(grey(0.5f));
+    RenderImage input = onePixel(greyPixel(0.5f));
     for (auto [channel, donor] : {std::pair{3, 1}, std::pair{0, -1}}) {
         try {
             applyClippedChannelReconstruction(input, channel, donor, 0.4, 1.1);

@@ -11,7 +11,7 @@
 namespace brisane {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double numericsNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(DensityCurve, edgeCases)
 {
@@ -33,10 +33,10 @@ TEST(DensityCurve, edgeCases)
         {"an override exponent", 0.8 / std::pow(8, 0.5), 0.1, 0.8, 1.0, (0.5 - 0.12) / 0.88, 1e-12},
         {"t of 0 counts as 1e-5", 0, 0.1, 0.8, std::nullopt, 1, 0},
         // Degenerate points give what the render's density curve draws for them: black.
-        {"a NaN base is 0", 0.5, 0.1, nan, std::nullopt, 0, 0},
+        {"a NaN base is 0", 0.5, 0.1, numericsNaN, std::nullopt, 0, 0},
         {"a negative base is 0", 0.5, 0.1, -0.8, std::nullopt, 0, 0},
-        {"a NaN transmittance is 0", nan, 0.1, 0.8, std::nullopt, 0, 0},
-        {"a NaN exponent is 0", 0.3, 0.1, 0.8, nan, 0, 0},
+        {"a NaN transmittance is 0", numericsNaN, 0.1, 0.8, std::nullopt, 0, 0},
+        {"a NaN exponent is 0", 0.3, 0.1, 0.8, numericsNaN, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -79,14 +79,14 @@ TEST(SortedStatistics, medianPercentileAndTheirMiddles)
     EXPECT_EQ(channelMedian({}), 1.0);
     EXPECT_EQ(channelMedian({0.2, 0.8, 0.4, 0.6}), 0.5);
     EXPECT_TRUE(std::isnan(sortedMedian({})));
-    EXPECT_EQ(median({nan, 1, 2}), 2);  // NaN sorts last instead of breaking the sort
+    EXPECT_EQ(median({numericsNaN, 1, 2}), 2);  // NaN sorts last instead of breaking the sort
     const std::vector<double> five{1, 2, 3, 4, 5};
     struct Row {
         double fraction, expected;
     };
     for (Row row : {Row{0.5, 3}, Row{0.99, 4}, Row{1.0, 5}, Row{-1, 1}, Row{7, 5}})
         EXPECT_EQ(sortedPercentile(five, row.fraction), row.expected) << row.fraction;
-    EXPECT_TRUE(std::isnan(sortedPercentile(five, nan)));
+    EXPECT_TRUE(std::isnan(sortedPercentile(five, numericsNaN)));
 }
 
 TEST(LogRatios, elementWiseOverTheShorterLength)
@@ -108,7 +108,7 @@ TEST(LabFromLinearRGB, whiteBlackAndNegatives)
     EXPECT_EQ(labFromLinearRGB(-1, 0.5, 0.2), labFromLinearRGB(0, 0.5, 0.2));
     // Mid grey Y = 0.18: L* = 116 · 0.18^(1/3) − 16 = 49.496.
     EXPECT_NEAR(labFromLinearRGB(0.18, 0.18, 0.18)[0], 49.496, 1e-3);
-    EXPECT_TRUE(std::isnan(labFromLinearRGB(nan, 0.5, 0.5)[0]));
+    EXPECT_TRUE(std::isnan(labFromLinearRGB(numericsNaN, 0.5, 0.5)[0]));
 }
 
 TEST(ColorStatics, matricesMatchTheBuiltInValuesWithinTheirLastDigits)

@@ -180,7 +180,7 @@ NegativeAutoAnalysis analysis(QSFilmTypeClassification classification)
     return a;
 }
 
-bool samePixels(const Image& a, const Image& b)
+bool sameChainPixels(const Image& a, const Image& b)
 {
     const cv::Mat& x = imagePixels(a);
     const cv::Mat& y = imagePixels(b);
@@ -241,8 +241,8 @@ TEST(GlobalAdjustmentsThroughTheEngine, PreviewAndExportShowExactlyTheRunningSte
             if (!colour && !row.blackAndWhiteChanges)
                 continue;
             const bool changes = colour ? row.colourChanges : *row.blackAndWhiteChanges;
-            EXPECT_EQ(!samePixels(engine.renderPreview(source, recipe, a), neutralPreview), changes);
-            EXPECT_EQ(!samePixels(engine.renderExport(source, recipe, a, std::nullopt), neutralExport), changes);
+            EXPECT_EQ(!sameChainPixels(engine.renderPreview(source, recipe, a), neutralPreview), changes);
+            EXPECT_EQ(!sameChainPixels(engine.renderExport(source, recipe, a, std::nullopt), neutralExport), changes);
         }
     }
 }
@@ -261,12 +261,12 @@ TEST(GlobalAdjustmentsThroughTheEngine, PresenceNeedsItsVersionAndAPositiveFinit
     const Image neutral = preview(NegativeConversionRecipe(), 1);
     for (const char* version : {"presence-v2", "Presence-v1", ""}) {
         recipe.presenceAlgorithmVersion = version;
-        EXPECT_TRUE(samePixels(preview(recipe, 1), neutral)) << version;
+        EXPECT_TRUE(sameChainPixels(preview(recipe, 1), neutral)) << version;
     }
     recipe.presenceAlgorithmVersion = "presence-v1";
-    EXPECT_FALSE(samePixels(preview(recipe, 1), neutral));
+    EXPECT_FALSE(sameChainPixels(preview(recipe, 1), neutral));
     for (const double scale : {0.0, -0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
-        EXPECT_TRUE(samePixels(preview(recipe, scale), preview(NegativeConversionRecipe(), scale))) << scale;
+        EXPECT_TRUE(sameChainPixels(preview(recipe, scale), preview(NegativeConversionRecipe(), scale))) << scale;
 }
 
 TEST(GlobalAdjustmentsThroughTheEngine, TheLuminanceCurveCountsOncePerRender)

@@ -14,7 +14,7 @@ namespace {
 
 using test::imageOf;
 
-Rgba grey(float v) { return {v, v, v, 1}; }
+Rgba greyPixelOf(float v) { return {v, v, v, 1}; }
 
 HealSpot spotAt(double x, double y, double radius, double dx = 0, double dy = 0)
 {
@@ -99,7 +99,7 @@ TEST(LegacySpotGeometry, BrokenSpotsHaveNoGeometry)
 
 TEST(LegacySpotHealing, NoSpotsReturnTheSameImage)
 {
-    RenderImage input = imageOf(2, 2, {grey(0.1f), grey(0.2f), grey(0.3f), grey(0.4f)});
+    RenderImage input = imageOf(2, 2, {greyPixelOf(0.1f), greyPixelOf(0.2f), greyPixelOf(0.3f), greyPixelOf(0.4f)});
     EXPECT_TRUE(applyLegacySpotHealing(input, {}).isSameImage(input));
 }
 
@@ -111,8 +111,8 @@ RenderImage speckImage()
     return imageFrom(96, 64, [](int x, int y) {
         const double dx = x + 0.5 - 24, dy = y + 0.5 - 32;
         if (dx * dx + dy * dy < 4)
-            return grey(0.0f);
-        return grey(x < 48 ? 0.5f : 0.8f);
+            return greyPixelOf(0.0f);
+        return greyPixelOf(x < 48 ? 0.5f : 0.8f);
     });
 }
 
@@ -122,7 +122,7 @@ TEST(LegacySpotHealing, HealsFromTheSurroundingsWithTheDonorsDetail)
     HealSpot spot = spotAt(0.25, 0.5, 3.0 / 96, 0.5, 0);
     PixelBuffer out = renderAll(applyLegacySpotHealing(speckImage(), {spot}));
     for (auto [x, y] : {std::pair{24, 32}, std::pair{23, 31}, std::pair{25, 32}})
-        test::expectRgbaNear(test::pixelAt(out, x, y), grey(0.5f), 2e-3f);
+        test::expectRgbaNear(test::pixelAt(out, x, y), greyPixelOf(0.5f), 2e-3f);
 }
 
 TEST(LegacySpotHealing, FillAtTheImageEdgeComesFromInsideTheImage)
@@ -131,11 +131,11 @@ TEST(LegacySpotHealing, FillAtTheImageEdgeComesFromInsideTheImage)
     // the image's edge and takes nothing from beyond it.
     RenderImage input = imageFrom(64, 64, [](int x, int y) {
         const double dx = x + 0.5 - 2.5, dy = y + 0.5 - 32;
-        return grey(dx * dx + dy * dy < 2 ? 0.0f : 0.5f);
+        return greyPixelOf(dx * dx + dy * dy < 2 ? 0.0f : 0.5f);
     });
     PixelBuffer out = renderAll(applyLegacySpotHealing(input, {spotAt(2.5 / 64, 0.5, 3.0 / 64)}));
     for (int x = 0; x < 5; ++x)
-        test::expectRgbaNear(test::pixelAt(out, x, 32), grey(0.5f), 2e-3f);
+        test::expectRgbaNear(test::pixelAt(out, x, 32), greyPixelOf(0.5f), 2e-3f);
 }
 
 TEST(LegacySpotHealing, DonorDetailIsLaidOnTheFill)
@@ -143,7 +143,7 @@ TEST(LegacySpotHealing, DonorDetailIsLaidOnTheFill)
     // A flat surround of 0.3; the donor region carries a fine pattern around 0.7. Inside the
     // disc the result keeps the pattern's swing but sits at the surround's level.
     auto pattern = [](int x, int y) { return ((x + y) % 2) ? 0.1f : -0.1f; };
-    RenderImage input = imageFrom(96, 64, [&](int x, int y) { return grey(x < 48 ? 0.3f : 0.7f + pattern(x, y)); });
+    RenderImage input = imageFrom(96, 64, [&](int x, int y) { return greyPixelOf(x < 48 ? 0.3f : 0.7f + pattern(x, y)); });
     HealSpot spot = spotAt(0.25, 0.5, 4.0 / 96, 0.5, 0);
     PixelBuffer out = renderAll(applyLegacySpotHealing(input, {spot}));
     Rgba a = test::pixelAt(out, 24, 32), b = test::pixelAt(out, 25, 32);
@@ -229,9 +229,9 @@ TEST(LegacySpotHealing, StaysFiniteForZeroNegativeAndHugeInput)
 {
     RenderImage input = imageFrom(40, 40, [](int x, int y) {
         switch ((x + 3 * y) % 4) {
-        case 0: return grey(0);
-        case 1: return grey(-1);
-        case 2: return grey(1e30f);
+        case 0: return greyPixelOf(0);
+        case 1: return greyPixelOf(-1);
+        case 2: return greyPixelOf(1e30f);
         default: return Rgba{0.5f, -2, 3e29f, 1};
         }
     });

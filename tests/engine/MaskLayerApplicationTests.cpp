@@ -24,8 +24,8 @@ namespace {
 using test::componentOf;
 using test::layerOf;
 
-constexpr int width = 6;
-constexpr int height = 20;
+constexpr int layerImageWidth = 6;
+constexpr int layerImageHeight = 20;
 
 // Rows counted from the bottom (engine coordinates) of the layer gradient below: white from
 // row 12 up, black up to row 7, a mix between.
@@ -102,7 +102,7 @@ protected:
     }
 
     CoreImageConversionEngine engine{true};
-    RenderImage input = test::patternImage(width, height);
+    RenderImage input = test::patternImage(layerImageWidth, layerImageHeight);
 };
 
 TEST_F(MaskLayers, ARecipeWithoutLayersReturnsItsInputAndLeavesTheBrushCacheAlone)
@@ -162,8 +162,8 @@ TEST_F(MaskLayers, ALayerAppliesWhereItsMaskIsWhiteAndMixesWhereItIsGrey)
     const RenderImage result = layered(recipeWith({layerWith({topGradient()}, [](MaskLayer& l) { l.exposure = 1; })}));
     const PixelBuffer out = pixelsOf(result);
     const PixelBuffer in = pixelsOf(input);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < layerImageHeight; ++y)
+        for (int x = 0; x < layerImageWidth; ++x) {
             SCOPED_TRACE(testing::Message() << "x " << x << ", row " << y);
             const Rgba before = pixelOf(in, x, y);
             const Rgba after = pixelOf(out, x, y);
@@ -194,8 +194,8 @@ TEST_F(MaskLayers, EachLayerStartsFromTheLayersBeforeIt)
         applyLayerAdjustments(engine, applyLayerAdjustments(engine, input, first, settings), second, settings);
     const PixelBuffer expected = pixelsOf(oneAfterTheOther);
     const PixelBuffer firstOnly = pixelsOf(applyLayerAdjustments(engine, input, first, settings));
-    for (int x = 0; x < width; ++x) {
-        test::expectRgbaNear(pixelOf(stacked, x, height - 1), pixelOf(expected, x, height - 1), 1e-6f);
+    for (int x = 0; x < layerImageWidth; ++x) {
+        test::expectRgbaNear(pixelOf(stacked, x, layerImageHeight - 1), pixelOf(expected, x, layerImageHeight - 1), 1e-6f);
         test::expectRgbaNear(pixelOf(stacked, x, 0), pixelOf(firstOnly, x, 0), 1e-6f);
     }
     // The other order gives another picture.
@@ -211,11 +211,11 @@ TEST_F(MaskLayers, ASemanticMaskOfAnotherSizeFollowsTheImageTheLayersBeforeItMad
     const MaskComponent subject = componentOf(MaskKind::subject);
     const MaskLayer second = layerWith({subject}, [](MaskLayer& l) { l.contrast = 60; });
     std::vector<std::uint8_t> bytes;
-    for (int y = 0; y < height / 2; ++y)
-        for (int x = 0; x < width / 2; ++x)
+    for (int y = 0; y < layerImageHeight / 2; ++y)
+        for (int x = 0; x < layerImageWidth / 2; ++x)
             bytes.push_back(std::uint8_t((x * 97 + y * 31) % 256));
     ComponentMaskBitmaps bitmaps;
-    bitmaps[subject.id] = test::grayBitmap(width / 2, height / 2, bytes);
+    bitmaps[subject.id] = test::grayBitmap(layerImageWidth / 2, layerImageHeight / 2, bytes);
     MaskLayerContext context = contextFor();
     context.componentMasks = &bitmaps;
     const RenderImage afterFirst = applyMaskLayers(engine, input, recipeWith({first}), context, CancellationToken());
@@ -259,7 +259,7 @@ TEST_F(MaskLayers, BlackAndWhiteFilmKeepsOnlyTheToneOfALayer)
             const PixelBuffer out = pixelsOf(blackAndWhite);
             EXPECT_FALSE(test::sameBits(out, in));
             for (int y = 0; y <= lastBlackRow; ++y)
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < layerImageWidth; ++x)
                     EXPECT_EQ(pixelOf(out, x, y), pixelOf(in, x, y));
         }
     }
@@ -300,7 +300,7 @@ protected:
     }
 
     CoreImageConversionEngine engine{true};
-    RenderImage input = test::patternImage(width, height);
+    RenderImage input = test::patternImage(layerImageWidth, layerImageHeight);
 };
 
 TEST_F(LayerAdjustments, StandAloneTheyCoverTheWholeImage)
@@ -308,8 +308,8 @@ TEST_F(LayerAdjustments, StandAloneTheyCoverTheWholeImage)
     EXPECT_TRUE(adjusted(input, [](MaskLayer&) {}).isSameImage(input));
     const PixelBuffer in = pixelsOf(input);
     const PixelBuffer out = pixelsOf(adjusted(input, [](MaskLayer& l) { l.exposure = 1; }));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < layerImageHeight; ++y)
+        for (int x = 0; x < layerImageWidth; ++x) {
             const Rgba p = pixelOf(in, x, y);
             test::expectRgbaNear(pixelOf(out, x, y), Rgba{2 * p.r, 2 * p.g, 2 * p.b, p.a}, 1e-6f);
         }
@@ -399,7 +399,7 @@ RenderImage veiled(int w, int h)
 
 TEST_F(LayerAdjustments, DehazeNeedsTheRecipesVersionAFiniteAmountAndAUsableDetailScale)
 {
-    const RenderImage hazy = veiled(width, height);
+    const RenderImage hazy = veiled(layerImageWidth, layerImageHeight);
     struct Row {
         const char* name;
         std::optional<std::string> version;
@@ -442,7 +442,7 @@ TEST_F(LayerAdjustments, ADehazeAmountBeyondAHundredActsAsAHundred)
     settings.dehazeAlgorithmVersion = "dehaze-v2";
     for (const double amount : {100.0, -100.0}) {
         SCOPED_TRACE(amount);
-        const RenderImage hazy = veiled(width, height);
+        const RenderImage hazy = veiled(layerImageWidth, layerImageHeight);
         const PixelBuffer atTheBound = pixelsOf(adjusted(hazy, [&](MaskLayer& l) { l.dehaze = amount; }, settings));
         const PixelBuffer beyond = pixelsOf(adjusted(hazy, [&](MaskLayer& l) { l.dehaze = 3 * amount; }, settings));
         EXPECT_FALSE(test::sameBits(atTheBound, pixelsOf(hazy)));

@@ -43,7 +43,7 @@ Image halvesSource()
     return test::bitmapOf(sourceWidth, sourceHeight, pixels);
 }
 
-MaskComponent linear(double startX, double startY, double endX, double endY)
+MaskComponent previewLinear(double startX, double startY, double endX, double endY)
 {
     MaskComponent c = componentOf(MaskKind::linearGradient);
     c.startX = startX;
@@ -53,7 +53,7 @@ MaskComponent linear(double startX, double startY, double endX, double endY)
     return c;
 }
 
-MaskComponent brush()
+MaskComponent previewBrush()
 {
     MaskComponent c = componentOf(MaskKind::brush);
     c.brushStrokes = {test::stroke({{0.2, 0.3}, {0.7, 0.6}}, 0.05, 0.5)};
@@ -157,8 +157,8 @@ TEST(MaskPreview, takesTheFramingOfThePreview)
         SCOPED_TRACE(framing.name);
         const NegativeConversionRecipe recipe = framed(framing);
         const Image preview = engine.renderPreview(source, recipe, std::nullopt);
-        const Image fromTop = engine.renderMaskPreview(layerOf({linear(0.5, 0, 0.5, 1)}), recipe, source, {});
-        const Image fromLeft = engine.renderMaskPreview(layerOf({linear(0, 0.5, 1, 0.5)}), recipe, source, {});
+        const Image fromTop = engine.renderMaskPreview(layerOf({previewLinear(0.5, 0, 0.5, 1)}), recipe, source, {});
+        const Image fromLeft = engine.renderMaskPreview(layerOf({previewLinear(0, 0.5, 1, 0.5)}), recipe, source, {});
         expectOpaqueGrey(fromTop);
         EXPECT_EQ(fromTop.width(), preview.width());
         EXPECT_EQ(fromTop.height(), preview.height());
@@ -175,7 +175,7 @@ TEST(MaskPreview, aLayerWithoutMaskIsBlack)
     CoreImageConversionEngine engine(true);
     NegativeConversionRecipe recipe = colourNegative();
     recipe.rotationDegrees = 90;
-    for (const MaskLayer& layer : {layerOf({}), layerOf({linear(0.5, 0.5, 0.5, 0.5)})}) {
+    for (const MaskLayer& layer : {layerOf({}), layerOf({previewLinear(0.5, 0.5, 0.5, 0.5)})}) {
         const Image overlay = engine.renderMaskPreview(layer, recipe, halvesSource(), {});
         expectOpaqueGrey(overlay);
         EXPECT_EQ(overlay.width(), sourceHeight);
@@ -191,8 +191,8 @@ TEST(MaskPreview, onlyRangesBuildTheChain)
     CoreImageConversionEngine engine(true);
     const NegativeConversionRecipe automatic;
     const Image source = halvesSource();
-    const MaskLayer shapes = layerOf({linear(0.5, 0, 0.5, 1), brush()});
-    const MaskLayer ranged = layerOf({linear(0.5, 0, 0.5, 1), colourRangeAround({0.3f, 0.3f, 0.3f, 1})});
+    const MaskLayer shapes = layerOf({previewLinear(0.5, 0, 0.5, 1), previewBrush()});
+    const MaskLayer ranged = layerOf({previewLinear(0.5, 0, 0.5, 1), colourRangeAround({0.3f, 0.3f, 0.3f, 1})});
 
     EXPECT_NO_THROW(engine.renderMaskPreview(shapes, automatic, source, {}));
     try {
@@ -218,11 +218,11 @@ TEST(MaskPreview, rangesSelectFromTheUnframedPositive)
         SCOPED_TRACE(framing.name);
         NegativeConversionRecipe recipe = framed(framing);
         // The recipe's own layers would change the colours the range looks for: they are left out.
-        MaskLayer brightening = layerOf({linear(0.5, 0, 0.5, 1)});
+        MaskLayer brightening = layerOf({previewLinear(0.5, 0, 0.5, 1)});
         brightening.exposure = 2;
         recipe.maskLayers = {brightening};
         const Image selected = engine.renderMaskPreview(ranged, recipe, source, {});
-        const Image fromLeft = engine.renderMaskPreview(layerOf({linear(0, 0.5, 1, 0.5)}), recipe, source, {});
+        const Image fromLeft = engine.renderMaskPreview(layerOf({previewLinear(0, 0.5, 1, 0.5)}), recipe, source, {});
         expectOpaqueGrey(selected);
         EXPECT_EQ(selected.width(), fromLeft.width());
         EXPECT_EQ(selected.height(), fromLeft.height());
@@ -238,7 +238,7 @@ TEST(MaskPreview, cancellation)
     const MaskLayer ranged = layerOf({colourRangeAround({0.3f, 0.3f, 0.3f, 1})});
     EXPECT_THROW(engine.renderMaskPreview(ranged, colourNegative(), halvesSource(), {}, cancelled), CancellationError);
     // Without ranges nothing is built on the lane, and the overlay is rendered.
-    EXPECT_NO_THROW(engine.renderMaskPreview(layerOf({brush()}), colourNegative(), halvesSource(), {}, cancelled));
+    EXPECT_NO_THROW(engine.renderMaskPreview(layerOf({previewBrush()}), colourNegative(), halvesSource(), {}, cancelled));
     EXPECT_THROW(engine.renderMaskPreview(ranged, colourNegative(), Image(), {}), EngineError);
 }
 
@@ -248,9 +248,9 @@ TEST(MaskPreview, retainsTheBrushesOfEveryLayer)
     NegativeConversionRecipe recipe = colourNegative();
     std::vector<MaskComponent> brushes;
     for (int i = 0; i < 10; ++i)
-        brushes.push_back(brush());
+        brushes.push_back(previewBrush());
     recipe.maskLayers = {layerOf({brushes.begin(), brushes.begin() + 6}), layerOf({brushes.begin() + 6, brushes.end()})};
-    const MaskLayer previewed = layerOf({brush(), brush()});
+    const MaskLayer previewed = layerOf({previewBrush(), previewBrush()});
     engine.renderMaskPreview(previewed, recipe, halvesSource(), {});
     EXPECT_EQ(engine.brushRasterCache().capacity(), 12u);
     EXPECT_EQ(engine.brushRasterCache().entryCount(), 2u);  // only the previewed layer was painted
@@ -264,7 +264,7 @@ TEST(MaskPreview, masksBuiltConcurrentlyOnBothQueuesAreTheSame)
     const RenderImage range = workingSpaceImage(source);
     const PixelRect rect{0, 0, sourceWidth, sourceHeight};
     auto layerWith = [](int round) {
-        MaskComponent painted = brush();
+        MaskComponent painted = previewBrush();
         painted.brushStrokes.push_back(test::stroke({{0.1 * round, 0.9}, {0.8, 0.1}}, 0.03, 0.3, 0.8));
         MaskComponent lum(MaskKind::luminanceRange);
         lum.rangeLower = 0.05 * round;

@@ -29,14 +29,14 @@ using test::imageOf;
 using test::onePixel;
 using test::renderOne;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double sharpeningNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 const std::optional<std::string> presenceV1 = std::string("presence-v1");
 
 const PresenceSemantics::TextureCalibration& texture() { return PresenceSemantics::selectedTexture(); }
 const PresenceSemantics::ClarityCalibration& clarity() { return PresenceSemantics::selectedClarity(); }
 
-RenderImage filled(int width, int height, Rgba color)
+RenderImage filledImage(int width, int height, Rgba color)
 {
     return imageOf(width, height, std::vector<Rgba>(std::size_t(width * height), color));
 }
@@ -162,10 +162,10 @@ TEST(Presence, ShowsOnlyWithItsVersionAndAPositiveDetailScale)
         {"a version spelt otherwise", std::string("Presence-v1"), 1, 50, 50},
         {"detail scale 0", presenceV1, 0, 50, 50},
         {"negative detail scale", presenceV1, -1, 50, 50},
-        {"detail scale not a number", presenceV1, nan, 50, 50},
+        {"detail scale not a number", presenceV1, sharpeningNaN, 50, 50},
         {"infinite detail scale", presenceV1, inf, 50, 50},
         {"both amounts 0", presenceV1, 1, 0, 0},
-        {"amounts that are not numbers count as 0", presenceV1, 1, nan, nan},
+        {"amounts that are not numbers count as 0", presenceV1, 1, sharpeningNaN, sharpeningNaN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,7 +182,7 @@ TEST(Presence, AmountsAreClampedAndANonNumberCountsAsZero)
                      applyPresence(image, 100, 0, presenceV1, 1, texture(), clarity()));
     expectSamePixels(applyPresence(image, 0, -400, presenceV1, 1, texture(), clarity()),
                      applyPresence(image, 0, -100, presenceV1, 1, texture(), clarity()));
-    expectSamePixels(applyPresence(image, nan, 40, presenceV1, 1, texture(), clarity()),
+    expectSamePixels(applyPresence(image, sharpeningNaN, 40, presenceV1, 1, texture(), clarity()),
                      applyPresence(image, 0, 40, presenceV1, 1, texture(), clarity()));
     // A detail scale of 0.001 counts as 0.01: the same as 0.01 itself.
     expectSamePixels(applyPresence(image, 80, 80, presenceV1, 0.001, texture(), clarity()),
@@ -191,7 +191,7 @@ TEST(Presence, AmountsAreClampedAndANonNumberCountsAsZero)
 
 TEST(Presence, FlatImagesAndTheEndsOfTheRangeStay)
 {
-    const RenderImage flat = filled(12, 10, {0.2f, 0.4f, 0.3f, 1});
+    const RenderImage flat = filledImage(12, 10, {0.2f, 0.4f, 0.3f, 1});
     PixelBuffer out = render(applyPresence(flat, 100, 100, presenceV1, 1, texture(), clarity()), flat.extent());
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x)
@@ -220,9 +220,9 @@ TEST(Presence, FlatImagesAndTheEndsOfTheRangeStay)
         test::expectRgbaNear(renderOne(applyPresenceStage(s, a, b, nullptr, 0.95, 0.1)), row.expected, 1e-6f);
     }
     const RenderImage s = onePixel({0.5f, 0.5f, 0.5f, 1});
-    EXPECT_TRUE(applyPresenceStage(s, s, flat, nullptr, nan, 0.1).isSameImage(s));
+    EXPECT_TRUE(applyPresenceStage(s, s, flat, nullptr, sharpeningNaN, 0.1).isSameImage(s));
     EXPECT_TRUE(applyPresenceStage(s, s, flat, nullptr, 0.5, 0).isSameImage(s));
-    EXPECT_TRUE(applyPresenceStage(s, s, flat, nullptr, 0.5, nan).isSameImage(s));
+    EXPECT_TRUE(applyPresenceStage(s, s, flat, nullptr, 0.5, sharpeningNaN).isSameImage(s));
 }
 
 TEST(Presence, ClarityFadesOutInDeepShadowsAndBrightHighlights)
@@ -288,8 +288,8 @@ TEST(Unsharp, BlurRadiusFromTheRecipe)
         {"a tiny detail scale uses 0.01", 3, 0.001, 0.03},
         {"a stored radius of 1e12 is capped at the long side", 1e12, 1, 40},
         {"an infinite radius too", inf, 0.5, 40},
-        {"a radius that is not a number", nan, 1, nan},
-        {"a detail scale that is not a number", 1, nan, nan},
+        {"a radius that is not a number", sharpeningNaN, 1, sharpeningNaN},
+        {"a detail scale that is not a number", 1, sharpeningNaN, sharpeningNaN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -305,15 +305,15 @@ TEST(Unsharp, RunsOnlyForAPositiveAmount)
 {
     const RenderImage image = test::patternImage(9, 7);
     NegativeConversionRecipe recipe;
-    for (const double amount : {0.0, -20.0, nan}) {
+    for (const double amount : {0.0, -20.0, sharpeningNaN}) {
         recipe.unsharpAmount = amount;
         EXPECT_TRUE(applyUnsharp(image, recipe, 1).isSameImage(image));
     }
     recipe.unsharpAmount = 50;
-    recipe.unsharpRadius = nan;
+    recipe.unsharpRadius = sharpeningNaN;
     EXPECT_TRUE(applyUnsharp(image, recipe, 1).isSameImage(image));
     recipe.unsharpRadius = 1;
-    EXPECT_TRUE(applyUnsharp(image, recipe, nan).isSameImage(image));
+    EXPECT_TRUE(applyUnsharp(image, recipe, sharpeningNaN).isSameImage(image));
     const RenderImage sharpened = applyUnsharp(image, recipe, 1);
     EXPECT_FALSE(sharpened.isSameImage(image));
     EXPECT_EQ(sharpened.extent(), image.extent());
@@ -323,7 +323,7 @@ TEST(Unsharp, RunsOnlyForAPositiveAmount)
 // against the transparent outside would have brightened a band along the edge.
 TEST(Unsharp, TheFramesEdgeGainsNoBand)
 {
-    const RenderImage flat = filled(16, 12, {0.3f, 0.45f, 0.6f, 1});
+    const RenderImage flat = filledImage(16, 12, {0.3f, 0.45f, 0.6f, 1});
     NegativeConversionRecipe recipe;
     recipe.unsharpAmount = 100;
     for (const double radius : {1.0, 3.0, 12.0, 1e12}) {

@@ -21,12 +21,12 @@ using test::imageOf;
 using test::onePixel;
 using test::renderOne;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float lookNaN = std::numeric_limits<float>::quiet_NaN();
 
-Rgba grey(float v) { return {v, v, v, 1}; }
+Rgba greyOf(float v) { return {v, v, v, 1}; }
 
 double decode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double encode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
+double srgbEncoded(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
 
 void expectColorNear(const std::array<double, 3>& actual, const std::array<double, 3>& expected, double tolerance,
                      const std::string& name)
@@ -85,7 +85,7 @@ TEST(ProfileLook, SaturatedColoursStayInRange)
 
 TEST(ProfileLook, NeutralAndTechnicalReturnTheSameImage)
 {
-    RenderImage input = onePixel(grey(0.3f));
+    RenderImage input = onePixel(greyOf(0.3f));
     EXPECT_TRUE(applyProfileLook(input, QSConversionProfile::neutral, std::nullopt).isSameImage(input));
     EXPECT_TRUE(applyProfileLook(input, QSConversionProfile::technical, "qs-profile-v2").isSameImage(input));
 }
@@ -109,7 +109,7 @@ TEST(ProfileLook, CubeLooksUpTheEncodedLookInDisplayP3)
                 PixelBuffer buffer = render(out, {0, 0, 3, 1});
                 for (int x = 0; x < 3; ++x) {
                     auto& c = lattice[std::size_t(x)];
-                    auto look = profileLookColor(profile, version, encode(c[0]), encode(c[1]), encode(c[2]));
+                    auto look = profileLookColor(profile, version, srgbEncoded(c[0]), srgbEncoded(c[1]), srgbEncoded(c[2]));
                     Rgba p = test::pixelAt(buffer, x, 0);
                     expectColorNear({p.r, p.g, p.b}, {decode(look[0]), decode(look[1]), decode(look[2])}, 2e-5,
                                     std::string(toString(profile)) + " " + version.value_or("none") + " pixel "
@@ -118,10 +118,10 @@ TEST(ProfileLook, CubeLooksUpTheEncodedLookInDisplayP3)
             }
     // Mid grey through the warm v4 cube: the hand value, decoded.
     Rgba warm = renderOne(colorMatchedFromWorkingSpace(
-        applyProfileLook(colorMatchedToWorkingSpace(onePixel(grey(0.5f)), NamedColorSpace::linearDisplayP3),
+        applyProfileLook(colorMatchedToWorkingSpace(onePixel(greyOf(0.5f)), NamedColorSpace::linearDisplayP3),
                          QSConversionProfile::warmLab, std::nullopt),
         NamedColorSpace::linearDisplayP3));
-    const double encodedHalf = encode(0.5);
+    const double encodedHalf = srgbEncoded(0.5);
     auto look = profileLookColor(QSConversionProfile::warmLab, std::nullopt, encodedHalf, encodedHalf, encodedHalf);
     EXPECT_GT(look[0], encodedHalf);  // warmer: more red, less blue
     EXPECT_LT(look[2], encodedHalf);
@@ -179,15 +179,15 @@ TEST(Calibration, RowsOfModerateMatricesKeepGreyNeutral)
 
 TEST(Calibration, RendersRedHueAndKeepsWhite)
 {
-    RenderImage input = imageOf(2, 1, {{1, 0, 0, 1}, grey(1)});
+    RenderImage input = imageOf(2, 1, {{1, 0, 0, 1}, greyOf(1)});
     PixelBuffer out = render(applyCalibration(input, CalibrationAmounts{100, 0, 0, 0, 0, 0, 0}), {0, 0, 2, 1});
     test::expectRgbaNear(test::pixelAt(out, 0, 0), {1, 1.0f / 3, 0, 1}, 1e-6f);
-    test::expectRgbaNear(test::pixelAt(out, 1, 0), grey(1), 1e-6f);
+    test::expectRgbaNear(test::pixelAt(out, 1, 0), greyOf(1), 1e-6f);
 }
 
 TEST(Calibration, NeutralRecipeReturnsTheSameImage)
 {
-    RenderImage input = onePixel(grey(0.3f));
+    RenderImage input = onePixel(greyOf(0.3f));
     EXPECT_TRUE(applyCalibration(input, NegativeConversionRecipe{}).isSameImage(input));
     NegativeConversionRecipe recipe;
     recipe.calibBlueSat = 20;
@@ -221,7 +221,7 @@ TEST(ShadowTint, CalibrationShadowTintRendersOnEncodedValues)
 {
     // Lattice grey 6/31 encoded; calibShadowTint 100 is strength σ(1) = 1.
     const double e = 6.0 / 31;
-    RenderImage input = onePixel(grey(float(decode(e))));
+    RenderImage input = onePixel(greyOf(float(decode(e))));
     Rgba p = renderOne(colorMatchedFromWorkingSpace(applyCalibration(input, CalibrationAmounts{0, 0, 0, 0, 0, 0, 100}),
                                                     NamedColorSpace::sRGB));
     EXPECT_NEAR(p.r, e, 1e-5);
@@ -235,7 +235,7 @@ TEST(LookAndCalibrationProperties, GreyStaysGreyThroughTheMatrixAndCubesStayFini
 {
     std::vector<Rgba> greys;
     for (float v : {0.0f, 0.05f, 0.2f, 0.5f, 0.9f, 1.0f})
-        greys.push_back(grey(v));
+        greys.push_back(greyOf(v));
     RenderImage input = imageOf(int(greys.size()), 1, greys);
     RenderImage calibrated = applyCalibration(input, CalibrationAmounts{40, -20, 35, 30, -30, 10, 0});
     {
@@ -247,7 +247,7 @@ TEST(LookAndCalibrationProperties, GreyStaysGreyThroughTheMatrixAndCubesStayFini
         }
     }
     // The cubes clamp their lookup: extreme input comes out finite.
-    const std::vector<Rgba> extremes{grey(0), grey(-1), grey(1e30f), grey(nan), {nan, 1e30f, -5, 1}};
+    const std::vector<Rgba> extremes{greyOf(0), greyOf(-1), greyOf(1e30f), greyOf(lookNaN), {lookNaN, 1e30f, -5, 1}};
     RenderImage wild = imageOf(int(extremes.size()), 1, extremes);
     for (const RenderImage& image : {applyProfileLook(wild, QSConversionProfile::warmLab, std::nullopt),
                                      applyShadowTint(wild, 0.7)}) {

@@ -19,7 +19,7 @@ namespace brisane {
 namespace {
 
 using Membership = RangeCubeKey::Membership;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double cubeNaN = std::numeric_limits<double>::quiet_NaN();
 
 MaskColorSample labSample(double r, double g, double b)
 {
@@ -130,10 +130,10 @@ TEST(ColorRangeMembership, firstVersionRules)
         {"hard edge outside the tolerance", {nearby}, distance - 0.5, 0, 0, {}},
         {"hard edge inside the tolerance", {nearby}, distance + 0.5, 0, 1, {}},
         {"feather fades beyond the tolerance", {nearby}, 0, 2 * distance, 0.5, {}},
-        {"tolerance NaN counts as 0", {nearby}, nan, 2 * distance, nan, std::pair{0.0, 2 * distance}},
-        {"feather 250 acts as 100", {nearby}, 0, 250, nan, std::pair{0.0, 100.0}},
+        {"tolerance NaN counts as 0", {nearby}, cubeNaN, 2 * distance, cubeNaN, std::pair{0.0, 2 * distance}},
+        {"feather 250 acts as 100", {nearby}, 0, 250, cubeNaN, std::pair{0.0, 100.0}},
         {"a ninth sample never counts", ninthExact, 5, 0, 0, {}},
-        {"no finite sample", {labSample(nan, 0, 0)}, 300, 0, 0, {}},
+        {"no finite sample", {labSample(cubeNaN, 0, 0)}, 300, 0, 0, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -148,7 +148,7 @@ TEST(ColorRangeMembership, firstVersionRules)
             EXPECT_NEAR(value, row.expected, 1e-9);
         }
     }
-    EXPECT_EQ(colorRangeMembership({grey}, colorRange({grey}, 300, 0), nan, 0.2, 0.2), 0);
+    EXPECT_EQ(colorRangeMembership({grey}, colorRange({grey}, 300, 0), cubeNaN, 0.2, 0.2), 0);
 }
 
 TEST(RangeLattice, sizesLayoutAndClamping)
@@ -180,7 +180,7 @@ TEST(RangeLattice, sizesLayoutAndClamping)
         double membership;
         float stored;
     };
-    for (Clamp c : {Clamp{-0.5, 0}, Clamp{0, 0}, Clamp{nan, 0}, Clamp{0.25, 0.25f}, Clamp{7, 1}}) {
+    for (Clamp c : {Clamp{-0.5, 0}, Clamp{0, 0}, Clamp{cubeNaN, 0}, Clamp{0.25, 0.25f}, Clamp{7, 1}}) {
         const RangeLattice lattice = buildRangeLattice(33, false, [c](double, double, double) { return c.membership; });
         EXPECT_EQ((*lattice)[0], c.stored) << c.membership;
         EXPECT_EQ((*lattice)[lattice->size() - 2], c.stored) << c.membership;
@@ -294,7 +294,7 @@ TEST(RangeCubes, latticesFollowTheDefinitionNotTheComponent)
     std::vector<MaskColorSample> nine = eight;
     nine.push_back(labSample(0.5, 0.5, 0.5));
     std::vector<MaskColorSample> withNaN = eight;
-    withNaN.insert(withNaN.begin() + 3, labSample(nan, 0, 0));
+    withNaN.insert(withNaN.begin() + 3, labSample(cubeNaN, 0, 0));
     withNaN.pop_back();  // still eight in front, one of them not finite
     std::vector<MaskColorSample> seven(7, labSample(0.75, 0, 0));
 
@@ -336,7 +336,7 @@ TEST(RangeCubes, shortcutsAndUnusableRanges)
         enum { none, everything, lattice } outcome;
     };
     std::vector<MaskColorRangeContribution> nonFinite(2);
-    nonFinite[0].baseRadius = nan;
+    nonFinite[0].baseRadius = cubeNaN;
     nonFinite[0].representatives = {red};
     nonFinite[1].baseRadius = std::numeric_limits<double>::infinity();
     nonFinite[1].representatives = {red};
@@ -349,13 +349,13 @@ TEST(RangeCubes, shortcutsAndUnusableRanges)
         {"luminance 0 to 1 without feathers", luminanceRange(0, 1), Row::everything},
         {"reversed bounds 1 to 0", luminanceRange(1, 0), Row::everything},
         {"with a high feather", luminanceRange(0, 1, 0, 0.05), Row::lattice},
-        {"a non-finite bound", luminanceRange(nan, 1), Row::none},
+        {"a non-finite bound", luminanceRange(cubeNaN, 1), Row::none},
         {"tolerance 300", colorRange({red}, 300, 0), Row::everything},
         {"tolerance 299.99", colorRange({red}, 299.99, 0), Row::lattice},
-        {"no finite sample", colorRange({labSample(nan, 0, 0)}, 10, 0), Row::none},
+        {"no finite sample", colorRange({labSample(cubeNaN, 0, 0)}, 10, 0), Row::none},
         {"colour contributions without finite radius", radiiNotFinite, Row::none},
         {"luminance union without contributions", noContributions, Row::none},
-        {"luminance union of non-finite bounds", luminanceUnion(MaskRangeSemanticsV2::version, {{nan, 0.5}}), Row::none},
+        {"luminance union of non-finite bounds", luminanceUnion(MaskRangeSemanticsV2::version, {{cubeNaN, 0.5}}), Row::none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -14,7 +14,7 @@
 namespace brisane {
 namespace {
 
-NegativeConversionRecipe colourNegative()
+NegativeConversionRecipe colourNegativeRecipe()
 {
     NegativeConversionRecipe recipe;
     recipe.filmType = FilmType::colorNegative;
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(EntryPoints, previewIsAn8BitSRGBBitmapOfTheOrientedFrame)
 {
-    NegativeConversionRecipe recipe = colourNegative();
+    NegativeConversionRecipe recipe = colourNegativeRecipe();
     recipe.rotationDegrees = 90;
     const Image preview = engine.renderPreview(test::uniformBitmap(6, 4, {0.5f, 0.5f, 0.5f}), recipe, std::nullopt);
     ASSERT_FALSE(preview.isNull());
@@ -96,7 +96,7 @@ TEST_F(EntryPoints, previewIsAn8BitSRGBBitmapOfTheOrientedFrame)
 
 TEST_F(EntryPoints, previewWithFrameRectangleAndDetailScaleRendersTheWholeFrame)
 {
-    const Image preview = engine.renderPreview(test::uniformBitmap(8, 6, {0.25f, 0.25f, 0.25f}), colourNegative(),
+    const Image preview = engine.renderPreview(test::uniformBitmap(8, 6, {0.25f, 0.25f, 0.25f}), colourNegativeRecipe(),
                                                std::nullopt, {}, 0.5, Rect{2, 1, 4, 3});
     EXPECT_EQ(preview.width(), 8);
     EXPECT_EQ(preview.height(), 6);
@@ -107,7 +107,7 @@ TEST_F(EntryPoints, previewCancelledBeforeTheLaneRendersNothing)
     CancellationToken token;
     token.cancel();
     PixelBuffer::resetPeakBytes();
-    EXPECT_THROW(engine.renderPreview(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt, token),
+    EXPECT_THROW(engine.renderPreview(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegativeRecipe(), std::nullopt, token),
                  CancellationError);
     EXPECT_EQ(PixelBuffer::peakBytes(), 0);
 }
@@ -117,7 +117,7 @@ TEST_F(EntryPoints, previewCancelledWhileQueuedRendersNothing)
     CancellationToken token;
     holdRenderQueue();
     auto preview = std::async(std::launch::async, [&] {
-        return engine.renderPreview(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt, token);
+        return engine.renderPreview(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegativeRecipe(), std::nullopt, token);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the graph is built; the read-back waits
     token.cancel();
@@ -132,7 +132,7 @@ TEST_F(EntryPoints, exportOnceQueuedIsNeverCancelled)
     CancellationToken token;
     holdRenderQueue();
     auto exported = std::async(std::launch::async, [&] {
-        return engine.renderExport(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt,
+        return engine.renderExport(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegativeRecipe(), std::nullopt,
                                    std::nullopt, token);
     });
     // Once the lane has run a job submitted after the export's, the export's graph is built and
@@ -150,14 +150,14 @@ TEST_F(EntryPoints, exportCancelledBeforeTheLaneThrows)
     CancellationToken token;
     token.cancel();
     NegativeConversionEngine& protocol = engine;
-    EXPECT_THROW(protocol.renderExport(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt,
+    EXPECT_THROW(protocol.renderExport(test::uniformBitmap(8, 8, {0.5f, 0.5f, 0.5f}), colourNegativeRecipe(), std::nullopt,
                                        std::nullopt, token),
                  CancellationError);
 }
 
 TEST_F(EntryPoints, exportIs16BitSRGBScaledToTheLongEdge)
 {
-    const Image image = engine.renderExport(test::uniformBitmap(40, 20, {0.75f, 0.5f, 0.25f}), colourNegative(),
+    const Image image = engine.renderExport(test::uniformBitmap(40, 20, {0.75f, 0.5f, 0.25f}), colourNegativeRecipe(),
                                             std::nullopt, 10);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 10);
@@ -177,7 +177,7 @@ TEST_F(EntryPoints, exportRefusesALongEdgeUnderOnePixel)
 {
     for (int maxLongEdge : {0, -5}) {
         try {
-            engine.renderExport(test::uniformBitmap(40, 20, {0.5f, 0.5f, 0.5f}), colourNegative(), std::nullopt,
+            engine.renderExport(test::uniformBitmap(40, 20, {0.5f, 0.5f, 0.5f}), colourNegativeRecipe(), std::nullopt,
                                 maxLongEdge);
             ADD_FAILURE() << "maxLongEdge " << maxLongEdge << " was accepted";
         } catch (const EngineError& error) {
@@ -192,7 +192,7 @@ TEST_F(EntryPoints, exportOfATransparentPositiveIsRefused)
     cv::Mat transparent(6, 6, CV_32FC4, cv::Scalar(0, 0, 0, 0));
     const Image source = makeImage(transparent, ColorSpace::linearSRGB(), AlphaMode::premultiplied);
     try {
-        engine.renderExport(source, colourNegative(), std::nullopt, std::nullopt);
+        engine.renderExport(source, colourNegativeRecipe(), std::nullopt, std::nullopt);
         ADD_FAILURE() << "a transparent export was accepted";
     } catch (const EngineError& error) {
         EXPECT_EQ(error.errorCase(), EngineError::Case::exportRenderFailed);

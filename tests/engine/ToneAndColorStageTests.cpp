@@ -32,12 +32,12 @@ namespace {
 using test::onePixel;
 using test::renderOne;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double toneNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double toneInfinity = std::numeric_limits<double>::infinity();
 
-Rgba grey(float v) { return {v, v, v, 1}; }
+Rgba greyRgba(float v) { return {v, v, v, 1}; }
 
-double encode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
+double srgbEncode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
 
 // --- levels ----------------------------------------------------------------------------------
 
@@ -59,10 +59,10 @@ TEST(BlackAndWhitePoints, MapTheRangeToZeroToOneAndClamp)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::expectRgbaNear(renderOne(applyBlackAndWhitePoints(onePixel(grey(row.input)), row.black, row.white)),
-                             grey(row.expected), 2e-4f);
+        test::expectRgbaNear(renderOne(applyBlackAndWhitePoints(onePixel(greyRgba(row.input)), row.black, row.white)),
+                             greyRgba(row.expected), 2e-4f);
     }
-    RenderImage image = onePixel(grey(0.4f));
+    RenderImage image = onePixel(greyRgba(0.4f));
     EXPECT_TRUE(applyBlackAndWhitePoints(image, 0, 1).isSameImage(image));
 }
 
@@ -82,10 +82,10 @@ TEST(Midpoint, RaisesToOneOverTheMidpointAfterRemovingNegatives)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        test::expectRgbaNear(renderOne(applyMidpoint(onePixel(grey(row.input)), row.midpoint)), grey(row.expected), 1e-5f);
+        test::expectRgbaNear(renderOne(applyMidpoint(onePixel(greyRgba(row.input)), row.midpoint)), greyRgba(row.expected), 1e-5f);
     }
     // The largest kept highlight at the largest power stays finite.
-    const Rgba kept = renderOne(applyMidpoint(onePixel(grey(1e12f)), 1e-300));
+    const Rgba kept = renderOne(applyMidpoint(onePixel(greyRgba(1e12f)), 1e-300));
     EXPECT_TRUE(std::isfinite(kept.r));
     EXPECT_NEAR(kept.r / 1e36f, 1.0f, 1e-3f);
 }
@@ -101,16 +101,16 @@ TEST(Midpoint, DegenerateValuesAreBoundedOrLeaveTheStepOut)
         {"neutral", 1, std::nullopt},
         {"zero would divide by zero", 0, std::nullopt},
         {"negative", -0.5, std::nullopt},
-        {"not a number", nan, std::nullopt},
-        {"infinite", inf, std::nullopt},
-        {"minus infinity", -inf, std::nullopt},
+        {"not a number", toneNaN, std::nullopt},
+        {"infinite", toneInfinity, std::nullopt},
+        {"minus infinity", -toneInfinity, std::nullopt},
         {"2", 2, 0.5},
         {"0.5", 0.5, 2},
         {"0.25 is the bound", 0.25, 4},
         {"below the bound", 0.1, 4},
         {"the smallest double", std::numeric_limits<double>::denorm_min(), 4},
     };
-    RenderImage image = onePixel(grey(-0.2f));
+    RenderImage image = onePixel(greyRgba(-0.2f));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::optional<double> power = midpointPower(row.midpoint);
@@ -152,7 +152,7 @@ TEST(BasicAdjustments, SlidersMapToTheFilterParameters)
     test::expectRgbaNear(renderOne(applyExposure(onePixel(colour), 1)), {0.6f, 1.0f, 0.4f, 1}, 1e-6f);
     test::expectRgbaNear(renderOne(applyChannelBalance(onePixel(colour), 100, -100, 20)), {0.45f, 0.25f, 0.22f, 1}, 1e-6f);
     // A grey stays grey under vibrance.
-    test::expectRgbaNear(renderOne(applyVibrance(onePixel(grey(0.3f)), 80)), grey(0.3f), 1e-6f);
+    test::expectRgbaNear(renderOne(applyVibrance(onePixel(greyRgba(0.3f)), 80)), greyRgba(0.3f), 1e-6f);
 }
 
 TEST(BasicAdjustments, NeutralSlidersLeaveTheImageItself)
@@ -198,7 +198,7 @@ TEST(MonochromeMixer, CubeEntries)
     NegativeConversionRecipe recipe;
     const MonochromeMixerWeights zero = monochromeMixerWeights(recipe);
     // All weights 0: the encoded luminance of the decoded colour.
-    EXPECT_NEAR(monochromeMixerGrey(1, 0, 0, zero), encode(0.2126), 1e-12);
+    EXPECT_NEAR(monochromeMixerGrey(1, 0, 0, zero), srgbEncode(0.2126), 1e-12);
     EXPECT_NEAR(monochromeMixerGrey(0.5, 0.5, 0.5, zero), 0.5, 1e-12);
     recipe.monoRed = 100;
     const MonochromeMixerWeights red = monochromeMixerWeights(recipe);
@@ -207,11 +207,11 @@ TEST(MonochromeMixer, CubeEntries)
     // Greys never change.
     EXPECT_NEAR(monochromeMixerGrey(0.4, 0.4, 0.4, red), 0.4, 1e-12);
     recipe.monoRed = -100;
-    EXPECT_NEAR(monochromeMixerGrey(1, 0, 0, monochromeMixerWeights(recipe)), encode(0.2126 * std::pow(2, -2.5)), 1e-12);
+    EXPECT_NEAR(monochromeMixerGrey(1, 0, 0, monochromeMixerWeights(recipe)), srgbEncode(0.2126 * std::pow(2, -2.5)), 1e-12);
     // Sliders beyond ±100 act as ±100; a slider that is not a number counts as 0.
     recipe.monoRed = 150;
     recipe.monoGreen = -300;
-    recipe.monoBlue = nan;
+    recipe.monoBlue = toneNaN;
     const MonochromeMixerWeights clamped = monochromeMixerWeights(recipe);
     EXPECT_EQ(clamped[0], 1.0);
     EXPECT_EQ(clamped[3], -1.0);
@@ -245,7 +245,7 @@ TEST(ColorGrading, HueColours)
     const Row rows[] = {
         {0, {1, 0, 0}},     {30, {1, 0.5, 0}},  {60, {1, 1, 0}},   {90, {0.5, 1, 0}},  {120, {0, 1, 0}},
         {180, {0, 1, 1}},   {240, {0, 0, 1}},   {300, {1, 0, 1}},  {330, {1, 0, 0.5}}, {-30, {1, 0, 0.5}},
-        {720, {1, 0, 0}},   {390, {1, 0.5, 0}}, {nan, {1, 1, 1}},  {inf, {1, 1, 1}},
+        {720, {1, 0, 0}},   {390, {1, 0.5, 0}}, {toneNaN, {1, 1, 1}},  {toneInfinity, {1, 1, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hue);
@@ -329,9 +329,9 @@ TEST(ColorGrading, NeutralAndDegenerateWheels)
     EXPECT_TRUE(applyColorGrading(image, recipe).isSameImage(image));
     // A hue or an amount that is not a number gives no tint.
     ColorGradingWheels wheels;
-    wheels.midtonesHue = nan;
+    wheels.midtonesHue = toneNaN;
     wheels.midtonesAmount = 100;
-    wheels.globalAmount = nan;
+    wheels.globalAmount = toneNaN;
     const auto c = colorGradedColor(0.4, 0.5, 0.6, wheels);
     EXPECT_NEAR(c[0], 0.4, 1e-12);
     EXPECT_NEAR(c[1], 0.5, 1e-12);
@@ -403,10 +403,10 @@ TEST(ToneCurve, RgbStageRunsWithoutTheLuminanceStage)
     ToneCurveSettings settings;
     settings.setPoints({{0, 0}, {0.5, 0.6}, {1, 1}}, ToneCurveChannel::red);
     const auto before = CoreImageConversionEngine::luminanceStageEngagementCount();
-    RenderImage image = onePixel(grey(0.214f));  // encoded 0.5
+    RenderImage image = onePixel(greyRgba(0.214f));  // encoded 0.5
     const Rgba p = renderOne(applyToneCurve(image, settings));
     EXPECT_EQ(CoreImageConversionEngine::luminanceStageEngagementCount(), before);
-    EXPECT_NEAR(encode(p.r), 0.6, 2e-3);
+    EXPECT_NEAR(srgbEncode(p.r), 0.6, 2e-3);
     EXPECT_NEAR(p.g, 0.214f, 1e-4f);
     EXPECT_NEAR(p.b, 0.214f, 1e-4f);
     // Both stages: parametric amounts count for the RGB stage.

@@ -35,14 +35,14 @@ void appendText(const fs::path& path, const std::string& text)
     out << text;
 }
 
-std::string readText(const fs::path& path)
+std::string writtenText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Every entry of a folder, hidden ones included.
-std::set<std::string> entries(const fs::path& folder)
+std::set<std::string> folderEntries(const fs::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -63,7 +63,7 @@ Writer::Encode writing(const std::string& text)
 }
 
 template <typename Error, typename Kind>
-void expectThrowsKind(const std::function<void()>& call, Kind kind, const std::string& message)
+void expectWriterThrows(const std::function<void()>& call, Kind kind, const std::string& message)
 {
     try {
         call();
@@ -174,16 +174,16 @@ TEST(FileContentProof, RefusesWhatCannotBeProvedSafely)
     fs::create_directory(folder / "Folder.jpg");
     ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
     using Kind = Writer::ContentProofError::Kind;
-    expectThrowsKind<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "link.jpg"); },
+    expectWriterThrows<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "link.jpg"); },
                                                 Kind::unreadable, "Could not verify the contents of link.jpg.");
-    expectThrowsKind<Writer::ContentProofError>(
+    expectWriterThrows<Writer::ContentProofError>(
         [&] { Writer::fileContentProof(folder / "Folder.jpg"); }, Kind::notRegularFile,
         "Folder.jpg is not a regular file and cannot be verified safely.");
     // A named pipe without a writer is refused at once instead of blocking the proof.
-    expectThrowsKind<Writer::ContentProofError>(
+    expectWriterThrows<Writer::ContentProofError>(
         [&] { Writer::fileContentProof(folder / "pipe.jpg"); }, Kind::notRegularFile,
         "pipe.jpg is not a regular file and cannot be verified safely.");
-    expectThrowsKind<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "missing.jpg"); },
+    expectWriterThrows<Writer::ContentProofError>([&] { Writer::fileContentProof(folder / "missing.jpg"); },
                                                 Kind::unreadable, "Could not verify the contents of missing.jpg.");
 }
 
@@ -192,7 +192,7 @@ TEST(FileContentProof, FileChangedWhileReadIsDetected)
     TemporaryDirectory folder;
     writeText(folder / "growing.tif", std::string(Writer::proofChunkSize + 10, 'x'));
     bool appended = false;
-    expectThrowsKind<Writer::ContentProofError>(
+    expectWriterThrows<Writer::ContentProofError>(
         [&] {
             Writer::fileContentProof(folder / "growing.tif", [&](std::uint64_t) {
                 if (!appended)
@@ -221,8 +221,8 @@ TEST_P(AtomicExportFileWriterInstall, InstallsNewFileAndLeavesNoTemporaryFile)
         writeText(temporary, "jpeg bytes");
     });
     EXPECT_EQ(result, folder / "scan_positive.jpg");
-    EXPECT_EQ(readText(folder / "scan_positive.jpg"), "jpeg bytes");
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan_positive.jpg"}));
+    EXPECT_EQ(writtenText(folder / "scan_positive.jpg"), "jpeg bytes");
+    EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"scan_positive.jpg"}));
     if (GetParam() == TemporaryFileKind::unnamed) {
         // No name at all: the writer's descriptor, opened through its /proc link.
         EXPECT_EQ(temporaryFile.parent_path(), fs::path("/proc/self/fd"));
@@ -243,7 +243,7 @@ TEST_P(AtomicExportFileWriterInstall, DestinationWithoutExtensionGetsTemporaryFi
         temporaryFile = temporary;
         writeText(temporary, "x");
     });
-    EXPECT_EQ(readText(folder / "scan"), "x");
+    EXPECT_EQ(writtenText(folder / "scan"), "x");
     if (GetParam() == TemporaryFileKind::hiddenFolder) {
         EXPECT_FALSE(temporaryFile.has_extension());
         EXPECT_EQ(temporaryFile.filename().string().size(), 36u);
@@ -255,8 +255,8 @@ TEST_P(AtomicExportFileWriterInstall, ReplacesExistingDestinationWhenNoIdentityI
     TemporaryDirectory folder;
     writeText(folder / "out.tif", "old");
     Writer::write(folder / "out.tif", true, std::nullopt, {}, writing("new"));
-    EXPECT_EQ(readText(folder / "out.tif"), "new");
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.tif"}));
+    EXPECT_EQ(writtenText(folder / "out.tif"), "new");
+    EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.tif"}));
 }
 
 TEST_P(AtomicExportFileWriterInstall, ReplacesDestinationThatKeptItsIdentity)
@@ -265,7 +265,7 @@ TEST_P(AtomicExportFileWriterInstall, ReplacesDestinationThatKeptItsIdentity)
     writeText(folder / "out.tif", "old");
     auto identity = Writer::existingFileIdentity(folder / "out.tif");
     Writer::write(folder / "out.tif", true, identity, {}, writing("new"));
-    EXPECT_EQ(readText(folder / "out.tif"), "new");
+    EXPECT_EQ(writtenText(folder / "out.tif"), "new");
 }
 
 // Rows describe how the destination disagrees with what the caller chose; each must end with
@@ -317,7 +317,7 @@ TEST_P(AtomicExportFileWriterInstall, DestinationThatChangedIsLeftUntouched)
                 identity = Writer::ExistingFileIdentity{1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7};
         }
         row.beforeWrite(destination);
-        expectThrowsKind<Writer::InstallationError>(
+        expectWriterThrows<Writer::InstallationError>(
             [&] {
                 Writer::write(destination, row.existedWhenChosen, identity, {}, [&](const fs::path& temporary) {
                     writeText(temporary, "new");
@@ -327,10 +327,10 @@ TEST_P(AtomicExportFileWriterInstall, DestinationThatChangedIsLeftUntouched)
             Writer::InstallationError::Kind::destinationChanged,
             "out.jpg changed after the export destination was chosen. The existing file was left untouched; export again.");
         if (row.contentAfter) {
-            EXPECT_EQ(readText(destination), *row.contentAfter);
-            EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
+            EXPECT_EQ(writtenText(destination), *row.contentAfter);
+            EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
         } else {
-            EXPECT_TRUE(entries(folder.path()).empty());
+            EXPECT_TRUE(folderEntries(folder.path()).empty());
         }
     }
 }
@@ -368,8 +368,8 @@ TEST_P(AtomicExportFileWriterInstall, ThrowingBeforeInstallLeavesDestinationAndN
     EXPECT_THROW(Writer::write(folder / "out.jpg", true, std::nullopt,
                                [](const Writer::FileContentProof&) { throw Refused{}; }, writing("new")),
                  Refused);
-    EXPECT_EQ(readText(folder / "out.jpg"), "old");
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
+    EXPECT_EQ(writtenText(folder / "out.jpg"), "old");
+    EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
 }
 
 TEST_P(AtomicExportFileWriterInstall, EncodeErrorsPassUnchangedAndCleanUp)
@@ -381,14 +381,14 @@ TEST_P(AtomicExportFileWriterInstall, EncodeErrorsPassUnchangedAndCleanUp)
                                    throw std::invalid_argument("encoder failed");
                                }),
                  std::invalid_argument);
-    EXPECT_TRUE(entries(folder.path()).empty());
+    EXPECT_TRUE(folderEntries(folder.path()).empty());
 }
 
 TEST_P(AtomicExportFileWriterInstall, TemporaryFileChangedAfterItsProofIsRefused)
 {
     TemporaryDirectory folder;
     fs::path temporaryFile;
-    expectThrowsKind<Writer::ContentProofError>(
+    expectWriterThrows<Writer::ContentProofError>(
         [&] {
             Writer::write(
                 folder / "out.jpg", false, std::nullopt,
@@ -402,7 +402,7 @@ TEST_P(AtomicExportFileWriterInstall, TemporaryFileChangedAfterItsProofIsRefused
                 });
         },
         Writer::ContentProofError::Kind::changedDuringRead, "out.jpg changed while its contents were being verified.");
-    EXPECT_TRUE(entries(folder.path()).empty());
+    EXPECT_TRUE(folderEntries(folder.path()).empty());
 }
 
 // An encoder that wrote nothing leaves nothing to prove or to put in place of a file.
@@ -415,11 +415,11 @@ TEST_P(AtomicExportFileWriterInstall, EncodeThatWritesNothingFailsAsUnreadable)
         Writer::BeforeInstall beforeInstall;
         if (withProof)
             beforeInstall = [](const auto&) {};
-        expectThrowsKind<Writer::ContentProofError>(
+        expectWriterThrows<Writer::ContentProofError>(
             [&] { Writer::write(folder / "out.jpg", true, std::nullopt, beforeInstall, [](const fs::path&) {}); },
             Writer::ContentProofError::Kind::unreadable, "Could not verify the contents of out.jpg.");
-        EXPECT_EQ(readText(folder / "out.jpg"), "old");
-        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
+        EXPECT_EQ(writtenText(folder / "out.jpg"), "old");
+        EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
     }
 }
 
@@ -436,7 +436,7 @@ TEST_P(AtomicExportFileWriterInstall, DanglingLinkAtTheDestinationGivesTheMovesO
         EXPECT_EQ(error.code(), std::errc::file_exists);
     }
     EXPECT_EQ(fs::read_symlink(folder / "out.jpg"), folder / "gone.jpg");
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"out.jpg"}));
+    EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
 }
 
 // MARK: JSON coding

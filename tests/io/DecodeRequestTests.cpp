@@ -19,7 +19,7 @@ using test::EventLog;
 using test::fakeJob;
 using test::Gate;
 
-Image smallImage()
+Image smallDecodedImage()
 {
     return makeImage(cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30)), ColorSpace::sRGB());
 }
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(DecodeRequestTest, DeliversTheDecodedImage)
 {
-    Image decoded = smallImage();
+    Image decoded = smallDecodedImage();
     for (const char* url : {"/s/a.jpg", "/s/b.tif"}) {
         Image result = runDecodeRequest(lanes, url, DecodePriority::fullResolution, CancellationToken(),
                                         [&] { return decoded; });
@@ -78,7 +78,7 @@ TEST_F(DecodeRequestTest, AnAlreadyCancelledRequestDecodesNothing)
         EXPECT_THROW(runDecodeRequest(lanes, url, DecodePriority::fullResolution, token,
                                       [&] {
                                           decoded = true;
-                                          return smallImage();
+                                          return smallDecodedImage();
                                       }),
                      CancellationError)
             << url;
@@ -97,7 +97,7 @@ TEST_F(DecodeRequestTest, CancellingARequestWaitingForAHeavyLaneEndsItAtOnce)
         try {
             runDecodeRequest(lanes, "/s/frame.CR2", DecodePriority::fullResolution, token, [&] {
                 decoded = true;
-                return smallImage();
+                return smallDecodedImage();
             });
         } catch (const CancellationError&) {
             cancelled = true;
@@ -117,7 +117,7 @@ TEST_F(DecodeRequestTest, CancellingARunningDecodeStillDeliversItsImage)
     CancellationToken token;
     Gate decodeMayFinish;
     std::atomic<bool> decodeStarted = false;
-    Image decoded = smallImage();
+    Image decoded = smallDecodedImage();
     Image result;
     std::thread caller([&] {
         result = runDecodeRequest(lanes, "/s/frame.tif", DecodePriority::fullResolution, token, [&] {
@@ -137,7 +137,7 @@ TEST_F(DecodeRequestTest, CancellingARunningDecodeStillDeliversItsImage)
 TEST_F(DecodeRequestTest, AFinishedRequestLeavesNoCancellationActionBehind)
 {
     CancellationToken token;
-    runDecodeRequest(lanes, "/s/a.jpg", DecodePriority::fullResolution, token, [] { return smallImage(); });
+    runDecodeRequest(lanes, "/s/a.jpg", DecodePriority::fullResolution, token, [] { return smallDecodedImage(); });
     EXPECT_NO_THROW(token.cancel());
 }
 
@@ -200,7 +200,7 @@ TEST_F(DecodeRequestTest, ALightDecodeAskedForOnALaneRunsThere)
         bool here = false;
         runDecodeRequest(lanes, "/s/a.jpg", DecodePriority::fullResolution, CancellationToken(), [&] {
             here = lanes.heavyLane(0).isCurrent();
-            return smallImage();
+            return smallDecodedImage();
         });
         log.add(here ? "decoded on the asking lane" : "decoded elsewhere");
     });
@@ -213,7 +213,7 @@ TEST_F(DecodeRequestTest, AHeavyDecodeAskedForOnAHeavyLaneIsRefused)
     // Three heavy jobs each waiting for another heavy decode would wait for ever.
     bool refused = lanes.heavyLane(0).sync([&] {
         try {
-            runDecodeRequest(lanes, "/s/b.tif", DecodePriority::thumbnail, std::nullopt, [] { return smallImage(); });
+            runDecodeRequest(lanes, "/s/b.tif", DecodePriority::thumbnail, std::nullopt, [] { return smallDecodedImage(); });
             return false;
         } catch (const std::logic_error&) {
             return true;

@@ -32,7 +32,7 @@ double maximumDifference(const cv::Mat& a, const cv::Mat& b)
     return cv::norm(a, b, cv::NORM_INF);
 }
 
-std::string decodeError(const std::function<void()>& decode)
+std::string imageDecodeError(const std::function<void()>& decode)
 {
     try {
         decode();
@@ -402,20 +402,20 @@ TEST(DecodeFailures, UseTheLoadersSentences)
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(folder / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "missing.tif"); }), "Cannot read missing.tif");
-    EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / "missing.tif", 100); }), "Cannot read missing.tif");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "text.jpg"); }), "Cannot decode text.jpg");
-    EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / "text.jpg", 64); }), "Cannot decode text.jpg");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "empty.png"); }), "Cannot decode empty.png");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "cut.png"); }), "Cannot decode cut.png");
+    EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / "missing.tif"); }), "Cannot read missing.tif");
+    EXPECT_EQ(imageDecodeError([&] { decodeThumbnail(folder / "missing.tif", 100); }), "Cannot read missing.tif");
+    EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / "text.jpg"); }), "Cannot decode text.jpg");
+    EXPECT_EQ(imageDecodeError([&] { decodeThumbnail(folder / "text.jpg", 64); }), "Cannot decode text.jpg");
+    EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / "empty.png"); }), "Cannot decode empty.png");
+    EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / "cut.png"); }), "Cannot decode cut.png");
 }
 
 TEST(DecodeFailures, AFolderNamedLikeAnImageCannotBeRead)
 {
     TemporaryDirectory folder;
     std::filesystem::create_directory(folder / "x.tif");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "x.tif"); }), "Cannot read x.tif");
-    EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / "x.tif", 64); }), "Cannot read x.tif");
+    EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / "x.tif"); }), "Cannot read x.tif");
+    EXPECT_EQ(imageDecodeError([&] { decodeThumbnail(folder / "x.tif", 64); }), "Cannot read x.tif");
 }
 
 TEST(TiffDecoding, OtherLayoutsAreConvertedToRgb)
@@ -509,8 +509,8 @@ TEST(DecodeLimits, HeadersAskingForHugeImagesFailAsDecodeErrors)
     // TIFF: a strip 300000 pixels wide, beyond the widest side the loader accepts.
     files::writeTiff(folder / "huge.tif", files::patternImage(300000, 1, CV_8UC1));
     for (const char* name : {"huge.png", "huge.jpg", "huge.tif"}) {
-        EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / name); }), std::string("Cannot decode ") + name);
-        EXPECT_EQ(decodeError([&] { decodeThumbnail(folder / name, 256); }), std::string("Cannot decode ") + name);
+        EXPECT_EQ(imageDecodeError([&] { decodeFullResolution(folder / name); }), std::string("Cannot decode ") + name);
+        EXPECT_EQ(imageDecodeError([&] { decodeThumbnail(folder / name, 256); }), std::string("Cannot decode ") + name);
     }
 }
 

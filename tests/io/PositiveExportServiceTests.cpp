@@ -31,7 +31,7 @@ using quessel::test::TemporaryDirectory;
 
 namespace {
 
-std::set<std::string> entries(const fs::path& folder)
+std::set<std::string> exportFolderEntries(const fs::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -128,7 +128,7 @@ bool hasGroup(const Exiv2::ExifData& exif, const std::string& group)
 }
 
 template <typename Error, typename Kind>
-void expectThrowsKind(const std::function<void()>& call, Kind kind, const std::string& message)
+void expectExportThrows(const std::function<void()>& call, Kind kind, const std::string& message)
 {
     try {
         call();
@@ -153,7 +153,7 @@ TEST(PositiveExportService, ChoosesFreeNamesPerFormat)
     names.push_back(Service::writeTIFF16(image, source, folder.path()).filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"scan_positive.jpg", "scan_positive 2.jpg", "scan_positive 3.jpg",
                                                "scan_positive.tif"}));
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan.tif", "scan_positive.jpg", "scan_positive 2.jpg",
+    EXPECT_EQ(exportFolderEntries(folder.path()), (std::set<std::string>{"scan.tif", "scan_positive.jpg", "scan_positive 2.jpg",
                                                              "scan_positive 3.jpg", "scan_positive.tif"}));
 }
 
@@ -171,7 +171,7 @@ TEST(PositiveExportService, ConcurrentCallersGetDistinctNames)
         caller.join();
     std::set<fs::path> distinct(written.begin(), written.end());
     EXPECT_EQ(distinct.size(), written.size());
-    EXPECT_EQ(entries(folder.path()).size(), written.size());
+    EXPECT_EQ(exportFolderEntries(folder.path()).size(), written.size());
     EXPECT_TRUE(distinct.count(folder / "scan_positive 6.jpg"));
 }
 
@@ -636,11 +636,11 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         TemporaryDirectory folder;
         brisane::PositiveExportOptions options;
         options.afterEncodeForTesting = row.damage;
-        expectThrowsKind<Service::ExportError>(
+        expectExportThrows<Service::ExportError>(
             [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
             Service::ExportError::Kind::verificationFailed,
             "The exported file could not be verified, so nothing was written.");
-        EXPECT_TRUE(entries(folder.path()).empty());
+        EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
     }
 }
 
@@ -689,7 +689,7 @@ TEST(PositiveExportService, FailedExportsLeaveNoDescriptorOrTemporaryDirectory)
         const std::size_t before = openDescriptorCount();
         EXPECT_ANY_THROW(Service::write(makeImage16(64, 2000), source, folder.path(), row.format, options));
         EXPECT_EQ(openDescriptorCount(), before);
-        for (const auto& name : entries(folder.path()))
+        for (const auto& name : exportFolderEntries(folder.path()))
             EXPECT_NE(name.front(), '.') << name;
     }
 }
@@ -697,10 +697,10 @@ TEST(PositiveExportService, FailedExportsLeaveNoDescriptorOrTemporaryDirectory)
 TEST(PositiveExportService, UnwritableImageIsWriteFailed)
 {
     TemporaryDirectory folder;
-    expectThrowsKind<Service::ExportError>(
+    expectExportThrows<Service::ExportError>(
         [&] { Service::writeJPEG(brisane::Image(), folder / "scan.tif", folder.path(), 1.0); },
         Service::ExportError::Kind::writeFailed, "Could not write scan_positive.jpg");
-    EXPECT_TRUE(entries(folder.path()).empty());
+    EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
 }
 
 TEST(PositiveExportService, ChangedSourceStopsTheExport)
@@ -725,12 +725,12 @@ TEST(PositiveExportService, ChangedSourceStopsTheExport)
             touch();
         if (row.touchInBeforeInstall)
             options.beforeInstall = [&](const brisane::FileContentProof&) { touch(); };
-        expectThrowsKind<Writer::InstallationError>(
+        expectExportThrows<Writer::InstallationError>(
             [&] { Service::writeJPEG(makeImage8(8, 8), source, folder.path(), 1.0, options); },
             Writer::InstallationError::Kind::sourceChanged,
             "scan.jpg changed outside Quessel after it was opened. The destination was left untouched; reopen the scan "
             "before exporting.");
-        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan.jpg"}));
+        EXPECT_EQ(exportFolderEntries(folder.path()), (std::set<std::string>{"scan.jpg"}));
     }
 }
 
@@ -741,11 +741,11 @@ TEST(PositiveExportService, ChosenDestinationFollowsTheWritersRules)
     brisane::PositiveExportOptions options;
     options.destination = chosen;
     options.destinationExistedWhenChosen = true;
-    expectThrowsKind<Writer::InstallationError>(
+    expectExportThrows<Writer::InstallationError>(
         [&] { Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options); },
         Writer::InstallationError::Kind::destinationChanged,
         "Chosen.jpg changed after the export destination was chosen. The existing file was left untouched; export again.");
-    EXPECT_TRUE(entries(folder.path()).empty());
+    EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
 
     std::ofstream(chosen) << "old";
     options.destinationIdentityWhenChosen = Writer::existingFileIdentity(chosen);
@@ -768,7 +768,7 @@ TEST(PositiveExportService, ReplacingAnExportWithoutARecipeRemovesTheOldSidecar)
     options.destinationExistedWhenChosen = true;
     options.destinationIdentityWhenChosen = Writer::existingFileIdentity(chosen);
     EXPECT_EQ(Service::writeJPEG(makeImage8(8, 8), folder / "scan.tif", folder.path(), 1.0, options), chosen);
-    EXPECT_EQ(entries(folder.path()), std::set<std::string>{"Chosen.jpg"}) << "the old sidecar described the replaced image";
+    EXPECT_EQ(exportFolderEntries(folder.path()), std::set<std::string>{"Chosen.jpg"}) << "the old sidecar described the replaced image";
 }
 
 // An export killed while it writes leaves nothing: its file had no name yet, or (where the file
@@ -796,7 +796,7 @@ TEST_P(KilledExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
 
     auto hiddenEntries = [&] {
         std::size_t count = 0;
-        for (const auto& name : entries(folder))
+        for (const auto& name : exportFolderEntries(folder))
             count += name.starts_with(".quessel-install-") ? 1 : 0;
         return count;
     };
@@ -805,5 +805,5 @@ TEST_P(KilledExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
     EXPECT_FALSE(fs::exists(folder / "scan_positive.tif"));
 
     Service::writeTIFF16(makeImage16(64, 64), folder / "scan.tif", folder);
-    EXPECT_EQ(entries(folder), std::set<std::string>{"scan_positive.tif"});
+    EXPECT_EQ(exportFolderEntries(folder), std::set<std::string>{"scan_positive.tif"});
 }

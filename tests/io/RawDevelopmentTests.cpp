@@ -18,7 +18,7 @@ namespace {
 using quessel::test::TemporaryDirectory;
 namespace files = quessel::test;
 
-std::string decodeError(const std::function<void()>& decode)
+std::string rawDecodeError(const std::function<void()>& decode)
 {
     try {
         decode();
@@ -99,8 +99,8 @@ TEST(RawDevelopment, ABlackDevelopmentFails)
     TemporaryDirectory folder;
     files::writeBayerDng(folder / "black.dng", 64, 48, 0, 0, 0);
     files::writeBayerDng(folder / "capped.dng", 64, 48, 64, 64, 64, {.blackLevel = 64});
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "black.dng"); }), "Cannot decode black.dng");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "capped.dng"); }), "Cannot decode capped.dng");
+    EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(folder / "black.dng"); }), "Cannot decode black.dng");
+    EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(folder / "capped.dng"); }), "Cannot decode capped.dng");
     EXPECT_FALSE(developRaw(folder / "black.dng").has_value());
 }
 
@@ -117,12 +117,12 @@ TEST(RawDevelopment, RefusesAnOrdinaryImageUnderARawName)
     files::writeJpeg(folder / "photo.nef", files::patternImage(32, 32, CV_8UC3));
     files::writePng(folder / "scan.DNG", files::patternImage(8, 8, CV_8UC3));
     files::writeTiff(folder / "scan.nef", files::patternImage(8, 8, CV_16UC3));
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "photo.nef"); }),
+    EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(folder / "photo.nef"); }),
               "photo.nef has a camera RAW file extension, but it is not a RAW file. Add it under its real type (for example .jpg).");
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "scan.DNG"); }),
+    EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(folder / "scan.DNG"); }),
               "scan.DNG has a camera RAW file extension, but it is not a RAW file. Add it under its real type (for example .jpg).");
     // TIFF content never counts as an ordinary image: TIFF-based RAW files look the same.
-    EXPECT_EQ(decodeError([&] { decodeFullResolution(folder / "scan.nef"); }), "Cannot decode scan.nef");
+    EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(folder / "scan.nef"); }), "Cannot decode scan.nef");
 }
 
 TEST(RawDevelopment, TruncatedRawFilesFailInsteadOfGivingAGarbageFrame)
@@ -131,8 +131,8 @@ TEST(RawDevelopment, TruncatedRawFilesFailInsteadOfGivingAGarbageFrame)
         auto path = quessel::test::fixturePath(std::string("raw/") + name);
         // LibRaw takes them as RAW files (so no content fallback can show their embedded preview).
         EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half).outcome, RawDevelopment::Outcome::failed) << name;
-        EXPECT_EQ(decodeError([&] { decodeFullResolution(path); }), std::string("Cannot decode ") + name);
-        EXPECT_EQ(decodeError([&] { decodeThumbnail(path, 256); }), std::string("Cannot decode ") + name);
+        EXPECT_EQ(rawDecodeError([&] { decodeFullResolution(path); }), std::string("Cannot decode ") + name);
+        EXPECT_EQ(rawDecodeError([&] { decodeThumbnail(path, 256); }), std::string("Cannot decode ") + name);
     }
 }
 

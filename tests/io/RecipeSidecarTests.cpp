@@ -29,13 +29,13 @@ namespace {
 
 const auto fixedMoment = std::chrono::system_clock::time_point(std::chrono::seconds(1773480413));  // 2026-03-14T09:26:53Z
 
-std::string readText(const fs::path& path)
+std::string sidecarText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::set<std::string> entries(const fs::path& folder)
+std::set<std::string> sidecarFolderEntries(const fs::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -102,7 +102,7 @@ private:
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
 
-brisane::Image smallImage()
+brisane::Image smallPositive()
 {
     return brisane::makeImage(cv::Mat(6, 8, CV_8UC3, cv::Scalar(10, 20, 30)), brisane::ColorSpace::sRGB());
 }
@@ -129,7 +129,7 @@ TEST(RecipeSidecar, MatchesGoldenFilesByteForByte)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fixture);
         RecipeSidecar sidecar = RecipeSidecar::make(row.recipe, row.source, row.exported, "sRGB IEC61966-2.1", fixedMoment);
-        EXPECT_EQ(sidecar.encode(), readText(quessel::test::fixturePath(row.fixture)));
+        EXPECT_EQ(sidecar.encode(), sidecarText(quessel::test::fixturePath(row.fixture)));
     }
 }
 
@@ -171,18 +171,18 @@ TEST(RecipeSidecar, EveryExportGetsItsOwnSidecarAfterTheImageIsInstalled)
     std::vector<std::size_t> sidecarsBeforeInstall;
     options.beforeInstall = [&](const brisane::FileContentProof&) {
         std::size_t count = 0;
-        for (const auto& name : entries(folder.path()))
+        for (const auto& name : sidecarFolderEntries(folder.path()))
             count += name.ends_with(".quessel.json") ? 1 : 0;
         sidecarsBeforeInstall.push_back(count);
     };
     for (int i = 0; i < 3; ++i)
-        brisane::PositiveExportService::writeJPEG(smallImage(), source, folder.path(), 0.92, options);
+        brisane::PositiveExportService::writeJPEG(smallPositive(), source, folder.path(), 0.92, options);
     EXPECT_EQ(sidecarsBeforeInstall, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(entries(folder.path()),
+    EXPECT_EQ(sidecarFolderEntries(folder.path()),
               (std::set<std::string>{"scan.tif", "scan_positive.jpg", "scan_positive.quessel.json", "scan_positive 2.jpg",
                                      "scan_positive 2.quessel.json", "scan_positive 3.jpg",
                                      "scan_positive 3.quessel.json"}));
-    JsonValue second = brisane::parseJson(readText(folder / "scan_positive 2.quessel.json"));
+    JsonValue second = brisane::parseJson(sidecarText(folder / "scan_positive 2.quessel.json"));
     EXPECT_EQ(second.find("exportFileName")->stringValue(), "scan_positive 2.jpg");
     EXPECT_EQ(second.find("sourcePath")->stringValue(), source.string());
     EXPECT_EQ(second.find("outputColorProfile")->stringValue(), "sRGB IEC61966-2.1");
@@ -192,8 +192,8 @@ TEST(RecipeSidecar, EveryExportGetsItsOwnSidecarAfterTheImageIsInstalled)
 TEST(RecipeSidecar, ExportWithoutRecipeWritesNoSidecar)
 {
     TemporaryDirectory folder;
-    brisane::PositiveExportService::writeTIFF16(smallImage(), folder / "scan.tif", folder.path());
-    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"scan_positive.tif"}));
+    brisane::PositiveExportService::writeTIFF16(smallPositive(), folder / "scan.tif", folder.path());
+    EXPECT_EQ(sidecarFolderEntries(folder.path()), (std::set<std::string>{"scan_positive.tif"}));
 }
 
 TEST(RecipeSidecar, ReplacingTheSidecarOfAnotherFileIsLogged)
@@ -202,14 +202,14 @@ TEST(RecipeSidecar, ReplacingTheSidecarOfAnotherFileIsLogged)
     fs::path source = folder / "scan.tif";
     brisane::PositiveExportOptions options;
     options.recipe = minimalRecipe();
-    brisane::PositiveExportService::writeJPEG(smallImage(), source, folder.path(), 1.0, options);
+    brisane::PositiveExportService::writeJPEG(smallPositive(), source, folder.path(), 1.0, options);
     ExportLog log;
     // Into a folder the TIFF would take a name whose sidecar is free; a file the user chose
     // has the sidecar name it has.
     options.destination = folder / "scan_positive.tif";
     options.destinationExistedWhenChosen = false;
-    brisane::PositiveExportService::writeTIFF16(smallImage(), source, folder.path(), options);
-    JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));
+    brisane::PositiveExportService::writeTIFF16(smallPositive(), source, folder.path(), options);
+    JsonValue sidecar = brisane::parseJson(sidecarText(folder / "scan_positive.quessel.json"));
     EXPECT_EQ(sidecar.find("exportFileName")->stringValue(), "scan_positive.tif");
     EXPECT_NE(log.text().find("described scan_positive.jpg"), std::string::npos) << log.text();
 }
@@ -242,10 +242,10 @@ TEST(RecipeSidecar, FailedSidecarIsLoggedAndLeavesNoStaleSidecar)
         options.recipe = minimalRecipe();
         options.recipe->encodeRecipe = row.encodeRecipe;
         ExportLog log;
-        EXPECT_EQ(brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options),
+        EXPECT_EQ(brisane::PositiveExportService::writeJPEG(smallPositive(), folder / "scan.tif", folder.path(), 1.0, options),
                   chosen);
-        EXPECT_NE(readText(chosen), "old image");
-        EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"Chosen.jpg"}));
+        EXPECT_NE(sidecarText(chosen), "old image");
+        EXPECT_EQ(sidecarFolderEntries(folder.path()), (std::set<std::string>{"Chosen.jpg"}));
         EXPECT_NE(log.text().find("Could not write sidecar"), std::string::npos) << log.text();
     }
 }
@@ -259,7 +259,7 @@ TEST(RecipeSidecar, SidecarNameHeldByAFolderFailsQuietlyForTheCaller)
     options.destination = folder / "scan_positive.jpg";  // a free name would move past the sidecar's
     options.destinationExistedWhenChosen = false;
     ExportLog log;
-    fs::path written = brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options);
+    fs::path written = brisane::PositiveExportService::writeJPEG(smallPositive(), folder / "scan.tif", folder.path(), 1.0, options);
     EXPECT_EQ(written, folder / "scan_positive.jpg");
     EXPECT_TRUE(fs::is_directory(folder / "scan_positive.quessel.json"));
     EXPECT_NE(log.text().find("Could not write sidecar"), std::string::npos);
@@ -276,9 +276,9 @@ TEST(RecipeSidecar, LinkToAPipeIsReplacedWithoutBeingRead)
     options.recipe = minimalRecipe();
     options.destination = folder / "scan_positive.jpg";  // a free name would move past the sidecar's
     options.destinationExistedWhenChosen = false;
-    brisane::PositiveExportService::writeJPEG(smallImage(), folder / "scan.tif", folder.path(), 1.0, options);
+    brisane::PositiveExportService::writeJPEG(smallPositive(), folder / "scan.tif", folder.path(), 1.0, options);
     ASSERT_FALSE(fs::is_symlink(folder / "scan_positive.quessel.json"));
-    JsonValue sidecar = brisane::parseJson(readText(folder / "scan_positive.quessel.json"));
+    JsonValue sidecar = brisane::parseJson(sidecarText(folder / "scan_positive.quessel.json"));
     EXPECT_EQ(sidecar.find("exportFileName")->stringValue(), "scan_positive.jpg");
 }
 
@@ -306,12 +306,12 @@ TEST(RecipeSidecar, ASidecarThatCannotBeWrittenKeepsTheSidecarOfAnotherExport)
         brisane::PositiveExportOptions earlier;
         earlier.recipe = minimalRecipe();
         earlier.destination = folder / row.earlierExport;
-        brisane::PositiveExportService::write(smallImage(), source, folder.path(),
+        brisane::PositiveExportService::write(smallPositive(), source, folder.path(),
                                              fs::path(row.earlierExport).extension() == ".tif"
                                                  ? brisane::PositiveExportService::OutputFormat::tiff16()
                                                  : brisane::PositiveExportService::OutputFormat::jpeg(1.0),
                                              earlier);
-        const std::string earlierSidecar = readText(folder / "scan_positive.quessel.json");
+        const std::string earlierSidecar = sidecarText(folder / "scan_positive.quessel.json");
 
         brisane::PositiveExportOptions options;
         options.destination = folder / "scan_positive.jpg";
@@ -322,10 +322,10 @@ TEST(RecipeSidecar, ASidecarThatCannotBeWrittenKeepsTheSidecarOfAnotherExport)
                                                     [](const fs::path& path) {
                                                         return path.filename() == "scan_positive.quessel.json";
                                                     });
-        EXPECT_EQ(brisane::PositiveExportService::writeJPEG(smallImage(), source, folder.path(), 1.0, options),
+        EXPECT_EQ(brisane::PositiveExportService::writeJPEG(smallPositive(), source, folder.path(), 1.0, options),
                   folder / "scan_positive.jpg");
         if (row.sidecarAfter) {
-            EXPECT_EQ(readText(folder / "scan_positive.quessel.json"), earlierSidecar);
+            EXPECT_EQ(sidecarText(folder / "scan_positive.quessel.json"), earlierSidecar);
         } else {
             EXPECT_FALSE(fs::exists(folder / "scan_positive.quessel.json"));
         }

@@ -12,11 +12,6 @@ using namespace quessel::test;
 
 namespace {
 
-const std::string v1 = "range-mask-linear-srgb-lab-d65-v1";
-const std::string v2 = "range-mask-contribution-union-linear-srgb-lab-d65-v2";
-const std::string v3 = "range-mask-contribution-union-lstar-d65-v3";
-const std::string someID = "0F8FAD5B-D9CB-469F-A165-70867728950E";
-const std::string otherID = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
 
 std::string luminanceContributionText()
 {
@@ -91,7 +86,7 @@ TEST(MaskComponentJson, NullsReadAsDefaultsAndWrongValuesFail)
         {"version not text", R"({"rangeSemanticsVersion":2})"},
         {"expansion as a flag", R"({"colorRangeExpansion":true})"},
         {"second-version contribution without baseRadius",
-         R"({"rangeSemanticsVersion":")" + v2 + R"(","colorRangeContributions":[{"id":")" + someID +
+         R"({"rangeSemanticsVersion":")" + rangeSemanticsV2 + R"(","colorRangeContributions":[{"id":")" + someID +
              R"(","representatives":[]}]})"},
         {"not an object", "[]"},
     };
@@ -110,9 +105,9 @@ TEST(MaskComponentJson, ContributionsFollowTheStoredRangeSemantics)
     };
     const std::vector<Row> rows = {
         {"no version", std::nullopt, false, false, false, false},
-        {"first version", v1, false, false, false, false},
-        {"second version", v2, true, true, false, false},
-        {"third version", v3, false, true, true, false},
+        {"first version", rangeSemanticsV1, false, false, false, false},
+        {"second version", rangeSemanticsV2, true, true, false, false},
+        {"third version", rangeSemanticsV3, false, true, true, false},
         {"a newer version", "range-mask-contribution-union-oklab-v4", false, false, true, true},
     };
     for (const Row& row : rows) {
@@ -143,7 +138,7 @@ TEST(MaskComponentJson, ContributionsFollowTheStoredRangeSemantics)
 
 TEST(MaskComponentJson, ContributionsUnreadByTheStoredVersionCannotFailTheComponent)
 {
-    for (const std::string& version : {v1, v3}) {
+    for (const std::string& version : {rangeSemanticsV1, rangeSemanticsV3}) {
         const auto component = readRecord<MaskComponent>(R"({"rangeSemanticsVersion":")" + version +
                                                          R"(","colorRangeContributions":[{"broken":true}]})");
         EXPECT_FALSE(component.colorRangeContributions) << version;
@@ -179,14 +174,14 @@ TEST(MaskComponentJson, UnreadableContributionsOfAnyShapeAreKeptRaw)
 
 TEST(MaskComponentJson, RawContributionsAreWrittenOnlyWhileStillUnreadable)
 {
-    auto component = readRecord<MaskComponent>(R"({"rangeSemanticsVersion":")" + v3 +
+    auto component = readRecord<MaskComponent>(R"({"rangeSemanticsVersion":")" + rangeSemanticsV3 +
                                                R"(","colorRangeContributions":[1,2]})");
     ASSERT_TRUE(component.unreadableColorRangeContributions);
     EXPECT_NE(component.toJson().find("colorRangeContributions"), nullptr);
 
     // An editing action that moves the component to a version that reads colour contributions
     // stops the raw value from being written.
-    component.rangeSemanticsVersion = v2;
+    component.rangeSemanticsVersion = rangeSemanticsV2;
     EXPECT_EQ(component.toJson().find("colorRangeContributions"), nullptr);
 
     // A typed list always wins over a raw value.
@@ -240,7 +235,7 @@ TEST(MaskComponentJson, FullComponentRoundTrips)
     MaskColorSample sample;
     sample.lightness = 40;
     component.colorSamples = {sample};
-    component.rangeSemanticsVersion = v2;
+    component.rangeSemanticsVersion = rangeSemanticsV2;
     MaskColorRangeContribution color;
     color.representatives = {sample};
     color.baseRadius = 9;

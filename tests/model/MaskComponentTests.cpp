@@ -8,14 +8,13 @@
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/PersonRegionSemantics.h"
 #include "Brisane/model/SemanticMaskReplayKey.h"
+#include "MaskJsonTestSupport.h"
 
 using namespace brisane;
+using namespace quessel::test;
 
 namespace {
 
-const std::string v1 = "range-mask-linear-srgb-lab-d65-v1";
-const std::string v2 = "range-mask-contribution-union-linear-srgb-lab-d65-v2";
-const std::string v3 = "range-mask-contribution-union-lstar-d65-v3";
 
 MaskColorSample sample(double l, double a, double b)
 {
@@ -57,7 +56,7 @@ TEST(MaskComponent, MigratingALuminanceRange)
     component.rangeLowFeather = 0.1;
     component.colorRangeExpansion = 4.0;
     ASSERT_TRUE(component.migrateRangeSemanticsToV2());
-    EXPECT_EQ(component.rangeSemanticsVersion, v2);
+    EXPECT_EQ(component.rangeSemanticsVersion, rangeSemanticsV2);
     ASSERT_TRUE(component.luminanceRangeContributions);
     ASSERT_EQ(component.luminanceRangeContributions->size(), 1u);
     const auto& contribution = component.luminanceRangeContributions->front();
@@ -79,7 +78,7 @@ TEST(MaskComponent, MigratingALuminanceRange)
 TEST(MaskComponent, MigratingAColorRange)
 {
     MaskComponent component(MaskKind::colorRange);
-    component.rangeSemanticsVersion = v1;
+    component.rangeSemanticsVersion = rangeSemanticsV1;
     component.colorSamples = {sample(50, 1, 2), sample(60, 3, 4)};
     component.colorTolerance = std::numeric_limits<double>::quiet_NaN();
     ASSERT_TRUE(component.migrateRangeSemanticsToV2());
@@ -91,7 +90,7 @@ TEST(MaskComponent, MigratingAColorRange)
     EXPECT_FALSE(component.luminanceRangeContributions);
     EXPECT_FALSE(component.luminanceRangeLowExpansion);
     EXPECT_FALSE(component.luminanceRangeHighExpansion);
-    EXPECT_EQ(component.rangeSemanticsVersion, v2);
+    EXPECT_EQ(component.rangeSemanticsVersion, rangeSemanticsV2);
 
     MaskComponent empty(MaskKind::colorRange);
     empty.colorTolerance = 18;
@@ -109,8 +108,8 @@ TEST(MaskComponent, MigrationLeavesOtherComponentsAlone)
     };
     const std::vector<Row> rows = {
         {"brush", MaskKind::brush, std::nullopt},
-        {"linear gradient", MaskKind::linearGradient, v1},
-        {"third version", MaskKind::luminanceRange, v3},
+        {"linear gradient", MaskKind::linearGradient, rangeSemanticsV1},
+        {"third version", MaskKind::luminanceRange, rangeSemanticsV3},
         {"unknown version", MaskKind::colorRange, "range-mask-from-the-future-v9"},
     };
     for (const Row& row : rows) {

@@ -13,8 +13,6 @@ using namespace quessel::test;
 
 namespace {
 
-const std::string someID = "0F8FAD5B-D9CB-469F-A165-70867728950E";
-const std::string otherID = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
 
 MaskColorSample sample(double lightness)
 {

@@ -14,7 +14,6 @@ using namespace brisane;
 using namespace quessel::test;
 
 namespace {
-const std::string someID = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 }
 
 TEST(MaskBrushStrokeJson, EmptyObjectGivesTheDefaultsAndWritesAllSixKeys)

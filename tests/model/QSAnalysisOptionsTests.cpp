@@ -11,8 +11,8 @@ using namespace brisane;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double nanOption = std::numeric_limits<double>::quiet_NaN();
+constexpr double infiniteOption = std::numeric_limits<double>::infinity();
 
 template <class Record>
 Record read(const std::string& text)
@@ -63,7 +63,7 @@ TEST(QSAnalysisOptions, ClampedEdgeExclusion)
         double stored;
         double clamped;
     };
-    for (const Row& row : {Row{kNaN, 0.1}, Row{kInf, 0.1}, Row{-kInf, 0.1}, Row{-0.2, 0.0}, Row{0.0, 0.0},
+    for (const Row& row : {Row{nanOption, 0.1}, Row{infiniteOption, 0.1}, Row{-infiniteOption, 0.1}, Row{-0.2, 0.0}, Row{0.0, 0.0},
                            Row{0.25, 0.25}, Row{0.3, 0.25}, Row{0.1, 0.1}}) {
         EXPECT_EQ(withEdge(row.stored).clampedEdgeExclusion(), row.clamped) << row.stored;
         EXPECT_FALSE(std::signbit(withEdge(row.stored).clampedEdgeExclusion())) << row.stored;
@@ -77,7 +77,7 @@ TEST(QSAnalysisOptions, ClampedPreSaturation)
         double stored;
         double clamped;
     };
-    for (const Row& row : {Row{kNaN, 1.0}, Row{kInf, 1.0}, Row{0.5, 0.6}, Row{1.5, 1.4}, Row{1.2, 1.2}})
+    for (const Row& row : {Row{nanOption, 1.0}, Row{infiniteOption, 1.0}, Row{0.5, 0.6}, Row{1.5, 1.4}, Row{1.2, 1.2}})
         EXPECT_EQ(withSaturation(row.stored).clampedPreSaturation(), row.clamped) << row.stored;
 }
 

@@ -15,7 +15,7 @@ using Points = std::vector<ToneCurvePoint>;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double nanAdjustment = std::numeric_limits<double>::quiet_NaN();
 
 // sRGB decoding of a few encoded values (IEC 61966-2-1), worked out separately.
 constexpr double decodedHalf = 0.21404114048223255;          // 0.5
@@ -129,7 +129,7 @@ TEST(ToneCurveEvaluator, AmountsAreLimited)
     };
     const Row rows[] = {
         {"100 lifts by 0.18", 100, 0.68},  {"150 acts as 100", 150, 0.68}, {"-100 lowers by 0.18", -100, 0.32},
-        {"-250 acts as -100", -250, 0.32}, {"50 lifts by 0.09", 50, 0.59}, {"NaN acts as 0", kNaN, 0.5},
+        {"-250 acts as -100", -250, 0.32}, {"50 lifts by 0.09", 50, 0.59}, {"NaN acts as 0", nanAdjustment, 0.5},
     };
     for (const Row& row : rows) {
         ToneCurveSettings s;
@@ -228,7 +228,7 @@ TEST(ToneCurveEvaluator, LuminanceStageScale)
     // Luminance 0 reads entry 0 and divides by 1e-5.
     EXPECT_NEAR(eval::luminanceStageScale(0.0, {0.02f, 1.0f}), 154.7987616099071, 1e-4);
     EXPECT_NEAR(eval::luminanceStageScale(-3.0, {0.02f, 1.0f}), 154.7987616099071, 1e-4);
-    EXPECT_NEAR(eval::luminanceStageScale(kNaN, {0.02f, 1.0f}), 154.7987616099071, 1e-4);
+    EXPECT_NEAR(eval::luminanceStageScale(nanAdjustment, {0.02f, 1.0f}), 154.7987616099071, 1e-4);
     // A table that maps encoded 1 to 0.75 at the top: luminance 1 gives decode(0.75) / 1.
     EXPECT_NEAR(eval::luminanceStageScale(1.0, {0.0f, 0.75f}), decodedThreeQuarters, 1e-7);
     EXPECT_NEAR(eval::luminanceStageScale(5.0, {0.0f, 0.75f}), decodedThreeQuarters, 1e-7);

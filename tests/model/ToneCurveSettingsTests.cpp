@@ -14,8 +14,8 @@ using Points = std::vector<ToneCurvePoint>;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double nanCoordinate = std::numeric_limits<double>::quiet_NaN();
+constexpr double infiniteCoordinate = std::numeric_limits<double>::infinity();
 constexpr double sep = 1.0 / 1023.0;
 
 std::string describe(const Points& points)
@@ -53,9 +53,9 @@ TEST(ToneCurveSettings, CanonicalPointsTable)
     };
     const Row rows[] = {
         {"empty stays empty", {}, {}},
-        {"NaN y becomes x", {{0.5, kNaN}}, {{0, 0}, {0.5, 0.5}, {1, 1}}},
-        {"NaN x becomes 0.5", {{kNaN, 0.2}}, {{0, 0}, {0.5, 0.2}, {1, 1}}},
-        {"infinite x becomes 0.5, y clamped", {{kInf, 3.0}}, {{0, 0}, {0.5, 1.0}, {1, 1}}},
+        {"NaN y becomes x", {{0.5, nanCoordinate}}, {{0, 0}, {0.5, 0.5}, {1, 1}}},
+        {"NaN x becomes 0.5", {{nanCoordinate, 0.2}}, {{0, 0}, {0.5, 0.2}, {1, 1}}},
+        {"infinite x becomes 0.5, y clamped", {{infiniteCoordinate, 3.0}}, {{0, 0}, {0.5, 1.0}, {1, 1}}},
         {"both ends snap, nothing added", {{0.0005, 0.3}, {1.2, 0.9}}, {{0, 0.3}, {1, 0.9}}},
         {"x just above 1022/1023 snaps to 1", {{0.9995, 0.4}}, {{0, 0}, {1, 0.4}}},
         {"negative values clamp", {{-0.5, -1.0}, {0.5, 0.5}}, {{0, 0}, {0.5, 0.5}, {1, 1}}},
@@ -107,8 +107,8 @@ TEST(ToneCurveSettings, AddPoint)
         {"below 1/1023", 0.0005, 0.5, false},
         {"at 1022/1023", 1022.0 / 1023.0, 0.5, false},
         {"above 1022/1023", 0.9999, 0.5, false},
-        {"NaN x", kNaN, 0.5, false},
-        {"infinite y", 0.5, kInf, false},
+        {"NaN x", nanCoordinate, 0.5, false},
+        {"infinite y", 0.5, infiniteCoordinate, false},
         {"middle", 0.5, 0.7, true},
         {"just inside the lower end", 1.5 * sep, 0.1, true},
     };
@@ -164,7 +164,7 @@ TEST(ToneCurveSettings, MovePoint)
          {{0, 0}, {0.3, 0.3}, {0.3 + sep, 0.5}, {1, 1}}},
         {"negative index", -1, 0.5, 0.5, false, {}},
         {"index past the end", 4, 0.5, 0.5, false, {}},
-        {"NaN", 1, kNaN, 0.5, false, {}},
+        {"NaN", 1, nanCoordinate, 0.5, false, {}},
     };
     for (const Row& row : rows) {
         ToneCurveSettings s = base;
@@ -251,7 +251,7 @@ TEST(ToneCurveSettings, SetBoundaryCanonicalisesFirstUnlessTheValueIsNotFinite)
     ToneCurveSettings s;
     s.shadowBoundary = 0.9;  // out of order as stored
     ToneCurveSettings untouched = s;
-    s.setBoundary(0, kNaN);
+    s.setBoundary(0, nanCoordinate);
     EXPECT_EQ(s, untouched);
     s.setBoundary(7, 0.5);
     EXPECT_NEAR(s.shadowBoundary, 0.85, 1e-12);
@@ -271,8 +271,8 @@ TEST(ToneCurveSettings, BoundaryCanonicalisation)
     using M = ToneCurveParametricModel;
     const Row rows[] = {
         {"five-region reversed", M::fiveRegion, {0.9, 0.1, 0.2, 0.3}, {0.85, 0.9, 0.95, 1.0}},
-        {"five-region non-finite take defaults", M::fiveRegion, {kNaN, kInf, -kInf, kNaN}, {0.2, 0.4, 0.6, 0.8}},
-        {"four-region non-finite take defaults", M::fourRegion, {kNaN, kNaN, kNaN, kNaN}, {0.25, 0.5, 0.6, 0.75}},
+        {"five-region non-finite take defaults", M::fiveRegion, {nanCoordinate, infiniteCoordinate, -infiniteCoordinate, nanCoordinate}, {0.2, 0.4, 0.6, 0.8}},
+        {"four-region non-finite take defaults", M::fourRegion, {nanCoordinate, nanCoordinate, nanCoordinate, nanCoordinate}, {0.25, 0.5, 0.6, 0.75}},
         {"four-region light kept apart", M::fourRegion, {0.1, 0.2, 1.5, 0.3}, {0.1, 0.2, 1.0, 0.3}},
         {"four-region reversed", M::fourRegion, {0.95, 0.1, -1, 0.2}, {0.9, 0.95, 0.0, 1.0}},
     };
@@ -288,7 +288,7 @@ TEST(ToneCurveSettings, BoundaryCanonicalisation)
 
 TEST(ToneCurveSettings, MemberInitialiserSanitisesLists)
 {
-    ToneCurveSettings s(10, 0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, {{0.5, kNaN}}, {}, {}, {}, {{0.0005, 0.3}});
+    ToneCurveSettings s(10, 0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, {{0.5, nanCoordinate}}, {}, {}, {}, {{0.0005, 0.3}});
     EXPECT_EQ(s.masterPoints, (Points{{0, 0}, {0.5, 0.5}, {1, 1}}));
     EXPECT_EQ(s.luminancePoints, (Points{{0, 0.3}, {1, 1}}));
     EXPECT_TRUE(s.redPoints.empty());

@@ -43,7 +43,7 @@ constexpr int bufferWidth = 600, bufferHeight = 560;
 constexpr int spotColumn = 300, spotRow = 280;
 constexpr double spotRadiusPixels = 20;
 
-HealSpot spotAt(double x, double y, double radius, std::int64_t stroke = 0)
+HealSpot inpaintSpotAt(double x, double y, double radius, std::int64_t stroke = 0)
 {
     HealSpot spot;
     spot.x = x;
@@ -56,7 +56,7 @@ HealSpot spotAt(double x, double y, double radius, std::int64_t stroke = 0)
 
 HealSpot centredSpot()
 {
-    return spotAt((spotColumn + 0.5) / bufferWidth, (spotRow + 0.5) / bufferHeight, spotRadiusPixels / bufferWidth);
+    return inpaintSpotAt((spotColumn + 0.5) / bufferWidth, (spotRow + 0.5) / bufferHeight, spotRadiusPixels / bufferWidth);
 }
 
 cv::Mat uniformBuffer(cv::Vec4w value, int width = bufferWidth, int height = bufferHeight)
@@ -301,8 +301,8 @@ TEST(HealInpaintingRun, GroupsRunInOrderOnTheBufferWithEarlierGroupsComposited)
                 output[k] = 1.0f;
     };
     cv::Mat buffer = uniformBuffer({10000, 10000, 10000, 65535}, 1200, 800);
-    const HealSpot first = spotAt(500.5 / 1200, 400.5 / 800, 10.0 / 1200, 1);
-    const HealSpot second = spotAt(560.5 / 1200, 400.5 / 800, 10.0 / 1200, 2);
+    const HealSpot first = inpaintSpotAt(500.5 / 1200, 400.5 / 800, 10.0 / 1200, 1);
+    const HealSpot second = inpaintSpotAt(560.5 / 1200, 400.5 / 800, 10.0 / 1200, 2);
     bake(buffer, {first, second}, fullFeather, nullptr, &model);
     ASSERT_EQ(model.inputs.size(), 2u);
     // Second crop: x from round(560.5 − 256) = 305, y from round(400.5 − 256) = 145; the first
@@ -338,7 +338,7 @@ TEST(HealInpaintingRun, LargeCropsAreScaledToTheTileAndBack)
                 output[tilePixels + k] = 0;
     };
     const cv::Mat before = buffer.clone();
-    bake(buffer, {spotAt(0.5, 0.5, 0.2)}, fullFeather, nullptr, &model);
+    bake(buffer, {inpaintSpotAt(0.5, 0.5, 0.2)}, fullFeather, nullptr, &model);
     ASSERT_EQ(model.inputs.size(), 1u);
     const auto maskAt = [&](int column, int row) { return model.masks[0][std::size_t(row) * tile + std::size_t(column)]; };
     EXPECT_EQ(maskAt(307, 256), 1.0f);
@@ -387,7 +387,7 @@ TEST(HealInpaintingRun, HugeSpotsCostATileAndFillFromTheirSurroundings)
     const HealPositiveDomain domain = lossyInvertingDomain();
     RecordingModel model;
     cv::Mat buffer = uniformBuffer({20000, 20000, 20000, 65535});
-    bake(buffer, {spotAt(0.5, 0.5, 1e6)}, residualFill, &domain, &model);
+    bake(buffer, {inpaintSpotAt(0.5, 0.5, 1e6)}, residualFill, &domain, &model);
     EXPECT_EQ(model.inputs.size(), 1u);
     EXPECT_EQ(buffer.at<cv::Vec4w>(0, 0), cv::Vec4w(20100, 20100, 20100, 65535));
     EXPECT_EQ(buffer.at<cv::Vec4w>(300, 300), cv::Vec4w(20100, 20100, 20100, 65535));
@@ -396,7 +396,7 @@ TEST(HealInpaintingRun, HugeSpotsCostATileAndFillFromTheirSurroundings)
 TEST(HealInpaintingRun, ErrorsAndCancellation)
 {
     cv::Mat buffer = uniformBuffer({20000, 20000, 20000, 65535}, 1200, 800);
-    const std::vector<HealSpot> twoGroups = {spotAt(0.2, 0.5, 0.01, 1), spotAt(0.8, 0.5, 0.01, 2)};
+    const std::vector<HealSpot> twoGroups = {inpaintSpotAt(0.2, 0.5, 0.01, 1), inpaintSpotAt(0.8, 0.5, 0.01, 2)};
     try {
         bake(buffer, twoGroups, residualFill, nullptr, nullptr);
         ADD_FAILURE() << "no model";

@@ -20,9 +20,9 @@ using quessel::test::randomPremultiplied;
 
 namespace {
 
-constexpr int side = 96;  // tiles of 96 at a stride of 32: most pixels lie in up to nine tiles
+constexpr int updateSide = 96;  // tiles of 96 at a stride of 32: most pixels lie in up to nine tiles
 
-Image imageOf(const cv::Mat& pixels, ColorSpace space = ColorSpace::sRGB())
+Image updateImageOf(const cv::Mat& pixels, ColorSpace space = ColorSpace::sRGB())
 {
     return brisane::makeImage(pixels, std::move(space), AlphaMode::premultiplied);
 }
@@ -31,23 +31,23 @@ Image imageOf(const cv::Mat& pixels, ColorSpace space = ColorSpace::sRGB())
 // the tile's edge pixels repeated beyond it (a horizontal pass of three, then a vertical one).
 std::shared_ptr<FakeTileModel> blurModel()
 {
-    auto model = std::make_shared<FakeTileModel>(side);
+    auto model = std::make_shared<FakeTileModel>(updateSide);
     model->onTile = [](int, std::vector<float>& output) {
         std::vector<float> across(output.size());
         for (std::size_t plane = 0; plane < 3; ++plane) {
-            float* values = output.data() + plane * side * side;
-            float* rows = across.data() + plane * side * side;
-            for (int y = 0; y < side; ++y) {
-                const float* in = values + y * side;
-                for (int x = 0; x < side; ++x)
-                    rows[y * side + x] = in[std::max(x - 1, 0)] + in[x] + in[std::min(x + 1, side - 1)];
+            float* values = output.data() + plane * updateSide * updateSide;
+            float* rows = across.data() + plane * updateSide * updateSide;
+            for (int y = 0; y < updateSide; ++y) {
+                const float* in = values + y * updateSide;
+                for (int x = 0; x < updateSide; ++x)
+                    rows[y * updateSide + x] = in[std::max(x - 1, 0)] + in[x] + in[std::min(x + 1, updateSide - 1)];
             }
-            for (int y = 0; y < side; ++y) {
-                const float* above = rows + std::max(y - 1, 0) * side;
-                const float* row = rows + y * side;
-                const float* below = rows + std::min(y + 1, side - 1) * side;
-                for (int x = 0; x < side; ++x)
-                    values[y * side + x] = (above[x] + row[x] + below[x]) / 9;
+            for (int y = 0; y < updateSide; ++y) {
+                const float* above = rows + std::max(y - 1, 0) * updateSide;
+                const float* row = rows + y * updateSide;
+                const float* below = rows + std::min(y + 1, updateSide - 1) * updateSide;
+                for (int x = 0; x < updateSide; ++x)
+                    values[y * updateSide + x] = (above[x] + row[x] + below[x]) / 9;
             }
         }
     };
@@ -58,9 +58,9 @@ std::shared_ptr<FakeTileModel> blurModel()
 cv::Mat changedTilesMask(int width, int height, const std::vector<cv::Rect>& dirty)
 {
     cv::Mat mask(height, width, CV_8U, cv::Scalar(0));
-    for (int y : DenoisePass::tilePositions(height, side))
-        for (int x : DenoisePass::tilePositions(width, side)) {
-            const cv::Rect tile(x, y, std::min(side, width - x), std::min(side, height - y));
+    for (int y : DenoisePass::tilePositions(height, updateSide))
+        for (int x : DenoisePass::tilePositions(width, updateSide)) {
+            const cv::Rect tile(x, y, std::min(updateSide, width - x), std::min(updateSide, height - y));
             for (const cv::Rect& d : dirty)
                 if ((tile & d).area() > 0)
                     mask(tile).setTo(1);
@@ -88,9 +88,9 @@ TEST(LocalizedDenoiseUpdate, ReturnPaths)
 {
     // 600 × 400: 17 × 11 = 187 tiles.
     const int width = 600, height = 400;
-    const Image source = imageOf(randomPremultiplied(width, height, 3));
-    const Image previous = imageOf(randomPremultiplied(width, height, 4));
-    const Image smaller = imageOf(randomPremultiplied(width - 1, height, 5));
+    const Image source = updateImageOf(randomPremultiplied(width, height, 3));
+    const Image previous = updateImageOf(randomPremultiplied(width, height, 4));
+    const Image smaller = updateImageOf(randomPremultiplied(width - 1, height, 5));
     const Rect corner{10, 10, 4, 4};     // only in the first tile: 9 contributors
     const Rect middle{300, 200, 4, 4};   // in 3 × 3 tiles: 7 × 7 contributors
     const Rect band{0, 100, 600, 100};   // 153 contributors: more than 70 % of the plan
@@ -117,7 +117,7 @@ TEST(LocalizedDenoiseUpdate, ReturnPaths)
         {"localized, nine changed tiles", previous, {middle}, false, 49, false, Rect{224, 128, 160, 160}, std::nullopt},
     };
     for (const Row& row : rows) {
-        auto model = std::make_shared<FakeTileModel>(side);
+        auto model = std::make_shared<FakeTileModel>(updateSide);
         DenoisePass pass(model, 2);
         std::vector<double> progress;
         const auto onProgress = [&](double fraction) { progress.push_back(fraction); };
@@ -153,8 +153,8 @@ TEST(LocalizedDenoiseUpdate, ReturnPaths)
 
 TEST(LocalizedDenoiseUpdate, DirtyRectanglesThatCoverNoPixelAreIgnored)
 {
-    const Image source = imageOf(randomPremultiplied(200, 150, 8));
-    const Image previous = imageOf(randomPremultiplied(200, 150, 9));
+    const Image source = updateImageOf(randomPremultiplied(200, 150, 8));
+    const Image previous = updateImageOf(randomPremultiplied(200, 150, 9));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Row {
@@ -174,7 +174,7 @@ TEST(LocalizedDenoiseUpdate, DirtyRectanglesThatCoverNoPixelAreIgnored)
         {"null rectangle", Rect::null()},
     };
     for (const Row& row : rows) {
-        auto model = std::make_shared<FakeTileModel>(side);
+        auto model = std::make_shared<FakeTileModel>(updateSide);
         std::vector<double> progress;
         const auto result = DenoisePass(model, 1).updatedDenoisedImage(
             source, previous, {row.dirty}, false, [&](double f) { progress.push_back(f); });
@@ -189,9 +189,9 @@ TEST(LocalizedDenoiseUpdate, DirtyRectanglesThatCoverNoPixelAreIgnored)
 TEST(LocalizedDenoiseUpdate, AnInvertedRectangleCountsAsItsStandardisedForm)
 {
     // Dropping it would leave stale pixels where the source changed.
-    const Image source = imageOf(randomPremultiplied(500, 300, 8));
-    const Image previous = imageOf(randomPremultiplied(500, 300, 9));
-    DenoisePass pass(std::make_shared<FakeTileModel>(side), 1);
+    const Image source = updateImageOf(randomPremultiplied(500, 300, 8));
+    const Image previous = updateImageOf(randomPremultiplied(500, 300, 9));
+    DenoisePass pass(std::make_shared<FakeTileModel>(updateSide), 1);
     const auto inverted = pass.updatedDenoisedImage(source, previous, {Rect{104, 74, -4, -4}}, false);
     const auto upright = pass.updatedDenoisedImage(source, previous, {Rect{100, 70, 4, 4}}, false);
     EXPECT_GT(inverted.processedTileCount, 0);
@@ -221,9 +221,9 @@ TEST(LocalizedDenoiseUpdate, EqualsTheFullPassOverTheNewSourceAndKeepsEveryOther
         for (const cv::Rect& r : dirty)
             dirtyRects.push_back(rectOf(r));
 
-        const Image oldFull = pass.denoisedImage(imageOf(oldPixels));
-        const Image newFull = pass.denoisedImage(imageOf(newPixels));
-        const auto update = pass.updatedDenoisedImage(imageOf(newPixels), oldFull, dirtyRects, true);
+        const Image oldFull = pass.denoisedImage(updateImageOf(oldPixels));
+        const Image newFull = pass.denoisedImage(updateImageOf(newPixels));
+        const auto update = pass.updatedDenoisedImage(updateImageOf(newPixels), oldFull, dirtyRects, true);
         EXPECT_EQ(cv::norm(brisane::imagePixels(update.image), brisane::imagePixels(newFull), cv::NORM_INF), 0)
             << "trial " << trial;
         if (update.usedFullPass)
@@ -231,7 +231,7 @@ TEST(LocalizedDenoiseUpdate, EqualsTheFullPassOverTheNewSourceAndKeepsEveryOther
         ++localized;
 
         const cv::Mat unrelated = randomPremultiplied(width, height, 900 + trial);
-        const auto kept = pass.updatedDenoisedImage(imageOf(newPixels), imageOf(unrelated), dirtyRects, false);
+        const auto kept = pass.updatedDenoisedImage(updateImageOf(newPixels), updateImageOf(unrelated), dirtyRects, false);
         const cv::Mat& result = brisane::imagePixels(kept.image);
         const cv::Mat& expected = brisane::imagePixels(newFull);
         const cv::Mat changedTiles = changedTilesMask(width, height, dirty);
@@ -264,11 +264,11 @@ TEST(LocalizedDenoiseUpdate, FarApartRegionsAreTwoComponentsAndASharedTileRunsOn
         const cv::Mat newPixels = changedInside(oldPixels, {{10, 40, 2, 2}, {170, 40, 2, 2}}, 2);
         auto model = blurModel();
         DenoisePass pass(model, 1);
-        const Image previous = pass.denoisedImage(imageOf(oldPixels));
-        const Image full = pass.denoisedImage(imageOf(newPixels));
+        const Image previous = pass.denoisedImage(updateImageOf(oldPixels));
+        const Image full = pass.denoisedImage(updateImageOf(newPixels));
         const int before = model->calls();
         std::vector<double> progress;
-        const auto result = pass.updatedDenoisedImage(imageOf(newPixels), previous, dirty, false,
+        const auto result = pass.updatedDenoisedImage(updateImageOf(newPixels), previous, dirty, false,
                                                       [&](double f) { progress.push_back(f); });
         EXPECT_EQ(result.totalTileCount, 15);
         EXPECT_EQ(result.processedTileCount, 10);
@@ -280,8 +280,8 @@ TEST(LocalizedDenoiseUpdate, FarApartRegionsAreTwoComponentsAndASharedTileRunsOn
     }
     {
         const int width = 500;  // 14 tiles: 10 × 10 ≥ 14 × 7, refused with the double count
-        DenoisePass pass(std::make_shared<FakeTileModel>(side), 1);
-        const Image source = imageOf(randomPremultiplied(width, 90, 3));
+        DenoisePass pass(std::make_shared<FakeTileModel>(updateSide), 1);
+        const Image source = updateImageOf(randomPremultiplied(width, 90, 3));
         try {
             pass.updatedDenoisedImage(source, source, dirty, false);
             ADD_FAILURE();
@@ -318,7 +318,7 @@ TEST(LocalizedDenoiseUpdate, NonFiniteModelOutputTakesTheTileInputAsInTheFullPas
     const float poison[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity()};
     for (float bad : poison) {
-        auto model = std::make_shared<FakeTileModel>(side);
+        auto model = std::make_shared<FakeTileModel>(updateSide);
         model->onTile = [bad](int, std::vector<float>& output) {
             for (std::size_t i = 0; i < output.size(); i += 5)
                 output[i] = bad;
@@ -328,9 +328,9 @@ TEST(LocalizedDenoiseUpdate, NonFiniteModelOutputTakesTheTileInputAsInTheFullPas
         DenoisePass pass(model, 2);
         const cv::Mat oldPixels = randomPremultiplied(500, 300, 31);
         const cv::Mat newPixels = changedInside(oldPixels, {{120, 90, 8, 8}}, 32);
-        const Image previous = pass.denoisedImage(imageOf(oldPixels));
-        const auto update = pass.updatedDenoisedImage(imageOf(newPixels), previous, {Rect{120, 90, 8, 8}}, false);
-        const Image full = pass.denoisedImage(imageOf(newPixels));
+        const Image previous = pass.denoisedImage(updateImageOf(oldPixels));
+        const auto update = pass.updatedDenoisedImage(updateImageOf(newPixels), previous, {Rect{120, 90, 8, 8}}, false);
+        const Image full = pass.denoisedImage(updateImageOf(newPixels));
         EXPECT_FALSE(update.usedFullPass);
         EXPECT_EQ(cv::norm(brisane::imagePixels(update.image), brisane::imagePixels(full), cv::NORM_INF), 0) << bad;
     }
@@ -357,8 +357,8 @@ TEST(LocalizedDenoiseUpdate, SourcesOfOtherFormatsAreConvertedWhereTilesRead)
 
 TEST(LocalizedDenoiseUpdate, CancellationAndModelErrorsEndWithoutAResult)
 {
-    const Image source = imageOf(randomPremultiplied(600, 400, 12));
-    const Image previous = imageOf(randomPremultiplied(600, 400, 13));
+    const Image source = updateImageOf(randomPremultiplied(600, 400, 12));
+    const Image previous = updateImageOf(randomPremultiplied(600, 400, 13));
     const std::vector<Rect> dirty{{300, 200, 4, 4}};  // 49 contributors
     struct Row {
         const char* name;
@@ -374,7 +374,7 @@ TEST(LocalizedDenoiseUpdate, CancellationAndModelErrorsEndWithoutAResult)
         {"after the last contribution", false, 49, 0, 49},
     };
     for (const Row& row : rows) {
-        auto model = std::make_shared<FakeTileModel>(side);
+        auto model = std::make_shared<FakeTileModel>(updateSide);
         CancellationToken token;
         if (row.cancelBefore)
             token.cancel();
@@ -397,7 +397,7 @@ TEST(LocalizedDenoiseUpdate, CancellationAndModelErrorsEndWithoutAResult)
     struct Failure : std::runtime_error {
         Failure() : std::runtime_error("tile failed") {}
     };
-    auto failing = std::make_shared<FakeTileModel>(side);
+    auto failing = std::make_shared<FakeTileModel>(updateSide);
     failing->onTile = [](int call, std::vector<float>&) {
         if (call == 3)
             throw Failure();

@@ -23,10 +23,10 @@ using RuntimeError = MLTileRuntime::RuntimeError;
 
 namespace {
 
-constexpr int side = 96;
-constexpr std::size_t tileValues = 3 * side * side;
+constexpr int tileSide = 96;
+constexpr std::size_t tileValues = 3 * tileSide * tileSide;
 
-std::shared_ptr<MLTileRuntime> runtimeOf(const char* fixture, int tileSide = side)
+std::shared_ptr<MLTileRuntime> runtimeOf(const char* fixture, int tileSide = tileSide)
 {
     return MLTileRuntime::make(fixturePath(std::string("onnx/") + fixture), "test-1", tileSide);
 }
@@ -49,8 +49,8 @@ public:
 
 private:
     std::function<TensorMap(const TensorMap&)> answer_;
-    std::vector<TensorInfo> inputs_{{"image", TensorElementType::float32, {1, 3, side, side}}};
-    std::vector<TensorInfo> outputs_{{"output", TensorElementType::float16, {1, 3, side, side}}};
+    std::vector<TensorInfo> inputs_{{"image", TensorElementType::float32, {1, 3, tileSide, tileSide}}};
+    std::vector<TensorInfo> outputs_{{"output", TensorElementType::float16, {1, 3, tileSide, tileSide}}};
 };
 
 struct PredictionFailure : std::runtime_error {
@@ -150,7 +150,7 @@ TEST(MLTileRuntime, MissingModelIsNoRuntimeAndOneLoggedLine)
 
 TEST(MLTileRuntime, FilesThatAreNoTileModelGiveTheFailedToLoadLine)
 {
-    const char* rows[] = {"garbage", "misnamed_input.onnx", "one_channel.onnx", "ramp96.onnx" /* side 96, not 512 */};
+    const char* rows[] = {"garbage", "misnamed_input.onnx", "one_channel.onnx", "ramp96.onnx" /* tileSide 96, not 512 */};
     for (const char* fixture : rows) {
         TemporaryDirectory root;
         install(root / "models", {{fixture, "NAFNet.onnx"}});
@@ -163,7 +163,7 @@ TEST(MLTileRuntime, FilesThatAreNoTileModelGiveTheFailedToLoadLine)
 
 TEST(MLTileRuntime, MakeThrowsWhatLoadingGave)
 {
-    EXPECT_THROW(MLTileRuntime::make(fixturePath("onnx/absent.onnx"), "v", side), brisane::OnnxModelError);
+    EXPECT_THROW(MLTileRuntime::make(fixturePath("onnx/absent.onnx"), "v", tileSide), brisane::OnnxModelError);
     EXPECT_THROW(runtimeOf("misnamed_input.onnx"), brisane::OnnxModelError);
     EXPECT_THROW(runtimeOf("identity.onnx", 64), std::invalid_argument) << "the plan needs a positive stride";
     EXPECT_EQ(runtimeOf("identity.onnx", 65)->side(), 65);
@@ -187,7 +187,7 @@ TEST(MLTileRuntime, DenoiseTileChecksTheCountBeforeTheModel)
         ++predictions;
         return {};
     });
-    MLTileRuntime runtime(model, "v", side);
+    MLTileRuntime runtime(model, "v", tileSide);
     for (std::size_t count : {tileValues - 1, tileValues + 1, std::size_t(0)}) {
         try {
             runtime.denoiseTile(std::vector<float>(count, 0.5f));
@@ -204,19 +204,19 @@ TEST(MLTileRuntime, OutputsAreCheckedAndReadInAnyLayout)
     // Half precision, stored channel-last: the runtime must read it in planar order.
     auto halfChannelLast = [](const TensorMap&) {
         auto storage = std::make_shared<std::vector<std::uint16_t>>(tileValues);
-        for (std::size_t pixel = 0; pixel < std::size_t(side * side); ++pixel)
+        for (std::size_t pixel = 0; pixel < std::size_t(tileSide * tileSide); ++pixel)
             for (std::size_t c = 0; c < 3; ++c)
                 (*storage)[3 * pixel + c] = std::uint16_t(0x3800 + 0x400 * c);  // 0.5, 1, 2
         TensorMap out;
-        out.emplace("output", Tensor(TensorElementType::float16, {1, 3, side, side}, {int64_t(tileValues), 1, 3 * side, 3},
+        out.emplace("output", Tensor(TensorElementType::float16, {1, 3, tileSide, tileSide}, {int64_t(tileValues), 1, 3 * tileSide, 3},
                                      storage, storage->data(), tileValues * 2));
         return out;
     };
-    MLTileRuntime strided(std::make_shared<FakeTensorModel>(halfChannelLast), "v", side);
+    MLTileRuntime strided(std::make_shared<FakeTensorModel>(halfChannelLast), "v", tileSide);
     const std::vector<float> values = strided.denoiseTile(std::vector<float>(tileValues, 0));
     ASSERT_EQ(values.size(), tileValues);
     EXPECT_EQ(values[0], 0.5f);
-    EXPECT_EQ(values[std::size_t(side * side)], 1.0f);
+    EXPECT_EQ(values[std::size_t(tileSide * tileSide)], 1.0f);
     EXPECT_EQ(values[tileValues - 1], 2.0f);
 
     struct Row {
@@ -231,7 +231,7 @@ TEST(MLTileRuntime, OutputsAreCheckedAndReadInAnyLayout)
          [](const TensorMap&) { return TensorMap{{"output", Tensor::fromFloats({int64_t(tileValues) - 1}, std::vector<float>(tileValues - 1))}}; }},
     };
     for (const Row& row : rows) {
-        MLTileRuntime runtime(std::make_shared<FakeTensorModel>(row.answer), "v", side);
+        MLTileRuntime runtime(std::make_shared<FakeTensorModel>(row.answer), "v", tileSide);
         try {
             runtime.denoiseTile(std::vector<float>(tileValues, 0.5f));
             ADD_FAILURE() << row.name;
@@ -246,7 +246,7 @@ TEST(MLTileRuntime, OutputsAreCheckedAndReadInAnyLayout)
 TEST(MLTileRuntime, PredictionErrorsPassThroughUnchanged)
 {
     MLTileRuntime runtime(std::make_shared<FakeTensorModel>([](const TensorMap&) -> TensorMap { throw PredictionFailure(); }),
-                          "v", side);
+                          "v", tileSide);
     EXPECT_THROW(runtime.denoiseTile(std::vector<float>(tileValues, 0.5f)), PredictionFailure);
     const std::vector<float> tiles(3 * tileValues, 0.5f);
     std::vector<float> outputs(tiles.size());
@@ -277,7 +277,7 @@ TEST(MLTileRuntime, TilesRunThroughRealModelsAloneOrTogether)
     for (std::size_t k = 0; k < count; ++k) {
         EXPECT_EQ(tile(outputs, k), rampModel->denoiseTile(tile(tiles, k))) << k;
         // Column 10 of row 3 of the green plane: 0.001 × 10 added.
-        const std::size_t at = k * tileValues + std::size_t(side * side) + 3 * side + 10;
+        const std::size_t at = k * tileValues + std::size_t(tileSide * tileSide) + 3 * tileSide + 10;
         EXPECT_NEAR(outputs[at], tiles[at] + 0.010f, 1e-6f) << k;
     }
     std::vector<float> oneShort(tiles.begin(), tiles.end() - 1);
@@ -303,7 +303,7 @@ TEST(MLTileRuntime, InpaintTilesAreAlways512)
         std::size_t tile, mask;
     };
     const Row rows[] = {
-        {"tiles of the runtime's side", tileValues, std::size_t(side * side)},
+        {"tiles of the runtime's side", tileValues, std::size_t(tileSide * tileSide)},
         {"tile one value short", 3 * pixels - 1, pixels},
         {"mask one value long", 3 * pixels, pixels + 1},
     };

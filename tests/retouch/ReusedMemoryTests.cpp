@@ -27,15 +27,15 @@ using quessel::test::randomPremultiplied;
 namespace {
 
 // Working bitmaps of 2.4 MB, on huge pages: their results take reused blocks.
-constexpr int width = 640;
-constexpr int height = 480;
+constexpr int reuseWidth = 640;
+constexpr int reuseHeight = 480;
 
-Image imageOf(const cv::Mat& pixels)
+Image reuseImageOf(const cv::Mat& pixels)
 {
     return brisane::makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
 }
 
-brisane::NegativeAutoAnalysis testAnalysis()
+brisane::NegativeAutoAnalysis reuseAnalysis()
 {
     brisane::NegativeAutoAnalysis analysis;
     analysis.red = {0.01, 0.8, std::nullopt};
@@ -50,7 +50,7 @@ void keepBlocksOf(int count, int value)
 {
     std::vector<cv::Mat> blocks;
     for (int i = 0; i < count; ++i) {
-        blocks.push_back(brisane::allocateLargeMat(height, width, CV_16UC4, brisane::hugePageSize));
+        blocks.push_back(brisane::allocateLargeMat(reuseHeight, reuseWidth, CV_16UC4, brisane::hugePageSize));
         blocks.back().setTo(cv::Scalar::all(value));
     }
 }
@@ -66,9 +66,9 @@ public:
 TEST(ReusedMemory, EveryProducerWritesEverySampleOfAReusedBlock)
 {
     // Sources that already are working bitmaps are read in place: only the results are new.
-    const Image negative = imageOf(randomPremultiplied(width, height, 1));
-    const Image processed = imageOf(randomPremultiplied(width, height, 2));
-    const brisane::NegativeAutoAnalysis analysis = testAnalysis();
+    const Image negative = reuseImageOf(randomPremultiplied(reuseWidth, reuseHeight, 1));
+    const Image processed = reuseImageOf(randomPremultiplied(reuseWidth, reuseHeight, 2));
+    const brisane::NegativeAutoAnalysis analysis = reuseAnalysis();
     auto model = std::make_shared<FakeTileModel>(96);
     model->onTile = [](int, std::vector<float>& output) {
         for (float& value : output)
@@ -89,7 +89,7 @@ TEST(ReusedMemory, EveryProducerWritesEverySampleOfAReusedBlock)
         {"the automatic positive", [&] { return SharpenDomain::autoPositive(negative, analysis, FilmType::colorNegative); }},
         {"a composite",
          [&] {
-             return SharpenDomain::composited(negative, processed, imageOf(randomPremultiplied(width, height, 3)),
+             return SharpenDomain::composited(negative, processed, reuseImageOf(randomPremultiplied(reuseWidth, reuseHeight, 3)),
                                               analysis, FilmType::colorNegative);
          }},
         {"the sharpened negative",

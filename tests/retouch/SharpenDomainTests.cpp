@@ -28,7 +28,7 @@ namespace {
 
 // Red: a density range of log10(0.8 / 0.01). Green: tWhite = tBase, so the range is the minimum
 // 0.05. Blue: an exponent of 0.5 instead of 0.6. Luminance: its own points.
-NegativeAutoAnalysis testAnalysis()
+NegativeAutoAnalysis sharpenAnalysis()
 {
     NegativeAutoAnalysis analysis;
     analysis.red = {0.01, 0.8, std::nullopt};
@@ -38,12 +38,12 @@ NegativeAutoAnalysis testAnalysis()
     return analysis;
 }
 
-Image imageOf(const cv::Mat& pixels, ColorSpace space = ColorSpace::sRGB())
+Image sharpenImageOf(const cv::Mat& pixels, ColorSpace space = ColorSpace::sRGB())
 {
     return brisane::makeImage(pixels, std::move(space), AlphaMode::premultiplied);
 }
 
-cv::Mat pixelsOf(const Image& image) { return brisane::imagePixels(image); }
+cv::Mat sharpenPixelsOf(const Image& image) { return brisane::imagePixels(image); }
 
 cv::Mat onePixelRow(std::initializer_list<cv::Vec4w> pixels)
 {
@@ -89,7 +89,7 @@ TEST(SharpenDomain, TableEntriesWorkedOutByHand)
         {"linear inverse ignores the override (e = 1/0.6)", SharpenDomain::linearInverseLUTs, 2, 0, 52778},
         {"linear inverse ignores the override at 30000", SharpenDomain::linearInverseLUTs, 2, 30000, 16209},
     };
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     for (const Row& row : rows) {
         const SharpenDomain::ChannelTables tables = row.build(analysis, FilmType::colorNegative);
         ASSERT_EQ(tables[std::size_t(row.channel)].size(), 65536u);
@@ -101,7 +101,7 @@ TEST(SharpenDomain, TransmissionFloor)
 {
     // tWhite 0 is floored to 1e-5, and so is a transmission of 0: code 0 is white, code 1
     // (t = 1.53e-5, h = 0.9626) already less.
-    NegativeAutoAnalysis analysis = testAnalysis();
+    NegativeAutoAnalysis analysis = sharpenAnalysis();
     analysis.red = {0.0, 0.8, std::nullopt};
     const auto tables = SharpenDomain::linearForwardLUTs(analysis, FilmType::colorNegative);
     EXPECT_EQ(tables[0][0], 65535);
@@ -111,7 +111,7 @@ TEST(SharpenDomain, TransmissionFloor)
 
 TEST(SharpenDomain, BlackAndWhiteFramesUseTheLuminancePointsForEveryChannel)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     using Builder = SharpenDomain::ChannelTables (*)(const NegativeAutoAnalysis&, FilmType);
     for (Builder build : {SharpenDomain::encodedForwardLUTs, SharpenDomain::encodedInverseLUTs,
                           SharpenDomain::linearForwardLUTs, SharpenDomain::linearInverseLUTs}) {
@@ -132,7 +132,7 @@ TEST(SharpenDomain, InverseTablesUndoTheForwardOnesWhereNothingClips)
 {
     // The encoded pair inverts with the channel's own exponent (override included); the linear
     // inverse always takes 1/0.6, so it undoes the forward table only without an override.
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const auto encodedForward = SharpenDomain::encodedForwardLUTs(analysis, FilmType::colorNegative);
     const auto encodedInverse = SharpenDomain::encodedInverseLUTs(analysis, FilmType::colorNegative);
     const auto linearForward = SharpenDomain::linearForwardLUTs(analysis, FilmType::colorNegative);
@@ -147,14 +147,14 @@ TEST(SharpenDomain, InverseTablesUndoTheForwardOnesWhereNothingClips)
 
 TEST(SharpenDomain, AutoPositiveMapsEverySampleThroughTheLinearTablesAndKeepsAlpha)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const cv::Mat negative = randomPremultiplied(37, 23, 4);
-    const Image positive = SharpenDomain::autoPositive(imageOf(negative, ColorSpace::displayP3()), analysis,
+    const Image positive = SharpenDomain::autoPositive(sharpenImageOf(negative, ColorSpace::displayP3()), analysis,
                                                        FilmType::colorNegative);
     EXPECT_EQ(positive.colorSpace(), ColorSpace::displayP3());
     EXPECT_EQ(positive.alphaMode(), AlphaMode::premultiplied);
     const auto tables = SharpenDomain::linearForwardLUTs(analysis, FilmType::colorNegative);
-    const cv::Mat result = pixelsOf(positive);
+    const cv::Mat result = sharpenPixelsOf(positive);
     int wrong = 0;
     for (int y = 0; y < negative.rows; ++y)
         for (int x = 0; x < negative.cols; ++x) {
@@ -169,23 +169,23 @@ TEST(SharpenDomain, AutoPositiveMapsEverySampleThroughTheLinearTablesAndKeepsAlp
                                           ColorSpace::named(brisane::NamedColorSpace::grayGamma22));
     const Image fromGrey = SharpenDomain::autoPositive(grey, analysis, FilmType::blackAndWhite);
     EXPECT_EQ(fromGrey.colorSpace(), ColorSpace::sRGB());
-    const cv::Vec4w p = pixelsOf(fromGrey).at<cv::Vec4w>(1, 1);
+    const cv::Vec4w p = sharpenPixelsOf(fromGrey).at<cv::Vec4w>(1, 1);
     EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "a grey negative gives a grey positive";
 }
 
 TEST(SharpenDomain, EncodedAutoPositiveRebuildsTheClippedChannelOnlyForColourNegativesWithAPlan)
 {
     // Red at 0 beside a bright green: the plan rebuilds red from half of green's linear value.
-    NegativeAutoAnalysis withPlan = testAnalysis();
+    NegativeAutoAnalysis withPlan = sharpenAnalysis();
     withPlan.clippedChannelReconstruction =
         ClippedChannelReconstruction{brisane::QSColorChannel::red, brisane::QSColorChannel::green, 0.01, 0.5, 0.2, 0, 0};
-    const NegativeAutoAnalysis withoutPlan = testAnalysis();
+    const NegativeAutoAnalysis withoutPlan = sharpenAnalysis();
     const Image negative =
-        imageOf(onePixelRow({{0, 40000, 30000, 65535}, {50000, 40000, 30000, 65535}}), ColorSpace::displayP3());
+        sharpenImageOf(onePixelRow({{0, 40000, 30000, 65535}, {50000, 40000, 30000, 65535}}), ColorSpace::displayP3());
     const auto pixel = [&](const NegativeAutoAnalysis& analysis, FilmType type, int x) {
         const Image positive = SharpenDomain::encodedAutoPositive(negative, analysis, type);
         EXPECT_EQ(positive.colorSpace(), ColorSpace::displayP3());
-        return pixelsOf(positive).at<cv::Vec4w>(0, x);
+        return sharpenPixelsOf(positive).at<cv::Vec4w>(0, x);
     };
     const auto forward = SharpenDomain::encodedForwardLUTs(withoutPlan, FilmType::colorNegative);
     EXPECT_EQ(pixel(withoutPlan, FilmType::colorNegative, 0)[0], forward[0][0]);
@@ -198,7 +198,7 @@ TEST(SharpenDomain, EncodedAutoPositiveRebuildsTheClippedChannelOnlyForColourNeg
         << "never for black-and-white film";
 
     // An sRGB negative is read into Display P3 first.
-    const Image srgb = SharpenDomain::encodedAutoPositive(imageOf(randomPremultiplied(5, 5, 1)), withoutPlan,
+    const Image srgb = SharpenDomain::encodedAutoPositive(sharpenImageOf(randomPremultiplied(5, 5, 1)), withoutPlan,
                                                           FilmType::colorNegative);
     EXPECT_EQ(srgb.colorSpace(), ColorSpace::displayP3());
 }
@@ -206,7 +206,7 @@ TEST(SharpenDomain, EncodedAutoPositiveRebuildsTheClippedChannelOnlyForColourNeg
 TEST(SharpenDomain, CompositedCarriesOnlyTheDifferenceBack)
 {
     // Linear inverse of red (worked out by hand): 0 → 46132, 30000 → 11852, 65535 → 655.
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     struct Row {
         const char* name;
         std::uint16_t negative, originalPositive, blendedPositive;
@@ -221,9 +221,9 @@ TEST(SharpenDomain, CompositedCarriesOnlyTheDifferenceBack)
     for (const Row& row : rows) {
         const cv::Vec4w alpha{0, 0, 0, 40000};
         const Image result = SharpenDomain::composited(
-            imageOf(onePixelRow({{row.negative, 7, 8, 40000}})), imageOf(onePixelRow({{row.blendedPositive, 5, 5, 1}})),
-            imageOf(onePixelRow({{row.originalPositive, 5, 5, 1}})), analysis, FilmType::colorNegative);
-        const cv::Vec4w p = pixelsOf(result).at<cv::Vec4w>(0, 0);
+            sharpenImageOf(onePixelRow({{row.negative, 7, 8, 40000}})), sharpenImageOf(onePixelRow({{row.blendedPositive, 5, 5, 1}})),
+            sharpenImageOf(onePixelRow({{row.originalPositive, 5, 5, 1}})), analysis, FilmType::colorNegative);
+        const cv::Vec4w p = sharpenPixelsOf(result).at<cv::Vec4w>(0, 0);
         EXPECT_EQ(p[0], row.expected) << row.name;
         EXPECT_EQ(p[1], 7) << row.name;
         EXPECT_EQ(p[2], 8) << row.name;
@@ -233,23 +233,23 @@ TEST(SharpenDomain, CompositedCarriesOnlyTheDifferenceBack)
 
 TEST(SharpenDomain, CompositedOfEqualPositivesReturnsTheNegativesSamples)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const cv::Mat negative = randomPremultiplied(300, 200, 9);
-    const Image source = imageOf(negative, ColorSpace::displayP3());
+    const Image source = sharpenImageOf(negative, ColorSpace::displayP3());
     const Image positive = SharpenDomain::autoPositive(source, analysis, FilmType::colorNegative);
     // An equal copy, not the same image.
-    const Image copy = imageOf(pixelsOf(positive).clone(), ColorSpace::displayP3());
+    const Image copy = sharpenImageOf(sharpenPixelsOf(positive).clone(), ColorSpace::displayP3());
     const Image result = SharpenDomain::composited(source, copy, positive, analysis, FilmType::colorNegative);
     EXPECT_EQ(result.colorSpace(), ColorSpace::displayP3());
-    EXPECT_EQ(cv::norm(pixelsOf(result), negative, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(sharpenPixelsOf(result), negative, cv::NORM_INF), 0);
 }
 
 TEST(SharpenDomain, ImagesOfDifferentSizesAndCancellation)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
-    const Image a = imageOf(randomPremultiplied(10, 8, 1));
-    const Image narrower = imageOf(randomPremultiplied(9, 8, 2));
-    const Image lower = imageOf(randomPremultiplied(10, 7, 3));
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
+    const Image a = sharpenImageOf(randomPremultiplied(10, 8, 1));
+    const Image narrower = sharpenImageOf(randomPremultiplied(9, 8, 2));
+    const Image lower = sharpenImageOf(randomPremultiplied(10, 7, 3));
     for (const auto& [blended, positive] : {std::pair{narrower, a}, std::pair{a, narrower}, std::pair{a, lower},
                                             std::pair{Image(), a}}) {
         try {
@@ -273,9 +273,9 @@ TEST(SharpenDomain, FrameSharpeningWithAnIdentityModelGivesTheNegativeBack)
 {
     // The order the callers run: automatic positive, sharpen pass, luma-only blend at 100,
     // carry back. A model that changes nothing must leave the negative exactly as it was.
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const cv::Mat negativePixels = randomPremultiplied(230, 170, 21);
-    const Image negative = imageOf(negativePixels);
+    const Image negative = sharpenImageOf(negativePixels);
     auto runtime = brisane::MLTileRuntime::make(quessel::test::fixturePath("onnx/identity.onnx"), "sharpen-test-1", 96);
     DenoisePass sharpen(runtime, 2);
     for (FilmType type : {FilmType::colorNegative, FilmType::blackAndWhite}) {
@@ -283,7 +283,7 @@ TEST(SharpenDomain, FrameSharpeningWithAnIdentityModelGivesTheNegativeBack)
         const Image sharpened = sharpen.denoisedImage(positive);
         const Image blended = DenoisePass::blended(positive, sharpened, 100, DenoisePass::BlendMode::lumaOnly);
         const Image result = SharpenDomain::composited(negative, blended, positive, analysis, type);
-        EXPECT_EQ(cv::norm(pixelsOf(result), negativePixels, cv::NORM_INF), 0) << brisane::toString(type);
+        EXPECT_EQ(cv::norm(sharpenPixelsOf(result), negativePixels, cv::NORM_INF), 0) << brisane::toString(type);
     }
 }
 
@@ -293,7 +293,7 @@ namespace {
 // and base points (a little beyond on purpose), a smooth gradient with fine texture on top.
 cv::Mat filmLikeNegative(int width, int height, int seed)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const double low[3] = {analysis.red.tWhite, analysis.green.tWhite * 0.6, analysis.blue.tWhite};
     const double high[3] = {analysis.red.tBase, analysis.green.tBase, analysis.blue.tBase};
     cv::Mat noise(height, width, CV_32FC3);
@@ -316,11 +316,11 @@ cv::Mat filmLikeNegative(int width, int height, int seed)
 // What a sharpening model makes of a positive: an unsharp mask, edges pushed apart, clipped.
 Image unsharpMasked(const Image& positive)
 {
-    cv::Mat pixels = pixelsOf(positive), soft, sharpened;
+    cv::Mat pixels = sharpenPixelsOf(positive), soft, sharpened;
     cv::GaussianBlur(pixels, soft, cv::Size(5, 5), 1.2);
     cv::addWeighted(pixels, 2.5, soft, -1.5, 0, sharpened);
     sharpened.forEach<cv::Vec4w>([&](cv::Vec4w& p, const int* at) { p[3] = pixels.at<cv::Vec4w>(at[0], at[1])[3]; });
-    return imageOf(sharpened, positive.colorSpace());
+    return sharpenImageOf(sharpened, positive.colorSpace());
 }
 
 // The three calls the fused one stands for.
@@ -336,7 +336,7 @@ Image chainedSharpenedNegative(const Image& negative, const Image& sharpened, do
 
 TEST(SharpenDomain, SharpenedNegativeEqualsTheChainOfPositiveBlendAndComposite)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const cv::Mat wide = randomPremultiplied(1031, 1100, 5);  // more than one band of rows: 1,134,100 pixels
     const cv::Mat inside = randomPremultiplied(61, 47, 6);
     struct Row {
@@ -347,15 +347,15 @@ TEST(SharpenDomain, SharpenedNegativeEqualsTheChainOfPositiveBlendAndComposite)
         bool everySetting = false;  // every film type and amount, else colour negative at 35.5
     };
     const Row rows[] = {
-        {"random premultiplied, odd size", imageOf(randomPremultiplied(37, 23, 1)), std::nullopt, true},
-        {"film-like, Display P3", imageOf(filmLikeNegative(129, 77, 2), ColorSpace::displayP3()), std::nullopt, true},
-        {"one pixel", imageOf(randomPremultiplied(1, 1, 3)), std::nullopt},
-        {"one column", imageOf(randomPremultiplied(1, 19, 4)), std::nullopt},
-        {"several bands", imageOf(wide), std::nullopt},
-        {"negative a view into a larger bitmap", imageOf(inside(cv::Rect(7, 5, 33, 29))), std::nullopt},
+        {"random premultiplied, odd size", sharpenImageOf(randomPremultiplied(37, 23, 1)), std::nullopt, true},
+        {"film-like, Display P3", sharpenImageOf(filmLikeNegative(129, 77, 2), ColorSpace::displayP3()), std::nullopt, true},
+        {"one pixel", sharpenImageOf(randomPremultiplied(1, 1, 3)), std::nullopt},
+        {"one column", sharpenImageOf(randomPremultiplied(1, 19, 4)), std::nullopt},
+        {"several bands", sharpenImageOf(wide), std::nullopt},
+        {"negative a view into a larger bitmap", sharpenImageOf(inside(cv::Rect(7, 5, 33, 29))), std::nullopt},
         {"sharpened a view, in another space",
-         imageOf(filmLikeNegative(33, 29, 7)),
-         imageOf(randomPremultiplied(50, 40, 8)(cv::Rect(3, 4, 33, 29)), ColorSpace::displayP3())},
+         sharpenImageOf(filmLikeNegative(33, 29, 7)),
+         sharpenImageOf(randomPremultiplied(50, 40, 8)(cv::Rect(3, 4, 33, 29)), ColorSpace::displayP3())},
         {"negative of 8 bits", brisane::makeImage(cv::Mat(17, 9, CV_8UC4, cv::Scalar(30, 120, 200, 255)),
                                                   ColorSpace::sRGB(), AlphaMode::premultiplied),
          std::nullopt},
@@ -381,8 +381,8 @@ TEST(SharpenDomain, SharpenedNegativeEqualsTheChainOfPositiveBlendAndComposite)
                         SharpenDomain::sharpenedNegative(row.negative, sharpened, amount, mode, analysis, filmType);
                     EXPECT_EQ(fused.colorSpace(), expected.colorSpace());
                     EXPECT_EQ(fused.alphaMode(), expected.alphaMode());
-                    ASSERT_EQ(pixelsOf(fused).size(), pixelsOf(expected).size());
-                    EXPECT_EQ(cv::norm(pixelsOf(fused), pixelsOf(expected), cv::NORM_INF), 0);
+                    ASSERT_EQ(sharpenPixelsOf(fused).size(), sharpenPixelsOf(expected).size());
+                    EXPECT_EQ(cv::norm(sharpenPixelsOf(fused), sharpenPixelsOf(expected), cv::NORM_INF), 0);
                 }
         }
     }
@@ -390,12 +390,12 @@ TEST(SharpenDomain, SharpenedNegativeEqualsTheChainOfPositiveBlendAndComposite)
 
 TEST(SharpenDomain, SharpenedNegativeChangesTheNegativeAndFailsAsTheChainDoes)
 {
-    const NegativeAutoAnalysis analysis = testAnalysis();
+    const NegativeAutoAnalysis analysis = sharpenAnalysis();
     const cv::Mat pixels = filmLikeNegative(40, 30, 11);
-    const Image negative = imageOf(pixels);
+    const Image negative = sharpenImageOf(pixels);
     const Image sharpened = unsharpMasked(SharpenDomain::autoPositive(negative, analysis, FilmType::colorNegative));
     const auto full = DenoisePass::BlendMode::full;
-    EXPECT_GT(cv::norm(pixelsOf(SharpenDomain::sharpenedNegative(negative, sharpened, 100, full, analysis,
+    EXPECT_GT(cv::norm(sharpenPixelsOf(SharpenDomain::sharpenedNegative(negative, sharpened, 100, full, analysis,
                                                                   FilmType::colorNegative)),
                        pixels, cv::NORM_INF),
               0)
@@ -403,7 +403,7 @@ TEST(SharpenDomain, SharpenedNegativeChangesTheNegativeAndFailsAsTheChainDoes)
 
     EXPECT_THROW(SharpenDomain::sharpenedNegative(Image(), sharpened, 100, full, analysis, FilmType::colorNegative),
                  SharpenDomain::DomainError);
-    for (const Image& other : {Image(), imageOf(randomPremultiplied(39, 30, 1)), imageOf(randomPremultiplied(40, 31, 1))})
+    for (const Image& other : {Image(), sharpenImageOf(randomPremultiplied(39, 30, 1)), sharpenImageOf(randomPremultiplied(40, 31, 1))})
         EXPECT_THROW(SharpenDomain::sharpenedNegative(negative, other, 100, full, analysis, FilmType::colorNegative),
                      DenoisePass::PassError);
     CancellationToken cancelled;

@@ -11,9 +11,9 @@
 namespace quessel {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double geometryNaN = std::numeric_limits<double>::quiet_NaN();
 
-void expectRect(const brisane::Rect& actual, const brisane::Rect& expected)
+void expectCanvasRect(const brisane::Rect& actual, const brisane::Rect& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
@@ -40,11 +40,11 @@ TEST(CanvasGeometry, FittedRectangleKeepsTheAspectInsideTheMarginsAndCentres)
         {"canvas 40 points high", {1000, 40}, {100, 100}, {499.5, 19.5, 1, 1}},
         {"empty canvas", {0, 0}, {200, 100}, {-0.5, -0.25, 1, 0.5}},
         {"empty image", {1000, 700}, {0, 3000}, {500, 350, 0, 0}},
-        {"image size not a number", {1000, 700}, {nan, 3000}, {500, 350, 0, 0}},
+        {"image size not a number", {1000, 700}, {geometryNaN, 3000}, {500, 350, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRect(fittedImageRect(c.canvas, c.image), c.expected);
+        expectCanvasRect(fittedImageRect(c.canvas, c.image), c.expected);
     }
 }
 
@@ -60,7 +60,7 @@ TEST(CanvasGeometry, ActualSizeDocumentMapsOneImagePixelToOneDevicePixel)
         {"fractional ratio", 1.5, {4000, 4000 / 1.5}},
         {"no screen (0) counts as 2", 0, {3000, 2000}},
         {"negative counts as 2", -1, {3000, 2000}},
-        {"not a number counts as 2", nan, {3000, 2000}},
+        {"not a number counts as 2", geometryNaN, {3000, 2000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,14 +83,14 @@ TEST(CanvasGeometry, AnalysisOutlineIsTheInsetFrameInEveryOrientation)
         {"inset 0.4 is drawn as 0.25", 0.4, {300, 150, 400, 200}},
         {"negative inset is the image edge", -0.2, image},
         {"inset 0 is the whole frame", 0, image},
-        {"inset not a number is the whole frame", nan, image},
+        {"inset not a number is the whole frame", geometryNaN, image},
     };
     // The inset is the same on every edge, so every turn and mirror shows the same rectangle.
     for (const std::int64_t degrees : {0, 90, 180, 270, -90, 450, 45}) {
         for (const bool mirrored : {false, true}) {
             for (const auto& c : insets) {
                 SCOPED_TRACE(c.name + ", " + std::to_string(degrees) + (mirrored ? " mirrored" : ""));
-                expectRect(analysisOutlineRect(image, c.inset, degrees, mirrored), c.expected);
+                expectCanvasRect(analysisOutlineRect(image, c.inset, degrees, mirrored), c.expected);
             }
         }
     }
@@ -127,7 +127,7 @@ TEST(CanvasGeometry, SplitDividerFollowsThePointerWithinItsBounds)
     } const cases[] = {
         {"middle", 200, 400, 0.5}, {"a quarter", 100, 400, 0.25},  {"far left stops at 5 %", -30, 400, 0.05},
         {"far right stops at 95 %", 1000, 400, 0.95}, {"no width keeps the middle", 10, 0, 0.5},
-        {"pointer not a number keeps the middle", nan, 400, 0.5},
+        {"pointer not a number keeps the middle", geometryNaN, 400, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,9 +17,9 @@ namespace {
 using brisane::Point;
 using brisane::Rect;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double cropNaN = std::numeric_limits<double>::quiet_NaN();
 
-void expectRect(const Rect& actual, const Rect& expected, double tolerance = 1e-6)
+void expectCropRect(const Rect& actual, const Rect& expected, double tolerance = 1e-6)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -34,11 +34,11 @@ const Rect frame{100, 50, 100, 100};
 
 TEST(CropOverlayGeometry, StraightenedBoundsEncloseTheTurnedImageAboutItsCentre)
 {
-    expectRect(straightenedBounds(image, 0), image);
-    expectRect(straightenedBounds(image, nan), image);
+    expectCropRect(straightenedBounds(image, 0), image);
+    expectCropRect(straightenedBounds(image, cropNaN), image);
     const double side = 500 / std::sqrt(2.0);  // (300 + 200) · cos 45°
     for (const double angle : {45.0, -45.0, 90.0, -170.0})
-        expectRect(straightenedBounds(image, angle), {150 - side / 2, 100 - side / 2, side, side});
+        expectCropRect(straightenedBounds(image, angle), {150 - side / 2, 100 - side / 2, side, side});
     const Rect ten = straightenedBounds({10, 20, 300, 200}, 10);
     EXPECT_NEAR(ten.midX(), 160, 1e-9);
     EXPECT_NEAR(ten.midY(), 120, 1e-9);
@@ -49,8 +49,8 @@ TEST(CropOverlayGeometry, FrameRectAndNormalisedFrameAreInverse)
 {
     const Rect bounds{-20, 10, 400, 250};
     const Rect normalised{0.1, 0.2, 0.5, 0.4};
-    expectRect(cropFrameRect(normalised, bounds), {20, 60, 200, 100});
-    expectRect(normalisedCropFrame({20, 60, 200, 100}, bounds), normalised);
+    expectCropRect(cropFrameRect(normalised, bounds), {20, 60, 200, 100});
+    expectCropRect(normalisedCropFrame({20, 60, 200, 100}, bounds), normalised);
 }
 
 struct ZoneCase {
@@ -162,7 +162,7 @@ TEST(CropOverlayGeometry, DraggedFrameFollowsThePointerWithinTheBounds)
     for (const auto& c : cases) {
         const CropDrag drag = beginCropDrag(c.press, frame, 0);
         ASSERT_NE(drag.kind, CropDrag::Kind::rotate) << c.name;
-        expectRect(draggedCropFrame(drag, c.location, wide, c.ratio), c.expected);
+        expectCropRect(draggedCropFrame(drag, c.location, wide, c.ratio), c.expected);
         if (HasFailure())
             FAIL() << c.name;
     }
@@ -173,7 +173,7 @@ TEST(CropOverlayGeometry, RatioLockedBottomEdgeStopsAtTheHorizontalLimit)
     // With room below but not beside, the height stops where the width reaches the nearer side.
     const Rect tall{0, 0, 300, 600};
     const CropDrag drag = beginCropDrag({150, 150}, frame, 0);
-    expectRect(draggedCropFrame(drag, {150, 600}, tall, 1.0), {0, 50, 300, 300});
+    expectCropRect(draggedCropFrame(drag, {150, 600}, tall, 1.0), {0, 50, 300, 300});
 }
 
 TEST(CropOverlayGeometry, RotationSubtractsTheSweptAngleWrappedAndClamped)
@@ -212,11 +212,11 @@ TEST(CropOverlayGeometry, AClickWithoutMovingEditsTheUnchangedFrame)
     const Rect rect = cropFrameRect(normalised, bounds);
 
     const CropOverlayEdit inside = cropDragEdit(beginCropDrag({150, 100}, rect, 0), {150, 100}, image, 0, {});
-    expectRect(inside.frame, normalised);
+    expectCropRect(inside.frame, normalised);
     EXPECT_EQ(inside.angleDegrees, 0);
 
     const CropOverlayEdit outside = cropDragEdit(beginCropDrag({150, 5}, rect, 0), {150, 5}, image, 0, {});
-    expectRect(outside.frame, normalised);
+    expectCropRect(outside.frame, normalised);
     EXPECT_EQ(outside.angleDegrees, 0);
 }
 
@@ -237,7 +237,7 @@ TEST(CropOverlayGeometry, EveryChangeRestartsFromTheAnchor)
     EXPECT_EQ(cornered.angleDegrees, angle);
 
     const CropOverlayEdit back = cropDragEdit(drag, {rect.midX(), rect.midY()}, image, angle, {});
-    expectRect(back.frame, normalised);
+    expectCropRect(back.frame, normalised);
 }
 
 TEST(CropOverlayGeometry, RotatingKeepsTheAnchorFrameOnTheTurnedPicture)
@@ -273,11 +273,11 @@ TEST(CropOverlayGeometry, OriginalRatioFollowsTheFramesOrientation)
         {"portrait frame of a portrait image", {2000, 3000}, 0, {0, 0, 1, 1}, 2 / 3.0},
         {"at 45° the bounds are square", {3000, 2000}, 45, {0, 0, 0.9, 1}, 2 / 3.0},
         {"at 45° a square frame counts as landscape", {3000, 2000}, 45, {0.1, 0.1, 0.8, 0.8}, 1.5},
-        {"an angle that is not a number counts as 0", {3000, 2000}, nan, {0, 0, 0.5, 1}, 2 / 3.0},
+        {"an angle that is not a number counts as 0", {3000, 2000}, cropNaN, {0, 0, 0.5, 1}, 2 / 3.0},
         {"zero width", {0, 2000}, 0, {0, 0, 1, 1}, std::nullopt},
         {"zero height", {3000, 0}, 0, {0, 0, 1, 1}, std::nullopt},
         {"under one pixel", {0.5, 2000}, 0, {0, 0, 1, 1}, std::nullopt},
-        {"not a number", {nan, 2000}, 0, {0, 0, 1, 1}, std::nullopt},
+        {"not a number", {cropNaN, 2000}, 0, {0, 0, 1, 1}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto ratio = originalCropRatio(c.image, c.angle, c.frame);

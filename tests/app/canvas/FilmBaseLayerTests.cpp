@@ -33,7 +33,7 @@ namespace {
 using Tool = WorkspaceModel::Tool;
 using Recipe = brisane::NegativeConversionRecipe;
 
-void expectRectNear(const brisane::Rect& actual, const brisane::Rect& expected)
+void expectBaseRectNear(const brisane::Rect& actual, const brisane::Rect& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-9);
     EXPECT_NEAR(actual.y, expected.y, 1e-9);
@@ -49,8 +49,8 @@ TEST(FilmBaseDragGeometry, PointsAreClampedIntoTheImageAndTheBoxNormalisedToIt)
     EXPECT_EQ(clampedIntoImage({300, 100}, image), (brisane::Point{300, 100}));
 
     // Dragged up and to the left: the box still starts at its top-left corner.
-    expectRectNear(*normalizedDragBox({300, 150}, {100, 50}, image), {0, 0, 0.5, 0.5});
-    expectRectNear(*normalizedDragBox({200, 100}, {200, 100}, image), {0.25, 0.25, 0, 0});
+    expectBaseRectNear(*normalizedDragBox({300, 150}, {100, 50}, image), {0, 0, 0.5, 0.5});
+    expectBaseRectNear(*normalizedDragBox({200, 100}, {200, 100}, image), {0.25, 0.25, 0, 0});
     EXPECT_FALSE(normalizedDragBox({0, 0}, {1, 1}, brisane::Rect{10, 10, 0, 20}));
 }
 
@@ -68,9 +68,9 @@ TEST(FilmBaseDragGeometry, ABoxAtTheDisplayedTopLeftReachesTheModelInSourceOrien
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + (c.mirrored ? " mirrored" : ""));
-        expectRectNear(filmBaseSourceBox(topLeft, c.degrees, c.mirrored), c.source);
+        expectBaseRectNear(filmBaseSourceBox(topLeft, c.degrees, c.mirrored), c.source);
         // The stored sample is drawn where it was dragged.
-        expectRectNear(sampleBoxOnCanvas(c.source, c.degrees, c.mirrored, {10, 20, 100, 50}), {10, 20, 20, 5});
+        expectBaseRectNear(sampleBoxOnCanvas(c.source, c.degrees, c.mirrored, {10, 20, 100, 50}), {10, 20, 20, 5});
     }
 }
 

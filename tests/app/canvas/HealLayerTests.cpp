@@ -81,7 +81,7 @@ TEST(HealHints, TheHealRowsOfTheHintBar)
     }
 }
 
-brisane::Image scanImage()
+brisane::Image healScanImage()
 {
     return brisane::makeImage(cv::Mat(150, 300, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
 }
@@ -92,7 +92,7 @@ protected:
     {
         view.resize(1000, 700);
         view.show();
-        bench.workspace.imageLoader->setImage("/scans/a.tif", scanImage());
+        bench.workspace.imageLoader->setImage("/scans/a.tif", healScanImage());
         frame = bench.workspace.addFrame("/scans/a.tif");
         model().setPreviewMode(WorkspaceModel::PreviewMode::negative);
         model().selectFrames({frame});

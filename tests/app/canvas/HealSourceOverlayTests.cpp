@@ -55,7 +55,7 @@ HealSpot spotAt(double x, double y, std::int64_t stroke, std::optional<std::stri
     return spot;
 }
 
-brisane::Image scanImage()
+brisane::Image sourceScanImage()
 {
     return brisane::makeImage(cv::Mat(150, 300, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
 }
@@ -81,7 +81,7 @@ protected:
     {
         view.resize(1000, 700);
         view.show();
-        bench.workspace.imageLoader->setImage("/scans/a.tif", scanImage());
+        bench.workspace.imageLoader->setImage("/scans/a.tif", sourceScanImage());
         frame = bench.workspace.addFrame("/scans/a.tif");
         model().setPreviewMode(WorkspaceModel::PreviewMode::negative);
         model().selectFrames({frame});

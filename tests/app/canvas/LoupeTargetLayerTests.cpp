@@ -85,7 +85,7 @@ TEST(LoupeSourcePoint, APointerOffTheImageStaysOnItsEdgeAndAnImageWithoutAreaGiv
     EXPECT_FALSE(loupeSourcePoint({10, 10}, {200, -1}, plain));
 }
 
-brisane::Image imageOfSize(int width, int height)
+brisane::Image loupeImageOfSize(int width, int height)
 {
     return brisane::makeImage(cv::Mat(height, width, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
 }
@@ -116,8 +116,8 @@ protected:
     }
     void showImages()
     {
-        model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
-        model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+        model().modifySourcePreviews([&](auto& images) { images[frame] = loupeImageOfSize(400, 300); });
+        model().modifyRenderedPreviews([&](auto& images) { images[frame] = loupeImageOfSize(400, 300); });
     }
     QPoint at(double fx, double fy)
     {

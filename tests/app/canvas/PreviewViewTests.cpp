@@ -24,7 +24,7 @@ namespace {
 
 using Mode = WorkspaceModel::PreviewMode;
 
-brisane::Image imageOfSize(int width, int height)
+brisane::Image previewImageOfSize(int width, int height)
 {
     return brisane::makeImage(cv::Mat(height, width, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
 }
@@ -64,7 +64,7 @@ TEST_F(PreviewViewTest, FittedViewWaitsThenShowsTheNegativeThenThePositive)
     model().setPreviewMode(Mode::positive);
     EXPECT_EQ(view.fittedCanvas().placeholderShown(), "Rendering…");
 
-    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().modifySourcePreviews([&](auto& images) { images[frame] = previewImageOfSize(400, 300); });
     EXPECT_EQ(view.fittedCanvas().placeholderShown(), "");
     const QSize canvas = view.fittedCanvas().size();
     const QRectF expected = [&] {
@@ -79,7 +79,7 @@ TEST_F(PreviewViewTest, FittedViewWaitsThenShowsTheNegativeThenThePositive)
 TEST_F(PreviewViewTest, ActualSizeViewIsMadeAfreshForEachFrameAndKeepsItsScrollPosition)
 {
     const brisane::Uuid first = activeFrame();
-    model().modifySourcePreviews([&](auto& images) { images[first] = imageOfSize(3000, 2000); });
+    model().modifySourcePreviews([&](auto& images) { images[first] = previewImageOfSize(3000, 2000); });
     model().setZoomMode(WorkspaceModel::ZoomMode::actual);
     PermanentScrollView* scroll = view.actualSizeView();
     ASSERT_NE(scroll, nullptr);
@@ -91,13 +91,13 @@ TEST_F(PreviewViewTest, ActualSizeViewIsMadeAfreshForEachFrameAndKeepsItsScrollP
     QScrollBar* horizontal = scroll->horizontalScrollBar();
     EXPECT_NEAR(horizontal->value(), horizontal->maximum() / 2, 1);
     horizontal->setValue(10);
-    model().modifyRenderedPreviews([&](auto& images) { images[first] = imageOfSize(1500, 1000); });
+    model().modifyRenderedPreviews([&](auto& images) { images[first] = previewImageOfSize(1500, 1000); });
     QTest::qWait(1);
     EXPECT_EQ(view.actualSizeView(), scroll);
     EXPECT_EQ(horizontal->value(), 10) << "same document size keeps the position";
 
     const brisane::Uuid second = bench.workspace.addFrame("/scans/b.tif");
-    model().modifySourcePreviews([&](auto& images) { images[second] = imageOfSize(3000, 2000); });
+    model().modifySourcePreviews([&](auto& images) { images[second] = previewImageOfSize(3000, 2000); });
     model().setSelectedJobIDs({second});
     model().setActiveJobID(second);
     EXPECT_NE(view.actualSizeView(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(PreviewViewTest, ActualSizeViewIsMadeAfreshForEachFrameAndKeepsItsScrollP
 TEST_F(PreviewViewTest, FailureNoticeShowsOverTheActualSizeView)
 {
     const brisane::Uuid frame = activeFrame();
-    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(600, 400); });
+    model().modifySourcePreviews([&](auto& images) { images[frame] = previewImageOfSize(600, 400); });
     model().modifyJobs([&](auto& jobs) {
         for (auto& job : jobs)
             job.previewState = brisane::ConversionPreviewState::failed("The scan could not be converted.");
@@ -128,8 +128,8 @@ TEST_F(PreviewViewTest, FailureNoticeShowsOverTheActualSizeView)
 TEST_F(PreviewViewTest, SplitDragMovesTheDividerWithinItsBoundsAfterTwoPoints)
 {
     const brisane::Uuid frame = activeFrame();
-    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
-    model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().modifySourcePreviews([&](auto& images) { images[frame] = previewImageOfSize(400, 300); });
+    model().modifyRenderedPreviews([&](auto& images) { images[frame] = previewImageOfSize(400, 300); });
     model().setPreviewMode(Mode::split);
     FittedCanvas& canvas = view.fittedCanvas();
     ASSERT_TRUE(canvas.showsSplitComparison());
@@ -171,8 +171,8 @@ TEST_F(PreviewViewTest, SavesAPictureOfSplit)
 TEST_F(PreviewViewTest, SplitCursorIsPushedOnceAndPoppedWhenSplitIsLeft)
 {
     const brisane::Uuid frame = activeFrame();
-    model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
-    model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+    model().modifySourcePreviews([&](auto& images) { images[frame] = previewImageOfSize(400, 300); });
+    model().modifyRenderedPreviews([&](auto& images) { images[frame] = previewImageOfSize(400, 300); });
     model().setPreviewMode(Mode::split);
     FittedCanvas& canvas = view.fittedCanvas();
     const QPoint onHandle(canvas.width() / 2, 200);

@@ -85,7 +85,7 @@ TEST(WhiteBalanceRightDragCatcher, APressThatOpensAMenuStartsNoDrag)
     EXPECT_EQ(reports, 2);
 }
 
-brisane::Image imageOfSize(int width, int height)
+brisane::Image balanceImageOfSize(int width, int height)
 {
     return brisane::makeImage(cv::Mat(height, width, CV_8UC4, cv::Scalar(90, 60, 30, 255)), brisane::ColorSpace::sRGB());
 }
@@ -100,9 +100,9 @@ protected:
         model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.filmType = brisane::FilmType::colorNegative; });
         model().setSelectedJobIDs({frame});
         model().setActiveJobID(frame);
-        model().modifySourcePreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+        model().modifySourcePreviews([&](auto& images) { images[frame] = balanceImageOfSize(400, 300); });
         model().modifySourcePreviewURLs([&](auto& urls) { urls[frame] = "/scans/a.tif"; });
-        model().modifyRenderedPreviews([&](auto& images) { images[frame] = imageOfSize(400, 300); });
+        model().modifyRenderedPreviews([&](auto& images) { images[frame] = balanceImageOfSize(400, 300); });
         brisane::WhiteBalanceSolution solution;
         solution.status = brisane::WhiteBalanceSolveStatus::converged;
         solution.temperature = 12;

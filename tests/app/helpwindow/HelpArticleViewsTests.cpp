@@ -41,7 +41,7 @@ namespace {
 using test::HelpWindowTestBench;
 
 // Lets zero-delay steps (published heights, scroll requests) and layouts run; nothing waits.
-void settle()
+void settleArticleViews()
 {
     for (int round = 0; round < 12; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -139,13 +139,13 @@ TEST(HelpTextView, PublishesItsHeightForItsWidthAndKeepsUnchangedContent)
     view.setContent(text, {15, QFont::Normal, helpBodyText, 6});
     view.resize(600, view.height());
     view.show();
-    settle();
+    settleArticleViews();
     const int wide = view.height();
     EXPECT_GT(wide, 10);
     EXPECT_EQ(wide, static_cast<int>(std::ceil(view.document()->size().height())));
 
     view.resize(200, view.height());
-    settle();
+    settleArticleViews();
     EXPECT_GT(view.height(), wide) << "narrower: taller";
 
     QTextCursor all(view.document());
@@ -165,7 +165,7 @@ TEST(HelpTextView, AClickOnALinkIsReportedOnce)
     view.setContent(inlineText("Read [the crop article](help:crop-tool#edges) now."), {15, QFont::Normal, helpBodyText, 0});
     view.resize(500, 40);
     view.show();
-    settle();
+    settleArticleViews();
     QStringList clicked;
     QObject::connect(&view, &HelpTextView::linkClicked, [&clicked](const QString& link) { clicked.append(link); });
     QTextCursor inLink(view.document());
@@ -182,7 +182,7 @@ TEST(HelpTextView, TheReaderSelectsAndCopiesTextAndReachesLinksWithTheKeyboard)
                     {15, QFont::Normal, helpBodyText, 0});
     view.resize(500, 40);
     view.show();
-    settle();
+    settleArticleViews();
     QStringList clicked;
     QObject::connect(&view, &HelpTextView::linkClicked, [&clicked](const QString& link) { clicked.append(link); });
     const auto pointAt = [&view](int position) {
@@ -244,7 +244,7 @@ protected:
         holder->resize(600, 400);
         holder->show();
         widget->show();
-        settle();
+        settleArticleViews();
         return *widget;
     }
 
@@ -405,7 +405,7 @@ protected:
     {
         HelpWindowController::show(topicId);
         bench.finishLoading();
-        settle();
+        settleArticleViews();
         HelpTopicView* page = content().articlePage();
         EXPECT_NE(page, nullptr);
         return *page;
@@ -439,7 +439,7 @@ TEST_F(HelpArticlePageTest, AHelpLinkScrollsToItsHeadingAndBackReturnsToTheRecor
     QWidget* heading = page.elementWithTarget(QStringLiteral("long-article#far-away"));
     ASSERT_NE(heading, nullptr);
     openLinkFromHelp(&model(), QStringLiteral("help:long-article#far-away"));
-    settle();
+    settleArticleViews();
     EXPECT_EQ(content().articlePage(), &page) << "the same topic keeps its page";
     EXPECT_GT(page.verticalScrollBar()->value(), 0);
     EXPECT_DOUBLE_EQ(page.topEdgeOf(*heading), 0);
@@ -453,9 +453,9 @@ TEST_F(HelpArticlePageTest, AHelpLinkScrollsToItsHeadingAndBackReturnsToTheRecor
     page.verticalScrollBar()->triggerAction(QAbstractSlider::SliderMove);
     EXPECT_EQ(model().readingPositions().at(QStringLiteral("long-article")), QStringLiteral("long-article@14"));
     model().openTopic(QStringLiteral("crop-tool"));
-    settle();
+    settleArticleViews();
     model().goBack();
-    settle();
+    settleArticleViews();
     HelpTopicView* back = content().articlePage();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->topic().id, QStringLiteral("long-article"));
@@ -466,7 +466,7 @@ TEST_F(HelpArticlePageTest, ANewTextScaleDrawsThePageAgainInPlace)
 {
     HelpTopicView& page = open(QStringLiteral("long-article"));
     model().navigate(QStringLiteral("long-article"), QStringLiteral("long-article@40"), false);
-    settle();
+    settleArticleViews();
     const auto sizeOfFirstParagraph = [&page] {
         return page.elementWithTarget(QStringLiteral("long-article@1"))->findChild<HelpTextView*>() ?
                    page.elementWithTarget(QStringLiteral("long-article@1"))->findChild<HelpTextView*>()->style().size :
@@ -474,7 +474,7 @@ TEST_F(HelpArticlePageTest, ANewTextScaleDrawsThePageAgainInPlace)
     };
     EXPECT_DOUBLE_EQ(sizeOfFirstParagraph(), 19.5);
     content().textScaleSlider().setValue(200);
-    settle();
+    settleArticleViews();
     EXPECT_EQ(content().articlePage(), &page);
     EXPECT_DOUBLE_EQ(page.textScale(), 2.0);
     EXPECT_DOUBLE_EQ(sizeOfFirstParagraph(), 30);
@@ -532,7 +532,7 @@ TEST_F(HelpArticlePageTest, SavesPicturesOfTheHomePageAndAnArticle)
     open(QStringLiteral("help-home"));
     EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(folder + "/help-home.png"));
     model().openTopic(QStringLiteral("every-block"));
-    settle();
+    settleArticleViews();
     EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(folder + "/help-article.png"));
 }
 
@@ -549,7 +549,7 @@ TEST(HelpHomeHero, TheFeaturedLessonAndTheDefaultIntroduction)
     HelpHomeHero hero(model.topics().front(), 1.3, model);
     hero.resize(676 + 44, 600);
     hero.show();
-    settle();
+    settleArticleViews();
     EXPECT_EQ(hero.introduction().toPlainText(),
               QStringLiteral("Learn a dependable workflow, then go deeper when the photograph asks for it."));
     ASSERT_NE(hero.featuredLesson(), nullptr) << "featured whatever its category";
@@ -557,7 +557,7 @@ TEST(HelpHomeHero, TheFeaturedLessonAndTheDefaultIntroduction)
     EXPECT_EQ(hero.featuredLesson()->accessibleName(), QStringLiteral("Featured lesson: Portrait Lesson"));
     EXPECT_EQ(hero.gridColumns(), 3);
     hero.resize(300, 600);
-    settle();
+    settleArticleViews();
     EXPECT_EQ(hero.gridColumns(), 1) << "narrower: fewer columns";
     hero.featuredLesson()->click();
     EXPECT_EQ(model.selectedTopicId(), QStringLiteral("portrait-subject-and-healing"));

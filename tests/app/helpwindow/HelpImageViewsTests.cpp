@@ -33,7 +33,7 @@ namespace {
 
 using test::HelpWindowTestBench;
 
-void settle()
+void settleImageViews()
 {
     for (int round = 0; round < 12; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -47,7 +47,7 @@ void finishImageLoads(HelpWindowTestBench& bench)
     bench.scheduler.runUntilIdle();  // the loads' first steps hand their work to the queue
     helpImageQueue().sync([] {});    // its items have run and posted their results
     bench.scheduler.runUntilIdle();
-    settle();
+    settleImageViews();
 }
 
 TEST(HelpArticleImageExtent, AtMost440TallAndNeverWiderThanTheColumn)
@@ -166,7 +166,7 @@ TEST_F(HelpImageViewsTest, TheLargerViewFitsOrShowsActualSizeFromTheTopLeftCorne
     EXPECT_TRUE(dialog.fitSegment().isChecked());
 
     dialog.actualSizeSegment().click();
-    settle();
+    settleImageViews();
     EXPECT_EQ(dialog.content().currentWidget(), &dialog.actualSizeView());
     EXPECT_EQ(dialog.actualSizeView().widget()->size(), QSize(2000 + 48, 1500 + 48)) << "one point per pixel";
     EXPECT_EQ(dialog.actualSizeView().horizontalScrollBar()->value(), 24);
@@ -175,7 +175,7 @@ TEST_F(HelpImageViewsTest, TheLargerViewFitsOrShowsActualSizeFromTheTopLeftCorne
     dialog.actualSizeView().verticalScrollBar()->setValue(500);
     dialog.fitSegment().click();
     dialog.actualSizeSegment().click();
-    settle();
+    settleImageViews();
     EXPECT_EQ(dialog.actualSizeView().horizontalScrollBar()->value(), 24) << "again from the top-left corner";
     EXPECT_EQ(dialog.actualSizeView().verticalScrollBar()->value(), 24);
 
@@ -224,7 +224,7 @@ TEST_F(HelpImageViewsTest, AnArticleShowsItsImagesAndOpensTheLargerView)
                     "![Portrait](images/portrait.png)\n\n![Broken](broken.png)\n");
     HelpWindowController::show(QStringLiteral("pictures"));
     bench.finishLoading();
-    settle();
+    settleImageViews();
     finishImageLoads(bench);
     HelpTopicView* page = HelpWindowController::shared()->contentView().articlePage();
     ASSERT_NE(page, nullptr);
@@ -237,7 +237,7 @@ TEST_F(HelpImageViewsTest, AnArticleShowsItsImagesAndOpensTheLargerView)
     EXPECT_NEAR(images[0]->area().pictureRect().height(), images[0]->area().pictureRect().width() / 1.5, 1);
 
     images[0]->area().click();
-    settle();
+    settleImageViews();
     auto* dialog = HelpWindowController::shared()->window().findChild<HelpImagePreviewDialog*>();
     ASSERT_NE(dialog, nullptr);
     finishImageLoads(bench);

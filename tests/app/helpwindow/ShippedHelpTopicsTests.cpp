@@ -34,7 +34,7 @@
 namespace quessel {
 namespace {
 
-void settle()
+void settleShippedTopics()
 {
     for (int round = 0; round < 12; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -258,7 +258,7 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     HelpWindowController::setEnvironment({&bench.runtime, shippedContent(), &bench.preferences, &bench.settings});
     HelpWindowController::show(std::nullopt);
     bench.finishLoading();
-    settle();
+    settleShippedTopics();
     HelpWindowController* controller = HelpWindowController::shared();
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->model().selectedTopicId(), QStringLiteral("help-home"));
@@ -282,7 +282,7 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     QDir().mkpath(folder);
     EXPECT_TRUE(controller->window().grab().save(folder + "/help-home-shipped.png"));
     controller->model().openTopic(QStringLiteral("every-control"));
-    settle();
+    settleShippedTopics();
     EXPECT_TRUE(controller->window().grab().save(folder + "/help-article-shipped.png"));
 }
 

@@ -38,7 +38,7 @@ using Mark = WorkspaceModel::AppliedFilmBaseMark;
 
 const brisane::FilmBaseSample picked{{0.1, 0.8, 0.3, 0.1}, 0.78, 0.65, 0.60, "display-p3"};
 
-SavedFilmBase savedBase(std::string name, int hoursAgo, FilmType fence)
+SavedFilmBase popupSavedBase(std::string name, int hoursAgo, FilmType fence)
 {
     SavedFilmBase base;
     base.id = brisane::Uuid::random();
@@ -51,7 +51,7 @@ SavedFilmBase savedBase(std::string name, int hoursAgo, FilmType fence)
     return base;
 }
 
-struct MenuItem {
+struct PopupMenuItem {
     QString title;
     bool enabled;
     bool checked;
@@ -82,10 +82,10 @@ public:
             jobs[0].recipe.filmBaseSample = sample;
         });
     }
-    std::vector<MenuItem> menuItems()
+    std::vector<PopupMenuItem> menuItems()
     {
         std::unique_ptr<QMenu> menu(row().makeMenu(nullptr));
-        std::vector<MenuItem> items;
+        std::vector<PopupMenuItem> items;
         // Each title as Qt shows it: its icon text drops the mnemonic markers ("&&" shows "&").
         for (QAction* action : menu->actions())
             items.push_back({action->iconText(), action->isEnabled(), action->isChecked(), action->toolTip()});
@@ -105,7 +105,7 @@ public:
 TEST_F(FilmBasePopupTest, AnEmptyLibraryOffersOnlyNone)
 {
     EXPECT_EQ(row().valueText(), "None");
-    const std::vector<MenuItem> items = menuItems();
+    const std::vector<PopupMenuItem> items = menuItems();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].title, "None");
     EXPECT_TRUE(items[0].checked);
@@ -115,20 +115,20 @@ TEST_F(FilmBasePopupTest, AnEmptyLibraryOffersOnlyNone)
 
 TEST_F(FilmBasePopupTest, OptionsComeNewestFirstAndAClashWithTheFramesFilmTypeDisablesThem)
 {
-    model().setSavedFilmBases({savedBase("Portra 400", 3, FilmType::colorNegative),
-                               savedBase("Tri-X", 2, FilmType::blackAndWhite),
-                               savedBase("Roll 4", 1, FilmType::automatic)});
+    model().setSavedFilmBases({popupSavedBase("Portra 400", 3, FilmType::colorNegative),
+                               popupSavedBase("Tri-X", 2, FilmType::blackAndWhite),
+                               popupSavedBase("Roll 4", 1, FilmType::automatic)});
     setFrame(FilmType::blackAndWhite, picked);
     EXPECT_EQ(row().valueText(), "Manual pick");
     EXPECT_EQ(row().face().toolTip(), "Apply a saved film base to this picture. One Ctrl+Z takes it back. This frame "
                                       "carries a film base picked here, not one from the library.");
-    const std::vector<MenuItem> items = menuItems();
+    const std::vector<PopupMenuItem> items = menuItems();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].title, "None");
     EXPECT_EQ(items[1].title, "Roll 4 · \u2014");
     EXPECT_EQ(items[2].title, "Tri-X · B&W");
     EXPECT_EQ(items[3].title, "Portra 400 · Color");
-    for (const MenuItem& item : items)
+    for (const PopupMenuItem& item : items)
         EXPECT_FALSE(item.checked) << item.title.toStdString();  // a pick is none of them
     EXPECT_TRUE(items[1].enabled);
     EXPECT_TRUE(items[2].enabled);
@@ -139,7 +139,7 @@ TEST_F(FilmBasePopupTest, OptionsComeNewestFirstAndAClashWithTheFramesFilmTypeDi
 
 TEST_F(FilmBasePopupTest, AnAppliedBaseIsShownAndChoosingItAgainDoesNothing)
 {
-    const SavedFilmBase portra = savedBase("Portra 400", 1, FilmType::colorNegative);
+    const SavedFilmBase portra = popupSavedBase("Portra 400", 1, FilmType::colorNegative);
     model().setSavedFilmBases({portra});
     setFrame(FilmType::colorNegative, portra.sample);
     model().modifyAppliedFilmBaseByJobID([&](auto& marks) { marks[frame] = Mark{portra.id, "Portra 400"}; });
@@ -154,7 +154,7 @@ TEST_F(FilmBasePopupTest, AnAppliedBaseIsShownAndChoosingItAgainDoesNothing)
 
 TEST_F(FilmBasePopupTest, ChoosingAnotherBaseAppliesItToThisFrameAndNoneRestoresAutomatic)
 {
-    const SavedFilmBase portra = savedBase("Portra 400", 1, FilmType::colorNegative);
+    const SavedFilmBase portra = popupSavedBase("Portra 400", 1, FilmType::colorNegative);
     model().setSavedFilmBases({portra});
     setFrame(FilmType::colorNegative, picked);
     // A refusal left by the save form goes with any choice.

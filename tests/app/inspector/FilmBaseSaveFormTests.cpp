@@ -47,7 +47,7 @@ const brisane::FilmBaseSample tinted{{0.1, 0.8, 0.3, 0.1}, 0.78, 0.65, 0.60, "di
 const brisane::FilmBaseSample neutral{{0.1, 0.8, 0.3, 0.1}, 0.66, 0.63, 0.60, "display-p3"};  // black and white
 const brisane::FilmBaseSample undecided{{0.1, 0.8, 0.3, 0.1}, 0.70, 0.65, 0.60, "display-p3"};
 
-SavedFilmBase savedBase(std::string name, int hoursAgo, brisane::FilmType fence)
+SavedFilmBase formSavedBase(std::string name, int hoursAgo, brisane::FilmType fence)
 {
     SavedFilmBase base;
     base.id = brisane::Uuid::random();
@@ -116,7 +116,7 @@ TEST_F(FilmBaseSaveFormTest, SaveIsDisabledWhileARefusalAppliesWithTheRefusalAsT
          "Roll 7", "Pick a film base first"},
         {"a saved base applied",
          [](auto& t) {
-             t.model().setSavedFilmBases({savedBase("Portra 400", 1, brisane::FilmType::colorNegative)});
+             t.model().setSavedFilmBases({formSavedBase("Portra 400", 1, brisane::FilmType::colorNegative)});
              t.model().modifyAppliedFilmBaseByJobID([&](WorkspaceModel::AppliedFilmBasesByFrame& marks) {
                  marks[t.frame] = Mark{t.model().savedFilmBases()[0].id, "Portra 400"};
              });
@@ -132,7 +132,7 @@ TEST_F(FilmBaseSaveFormTest, SaveIsDisabledWhileARefusalAppliesWithTheRefusalAsT
          "Roll 7", "Auto guessed this frame's film type. Choose Black & White or Color Negative under Film type first"},
         {"blank draft", [](auto&) {}, "  \t ", "Type a name for this film base"},
         {"name taken",
-         [](auto& t) { t.model().setSavedFilmBases({savedBase("Portra 400", 1, brisane::FilmType::colorNegative)}); },
+         [](auto& t) { t.model().setSavedFilmBases({formSavedBase("Portra 400", 1, brisane::FilmType::colorNegative)}); },
          "portra 400 ", "A saved base is already named \"Portra 400\"."},
         {"allowed", [](auto&) {}, "Roll 7", QString()},
     };
@@ -215,12 +215,12 @@ TEST_F(FilmBaseSaveFormTest, TheNoticeLineClearsWhenAnotherFrameIsActive)
 TEST_F(FilmBaseSaveFormTest, SuggestionsListUpToFiveNamesAndAClickFillsTheFieldWithoutSaving)
 {
     model().setSavedFilmBases({
-        savedBase("Roll 1 Tri-X", 6, brisane::FilmType::blackAndWhite),
-        savedBase("Roll 2 Portra", 5, brisane::FilmType::colorNegative),
-        savedBase("Roll 3 HP5", 4, brisane::FilmType::blackAndWhite),
-        savedBase("Roll 4 Gold", 3, brisane::FilmType::colorNegative),
-        savedBase("Roll 5 Ektar", 2, brisane::FilmType::colorNegative),
-        savedBase("Roll 6 Superia", 1, brisane::FilmType::colorNegative),
+        formSavedBase("Roll 1 Tri-X", 6, brisane::FilmType::blackAndWhite),
+        formSavedBase("Roll 2 Portra", 5, brisane::FilmType::colorNegative),
+        formSavedBase("Roll 3 HP5", 4, brisane::FilmType::blackAndWhite),
+        formSavedBase("Roll 4 Gold", 3, brisane::FilmType::colorNegative),
+        formSavedBase("Roll 5 Ektar", 2, brisane::FilmType::colorNegative),
+        formSavedBase("Roll 6 Superia", 1, brisane::FilmType::colorNegative),
     });
     EXPECT_FALSE(form().suggestionList().isVisible());
     field().setText("ROLL");
@@ -251,9 +251,9 @@ TEST_F(FilmBaseSaveFormTest, SuggestionsListUpToFiveNamesAndAClickFillsTheFieldW
 TEST_F(FilmBaseSaveFormTest, APictureOfTheFormWithSuggestionsOpen)
 {
     model().setSavedFilmBases({
-        savedBase("Portra 400 roll 6", 3, brisane::FilmType::colorNegative),
-        savedBase("Portra 160 roll 2", 2, brisane::FilmType::colorNegative),
-        savedBase("Tri-X roll 4 (pushed)", 1, brisane::FilmType::blackAndWhite),
+        formSavedBase("Portra 400 roll 6", 3, brisane::FilmType::colorNegative),
+        formSavedBase("Portra 160 roll 2", 2, brisane::FilmType::colorNegative),
+        formSavedBase("Tri-X roll 4 (pushed)", 1, brisane::FilmType::blackAndWhite),
     });
     setFrame(brisane::FilmType::colorNegative, neutral);
     field().setText("Roll 7");

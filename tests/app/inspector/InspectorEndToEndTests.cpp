@@ -36,7 +36,7 @@
 namespace quessel {
 namespace {
 
-void choose(const ConversionMenuRow& row, const QString& title)
+void chooseFromMenu(const ConversionMenuRow& row, const QString& title)
 {
     std::unique_ptr<QMenu> menu(row.makeMenu(nullptr));
     // Each title as Qt shows it: its icon text drops the mnemonic markers ("&&" shows "&").
@@ -106,7 +106,7 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
             bool colour;
         };
         for (const Choice& choice : {Choice{"Black & White", false}, Choice{"Color Negative", true}}) {
-            choose(conversion.filmTypeRow(), choice.title);
+            chooseFromMenu(conversion.filmTypeRow(), choice.title);
             EXPECT_FALSE(model.analyses().contains(frame)) << choice.title;
             ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model.analyses().contains(frame); }))
                 << choice.title;

@@ -43,7 +43,7 @@ using brisane::MaskKind;
 using brisane::MaskLayer;
 using brisane::Point;
 
-brisane::Image scanImage()
+brisane::Image layerScanImage()
 {
     return brisane::makeImage(cv::Mat(150, 300, CV_8UC4, cv::Scalar(90, 110, 140, 255)), brisane::ColorSpace::sRGB());
 }
@@ -74,7 +74,7 @@ protected:
     {
         window.resize(1400, 860);
         window.show();
-        bench.workspace.imageLoader->setImage("/scans/a.tif", scanImage());
+        bench.workspace.imageLoader->setImage("/scans/a.tif", layerScanImage());
         frame = bench.workspace.addFrame("/scans/a.tif");
         model().setPreviewMode(WorkspaceModel::PreviewMode::negative);
         model().selectFrames({frame});

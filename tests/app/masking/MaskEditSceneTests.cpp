@@ -24,7 +24,7 @@ WorkspaceModel::DisplayGeometry upright()
     return geometry;
 }
 
-MaskComponent linear(double startX, double startY, double endX, double endY)
+MaskComponent sceneLinear(double startX, double startY, double endX, double endY)
 {
     MaskComponent component(MaskKind::linearGradient);
     component.startX = startX;
@@ -48,7 +48,7 @@ class MaskEditSceneTest : public ::testing::Test {
 protected:
     MaskEditSceneTest()
     {
-        layer.components = {linear(0.25, 0.5, 0.75, 0.5), radial(), MaskComponent(MaskKind::brush)};
+        layer.components = {sceneLinear(0.25, 0.5, 0.75, 0.5), radial(), MaskComponent(MaskKind::brush)};
         inputs.rect = {100, 50, 400, 200};
         inputs.geometry = upright();
         inputs.aspect = 2;
@@ -151,7 +151,7 @@ TEST_F(MaskEditSceneTest, TheOverlayIsTheMapOrTheTintAndNothingWhileHiddenOffOrW
 
 TEST_F(MaskEditSceneTest, ALinearGradientIsAShadowedLineWithAPrimaryStartAndASecondaryEnd)
 {
-    layer.components = {linear(0.25, 0.5, 0.75, 0.5)};
+    layer.components = {sceneLinear(0.25, 0.5, 0.75, 0.5)};
     select();
     const std::vector<MaskEditShape> shapes = shapesOf(Child::handles);
     ASSERT_EQ(shapes.size(), 3u);
@@ -255,8 +255,8 @@ TEST_F(MaskEditSceneTest, AnEllipseIsItsOutlineThreeHandlesAndTwoKnobs)
 
 TEST_F(MaskEditSceneTest, TheComponentBeingPlacedHasNoHandlesNorZoneButItsMarkers)
 {
-    MaskComponent placed = linear(0.25, 0.5, 0.25, 0.5);
-    layer.components = {linear(0.1, 0.1, 0.9, 0.9), placed};
+    MaskComponent placed = sceneLinear(0.25, 0.5, 0.25, 0.5);
+    layer.components = {sceneLinear(0.1, 0.1, 0.9, 0.9), placed};
     select();
     inputs.placement = WorkspaceModel::LinearPlacement{layer.id, placed.id, std::nullopt};
     MaskEditScene scene = buildMaskEditScene(inputs);
@@ -286,7 +286,7 @@ TEST_F(MaskEditSceneTest, ALayerWithoutGradientsShowsNoHandlesAndNothingWithoutG
     EXPECT_TRUE(scene.shapes.empty());
     EXPECT_TRUE(scene.zones.empty());
 
-    layer.components = {linear(0.1, 0.1, 0.9, 0.9), radial()};
+    layer.components = {sceneLinear(0.1, 0.1, 0.9, 0.9), radial()};
     inputs.geometry.reset();
     scene = buildMaskEditScene(inputs);
     EXPECT_TRUE(scene.shapes.empty());
@@ -295,7 +295,7 @@ TEST_F(MaskEditSceneTest, ALayerWithoutGradientsShowsNoHandlesAndNothingWithoutG
 
 TEST_F(MaskEditSceneTest, TheTopmostHandleTakesThePress)
 {
-    layer.components = {linear(0.5, 0.5, 0.9, 0.5), radial()};  // the start on the ellipse's centre
+    layer.components = {sceneLinear(0.5, 0.5, 0.9, 0.5), radial()};  // the start on the ellipse's centre
     select();
     const MaskEditScene scene = buildMaskEditScene(inputs);
     const std::optional<MaskEditHandle> onTop = scene.handleAt({305, 150});

@@ -55,7 +55,7 @@ using brisane::MaskKind;
 using brisane::MaskLayer;
 using Tool = WorkspaceModel::Tool;
 
-MaskLayer layerNamed(const std::string& name, MaskKind kind = MaskKind::radialGradient)
+MaskLayer sectionLayerNamed(const std::string& name, MaskKind kind = MaskKind::radialGradient)
 {
     MaskLayer layer(name);
     layer.exposure = 0.3;
@@ -125,7 +125,7 @@ TEST_F(MaskingSectionTest, TheMaskingSquareIsAMenuWithoutMasksAndAToggleWithThem
     model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::blackAndWhite; });
     EXPECT_EQ(titles(*row->makeMaskingMenu()).last(), "Luminance Range");
 
-    setLayers({layerNamed("Sky")});
+    setLayers({sectionLayerNamed("Sky")});
     EXPECT_FALSE(row->maskingIsMenu());
     QTest::mouseClick(&row->maskingButton(), Qt::LeftButton);
     EXPECT_EQ(model().activeTool(), Tool::mask);
@@ -179,7 +179,7 @@ TEST_F(MaskingSectionTest, ASubjectDetectorThatCouldNotRunIsNotReportedAsNoSubje
         model().modifyProxySources([&](auto& images) { images[frame] = *brisane::SegmentationService::emptyMask(8, 4); });
         model().modifyJobs([&](auto& jobs) {
             jobs[0].recipe.conversionStage = brisane::ConversionStage::identity;
-            jobs[0].recipe.maskLayers = {layerNamed("Subject", MaskKind::subject)};
+            jobs[0].recipe.maskLayers = {sectionLayerNamed("Subject", MaskKind::subject)};
         });
         model().setActiveTool(Tool::mask);
         model().requestSegmentation(frame, model().activeJob()->recipe);
@@ -195,7 +195,7 @@ TEST_F(MaskingSectionTest, ASubjectDetectorThatCouldNotRunIsNotReportedAsNoSubje
 
 TEST_F(MaskingSectionTest, RowsAreListedLastFirstAndKeptByEntryAcrossASelectionChange)
 {
-    const MaskLayer a = layerNamed("A & B"), b = layerNamed("Second"), c = layerNamed("Third");
+    const MaskLayer a = sectionLayerNamed("A & B"), b = sectionLayerNamed("Second"), c = sectionLayerNamed("Third");
     setLayers({a, b, c});
     model().selectMaskLayer(a.id);
     QCoreApplication::processEvents();
@@ -225,7 +225,7 @@ TEST_F(MaskingSectionTest, RowsAreListedLastFirstAndKeptByEntryAcrossASelectionC
 // the layer list still shows up to five rows before it scrolls instead of shrinking to two.
 TEST_F(MaskingSectionTest, TheLayerListKeepsItsRowsWhenThePanelOverflows)
 {
-    const MaskLayer a = layerNamed("A"), b = layerNamed("B"), c = layerNamed("C");
+    const MaskLayer a = sectionLayerNamed("A"), b = sectionLayerNamed("B"), c = sectionLayerNamed("C");
     const auto settle = [] {
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
@@ -249,7 +249,7 @@ TEST_F(MaskingSectionTest, TheLayerListScrollsOnlyUpAndDown)
 {
     std::vector<MaskLayer> layers;
     for (const char* name : {"A", "B", "C", "D", "E", "F", "A very long mask name that does not fit the column"})
-        layers.push_back(layerNamed(name));
+        layers.push_back(sectionLayerNamed(name));
     setLayers(layers);
     model().selectMaskLayer(layers[0].id);
     ASSERT_NE(section(), nullptr);
@@ -266,7 +266,7 @@ TEST_F(MaskingSectionTest, TheLayerListScrollsOnlyUpAndDown)
 
 TEST_F(MaskingSectionTest, TheOverlayBoxesWriteTheModel)
 {
-    const MaskLayer a = layerNamed("A");
+    const MaskLayer a = sectionLayerNamed("A");
     setLayers({a});
     model().selectMaskLayer(a.id);
     QCoreApplication::processEvents();
@@ -297,7 +297,7 @@ TEST_F(MaskingSectionTest, TheOverlayBoxesWriteTheModel)
 
 TEST_F(MaskingSectionTest, TheAddMenuAndClearAllMasksReachTheModel)
 {
-    const MaskLayer a = layerNamed("A");
+    const MaskLayer a = sectionLayerNamed("A");
     setLayers({a});
     model().selectMaskLayer(a.id);
     QCoreApplication::processEvents();
@@ -316,7 +316,7 @@ TEST_F(MaskingSectionTest, TheAddMenuAndClearAllMasksReachTheModel)
 
 TEST_F(MaskingSectionTest, ARowShowsItsLayerAndItsButtonsReachTheModel)
 {
-    MaskLayer hidden = layerNamed("Hidden & inverted");
+    MaskLayer hidden = sectionLayerNamed("Hidden & inverted");
     hidden.enabled = false;
     hidden.inverted = true;
     MaskLayer empty("Empty");
@@ -358,7 +358,7 @@ TEST_F(MaskingSectionTest, ARowShowsItsLayerAndItsButtonsReachTheModel)
 
 TEST_F(MaskingSectionTest, TheLayerMenuIsBuiltWhenOpened)
 {
-    MaskLayer plain = layerNamed("Plain");
+    MaskLayer plain = sectionLayerNamed("Plain");
     plain.exposure = 0;
     setLayers({plain});
     model().selectMaskLayer(plain.id);
@@ -396,7 +396,7 @@ TEST_F(MaskingSectionTest, TheLayerMenuIsBuiltWhenOpened)
 
 TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTheLayer)
 {
-    const MaskLayer layer = layerNamed("Sky");
+    const MaskLayer layer = sectionLayerNamed("Sky");
     setLayers({layer});
     model().selectMaskLayer(layer.id);
     QCoreApplication::processEvents();
@@ -448,7 +448,7 @@ TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTh
 
 TEST_F(MaskingSectionTest, RefineWithBrushFirstSelectsTheLayerThenPaintsOnItWithTheBrushOpen)
 {
-    const MaskLayer sky = layerNamed("Sky"), ground = layerNamed("Ground");
+    const MaskLayer sky = sectionLayerNamed("Sky"), ground = sectionLayerNamed("Ground");
     setLayers({sky, ground});
     model().selectMaskLayer(ground.id);
     QCoreApplication::processEvents();
@@ -476,7 +476,7 @@ TEST_F(MaskingSectionTest, RefineWithBrushFirstSelectsTheLayerThenPaintsOnItWith
 
 TEST_F(MaskingSectionTest, TheLayerMenuInvertsResetsAndCombinesEachInOneUndoStep)
 {
-    const MaskLayer layer = layerNamed("Sky");  // exposure 0.3
+    const MaskLayer layer = sectionLayerNamed("Sky");  // exposure 0.3
     setLayers({layer});
     model().selectMaskLayer(layer.id);
     QCoreApplication::processEvents();
@@ -523,7 +523,7 @@ TEST_F(MaskingSectionTest, TheLayerMenuInvertsResetsAndCombinesEachInOneUndoStep
 
 TEST_F(MaskingSectionTest, TheCombineMenusLeaveOutTheColourRangeForBlackAndWhite)
 {
-    const MaskLayer layer = layerNamed("Sky");
+    const MaskLayer layer = sectionLayerNamed("Sky");
     setLayers({layer});
     model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::blackAndWhite; });
     model().selectMaskLayer(layer.id);
@@ -541,7 +541,7 @@ TEST_F(MaskingSectionTest, TheCombineMenusLeaveOutTheColourRangeForBlackAndWhite
 // The row and menu operations through the real window, each undone by one step.
 TEST_F(MaskingSectionTest, RenameDuplicateAndInvertAndDeleteEndToEnd)
 {
-    const MaskLayer sky = layerNamed("Sky"), ground = layerNamed("Ground");
+    const MaskLayer sky = sectionLayerNamed("Sky"), ground = sectionLayerNamed("Ground");
     setLayers({sky, ground});
     model().selectMaskLayer(sky.id);
     QCoreApplication::processEvents();
@@ -603,7 +603,7 @@ TEST_F(MaskingSectionTest, RenameDuplicateAndInvertAndDeleteEndToEnd)
 // edit of the same component that would otherwise take it in.
 TEST_F(MaskingSectionTest, AValueTypedIntoARangeSliderIsItsOwnUndoStep)
 {
-    MaskLayer layer = layerNamed("Tones", MaskKind::luminanceRange);
+    MaskLayer layer = sectionLayerNamed("Tones", MaskKind::luminanceRange);
     layer.components[0].rangeLower = 0.2;
     layer.components[0].rangeUpper = 0.5;
     const brisane::Uuid component = layer.components[0].id;
@@ -635,10 +635,10 @@ TEST_F(MaskingSectionTest, AValueTypedIntoARangeSliderIsItsOwnUndoStep)
 
 TEST_F(MaskingSectionTest, ScreenshotOfThePanelWithThreeLayers)
 {
-    MaskLayer sky = layerNamed("Sky");
-    MaskLayer gradient = layerNamed("Linear Gradient", MaskKind::linearGradient);
+    MaskLayer sky = sectionLayerNamed("Sky");
+    MaskLayer gradient = sectionLayerNamed("Linear Gradient", MaskKind::linearGradient);
     gradient.inverted = true;
-    MaskLayer hidden = layerNamed("Subject");
+    MaskLayer hidden = sectionLayerNamed("Subject");
     hidden.enabled = false;
     setLayers({sky, gradient, hidden});
     model().selectMaskLayer(gradient.id);

@@ -56,7 +56,7 @@ using brisane::Point;
 using brisane::SegmentationService::SemanticInstanceAnalysis;
 using brisane::SegmentationService::SemanticMaskInstance;
 
-brisane::Image scanImage()
+brisane::Image peopleScanImage()
 {
     return brisane::makeImage(cv::Mat(150, 300, CV_8UC4, cv::Scalar(90, 110, 140, 255)), brisane::ColorSpace::sRGB());
 }
@@ -108,7 +108,7 @@ protected:
     {
         window.resize(1400, 900);
         window.show();
-        bench.workspace.imageLoader->setImage("/scans/a.tif", scanImage());
+        bench.workspace.imageLoader->setImage("/scans/a.tif", peopleScanImage());
         frame = bench.workspace.addFrame("/scans/a.tif");
         model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::colorNegative; });
         model().selectFrames({frame});

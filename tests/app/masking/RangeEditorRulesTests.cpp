@@ -18,8 +18,8 @@ using brisane::MaskRangeSourcePoint;
 using brisane::MaskRangeSourceRectangle;
 
 const std::string v1(brisane::MaskRangeSemantics::version);
-const std::string v2(brisane::MaskRangeSemanticsV2::version);
-const std::string v3(brisane::MaskRangeSemanticsV3::version);
+const std::string rulesVersion2(brisane::MaskRangeSemanticsV2::version);
+const std::string rulesVersion3(brisane::MaskRangeSemanticsV3::version);
 
 TEST(RangeEditorTexts, ContributionTitlesAreNumberedByTheirPositionInTheWholeList)
 {
@@ -74,10 +74,10 @@ TEST(RangeEditorForms, TheLuminanceEditorFollowsTheRangeVersion)
 {
     EXPECT_EQ(luminanceEditorForm(std::nullopt), LuminanceEditorForm::legacy);
     EXPECT_EQ(luminanceEditorForm(v1), LuminanceEditorForm::legacy);
-    EXPECT_EQ(luminanceEditorForm(v2), LuminanceEditorForm::normalised);
-    EXPECT_EQ(luminanceEditorForm(v3), LuminanceEditorForm::lightness);
+    EXPECT_EQ(luminanceEditorForm(rulesVersion2), LuminanceEditorForm::normalised);
+    EXPECT_EQ(luminanceEditorForm(rulesVersion3), LuminanceEditorForm::lightness);
     EXPECT_EQ(luminanceEditorForm("range-mask-contribution-union-lstar-d65-v4"), LuminanceEditorForm::newerVersion);
-    EXPECT_EQ(luminanceEditorForm(v2 + " "), LuminanceEditorForm::newerVersion) << "compared exactly";
+    EXPECT_EQ(luminanceEditorForm(rulesVersion2 + " "), LuminanceEditorForm::newerVersion) << "compared exactly";
     EXPECT_EQ(luminanceEditorForm(""), LuminanceEditorForm::newerVersion);
 }
 
@@ -89,14 +89,14 @@ TEST(RangeEditorForms, TheColourEditorAsksForAColourNegativeFirstThenFollowsTheV
         ColorEditorForm expected;
     };
     const Case cases[] = {
-        {FilmType::blackAndWhite, v2, ColorEditorForm::blackAndWhiteSentence},
+        {FilmType::blackAndWhite, rulesVersion2, ColorEditorForm::blackAndWhiteSentence},
         {FilmType::blackAndWhite, std::string("future"), ColorEditorForm::blackAndWhiteSentence},
-        {FilmType::automatic, v2, ColorEditorForm::undeterminedSentence},
+        {FilmType::automatic, rulesVersion2, ColorEditorForm::undeterminedSentence},
         {FilmType::colorNegative, std::nullopt, ColorEditorForm::legacy},
         {FilmType::colorNegative, v1, ColorEditorForm::legacy},
-        {FilmType::colorNegative, v2, ColorEditorForm::contributions},
+        {FilmType::colorNegative, rulesVersion2, ColorEditorForm::contributions},
         {FilmType::colorNegative, std::string("future"), ColorEditorForm::newerVersion},
-        {FilmType::colorNegative, v3, ColorEditorForm::newerVersion},
+        {FilmType::colorNegative, rulesVersion3, ColorEditorForm::newerVersion},
     };
     for (const Case& c : cases)
         EXPECT_EQ(colorEditorForm(c.film, c.version), c.expected) << c.version.value_or("none");

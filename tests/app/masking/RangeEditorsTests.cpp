@@ -32,8 +32,8 @@ using brisane::MaskKind;
 using brisane::MaskLayer;
 using brisane::Uuid;
 
-const std::string v2(brisane::MaskRangeSemanticsV2::version);
-const std::string v3(brisane::MaskRangeSemanticsV3::version);
+const std::string editorsVersion2(brisane::MaskRangeSemanticsV2::version);
+const std::string editorsVersion3(brisane::MaskRangeSemanticsV3::version);
 
 brisane::MaskLuminanceRangeContribution band(std::optional<brisane::MaskRangeSourceGeometry> source, double lower,
                                             double upper)
@@ -159,7 +159,7 @@ TEST_F(RangeEditorsTest, TheLuminanceEditorShowsTheFormOfItsRangeVersion)
     EXPECT_TRUE(editor.contributionRows().empty());
 
     MaskComponent lightness(MaskKind::luminanceRange);
-    lightness.rangeSemanticsVersion = v3;
+    lightness.rangeSemanticsVersion = editorsVersion3;
     lightness.luminanceRangeContributions.emplace();
     show(editor, lightness);
     EXPECT_FALSE(editor.newerVersionNotice().isVisible());
@@ -175,7 +175,7 @@ TEST_F(RangeEditorsTest, ContributionRowsAreTitledByPositionAndKeptByIdWhenOneIs
 {
     LuminanceRangeEditor& editor = makeEditor<LuminanceRangeEditor>();
     MaskComponent component(MaskKind::luminanceRange);
-    component.rangeSemanticsVersion = v2;
+    component.rangeSemanticsVersion = editorsVersion2;
     component.luminanceRangeContributions = std::vector{
         band(std::nullopt, 0.6, 0.2), band(brisane::MaskRangeSourcePoint{0.2, 0.2}, 0.3, 0.4),
         band(brisane::MaskRangeSourceRectangle{0.1, 0.1, 0.3, 0.3}, 0.05, 0.5)};
@@ -209,7 +209,7 @@ TEST_F(RangeEditorsTest, ExtendAndFadeFollowTheirRulesAndEachDragIsOneUndoStep)
 {
     LuminanceRangeEditor& editor = makeEditor<LuminanceRangeEditor>();
     MaskComponent component(MaskKind::luminanceRange);
-    component.rangeSemanticsVersion = v3;
+    component.rangeSemanticsVersion = editorsVersion3;
     component.luminanceRangeContributions = std::vector{band(brisane::MaskRangeSourcePoint{0.5, 0.5}, 0.2, 0.45)};
     show(editor, component);
     EXPECT_EQ(editor.contributionRows()[0]->detail().text(), QString::fromUtf8("L 20\u201345"));
@@ -238,7 +238,7 @@ TEST_F(RangeEditorsTest, ThePickingButtonFollowsTheSessionOfItsLayerAndComponent
     model().setActiveTool(WorkspaceModel::Tool::mask);
     LuminanceRangeEditor& editor = makeEditor<LuminanceRangeEditor>();
     MaskComponent component(MaskKind::luminanceRange);
-    component.rangeSemanticsVersion = v2;
+    component.rangeSemanticsVersion = editorsVersion2;
     component.luminanceRangeContributions.emplace();
     show(editor, component);
     EXPECT_EQ(editor.pickButton().text(), "Pick Luminance");
@@ -267,7 +267,7 @@ TEST_F(RangeEditorsTest, TheColourEditorAsksForAColourNegativeAndShowsItsFormsOt
 {
     ColorRangeEditor& editor = makeEditor<ColorRangeEditor>();
     MaskComponent newer(MaskKind::colorRange);
-    newer.rangeSemanticsVersion = v3;
+    newer.rangeSemanticsVersion = editorsVersion3;
     setFilmType(brisane::FilmType::blackAndWhite);
     show(editor, newer);
     EXPECT_TRUE(editor.filmTypeSentence().isVisible());
@@ -316,7 +316,7 @@ TEST_F(RangeEditorsTest, WidenKeepsItsDeadZoneAndClearingKeepsWidenAndFeather)
 {
     ColorRangeEditor& editor = makeEditor<ColorRangeEditor>();
     MaskComponent component(MaskKind::colorRange);
-    component.rangeSemanticsVersion = v2;
+    component.rangeSemanticsVersion = editorsVersion2;
     component.colorRangeContributions = std::vector{colours(brisane::MaskRangeSourcePoint{0.3, 0.3}, 1, 12.4),
                                                     colours(brisane::MaskRangeSourceRectangle{0.1, 0.1, 0.2, 0.2}, 0, 7.6)};
     component.colorFeather = 30;

@@ -18,9 +18,9 @@ using brisane::Size;
 using brisane::Uuid;
 using Geometry = WorkspaceModel::DisplayGeometry;
 
-const Size image{400, 200};
+const Size samplingImageSize{400, 200};
 
-Geometry plainGeometry()
+Geometry samplingGeometry()
 {
     Geometry geometry;
     geometry.rotatedWidth = 400;
@@ -33,7 +33,7 @@ Geometry plainGeometry()
 // The right half of the picture, cropped.
 Geometry rightHalfCrop()
 {
-    Geometry geometry = plainGeometry();
+    Geometry geometry = samplingGeometry();
     geometry.frame = {0.5, 0, 0.5, 1};
     return geometry;
 }
@@ -49,37 +49,37 @@ void expectRect(const std::optional<Rect>& actual, const Rect& expected, const c
 
 TEST(RangeSamplingScene, SourceBoxesBecomeDisplayedBoxesClippedToTheImageOrNothing)
 {
-    expectRect(displayedRectForSourceRect({0.25, 0.25, 0.5, 0.5}, image, plainGeometry()), {100, 50, 200, 100}, "inside");
+    expectRect(displayedRectForSourceRect({0.25, 0.25, 0.5, 0.5}, samplingImageSize, samplingGeometry()), {100, 50, 200, 100}, "inside");
     // Under the crop of the right half a box across the middle keeps only its right part.
-    expectRect(displayedRectForSourceRect({0.25, 0.25, 0.5, 0.5}, image, rightHalfCrop()), {0, 50, 200, 100},
+    expectRect(displayedRectForSourceRect({0.25, 0.25, 0.5, 0.5}, samplingImageSize, rightHalfCrop()), {0, 50, 200, 100},
                "clipped");
-    EXPECT_FALSE(displayedRectForSourceRect({0.1, 0.1, 0.2, 0.2}, image, rightHalfCrop())) << "wholly outside";
-    EXPECT_FALSE(displayedRectForSourceRect({0.6, 0.2, 0, 0.3}, image, plainGeometry())) << "no width";
-    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, {0, 200}, plainGeometry())) << "no image";
-    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, image, std::nullopt)) << "no geometry";
-    Geometry noFrame = plainGeometry();
+    EXPECT_FALSE(displayedRectForSourceRect({0.1, 0.1, 0.2, 0.2}, samplingImageSize, rightHalfCrop())) << "wholly outside";
+    EXPECT_FALSE(displayedRectForSourceRect({0.6, 0.2, 0, 0.3}, samplingImageSize, samplingGeometry())) << "no width";
+    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, {0, 200}, samplingGeometry())) << "no image";
+    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, samplingImageSize, std::nullopt)) << "no geometry";
+    Geometry noFrame = samplingGeometry();
     noFrame.frame = {0, 0, 0, 0};
-    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, image, noFrame)) << "a corner cannot be mapped";
+    EXPECT_FALSE(displayedRectForSourceRect({0.2, 0.2, 0.3, 0.3}, samplingImageSize, noFrame)) << "a corner cannot be mapped";
 }
 
 TEST(RangeSamplingScene, UnderAStraightenedFrameABoxIsTheUprightBoundingBoxOfItsTurnedCorners)
 {
-    Geometry turned = plainGeometry();
+    Geometry turned = samplingGeometry();
     turned.angle = 20;
     turned.boxWidth = 400 * 0.9397 + 200 * 0.3420;
     turned.boxHeight = 400 * 0.3420 + 200 * 0.9397;
     const Rect source{0.4, 0.4, 0.2, 0.2};
-    const std::optional<Rect> shown = displayedRectForSourceRect(source, image, turned);
+    const std::optional<Rect> shown = displayedRectForSourceRect(source, samplingImageSize, turned);
     ASSERT_TRUE(shown);
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (Point corner : {Point{0.4, 0.4}, Point{0.6, 0.4}, Point{0.4, 0.6}, Point{0.6, 0.6}}) {
-        const Point at = displayedPointForSource(corner, image, turned).value();
+        const Point at = displayedPointForSource(corner, samplingImageSize, turned).value();
         minX = std::min(minX, at.x), maxX = std::max(maxX, at.x);
         minY = std::min(minY, at.y), maxY = std::max(maxY, at.y);
     }
     expectRect(shown, {minX, minY, maxX - minX, maxY - minY}, "bounding box");
-    const Point topLeft = displayedPointForSource({0.4, 0.4}, image, turned).value();
-    const Point topRight = displayedPointForSource({0.6, 0.4}, image, turned).value();
+    const Point topLeft = displayedPointForSource({0.4, 0.4}, samplingImageSize, turned).value();
+    const Point topRight = displayedPointForSource({0.6, 0.4}, samplingImageSize, turned).value();
     EXPECT_GT(shown->height, std::abs(topRight.y - topLeft.y) + 1) << "wider than the box's own top edge";
 }
 
@@ -90,8 +90,8 @@ RangeSamplingSceneInputs sessionWith(std::vector<RangeMaskSourceRegionMarker> re
     inputs.sessionActive = true;
     inputs.regionMarkers = std::move(regions);
     inputs.pointMarkers = std::move(points);
-    inputs.image = image;
-    inputs.geometry = plainGeometry();
+    inputs.image = samplingImageSize;
+    inputs.geometry = samplingGeometry();
     return inputs;
 }
 
@@ -153,7 +153,7 @@ TEST(RangeSamplingScene, TheSampleSquareFollowsThePressElseTheLastSampleOnlyWith
         {"pressed", true, Point{10, 20}, Point{0.5, 0.5}, Point{10, 20}},
         {"pressed, no markers", false, Point{10, 20}, Point{0.5, 0.5}, Point{10, 20}},
         {"last sample, no markers", false, std::nullopt, Point{0.5, 0.5}, Point{200, 100}},
-        {"last sample off the image, no bounds test", false, std::nullopt, Point{1.5, 0.5}, Point{600, 100}},
+        {"last sample off the samplingImageSize, no bounds test", false, std::nullopt, Point{1.5, 0.5}, Point{600, 100}},
         {"markers hide the last sample", true, std::nullopt, Point{0.5, 0.5}, std::nullopt},
         {"nothing", false, std::nullopt, std::nullopt, std::nullopt},
     };

@@ -43,7 +43,7 @@ namespace quessel {
 namespace {
 
 
-brisane::Image scanImage()
+brisane::Image samplingScanImage()
 {
     return brisane::makeImage(cv::Mat(150, 300, CV_8UC4, cv::Scalar(90, 110, 140, 255)), brisane::ColorSpace::sRGB());
 }
@@ -63,7 +63,7 @@ protected:
     {
         window.resize(1400, 1000);
         window.show();
-        bench.workspace.imageLoader->setImage("/scans/a.tif", scanImage());
+        bench.workspace.imageLoader->setImage("/scans/a.tif", samplingScanImage());
         frame = bench.workspace.addFrame("/scans/a.tif");
         model().modifyJobs([&](auto& jobs) { jobs[0].recipe.filmType = brisane::FilmType::colorNegative; });
         model().selectFrames({frame});

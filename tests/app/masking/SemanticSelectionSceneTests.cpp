@@ -16,7 +16,7 @@ using brisane::MaskKind;
 using brisane::Point;
 using brisane::Rect;
 
-WorkspaceModel::DisplayGeometry plainGeometry()
+WorkspaceModel::DisplayGeometry selectionGeometry()
 {
     WorkspaceModel::DisplayGeometry geometry;
     geometry.rotatedWidth = 400;
@@ -33,7 +33,7 @@ SemanticSelectionInputs inputsWith(MaskKind kind)
     inputs.instanceBounds = {Rect{0.1, 0.2, 0.2, 0.5}, Rect{0.4, 0.1, 0.2, 0.8}, Rect{0.7, 0.3, 0.2, 0.6}};
     inputs.selectedOffsets = {1};
     inputs.rect = Rect{100, 50, 400, 200};
-    inputs.geometry = plainGeometry();
+    inputs.geometry = selectionGeometry();
     return inputs;
 }
 

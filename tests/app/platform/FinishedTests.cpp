@@ -28,13 +28,13 @@ Task<void> work(std::chrono::nanoseconds duration)
     co_await quessel::sleepFor(duration);
 }
 
-struct Answer {
+struct RecordedAnswer {
     std::optional<bool> finished;
     int resumptions = 0;
     ContinuousInstant at;
 };
 
-Task<void> settle(Task<void> task, ContinuousInstant deadline, const ManualScheduler* scheduler, Answer* answer)
+Task<void> settle(Task<void> task, ContinuousInstant deadline, const ManualScheduler* scheduler, RecordedAnswer* answer)
 {
     answer->finished = co_await quessel::finished(task, deadline);
     ++answer->resumptions;
@@ -66,7 +66,7 @@ TEST_F(Finished, AnswersWhetherTheTaskEndedByTheDeadline)
         Task<void> task = owner.start(work(row.taskTakes));
         scheduler.advance(row.startWaitingAfter);
         ContinuousInstant waitStarted = scheduler.now();
-        Answer answer;
+        RecordedAnswer answer;
         (void)owner.start(settle(task, origin + row.deadlineIn, &scheduler, &answer));
         scheduler.runUntilIdle();
         scheduler.advanceTo(origin + std::max(row.taskTakes, row.deadlineIn) + 1s);
@@ -84,7 +84,7 @@ TEST_F(Finished, AnswersWhetherTheTaskEndedByTheDeadline)
 TEST_F(Finished, ATaskEndingFirstReleasesTheDeadlineWaitAtOnce)
 {
     Task<void> task = owner.start(work(1s));
-    Answer answer;
+    RecordedAnswer answer;
     (void)owner.start(settle(task, scheduler.now() + 4s, &scheduler, &answer));
     scheduler.runUntilIdle();
     EXPECT_EQ(scheduler.pendingTimerCount(), 2u);  // the task's sleep and the deadline
@@ -97,7 +97,7 @@ TEST_F(Finished, ATaskEndingFirstReleasesTheDeadlineWaitAtOnce)
 TEST_F(Finished, TheWaitingTaskCancelledStillWaitsForTheAnswer)
 {
     Task<void> task = owner.start(work(10s));
-    Answer answer;
+    RecordedAnswer answer;
     Task<void> settling = owner.start(settle(task, scheduler.now() + 4s, &scheduler, &answer));
     scheduler.advance(1s);
     settling.cancel();
