@@ -20,15 +20,15 @@
 namespace quessel {
 namespace {
 
-using Rgb = std::array<int, 3>;
+using GuideColour = std::array<int, 3>;
 
 // Opaque RGBA bytes of W × H pixels coloured by `colour(x, y)`.
-std::vector<std::uint8_t> rgbaOf(std::int64_t W, std::int64_t H, const std::function<Rgb(std::int64_t, std::int64_t)>& colour)
+std::vector<std::uint8_t> rgbaOf(std::int64_t W, std::int64_t H, const std::function<GuideColour(std::int64_t, std::int64_t)>& colour)
 {
     std::vector<std::uint8_t> bytes(std::size_t(W * H * 4));
     for (std::int64_t y = 0; y < H; ++y)
         for (std::int64_t x = 0; x < W; ++x) {
-            const Rgb c = colour(x, y);
+            const GuideColour c = colour(x, y);
             std::uint8_t* p = bytes.data() + 4 * (y * W + x);
             p[0] = std::uint8_t(c[0]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[2]), p[3] = 255;
         }
@@ -98,7 +98,7 @@ TEST(RgbaBytes, PremultipliedSRGBBytesAtTheImagesOwnSize)
 TEST(ColorGuidedUpsampling, FallsBackToTheLabelsItWasGiven)
 {
     const auto labels = labelsOf(8, 8, [](auto x, auto) { return x < 4; });
-    const auto rgba = rgbaOf(32, 32, [](auto, auto) { return Rgb{90, 140, 230}; });
+    const auto rgba = rgbaOf(32, 32, [](auto, auto) { return GuideColour{90, 140, 230}; });
     struct Case {
         const char* name;
         std::vector<std::uint8_t> labels;
@@ -126,7 +126,7 @@ TEST(ColorGuidedUpsampling, FallsBackToTheLabelsItWasGiven)
 TEST(ColorGuidedUpsampling, EdgesFollowTheImage)
 {
     const auto labels = labelsOf(8, 8, [](auto x, auto) { return x < 4; });
-    const auto rgba = rgbaOf(64, 64, [](auto x, auto) { return x < 30 ? Rgb{90, 140, 230} : Rgb{60, 90, 40}; });
+    const auto rgba = rgbaOf(64, 64, [](auto x, auto) { return x < 30 ? GuideColour{90, 140, 230} : GuideColour{60, 90, 40}; });
     const auto out = upsampleLabelMapColorGuided(labels, 8, 8, rgba, 64, 64);
     ASSERT_EQ(out.size(), 64u * 64u);
     for (std::int64_t y = 0; y < 64; ++y)
@@ -139,11 +139,11 @@ TEST(ColorGuidedUpsampling, EdgesFollowTheImage)
 // either side; one at a mean's very colour takes that side.
 TEST(ColorGuidedUpsampling, BandPixelsChangeSideOnlyWhenClearlyCloserToTheOther)
 {
-    const Rgb labelled{100, 100, 100}, background{82, 96, 100}, between{90, 100, 100};
+    const GuideColour labelled{100, 100, 100}, background{82, 96, 100}, between{90, 100, 100};
     struct Case {
         const char* name;
         std::int64_t x;  // in a labelled band cell below 16, a background one from 16
-        Rgb colour;
+        GuideColour colour;
         std::uint8_t expected;
     };
     const Case cases[] = {
@@ -180,12 +180,12 @@ TEST(ColorGuidedUpsampling, TilesWithFewerThan24SamplesUseTheImageMean)
         });
         const auto rgba = rgbaOf(128, 64, [&](auto x, auto y) {
             if (x == 81 && y == 24)
-                return Rgb{130, 130, 130};
+                return GuideColour{130, 130, 130};
             if (x / 2 < 20)
-                return Rgb{60, 60, 60};
+                return GuideColour{60, 60, 60};
             if (x / 2 >= 34 && x / 2 < blobEnd && y / 2 >= 10 && y / 2 <= 14)
-                return Rgb{200, 200, 200};
-            return Rgb{20, 120, 20};
+                return GuideColour{200, 200, 200};
+            return GuideColour{20, 120, 20};
         });
         const auto out = upsampleLabelMapColorGuided(labels, 64, 32, rgba, 128, 64);
         ASSERT_EQ(out.size(), 128u * 64u);
@@ -201,12 +201,12 @@ TEST(ColorGuidedUpsampling, ThinDarkComponentsAreCutOutThickOnesStay)
     const auto labels = labelsOf(64, 32, [](auto, auto cy) { return cy < 24; });
     const auto rgba = rgbaOf(256, 128, [](auto x, auto y) {
         if (y >= 96)
-            return Rgb{40, 70, 30};
+            return GuideColour{40, 70, 30};
         if (y == 20 || y == 21)
-            return Rgb{30, 30, 30};
+            return GuideColour{30, 30, 30};
         if (x >= 100 && x < 120 && y >= 40 && y < 60)
-            return Rgb{60, 60, 70};
-        return Rgb{150, 190, 250};
+            return GuideColour{60, 60, 70};
+        return GuideColour{150, 190, 250};
     });
     const auto out = upsampleLabelMapColorGuided(labels, 64, 32, rgba, 256, 128);
     ASSERT_EQ(out.size(), 256u * 128u);

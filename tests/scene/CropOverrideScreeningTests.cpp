@@ -12,11 +12,11 @@ using namespace RVSceneFamilyRefinement;
 using test::Look;
 using test::SyntheticProxy;
 using F = RVSceneFamily;
-const auto table = classFamilyTable();
+const auto screeningFamilyTable = classFamilyTable();
 
 ScreeningOutcome screen(const SyntheticProxy& proxy)
 {
-    return screenCropOverrides(proxy.features, proxy.votes, proxy.votes.resolvedClassIDs, table);
+    return screenCropOverrides(proxy.features, proxy.votes, proxy.votes.resolvedClassIDs, screeningFamilyTable);
 }
 
 // A 12 × 12 frame: a sea of 8 × 8 (64 pixels, trusted as large) in grass.
@@ -115,7 +115,7 @@ SyntheticProxy streakInBuilding(std::int64_t length, float texture = 0.05f)
 std::vector<bool> streaksOf(const SyntheticProxy& p)
 {
     return verticalWaterStreaks(p.features, p.votes.fullClassIDs, p.votes.resolvedClassIDs, p.votes.cropOverrode,
-                                p.votes.winningVotes, p.votes.voteMargins, p.votes.rawCropEvidence, table);
+                                p.votes.winningVotes, p.votes.voteMargins, p.votes.rawCropEvidence, screeningFamilyTable);
 }
 
 TEST(ScreenCropOverrides, ATallWaterStreakInsideABuildingStaysACandidate)
@@ -181,8 +181,8 @@ TEST(TrustedFamilyComponents, LargeOrAgreeingComponentsOfAFullFamily)
     proxy.paintClass({1, 1, 5, 2}, 154);
     proxy.paintClass({10, 2, 6, 4}, 193);
     const auto masks = [&](bool withFamilies) {
-        const auto full = familyMap(proxy.votes.fullClassIDs, table);
-        const auto resolved = familyMap(proxy.votes.resolvedClassIDs, table);
+        const auto full = familyMap(proxy.votes.fullClassIDs, screeningFamilyTable);
+        const auto resolved = familyMap(proxy.votes.resolvedClassIDs, screeningFamilyTable);
         return trustedFamilyComponents(proxy.features, full, resolved, proxy.votes.winningVotes, proxy.votes.voteMargins,
                                        withFamilies ? std::span<const std::optional<RVSceneFamily>>(proxy.votes.winningFamilies)
                                                     : std::span<const std::optional<RVSceneFamily>>());
@@ -217,7 +217,7 @@ TEST(TexturedObjectComponents, SizeTextureAndThinComponents)
 {
     // 30 × 12 frame (n below 200,000, s = 12: at least 6 pixels and more than 4, thin from 24).
     const auto marked = [](SyntheticProxy& proxy) {
-        return texturedObjectComponents(proxy.features, proxy.votes.fullClassIDs, familyMap(proxy.votes.fullClassIDs, table));
+        return texturedObjectComponents(proxy.features, proxy.votes.fullClassIDs, familyMap(proxy.votes.fullClassIDs, screeningFamilyTable));
     };
     const Look textured{1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f, 0.0f, 0.0f, 0.02f};
     SyntheticProxy proxy(30, 12);
@@ -254,7 +254,7 @@ TEST(TexturedObjectComponents, OnACameraSizedProxyTheSpeckLimitRises)
             proxy.paintClass({102, 102, 1, 1}, noSceneClass);
         proxy.paint({100, 100, 3, 3}, Look{1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f, 0.0f, 0.02f});
         const auto mask = texturedObjectComponents(proxy.features, proxy.votes.fullClassIDs,
-                                                   familyMap(proxy.votes.fullClassIDs, table));
+                                                   familyMap(proxy.votes.fullClassIDs, screeningFamilyTable));
         EXPECT_EQ(mask[proxy.index(101, 101)], corners == 1) << 9 - corners << " pixels";
     }
 }
@@ -265,7 +265,7 @@ TEST(ScreenCropOverrides, WrongLengthsLeaveTheMapAlone)
     objects.paintClass({0, 0, 6, 6}, 5);
     std::vector<SceneClassID> shortFull = objects.votes.fullClassIDs;
     shortFull.pop_back();
-    EXPECT_EQ(texturedObjectComponents(objects.features, shortFull, familyMap(shortFull, table)),
+    EXPECT_EQ(texturedObjectComponents(objects.features, shortFull, familyMap(shortFull, screeningFamilyTable)),
               std::vector<bool>(35, false));
 
     SyntheticProxy proxy = seaInGrass();

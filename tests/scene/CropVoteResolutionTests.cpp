@@ -36,7 +36,7 @@ TEST(SpeckLimit, FourBelow200000PixelsThenOneIn50000)
 
 // A W × H grid over a source of the same size. Every crop covers the whole source (each with a
 // rectangle of its own) and sees one class everywhere.
-constexpr std::int64_t side = 20;
+constexpr std::int64_t gridSide = 20;
 
 struct UniformScene {
     SceneClassID fullClass;
@@ -51,7 +51,7 @@ std::vector<CropPrediction> cropsOf(const UniformScene& scene)
 {
     std::vector<CropPrediction> crops;
     std::int64_t extra = 0;
-    const auto cover = [&] { return PixelRect{0, 0, side + extra++, side}; };
+    const auto cover = [&] { return PixelRect{0, 0, gridSide + extra++, gridSide}; };
     for (SceneClassID vote : scene.votes)
         crops.push_back({0, 0, cover(), uniformGrid(vote), CropPrediction::Status::available});
     for (int k = 0; k < scene.coveringWithoutGrid; ++k)
@@ -66,7 +66,7 @@ std::vector<CropPrediction> cropsOf(const UniformScene& scene)
 
 Resolution resolveUniform(const UniformScene& scene)
 {
-    return resolveVotes(uniformGrid(scene.fullClass), cropsOf(scene), side, side, side, side);
+    return resolveVotes(uniformGrid(scene.fullClass), cropsOf(scene), gridSide, gridSide, gridSide, gridSide);
 }
 
 // What the vote leaves at one pixel.
@@ -147,7 +147,7 @@ TEST(ResolveVotes, EveryDecisionOfTheVote)
     };
     for (const auto& c : cases) {
         const Resolution r = resolveUniform(c.scene);
-        EXPECT_EQ(outcomeAt(r, 10 * side + 3), c.outcome) << c.name;
+        EXPECT_EQ(outcomeAt(r, 10 * gridSide + 3), c.outcome) << c.name;
     }
 }
 
@@ -157,7 +157,7 @@ TEST(ResolveVotes, RawCropEvidenceCountsGeometries)
     const Resolution r = resolveUniform(scene);
     const RVSceneRawCropEvidence expected{9, 7, 2, 1, 1, 1, 1, 1};
     EXPECT_EQ(r.rawCropEvidence[0], expected);
-    EXPECT_EQ(r.rawCropEvidence[side * side - 1], expected);
+    EXPECT_EQ(r.rawCropEvidence[gridSide * gridSide - 1], expected);
 }
 
 TEST(ResolveVotes, CountsAreCappedAt255)
@@ -182,8 +182,8 @@ TEST(ResolveVotes, AnOverrideTheCleanUpTakesBackIsNoOverride)
     std::vector<CropPrediction> crops;
     for (std::int64_t k = 0; k < 2; ++k)
         crops.push_back({0, k, {5, 5, 2, 1 + k}, uniformGrid(5), CropPrediction::Status::available});
-    const Resolution r = resolveVotes(uniformGrid(187), crops, side, side, side, side);
-    const std::size_t p = 5 * side + 5;
+    const Resolution r = resolveVotes(uniformGrid(187), crops, gridSide, gridSide, gridSide, gridSide);
+    const std::size_t p = 5 * gridSide + 5;
     EXPECT_EQ(r.winningVotes[p], 2) << "the vote did assign";
     EXPECT_EQ(r.resolvedClassIDs[p], 187);
     EXPECT_FALSE(r.cropOverrode[p]);
@@ -275,18 +275,18 @@ TEST(ResolveVotes, LargeRegionOverridesPassTheRefinementChecks)
     const Resolution r = resolveUniform({5, {192, 192, 192}});
     ASSERT_TRUE(std::all_of(r.cropOverrode.begin(), r.cropOverrode.end(), [](bool v) { return v; }));
     const auto table = RVSceneFamilyRefinement::classFamilyTable();
-    const RVSceneFamilyRefinement::PixelRange all{0, side * side};
+    const RVSceneFamilyRefinement::PixelRange all{0, gridSide * gridSide};
     EXPECT_TRUE(RVSceneFamilyRefinement::familyVotesAreConsistent(all, r, table));
     EXPECT_TRUE(RVSceneFamilyRefinement::rawCropEvidenceIsConsistent(all, r, table));
-    EXPECT_TRUE(RVSceneFamilyRefinement::inputIsValid(RVSceneImageFeatures::defaultRecord(side, side), r));
+    EXPECT_TRUE(RVSceneFamilyRefinement::inputIsValid(RVSceneImageFeatures::defaultRecord(gridSide, gridSide), r));
 }
 
 TEST(CropFamilyVotes, LeaveCropsWithoutAGridOut)
 {
     const auto table = RVSceneFamilyRefinement::classFamilyTable();
-    const CropFamilyVotes votes = cropFamilyVotes(cropsOf({0, {155, 148, 184, 187, 5}, 3, {{1, 2}}}), side, side,
-                                                  side, side, table);
-    ASSERT_EQ(votes.familyCounts.size(), std::size_t(6 * side * side));
+    const CropFamilyVotes votes = cropFamilyVotes(cropsOf({0, {155, 148, 184, 187, 5}, 3, {{1, 2}}}), gridSide, gridSide,
+                                                  gridSide, gridSide, table);
+    ASSERT_EQ(votes.familyCounts.size(), std::size_t(6 * gridSide * gridSide));
     EXPECT_EQ(votes.validGeometryCounts[0], 5);
     EXPECT_EQ(std::vector<std::uint8_t>(votes.familyCounts.begin(), votes.familyCounts.begin() + 6),
               (std::vector<std::uint8_t>{1, 1, 0, 2, 1, 0}));

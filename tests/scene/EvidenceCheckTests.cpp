@@ -13,7 +13,7 @@ namespace {
 using namespace RVSceneFamilyRefinement;
 using RVSceneAnalysis::Resolution;
 using F = RVSceneFamily;
-const auto table = classFamilyTable();
+const auto evidenceFamilyTable = classFamilyTable();
 
 // The votes of one pixel, as a table row writes them.
 struct Pixel {
@@ -79,7 +79,7 @@ TEST(FamilyVotesAreConsistent, EachRuleFails)
         {"a tree override with more class than family votes is no water", [] { Pixel p = treeOverride(); p.wv = 5; return p; }, true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(familyVotesAreConsistent({0, 1}, resolutionOf(row.pixel()), table), row.consistent) << row.name;
+        EXPECT_EQ(familyVotesAreConsistent({0, 1}, resolutionOf(row.pixel()), evidenceFamilyTable), row.consistent) << row.name;
 }
 
 TEST(RawCropEvidenceIsConsistent, EachRuleFails)
@@ -142,15 +142,15 @@ TEST(RawCropEvidenceIsConsistent, EachRuleFails)
         {"…and with a runner-up class of as many votes", [] { return Pixel{0, 5, true, 3, 1, F::other, 3, 1, raw(5, 5, 2)}; }, true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(rawCropEvidenceIsConsistent({0, 1}, resolutionOf(row.pixel()), table), row.consistent) << row.name;
+        EXPECT_EQ(rawCropEvidenceIsConsistent({0, 1}, resolutionOf(row.pixel()), evidenceFamilyTable), row.consistent) << row.name;
 }
 
 TEST(ConsistencyChecks, AnEmptyRangePassesAndTheFirstFailingPixelEndsIt)
 {
     Resolution r = resolutionOf(keptSand());
     const Resolution bad = resolutionOf([] { Pixel p = keptSand(); p.raw.coveringGeometryVotes = 10; p.fvm = 9; return p; }());
-    EXPECT_TRUE(familyVotesAreConsistent({0, 0}, bad, table));
-    EXPECT_TRUE(rawCropEvidenceIsConsistent({0, 0}, bad, table));
+    EXPECT_TRUE(familyVotesAreConsistent({0, 0}, bad, evidenceFamilyTable));
+    EXPECT_TRUE(rawCropEvidenceIsConsistent({0, 0}, bad, evidenceFamilyTable));
     // Two pixels: a good one, then the bad one; the range decides which are read.
     for (auto* array : {&r}) {
         array->fullClassIDs.push_back(bad.fullClassIDs[0]);
@@ -163,9 +163,9 @@ TEST(ConsistencyChecks, AnEmptyRangePassesAndTheFirstFailingPixelEndsIt)
         array->familyVoteMargins.push_back(bad.familyVoteMargins[0]);
         array->rawCropEvidence.push_back(bad.rawCropEvidence[0]);
     }
-    EXPECT_TRUE(rawCropEvidenceIsConsistent({0, 1}, r, table));
-    EXPECT_FALSE(rawCropEvidenceIsConsistent({0, 2}, r, table));
-    EXPECT_FALSE(familyVotesAreConsistent({1, 2}, r, table));
+    EXPECT_TRUE(rawCropEvidenceIsConsistent({0, 1}, r, evidenceFamilyTable));
+    EXPECT_FALSE(rawCropEvidenceIsConsistent({0, 2}, r, evidenceFamilyTable));
+    EXPECT_FALSE(familyVotesAreConsistent({1, 2}, r, evidenceFamilyTable));
 }
 
 // ---- Admissibility ----
@@ -203,15 +203,15 @@ TEST(CropOverrideIsAdmissible, OnlyObjectsTurnedIntoANamedFamilyNeedAReason)
     for (const auto& row : rows) {
         const Resolution r = resolutionOf(row.pixel);
         const std::vector<std::int64_t> sizes = {row.objectSize};
-        EXPECT_EQ(cropOverrideIsAdmissible(0, r, table, row.familyEvidence, sizes, n), row.admissible) << row.name;
+        EXPECT_EQ(cropOverrideIsAdmissible(0, r, evidenceFamilyTable, row.familyEvidence, sizes, n), row.admissible) << row.name;
     }
 }
 
 TEST(CropOverrideIsAdmissible, SpecksBelow200000PixelsAreAtMost4)
 {
     const Resolution r = resolutionOf({5, 155, true, 3, 3, F::water, 3, 3});
-    EXPECT_TRUE(cropOverrideIsAdmissible(0, r, table, true, std::vector<std::int64_t>{4}, 199'999));
-    EXPECT_FALSE(cropOverrideIsAdmissible(0, r, table, true, std::vector<std::int64_t>{5}, 199'999));
+    EXPECT_TRUE(cropOverrideIsAdmissible(0, r, evidenceFamilyTable, true, std::vector<std::int64_t>{4}, 199'999));
+    EXPECT_FALSE(cropOverrideIsAdmissible(0, r, evidenceFamilyTable, true, std::vector<std::int64_t>{5}, 199'999));
 }
 
 }  // namespace

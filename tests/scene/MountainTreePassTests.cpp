@@ -12,7 +12,7 @@ using namespace RVSceneFamilyRefinement;
 using test::Look;
 using test::Rect;
 using test::SyntheticProxy;
-const auto table = classFamilyTable();
+const auto mountainTreeFamilyTable = classFamilyTable();
 
 // Green, textured foliage; strong foliage is rougher still (texture 0.07).
 const Look foliage{0.3f, 0.42f, 0.28f, -1.5f, 0.3f, 0.03f, 0.04f};
@@ -278,7 +278,7 @@ std::vector<SceneClassID> islandAfter(Rect island, SceneClassID beside = 193, st
     proxy.paintClass(island, 192);
     if (besideX >= 0)
         proxy.paintClass({besideX, island.y, 1, 1}, beside);
-    return absorbEnclosedMountainIslands(proxy.votes.fullClassIDs, proxy.votes.resolvedClassIDs, 12, 12, table);
+    return absorbEnclosedMountainIslands(proxy.votes.fullClassIDs, proxy.votes.resolvedClassIDs, 12, 12, mountainTreeFamilyTable);
 }
 
 TEST(AbsorbEnclosedMountainIslands, SmallIslandsEnclosedByVegetation)
@@ -291,9 +291,9 @@ TEST(AbsorbEnclosedMountainIslands, SmallIslandsEnclosedByVegetation)
     } cases[] = {
         {"16 pixels", islandAfter({3, 3, 4, 4}), 4, 4, 184},
         {"17 pixels", [] { SyntheticProxy p(12, 12); p.paintClass({0, 0, 12, 12}, 193); p.paintClass({3, 3, 4, 4}, 192); p.paintClass({7, 3, 1, 1}, 192);
-                           return absorbEnclosedMountainIslands(p.votes.fullClassIDs, p.votes.resolvedClassIDs, 12, 12, table); }(), 4, 4, 192},
+                           return absorbEnclosedMountainIslands(p.votes.fullClassIDs, p.votes.resolvedClassIDs, 12, 12, mountainTreeFamilyTable); }(), 4, 4, 192},
         {"diagonal pixels are one island", [] { SyntheticProxy p(12, 12); p.paintClass({0, 0, 12, 12}, 193); p.paintClass({3, 3, 4, 4}, 192); p.paintClass({7, 7, 1, 1}, 192);
-                           return absorbEnclosedMountainIslands(p.votes.fullClassIDs, p.votes.resolvedClassIDs, 12, 12, table); }(), 4, 4, 192},
+                           return absorbEnclosedMountainIslands(p.votes.fullClassIDs, p.votes.resolvedClassIDs, 12, 12, mountainTreeFamilyTable); }(), 4, 4, 192},
         {"touching the image edge", islandAfter({0, 3, 4, 4}), 1, 4, 192},
         {"touching one sky pixel", islandAfter({3, 3, 4, 4}, 187, 7), 4, 4, 192},
         {"beside a tree", islandAfter({3, 3, 4, 4}, 184, 7), 4, 4, 184},

@@ -50,15 +50,15 @@ void setStrongVote(ComponentEvidence& e)
     e.meanVoteMargin = 1.5;
 }
 
-struct Row {
+struct AcceptanceRow {
     const char* name;
     std::function<ComponentEvidence()> evidence;
     bool accepted;
 };
 
-void expectRows(std::initializer_list<Row> rows, std::int64_t w = width, std::int64_t h = height)
+void expectRows(std::initializer_list<AcceptanceRow> rows, std::int64_t w = width, std::int64_t h = height)
 {
-    for (const Row& row : rows)
+    for (const AcceptanceRow& row : rows)
         EXPECT_EQ(acceptsComponent(row.evidence(), w, h), row.accepted) << row.name;
 }
 

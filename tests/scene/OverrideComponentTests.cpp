@@ -12,7 +12,7 @@ using namespace RVSceneFamilyRefinement;
 using test::Look;
 using test::SyntheticProxy;
 using F = RVSceneFamily;
-const auto table = classFamilyTable();
+const auto overrideFamilyTable = classFamilyTable();
 
 std::vector<bool> candidatesOf(const SyntheticProxy& proxy) { return proxy.votes.cropOverrode; }
 
@@ -29,7 +29,7 @@ TEST(GrowOverrideComponent, SplitsByFamilyAndForWaterByColour)
     const std::vector<bool> candidate = candidatesOf(proxy);
     std::vector<bool> visited(18, false);
     const auto grow = [&](std::int64_t seed, F family) {
-        return growOverrideComponent(seed, family, candidate, proxy.votes.resolvedClassIDs, proxy.features, table,
+        return growOverrideComponent(seed, family, candidate, proxy.votes.resolvedClassIDs, proxy.features, overrideFamilyTable,
                                      visited);
     };
     EXPECT_EQ(grow(6, F::water), (std::vector<std::int64_t>{6})) << "the reddish sea is not close";
@@ -45,7 +45,7 @@ TEST(GrowOverrideComponent, GrowsBreadthFirstLeftRightUpDown)
     proxy.paintOverride({0, 0, 3, 3}, 192);
     std::vector<bool> visited(9, false);
     EXPECT_EQ(growOverrideComponent(4, F::land, candidatesOf(proxy), proxy.votes.resolvedClassIDs, proxy.features,
-                                    table, visited),
+                                    overrideFamilyTable, visited),
               (std::vector<std::int64_t>{4, 3, 5, 1, 7, 0, 6, 2, 8}));
 }
 
@@ -79,7 +79,7 @@ struct MeasuredScene {
     ComponentEvidence measure() const
     {
         return measureComponent(F::water, indices, proxy.features, proxy.votes.resolvedClassIDs,
-                                proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, table), agreement, table,
+                                proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, overrideFamilyTable), agreement, overrideFamilyTable,
                                 proxy.votes.winningVotes, proxy.votes.voteMargins);
     }
 };
@@ -143,8 +143,8 @@ TEST(MeasureComponent, TrustedCoreEdgesAndTies)
     corner.paintOverride({0, 0, 3, 1}, 155, 3, 3, F::water);
     const std::vector<std::int64_t> topRow = {0, 1, 2};
     const ComponentEvidence edge = measureComponent(F::water, topRow, corner.features, corner.votes.resolvedClassIDs,
-                                                    corner.votes.cropOverrode, familyMap(corner.votes.fullClassIDs, table),
-                                                    std::vector<bool>(9, false), table, corner.votes.winningVotes,
+                                                    corner.votes.cropOverrode, familyMap(corner.votes.fullClassIDs, overrideFamilyTable),
+                                                    std::vector<bool>(9, false), overrideFamilyTable, corner.votes.winningVotes,
                                                     corner.votes.voteMargins);
     EXPECT_TRUE(edge.touchesTop);
     EXPECT_TRUE(edge.touchesSide);
@@ -158,7 +158,7 @@ TEST(MeasureComponent, ASinglePixelHasFourBoundaryPairsAndAnEmptyListNothing)
     proxy.paint({1, 0, 1, 1}, Look{1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f, 0.0f, 0.4f});
     const auto measure = [&](std::vector<std::int64_t> indices) {
         return measureComponent(F::land, indices, proxy.features, proxy.votes.resolvedClassIDs, proxy.votes.cropOverrode,
-                                familyMap(proxy.votes.fullClassIDs, table), std::vector<bool>(9, false), table,
+                                familyMap(proxy.votes.fullClassIDs, overrideFamilyTable), std::vector<bool>(9, false), overrideFamilyTable,
                                 proxy.votes.winningVotes, proxy.votes.voteMargins);
     };
     EXPECT_NEAR(measure({4}).meanBoundaryGradient, 0.4 / 4, 1e-7);
@@ -197,7 +197,7 @@ TEST(JudgeOverrideComponents, ALaterComponentSeesTheFullClassesOfAnEarlierReject
     const std::int64_t rejected =
         judgeOverrideComponents(classIDs, proxy.votes.fullClassIDs, proxy.votes.cropOverrode,
                                 std::vector<bool>(240, false), proxy.features, proxy.votes.winningVotes,
-                                proxy.votes.voteMargins, table);
+                                proxy.votes.voteMargins, overrideFamilyTable);
     // A went back to sea, so B's top edge continues into close water candidates: no boundary
     // there, no structure, and B goes back too.
     EXPECT_EQ(rejected, 2);
@@ -206,10 +206,10 @@ TEST(JudgeOverrideComponents, ALaterComponentSeesTheFullClassesOfAnEarlierReject
     // Measured on the map before A was judged, B would have had its structure.
     std::vector<bool> visited(240, false);
     const auto indices = growOverrideComponent(13 * 12 + 5, F::water, proxy.votes.cropOverrode,
-                                               proxy.votes.resolvedClassIDs, proxy.features, table, visited);
+                                               proxy.votes.resolvedClassIDs, proxy.features, overrideFamilyTable, visited);
     const ComponentEvidence before = measureComponent(F::water, indices, proxy.features, proxy.votes.resolvedClassIDs,
-                                                      proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, table),
-                                                      std::vector<bool>(240, false), table, proxy.votes.winningVotes,
+                                                      proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, overrideFamilyTable),
+                                                      std::vector<bool>(240, false), overrideFamilyTable, proxy.votes.winningVotes,
                                                       proxy.votes.voteMargins);
     EXPECT_GE(before.meanBoundaryGradient, 0.014);
     EXPECT_EQ(indices.size(), 12u);
@@ -224,17 +224,17 @@ TEST(JudgeOverrideComponents, KeepsAcceptedComponentsAndLeavesTheMapAloneForWron
     std::vector<SceneClassID> classIDs = proxy.votes.resolvedClassIDs;
     EXPECT_EQ(judgeOverrideComponents(classIDs, proxy.votes.fullClassIDs, proxy.votes.cropOverrode,
                                       std::vector<bool>(240, false), proxy.features, proxy.votes.winningVotes,
-                                      proxy.votes.voteMargins, table),
+                                      proxy.votes.voteMargins, overrideFamilyTable),
               0);
     EXPECT_EQ(classIDs, proxy.votes.resolvedClassIDs);
 
     std::vector<bool> visited(240, false);
     EXPECT_TRUE(growOverrideComponent(0, F::sky, std::vector<bool>(239, true), proxy.votes.resolvedClassIDs,
-                                      proxy.features, table, visited)
+                                      proxy.features, overrideFamilyTable, visited)
                     .empty());
     EXPECT_EQ(measureComponent(F::sky, std::vector<std::int64_t>{0, 240}, proxy.features, proxy.votes.resolvedClassIDs,
-                               proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, table),
-                               std::vector<bool>(240, false), table, proxy.votes.winningVotes, proxy.votes.voteMargins)
+                               proxy.votes.cropOverrode, familyMap(proxy.votes.fullClassIDs, overrideFamilyTable),
+                               std::vector<bool>(240, false), overrideFamilyTable, proxy.votes.winningVotes, proxy.votes.voteMargins)
                   .count,
               0)
         << "an index outside the frame";
@@ -242,7 +242,7 @@ TEST(JudgeOverrideComponents, KeepsAcceptedComponentsAndLeavesTheMapAloneForWron
     std::vector<SceneClassID> shortMap(239, 187);
     EXPECT_EQ(judgeOverrideComponents(shortMap, proxy.votes.fullClassIDs, proxy.votes.cropOverrode,
                                       std::vector<bool>(240, false), proxy.features, proxy.votes.winningVotes,
-                                      proxy.votes.voteMargins, table),
+                                      proxy.votes.voteMargins, overrideFamilyTable),
               0);
     EXPECT_EQ(shortMap, std::vector<SceneClassID>(239, 187));
 }

@@ -21,18 +21,18 @@ using namespace RVSAMDelineation;
 using test::FakeMask;
 using test::FakeSAM;
 
-constexpr std::int64_t side = 256;
+using test::proxySide;
 
 const brisane::Image& plainProxy()
 {
-    static const brisane::Image proxy = test::solidImage(int(side), int(side), {90, 110, 80});
+    static const brisane::Image proxy = test::solidImage(int(proxySide), int(proxySide), {90, 110, 80});
     return proxy;
 }
 
 // Sky blue above `edge`, dark ground below.
 brisane::Image skyOverGround(int edge)
 {
-    cv::Mat rgb(static_cast<int>(side), static_cast<int>(side), CV_8UC3, cv::Scalar(40, 60, 30));
+    cv::Mat rgb(static_cast<int>(proxySide), static_cast<int>(proxySide), CV_8UC3, cv::Scalar(40, 60, 30));
     rgb.rowRange(0, edge).setTo(cv::Scalar(100, 150, 230));
     return test::imageOf(rgb);
 }
@@ -51,7 +51,7 @@ ComposedOutcome compose(FakeSAM& sam, Family family, const RVSceneAnalysis::Resu
 
 std::uint8_t at(const std::vector<std::uint8_t>& mask, std::int64_t x, std::int64_t y)
 {
-    return mask[std::size_t(y * side + x)];
+    return mask[std::size_t(y * proxySide + x)];
 }
 
 // ---- Guards ---------------------------------------------------------------------------------------
@@ -74,14 +74,14 @@ TEST(SAMComposition, SeedAndGeometryGuardsStopBeforeAnyModelIsLoaded)
         std::int64_t seedGridPixels;
     };
     const std::vector<Case> cases = {
-        {"no seed cell", test::sceneFromRows(empty, side, side), std::nullopt, plainProxy(), seedOutOfRangeReason, 0},
-        {"a grid one cell wide", test::sceneFromRows(column, side, side), std::nullopt, plainProxy(),
+        {"no seed cell", test::sceneFromRows(empty, proxySide, proxySide), std::nullopt, plainProxy(), seedOutOfRangeReason, 0},
+        {"a grid one cell wide", test::sceneFromRows(column, proxySide, proxySide), std::nullopt, plainProxy(),
          seedOutOfRangeReason, 16},
         {"a proxy smaller than the grid", test::sceneFromRows(land, 8, 8), std::nullopt,
          test::solidImage(8, 8, {1, 2, 3}), seedOutOfRangeReason, 4},
-        {"a seed of another length", test::sceneFromRows(land, side, side), shortSeed, plainProxy(),
+        {"a seed of another length", test::sceneFromRows(land, proxySide, proxySide), shortSeed, plainProxy(),
          seedOutOfRangeReason, 10},
-        {"only specks", test::sceneFromRows(specks, side, side), std::nullopt, plainProxy(), noComponentReason, 3},
+        {"only specks", test::sceneFromRows(specks, proxySide, proxySide), std::nullopt, plainProxy(), noComponentReason, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +101,7 @@ TEST(SAMComposition, AModelSetOrEncoderFailureStopsBeforeAnyPrompt)
 {
     std::vector<std::string> rows(16, std::string(16, '.'));
     rows[4] = rows[5] = "..LLLL..........";
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     const auto seed = seedOf(scene, {125});
 
     DelineationContext withoutModels({});
@@ -131,7 +131,7 @@ TEST(SAMComposition, NoAcceptedComponentStopsWithTheLoopsCounts)
     FakeSAM sam(test::decoderByLetter(
         layout, {{'a', [] { return FakeMask{test::logitsWhere([](int x, int) { return x < 64; }), 0.3f}; }},
                  {'b', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.95f}; }}}));
-    const auto scene = test::sceneFromRows(test::lettered(layout, "ab", 'L'), side, side);
+    const auto scene = test::sceneFromRows(test::lettered(layout, "ab", 'L'), proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}));
 
@@ -197,7 +197,7 @@ TEST(SAMComposition, ThePromptLoopCountsEveryComponentInOrderAtItsBoundaries)
         {'h', [] { return FakeMask{test::logitsWhere([](int, int) { return false; }), 0.9f}; }},
     };
     FakeSAM sam(test::decoderByLetter(layout, answers));
-    const auto scene = test::sceneFromRows(test::lettered(test::lettered(layout, "abcdefgh", 'L'), "t", 'T'), side, side);
+    const auto scene = test::sceneFromRows(test::lettered(test::lettered(layout, "abcdefgh", 'L'), "t", 'T'), proxySide, proxySide);
     const auto seed = seedOf(scene, {125});
 
     const ComposedOutcome outcome = compose(sam, Family::land, scene, seed);
@@ -235,10 +235,10 @@ TEST(SAMComposition, PointsOnlyComponentsArePromptedWithPointsAndWaterWithItsBox
         labels.push_back(call.labels);
         return std::nullopt;
     });
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     const auto water = scene.waterSubtypeMask({155});
     compose(sam, Family::water, scene, water);
-    const auto asLand = test::sceneFromRows(test::lettered(rows, "W", 'L'), side, side, "land");
+    const auto asLand = test::sceneFromRows(test::lettered(rows, "W", 'L'), proxySide, proxySide, "land");
     compose(sam, Family::land, asLand, seedOf(asLand, {125}));
     ASSERT_EQ(labels.size(), 2u);
     ASSERT_GE(labels[0].size(), 2u);
@@ -264,14 +264,14 @@ TEST(SAMComposition, AcceptedComponentsGiveWayToTheirMasksWhileTheOthersStayAsSe
     };
     FakeSAM sam(test::decoderByLetter(layout, {{'a', [&] { return FakeMask{test::logitsWhere(inMask), 0.8f}; }},
                                                {'b', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.2f}; }}}));
-    const auto scene = test::sceneFromRows(test::lettered(layout, "abz", 'L'), side, side);
+    const auto scene = test::sceneFromRows(test::lettered(layout, "abz", 'L'), proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}));
 
     ASSERT_TRUE(outcome.pixels);
-    const auto seedCells = test::cellsAtProxy(layout, "bz", side, side);
-    for (std::int64_t y = 0; y < side; ++y)
-        for (std::int64_t x = 0; x < side; ++x) {
+    const auto seedCells = test::cellsAtProxy(layout, "bz", proxySide, proxySide);
+    for (std::int64_t y = 0; y < proxySide; ++y)
+        for (std::int64_t x = 0; x < proxySide; ++x) {
             const bool expected = inMask(int(x), int(y)) || at(seedCells, x, y) != 0;
             ASSERT_EQ(at(*outcome.pixels, x, y) != 0, expected) << x << ", " << y;
         }
@@ -279,7 +279,7 @@ TEST(SAMComposition, AcceptedComponentsGiveWayToTheirMasksWhileTheOthersStayAsSe
     EXPECT_EQ(outcome.diagnostics.componentsSilent, 1);
     EXPECT_EQ(outcome.diagnostics.samUnionPixels, 80 * 50 + 20 * 50);
     EXPECT_EQ(outcome.diagnostics.composedPixels, test::setPixels(*outcome.pixels));
-    EXPECT_TRUE(test::isProxyMask(*outcome.pixels, side, side));
+    EXPECT_TRUE(test::isProxyMask(*outcome.pixels, proxySide, proxySide));
 }
 
 // The mask stops one pixel short of the left edge; the seed claims that edge on rows 64…191 only.
@@ -290,12 +290,12 @@ TEST(SAMComposition, TheBorderBandCarriesTheMaskToTheEdgeOnlyWhereTheSeedClaimsI
         layout[std::size_t(y)] = "LLLL............";
     FakeSAM sam(test::decoderByLetter(
         layout, {{'L', [] { return FakeMask{test::logitsWhere([](int x, int y) { return x >= 1 && x < 64 && y < 192; }), 0.9f}; }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}));
 
     ASSERT_TRUE(outcome.pixels);
-    for (std::int64_t y = 0; y < side; ++y)
+    for (std::int64_t y = 0; y < proxySide; ++y)
         EXPECT_EQ(at(*outcome.pixels, 0, y), y >= 64 && y < 192 ? 255 : 0) << y;
     EXPECT_EQ(at(*outcome.pixels, 1, 0), 255);
     EXPECT_EQ(outcome.diagnostics.composedPixels, 63 * 192 + 128);
@@ -311,11 +311,11 @@ TEST(SAMComposition, AFullFrameIsDeliveredOnlyFromASeedCoveringNinetyFivePercent
     for (const auto& [rows, delivered] : {std::pair{full, true}, std::pair{partial, false}}) {
         FakeSAM sam(test::decoderByLetter(
             rows, {{'L', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.9f}; }}}));
-        const auto scene = test::sceneFromRows(rows, side, side);
+        const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
         const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}));
         EXPECT_EQ(outcome.pixels.has_value(), delivered);
         EXPECT_EQ(outcome.diagnostics.reason, delivered ? "" : fullFrameReason);
-        EXPECT_EQ(outcome.diagnostics.composedPixels, side * side);
+        EXPECT_EQ(outcome.diagnostics.composedPixels, proxySide * proxySide);
         EXPECT_EQ(outcome.acceptedComponents.size(), 1u);
     }
 }
@@ -331,19 +331,19 @@ TEST(SAMComposition, SkyReachesTwoRowsFurtherDownAndNeverClaimsTheWaterReference
         layout[std::size_t(y)] = std::string(16, 'W');
     const auto skyMask = [](int x, int y) { return y < 100 || (x >= 100 && x < 150 && y >= 140 && y < 170); };
     FakeSAM sam(test::decoderByLetter(layout, {{'S', [&] { return FakeMask{test::logitsWhere(skyMask), 0.9f}; }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::sky, scene, seedOf(scene, {187}), skyOverGround(96));
 
     ASSERT_TRUE(outcome.pixels);
-    for (std::int64_t y = 0; y < side; ++y)
-        for (std::int64_t x = 0; x < side; x += 15)
+    for (std::int64_t y = 0; y < proxySide; ++y)
+        for (std::int64_t x = 0; x < proxySide; x += 15)
             ASSERT_EQ(at(*outcome.pixels, x, y), y < 102 ? 255 : 0) << x << ", " << y;
     EXPECT_EQ(outcome.diagnostics.reclaimedPixels, 0);
     // The water reference was composed for the sky and kept for the scene.
     const auto water = waterReferencePixels(sam.context(), scene, skyOverGround(96));
     ASSERT_TRUE(water);
-    EXPECT_EQ(*water, test::cellsAtProxy(layout, "W", side, side));
+    EXPECT_EQ(*water, test::cellsAtProxy(layout, "W", proxySide, proxySide));
 }
 
 // Two sky components: the left one accepted, the right one (larger) refused. Where the right one
@@ -356,13 +356,13 @@ TEST(SAMComposition, SkySeedIsUpsampledWithColourGuidance)
         layout[std::size_t(y)] = "aaaaaaa.bbbbbbbb";
     FakeSAM sam(test::decoderByLetter(
         layout, {{'b', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.1f}; }}}));
-    const auto scene = test::sceneFromRows(test::lettered(layout, "ab", 'S'), side, side);
+    const auto scene = test::sceneFromRows(test::lettered(layout, "ab", 'S'), proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::sky, scene, seedOf(scene, {187}), skyOverGround(72));
 
     ASSERT_TRUE(outcome.pixels);
     EXPECT_EQ(outcome.diagnostics.componentsAccepted, 1);
-    for (std::int64_t x = 140; x < side; x += 20) {
+    for (std::int64_t x = 140; x < proxySide; x += 20) {
         EXPECT_EQ(at(*outcome.pixels, x, 60), 255) << x;
         EXPECT_EQ(at(*outcome.pixels, x, 73), 255) << x;  // two rows below the colour edge
         EXPECT_EQ(at(*outcome.pixels, x, 78), 0) << x;    // nearest upsampling would hold it
@@ -378,7 +378,7 @@ TEST(SAMComposition, SkyReclaimsASeedOnlyHoleOfSkyColour)
     const auto hole = [](int x, int y) { return x >= 100 && x < 120 && y >= 30 && y < 50; };
     FakeSAM sam(test::decoderByLetter(
         layout, {{'S', [&] { return FakeMask{test::logitsWhere([&](int x, int y) { return y < 96 && !hole(x, y); }), 0.9f}; }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
 
     const ComposedOutcome outcome = compose(sam, Family::sky, scene, seedOf(scene, {187}), skyOverGround(96));
 
@@ -386,7 +386,7 @@ TEST(SAMComposition, SkyReclaimsASeedOnlyHoleOfSkyColour)
     EXPECT_EQ(outcome.diagnostics.reclaimedPixels, 400);
     EXPECT_EQ(outcome.diagnostics.reclaimedComponents, 1);
     EXPECT_EQ(at(*outcome.pixels, 110, 40), 255);
-    EXPECT_EQ(outcome.diagnostics.composedPixels, 98 * side);
+    EXPECT_EQ(outcome.diagnostics.composedPixels, 98 * proxySide);
 }
 
 // ---- Water ----------------------------------------------------------------------------------------
@@ -400,14 +400,14 @@ TEST(SAMComposition, WaterKeepsOutItsSiblingsAndAbsorbsSmallHoles)
     const auto hole = [](int x, int y) { return x >= 60 && x < 66 && y >= 150 && y < 156; };
     FakeSAM sam(test::decoderByLetter(
         layout, {{'W', [&] { return FakeMask{test::logitsWhere([&](int x, int y) { return y >= 96 && y < 224 && !hole(x, y); }), 0.9f}; }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
     const auto sea = scene.waterSubtypeMask({155});
     const auto river = scene.waterSubtypeMask({148});
 
     const ComposedOutcome outcome = compose(sam, Family::water, scene, sea, plainProxy(), river);
 
     ASSERT_TRUE(outcome.pixels);
-    EXPECT_EQ(*outcome.pixels, test::cellsAtProxy(layout, "W", side, side));
+    EXPECT_EQ(*outcome.pixels, test::cellsAtProxy(layout, "W", proxySide, proxySide));
     EXPECT_EQ(outcome.diagnostics.absorbedPixels, 36);
 }
 
@@ -423,7 +423,7 @@ TEST(SAMComposition, ACompositionLeftWithNothingIsRefused)
                                                                    }),
                                                                    0.9f};
                                                }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
     const auto river = scene.waterSubtypeMask({148});
     const ComposedOutcome outcome = compose(sam, Family::water, scene, scene.waterSubtypeMask({155}), plainProxy(), river);
     EXPECT_FALSE(outcome.pixels);
@@ -450,15 +450,15 @@ TEST(SAMComposition, AGroundFamilyKeepsOutWaterSkyOtherFamiliesAndItsSiblings)
     FakeSAM sam(test::decoderByLetter(
         layout, {{'T', [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.9f}; }},
                  {'S', [] { return FakeMask{test::logitsWhere([](int, int y) { return y < 64; }), 0.9f}; }}}));
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
     const auto trees = seedOf(scene, {184});
     const auto grass = seedOf(scene, {193});
 
     const ComposedOutcome outcome = compose(sam, Family::vegetation, scene, trees, plainProxy(), grass);
 
     ASSERT_TRUE(outcome.pixels);
-    for (std::int64_t y = 0; y < side; ++y)
-        for (std::int64_t x = 0; x < side; ++x) {
+    for (std::int64_t y = 0; y < proxySide; ++y)
+        for (std::int64_t x = 0; x < proxySide; ++x) {
             const bool expected = y >= 66 && y < 208 && !(y >= 80 && (x < 48 || (x >= 160 && x < 192)));
             ASSERT_EQ(at(*outcome.pixels, x, y) != 0, expected) << x << ", " << y;
         }
@@ -472,7 +472,7 @@ TEST(SAMComposition, AGroundFamilyKeepsOutWaterSkyOtherFamiliesAndItsSiblings)
 TEST(SAMComposition, ArbitrationWinnersCountOnlyWithArbitrationOnAndAtTheGridsSize)
 {
     const std::vector<std::string> layout(16, "LLLL........TTTT");
-    const auto scene = test::sceneFromRows(layout, side, side);
+    const auto scene = test::sceneFromRows(layout, proxySide, proxySide);
     struct Case {
         const char* name;
         bool arbitrate;
@@ -494,7 +494,7 @@ TEST(SAMComposition, ArbitrationWinnersCountOnlyWithArbitrationOnAndAtTheGridsSi
         const ComposedOutcome outcome = compose(sam, Family::land, scene, seedOf(scene, {125}), plainProxy(),
                                                 std::nullopt, c.arbitrate);
         ASSERT_TRUE(outcome.pixels);
-        for (std::int64_t x = 0; x < side; ++x)
+        for (std::int64_t x = 0; x < proxySide; ++x)
             ASSERT_EQ(at(*outcome.pixels, x, 100), x < 16 * c.landColumns ? 255 : 0) << x;
     }
 }

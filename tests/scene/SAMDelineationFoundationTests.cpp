@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Brisane/platform/Logging.h"
+#include "SAMFakeModels.h"
 #include "app/scene/SAMDelineationRecords.h"
 #include "app/scene/SAMGridRoutines.h"
 #include "app/scene/SAMModelSet.h"
@@ -64,31 +65,7 @@ TEST(SAMDelineationRecords, DiagnosticsStartEmpty)
 
 // ---- Model set ------------------------------------------------------------------------------------
 
-// Collects the lines of the "RVSAMDelineation" logger while it lives.
-class DelineationLog {
-public:
-    DelineationLog() : logger_(brisane::logger(brisane::applicationLogSubsystem, delineationLogCategory))
-    {
-        sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        sink_->set_pattern("%v");
-        logger_->sinks().push_back(sink_);
-    }
-    ~DelineationLog() { logger_->sinks().pop_back(); }
-    std::vector<std::string> lines() const
-    {
-        logger_->flush();
-        std::vector<std::string> result;
-        std::istringstream in(stream_.str());
-        for (std::string line; std::getline(in, line);)
-            result.push_back(line);
-        return result;
-    }
-
-private:
-    std::shared_ptr<spdlog::logger> logger_;
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using test::DelineationLog;
 
 class FakeModel : public brisane::TensorModel {
 public:

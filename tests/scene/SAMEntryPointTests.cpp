@@ -21,11 +21,11 @@ using namespace RVSAMDelineation;
 using test::FakeMask;
 using test::FakeSAM;
 
-constexpr std::int64_t side = 256;
+using test::proxySide;
 
 const brisane::Image& proxy()
 {
-    static const brisane::Image image = test::solidImage(int(side), int(side), {90, 110, 80});
+    static const brisane::Image image = test::solidImage(int(proxySide), int(proxySide), {90, 110, 80});
     return image;
 }
 
@@ -33,9 +33,9 @@ const brisane::Image& proxy()
 void expectDelivered(const Delineation& delineation)
 {
     ASSERT_TRUE(delineation.composed);
-    EXPECT_EQ(delineation.composed->width, side);
-    EXPECT_EQ(delineation.composed->height, side);
-    EXPECT_TRUE(test::isProxyMask(delineation.composed->pixels, side, side));
+    EXPECT_EQ(delineation.composed->width, proxySide);
+    EXPECT_EQ(delineation.composed->height, proxySide);
+    EXPECT_TRUE(test::isProxyMask(delineation.composed->pixels, proxySide, proxySide));
     EXPECT_TRUE(delineation.diagnostics.deliveredComposed);
     EXPECT_EQ(delineation.diagnostics.composedPixels, test::setPixels(delineation.composed->pixels));
 }
@@ -48,7 +48,7 @@ TEST(SAMEntryPoints, WaterSiblingsAreTheWaterClassesNotAskedFor)
     for (int y = 8; y < 14; ++y)
         rows[std::size_t(y)] = "WWWWWWRRRRROOOOO";
     const auto band = [] { return FakeMask{test::logitsWhere([](int, int y) { return y >= 128 && y < 224; }), 0.9f}; };
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     struct Case {
         const char* name;
         SceneClassIDSet asked;
@@ -65,7 +65,7 @@ TEST(SAMEntryPoints, WaterSiblingsAreTheWaterClassesNotAskedFor)
         const Delineation water = composedWaterPixels(sam.context(), scene, c.asked, proxy());
         expectDelivered(water);
         if (water.composed) {
-            EXPECT_EQ(water.composed->pixels, test::cellsAtProxy(rows, c.delivered, side, side));
+            EXPECT_EQ(water.composed->pixels, test::cellsAtProxy(rows, c.delivered, proxySide, proxySide));
         }
     }
 }
@@ -82,7 +82,7 @@ TEST(SAMEntryPoints, GroundSiblingsAreTheFamilysClassesNotAskedFor)
                         }),
                         0.9f};
     };
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     struct Case {
         const char* name;
         SceneClassIDSet asked;
@@ -98,7 +98,7 @@ TEST(SAMEntryPoints, GroundSiblingsAreTheFamilysClassesNotAskedFor)
         const Delineation buildings = composedScenePixels(sam.context(), scene, Family::buildings, c.asked, proxy());
         expectDelivered(buildings);
         if (buildings.composed) {
-            EXPECT_EQ(buildings.composed->pixels, test::cellsAtProxy(rows, c.delivered, side, side));
+            EXPECT_EQ(buildings.composed->pixels, test::cellsAtProxy(rows, c.delivered, proxySide, proxySide));
         }
     }
 }
@@ -109,10 +109,10 @@ TEST(SAMEntryPoints, TheSkyEntryDeliversTheComposedSky)
     for (int y = 0; y < 6; ++y)
         rows[std::size_t(y)] = std::string(16, 'S');
     FakeSAM sam(test::decoderByLetter(rows));
-    const Delineation sky = composedSkyPixels(sam.context(), test::sceneFromRows(rows, side, side), proxy());
+    const Delineation sky = composedSkyPixels(sam.context(), test::sceneFromRows(rows, proxySide, proxySide), proxy());
     expectDelivered(sky);
     EXPECT_EQ(sky.diagnostics.componentsAccepted, 1);
-    EXPECT_EQ(sky.diagnostics.composedPixels, 98 * side);  // six cell rows and two rows of extension
+    EXPECT_EQ(sky.diagnostics.composedPixels, 98 * proxySide);  // six cell rows and two rows of extension
     EXPECT_TRUE(sam.encodedOnQueueOnly());
 }
 
@@ -122,7 +122,7 @@ TEST(SAMEntryPoints, TheGroundEntryRefusesSkyAndWaterAtOnceWithoutQueueing)
     std::vector<std::string> rows(16, std::string(16, 'S'));
     rows[15] = std::string(16, 'W');
     FakeSAM sam(test::decoderByLetter(rows));
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     queue().async([released] { released.wait(); });
@@ -153,7 +153,7 @@ TEST(SAMEntryPoints, CompositionsRunOnTheDelineationQueue)
     for (int y = 4; y < 10; ++y)
         rows[std::size_t(y)] = "...LLLLLLLL.....";
     FakeSAM sam(test::decoderByLetter(rows));
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     auto fromTheQueue = [&] { return composedScenePixels(sam.context(), scene, Family::land, {125}, proxy()); };
     const Delineation land = queue().sync(std::move(fromTheQueue));
     expectDelivered(land);
@@ -172,7 +172,7 @@ TEST(SAMEntryPoints, WithoutModelFilesEveryEntryGivesTheReasonAndOneLogLine)
         rows[std::size_t(y)] = "TTTTTTTT........";
     for (int y = 12; y < 16; ++y)
         rows[std::size_t(y)] = std::string(16, 'W');
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     DelineationContext context({});
     test::DelineationLog log;
     const std::vector<Delineation> answers = {

@@ -72,6 +72,9 @@ private:
 
 // ---- Masks in the encoder frame ------------------------------------------------------------------
 
+// The side of the square proxies the delineation tests hand SAM.
+inline constexpr std::int64_t proxySide = 256;
+
 inline constexpr int logitSide = 256;
 
 // 256 × 256 logits: +1 where `inside(x, y)` holds, -1 elsewhere.

@@ -15,6 +15,7 @@
 #include "app/scene/SAMImageEmbedding.h"
 #include "app/scene/SAMMaskDecoding.h"
 #include "app/scene/SAMModelSet.h"
+#include "SAMFakeModels.h"
 #include "SceneTestSupport.h"
 #include "support/TestPaths.h"
 
@@ -23,31 +24,7 @@ namespace {
 
 using namespace RVSAMDelineation;
 
-// Collects the lines of the "RVSAMDelineation" logger while it lives.
-class DelineationLog {
-public:
-    DelineationLog() : logger_(brisane::logger(brisane::applicationLogSubsystem, delineationLogCategory))
-    {
-        sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        sink_->set_pattern("%v");
-        logger_->sinks().push_back(sink_);
-    }
-    ~DelineationLog() { logger_->sinks().pop_back(); }
-    std::vector<std::string> lines() const
-    {
-        logger_->flush();
-        std::vector<std::string> result;
-        std::istringstream in(stream_.str());
-        for (std::string line; std::getline(in, line);)
-            result.push_back(line);
-        return result;
-    }
-
-private:
-    std::shared_ptr<spdlog::logger> logger_;
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
+using test::DelineationLog;
 
 // A model that answers with whatever its test gives it and remembers every input map.
 class ScriptedModel : public brisane::TensorModel {

@@ -16,11 +16,11 @@ using namespace RVSAMDelineation;
 using test::FakeMask;
 using test::FakeSAM;
 
-constexpr std::int64_t side = 256;
+using test::proxySide;
 
 RVSceneAnalysisKey keyOf(const std::string& version)
 {
-    return {brisane::Uuid{}, side, side, version};
+    return {brisane::Uuid{}, proxySide, proxySide, version};
 }
 
 TEST(SAMSceneReferenceCache, KeepsTheTwoNewestKeysAndAHitDoesNotReorder)
@@ -57,9 +57,9 @@ TEST(SAMSceneReferenceCache, KeepsTheTwoNewestKeysAndAHitDoesNotReorder)
 TEST(SAMSceneReferences, ASceneWithoutWaterOrSkyHasNoReferencesAndKeepsThatAnswer)
 {
     const std::vector<std::string> rows(16, "LLLLLLLL........");
-    const auto scene = test::sceneFromRows(rows, side, side);
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
     FakeSAM sam(test::decoderByLetter(rows));
-    const auto proxy = test::solidImage(int(side), int(side), {50, 60, 70});
+    const auto proxy = test::solidImage(int(proxySide), int(proxySide), {50, 60, 70});
     for (int call = 0; call < 2; ++call) {
         EXPECT_EQ(waterReferencePixels(sam.context(), scene, proxy), std::nullopt);
         EXPECT_EQ(skyReferencePixels(sam.context(), scene, proxy), std::nullopt);
@@ -78,23 +78,23 @@ TEST(SAMSceneReferences, WithoutModelsReferencesFallBackToTheUpsampledSeed)
         rows[std::size_t(y)] = std::string(16, 'S');
     for (int y = 12; y < 16; ++y)
         rows[std::size_t(y)] = "....WWWWRRRR....";
-    const auto scene = test::sceneFromRows(rows, side, side);
-    cv::Mat rgb(static_cast<int>(side), static_cast<int>(side), CV_8UC3, cv::Scalar(40, 60, 30));
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
+    cv::Mat rgb(static_cast<int>(proxySide), static_cast<int>(proxySide), CV_8UC3, cv::Scalar(40, 60, 30));
     rgb.rowRange(0, 72).setTo(cv::Scalar(100, 150, 230));
     const auto proxy = test::imageOf(rgb);
     DelineationContext context({});
 
     const auto water = waterReferencePixels(context, scene, proxy);
     ASSERT_TRUE(water);
-    EXPECT_EQ(*water, test::cellsAtProxy(rows, "WR", side, side));
+    EXPECT_EQ(*water, test::cellsAtProxy(rows, "WR", proxySide, proxySide));
 
     const auto sky = skyReferencePixels(context, scene, proxy);
     ASSERT_TRUE(sky);
-    EXPECT_TRUE(test::isProxyMask(*sky, side, side));
-    for (std::int64_t x = 0; x < side; x += 17) {
-        EXPECT_EQ((*sky)[std::size_t(60 * side + x)], 255) << x;
-        EXPECT_EQ((*sky)[std::size_t(76 * side + x)], 0) << x;
-        EXPECT_EQ((*sky)[std::size_t(120 * side + x)], 0) << x;
+    EXPECT_TRUE(test::isProxyMask(*sky, proxySide, proxySide));
+    for (std::int64_t x = 0; x < proxySide; x += 17) {
+        EXPECT_EQ((*sky)[std::size_t(60 * proxySide + x)], 255) << x;
+        EXPECT_EQ((*sky)[std::size_t(76 * proxySide + x)], 0) << x;
+        EXPECT_EQ((*sky)[std::size_t(120 * proxySide + x)], 0) << x;
     }
     EXPECT_EQ(context.state().message, modelsMissingMessage);
 }
@@ -109,13 +109,13 @@ TEST(SAMSceneReferences, TheWaterReferenceFollowsSAMAndIsComposedOncePerKey)
     const auto upperHalf = [](int, int y) { return y >= 128 && y < 192; };
     FakeSAM sam(test::decoderByLetter(rows, {{'W', [&] { return FakeMask{test::logitsWhere(upperHalf), 0.9f}; }},
                                              {'R', [&] { return FakeMask{test::logitsWhere(upperHalf), 0.9f}; }}}));
-    const auto proxy = test::solidImage(int(side), int(side), {30, 60, 120});
-    const auto scene = [&](const std::string& version) { return test::sceneFromRows(rows, side, side, version); };
+    const auto proxy = test::solidImage(int(proxySide), int(proxySide), {30, 60, 120});
+    const auto scene = [&](const std::string& version) { return test::sceneFromRows(rows, proxySide, proxySide, version); };
 
     const auto first = waterReferencePixels(sam.context(), scene("1"), proxy);
     ASSERT_TRUE(first);
-    std::vector<std::uint8_t> expected(std::size_t(side * side), 0);
-    std::fill(expected.begin() + 128 * side, expected.begin() + 192 * side, 255);
+    std::vector<std::uint8_t> expected(std::size_t(proxySide * proxySide), 0);
+    std::fill(expected.begin() + 128 * proxySide, expected.begin() + 192 * proxySide, 255);
     EXPECT_EQ(*first, expected);
     const int decodes = sam.decodes();
     EXPECT_EQ(waterReferencePixels(sam.context(), scene("1"), proxy), first);
@@ -135,8 +135,8 @@ TEST(SAMSceneReferences, TheWaterReferenceFollowsSAMAndIsComposedOncePerKey)
 TEST(SAMSceneReferences, TheArbitrationGivesEachCellTheNearestConfirmedGroundFamily)
 {
     const std::vector<std::string> rows(16, "LLL.........TTTT");
-    const auto scene = test::sceneFromRows(rows, side, side);
-    const auto proxy = test::solidImage(int(side), int(side), {90, 110, 80});
+    const auto scene = test::sceneFromRows(rows, proxySide, proxySide);
+    const auto proxy = test::solidImage(int(proxySide), int(proxySide), {90, 110, 80});
     const auto refused = [] { return FakeMask{test::logitsWhere([](int, int) { return true; }), 0.2f}; };
     struct Case {
         const char* name;

@@ -14,6 +14,7 @@
 #include "Brisane/io/ImageDecoding.h"
 #include "Brisane/platform/ImageMat.h"
 #include "RefinementFixture.h"
+#include "SceneClasses.h"
 #include "SceneTestSupport.h"
 #include "app/scene/CropLayout.h"
 #include "app/scene/ImageFeatures.h"
@@ -32,7 +33,7 @@ namespace {
 using namespace RVSceneAnalysis;
 using brisane::CancellationToken;
 
-constexpr SceneClassID sky = 187, tree = 184, building = 197;
+using test::sceneClass::sky, test::sceneClass::tree, test::sceneClass::building;
 
 // Maps of the grid's size, class ids -1…200, subtypes of the water classes only.
 void expectInvariants(const Result& result)
@@ -453,7 +454,7 @@ TEST(SceneAnalysisRun, RunsOnTheSceneQueueOneAtATime)
     std::shared_future<void> release = releaseFirst.get_future().share();
     const auto features = [&](const std::string& name, bool holds) {
         return [&, name, holds](const brisane::Image& image) {
-            EXPECT_TRUE(queue().isCurrent());
+            EXPECT_TRUE(RVSceneAnalysis::queue().isCurrent());
             {
                 std::lock_guard lock(mutex);
                 order.push_back(name + " in");
@@ -483,7 +484,7 @@ TEST(SceneAnalysisRun, RunsOnTheSceneQueueOneAtATime)
     EXPECT_EQ(order, (std::vector<std::string>{"first in", "first out", "second in", "second out"}));
 
     // A work item of the queue runs its analysis inline.
-    const Result inside = queue().sync([&] { return analyze(runner.image, keyFor(64, 48), RunContext{*runner.context}, token); });
+    const Result inside = RVSceneAnalysis::queue().sync([&] { return analyze(runner.image, keyFor(64, 48), RunContext{*runner.context}, token); });
     EXPECT_TRUE(inside.modelStatus.isAvailable());
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "RefinementFixture.h"
+#include "SceneClasses.h"
 #include "app/scene/SkyExpansion.h"
 #include "app/scene/SkyOwnership.h"
 #include "app/scene/UniformTopSky.h"
@@ -17,9 +18,9 @@ using test::Look;
 using test::Rect;
 using test::SyntheticProxy;
 using RVSkyMask::Chroma;
-using RVSkyMask::Diagnostics;
+using SkyDiagnostics = RVSkyMask::Diagnostics;
 
-constexpr SceneClassID sky = 187, tree = 184, person = 1;
+using test::sceneClass::sky, test::sceneClass::tree, test::sceneClass::person;
 
 const Look skyLook{0.25f, 0.32f, 0.43f, std::log(0.7f), 0.4f, 0.0f, 0.0f};
 // Bright and nearly colourless: a cloud.
@@ -387,7 +388,7 @@ TEST(SkyOwnership, InvalidInputGivesTheOwnershipMapBack)
         c.spoil(scene);
         const RVSkyMask::Output out = scene.run();
         EXPECT_EQ(out.classIDs, scene.ownership);
-        EXPECT_EQ(out.diagnostics, Diagnostics{});
+        EXPECT_EQ(out.diagnostics, SkyDiagnostics{});
     }
     EXPECT_FALSE(RVSkyMask::featuresAreValid(RVSceneImageFeatures::defaultRecord(2, 2), 5));
     EXPECT_TRUE(RVSkyMask::featuresAreValid(RVSceneImageFeatures::defaultRecord(2, 2), 4));
@@ -401,7 +402,7 @@ TEST(SkyOwnership, WithoutACoreNothingChanges)
     scene.ownOnly({0, 0, 20, 20}, noSceneClass);
     const RVSkyMask::Output out = scene.run();
     EXPECT_EQ(out.classIDs, scene.ownership);
-    EXPECT_EQ(out.diagnostics, Diagnostics{});
+    EXPECT_EQ(out.diagnostics, SkyDiagnostics{});
 }
 
 TEST(SkyOwnership, WithoutAFullFrameOnlyTheTopBandSkyIsAdded)
@@ -415,7 +416,7 @@ TEST(SkyOwnership, WithoutAFullFrameOnlyTheTopBandSkyIsAdded)
     ASSERT_GT(setPixels(top), 0);
     for (std::size_t i = 0; i < top.size(); ++i)
         ASSERT_EQ(out.classIDs[i], top[i] ? sky : scene.ownership[i]) << i;
-    EXPECT_EQ(out.diagnostics, Diagnostics{});
+    EXPECT_EQ(out.diagnostics, SkyDiagnostics{});
 }
 
 // A 10 × 10 core on a 400-pixel grid (N = 64); 60 pixels covered by two valid views.
@@ -533,7 +534,7 @@ TEST(SkyOwnership, DiagnosticsCountTheFinalCore)
     scene.skyVotes({0, 6, 5, 1}, 2);
     scene.skyVotes({0, 9, 3, 1}, 2);
     const RVSkyMask::Output out = scene.run();
-    Diagnostics expected;
+    SkyDiagnostics expected;
     expected.semanticCorePixels = 85;
     expected.fullPassSkyPixels = 60 + 5 + 20;
     expected.coreFullAgreePixels = 65;

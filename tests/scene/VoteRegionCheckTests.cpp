@@ -10,7 +10,7 @@ namespace quessel {
 namespace {
 
 using namespace RVSceneAnalysis;
-const auto table = RVSceneFamilyRefinement::classFamilyTable();
+const auto voteRegionFamilyTable = RVSceneFamilyRefinement::classFamilyTable();
 
 TEST(RegionLimits, FollowTheGridSize)
 {
@@ -82,10 +82,10 @@ TEST(VetoUnconfirmedFullFrameRegions, ErasesRegionsTheCropsConsistentlyContradic
             if (k < c.contraryPixels)
                 familyCounts[6 * p + rawValue(c.contrary)] = 2;
             if (k < c.ownPixels)
-                familyCounts[6 * p + rawValue(table[std::size_t(c.regionClass)])] = 2;
+                familyCounts[6 * p + rawValue(voteRegionFamilyTable[std::size_t(c.regionClass)])] = 2;
         }
         std::vector<SceneClassID> vetoed = full;
-        const std::int64_t erased = vetoUnconfirmedFullFrameRegions(vetoed, familyCounts, validCounts, 10, 10, table);
+        const std::int64_t erased = vetoUnconfirmedFullFrameRegions(vetoed, familyCounts, validCounts, 10, 10, voteRegionFamilyTable);
         EXPECT_EQ(erased, c.erased ? 20 : 0) << c.name;
         EXPECT_EQ(vetoed[25], c.erased ? noSceneClass : c.regionClass) << c.name;
         EXPECT_EQ(vetoed[0], 5) << c.name;
@@ -102,7 +102,7 @@ TEST(VetoUnconfirmedFullFrameRegions, RegionsAreWholeFamiliesNotClasses)
         if (p < 30)
             familyCounts[6 * p + rawValue(RVSceneFamily::water)] = 2;
     }
-    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, familyCounts, validCounts, 10, 10, table), 20)
+    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, familyCounts, validCounts, 10, 10, voteRegionFamilyTable), 20)
         << "10 contrary of 20 is at least 0.3 N";
 }
 
@@ -111,10 +111,10 @@ TEST(VetoUnconfirmedFullFrameRegions, DoesNothingForArraysOfTheWrongLength)
     std::vector<SceneClassID> full(100, 197);
     const std::vector<SceneClassID> before = full;
     std::vector<std::uint8_t> counts(600, 2), valid(100, 3), short6(599, 2), short1(99, 3);
-    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, short6, valid, 10, 10, table), 0);
-    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, short1, 10, 10, table), 0);
-    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, valid, 10, 9, table), 0);
-    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, valid, 0, 10, table), 0);
+    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, short6, valid, 10, 10, voteRegionFamilyTable), 0);
+    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, short1, 10, 10, voteRegionFamilyTable), 0);
+    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, valid, 10, 9, voteRegionFamilyTable), 0);
+    EXPECT_EQ(vetoUnconfirmedFullFrameRegions(full, counts, valid, 0, 10, voteRegionFamilyTable), 0);
     EXPECT_EQ(full, before);
 }
 
@@ -125,11 +125,11 @@ TEST(ObjectComponentSizes, TheVoteAndTheRefinementDifferAbove200)
     // 4 × 2: object 5 (two pixels), 6 surrounded by other classes, sky, -1, unlabelled 0, and an
     // id above 200 (two pixels).
     const std::vector<SceneClassID> map = {5, 5, 6, 187, -1, 0, 250, 250};
-    EXPECT_EQ(objectComponentSizes(map, 4, 2, table), (std::vector<std::int64_t>{2, 2, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(RVSceneFamilyRefinement::objectComponentSizes(map, 4, 2, table),
+    EXPECT_EQ(RVSceneAnalysis::objectComponentSizes(map, 4, 2, voteRegionFamilyTable), (std::vector<std::int64_t>{2, 2, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(RVSceneFamilyRefinement::objectComponentSizes(map, 4, 2, voteRegionFamilyTable),
               (std::vector<std::int64_t>{2, 2, 1, 0, 0, 0, 2, 2}));
-    EXPECT_TRUE(objectComponentSizes(map, 3, 2, table).empty());
-    EXPECT_TRUE(RVSceneFamilyRefinement::objectComponentSizes(map, 0, 8, table).empty());
+    EXPECT_TRUE(RVSceneAnalysis::objectComponentSizes(map, 3, 2, voteRegionFamilyTable).empty());
+    EXPECT_TRUE(RVSceneFamilyRefinement::objectComponentSizes(map, 0, 8, voteRegionFamilyTable).empty());
 }
 
 TEST(ObjectComponentSizes, CountFourConnectedRegionsOfOneClass)
@@ -140,7 +140,7 @@ TEST(ObjectComponentSizes, CountFourConnectedRegionsOfOneClass)
         1, 5, 1, 9,  //
         1, 1, 1, 9,  //
     };
-    EXPECT_EQ(objectComponentSizes(map, 4, 3, table), (std::vector<std::int64_t>{1, 8, 8, 8, 8, 1, 8, 2, 8, 8, 8, 2}));
+    EXPECT_EQ(RVSceneAnalysis::objectComponentSizes(map, 4, 3, voteRegionFamilyTable), (std::vector<std::int64_t>{1, 8, 8, 8, 8, 1, 8, 2, 8, 8, 8, 2}));
 }
 
 // ---- The clean-up ----
@@ -167,7 +167,7 @@ struct CleanUpGrid {
     }
     std::vector<SceneClassID> cleaned() const
     {
-        return cleanUpResolvedRegions(resolved, full, overrode, votes, margins, width, height, table);
+        return cleanUpResolvedRegions(resolved, full, overrode, votes, margins, width, height, voteRegionFamilyTable);
     }
 };
 
@@ -303,9 +303,9 @@ TEST(CleanUpResolvedRegions, ReturnsTheMapUnchangedForArraysOfTheWrongLength)
     CleanUpGrid grid(10, 10, 5);
     grid.setFull(3, 3, 193);  // a fragment the clean-up would drop
     std::vector<std::uint8_t> shortVotes(99, 0);
-    EXPECT_EQ(cleanUpResolvedRegions(grid.resolved, grid.full, grid.overrode, shortVotes, grid.margins, 10, 10, table),
+    EXPECT_EQ(cleanUpResolvedRegions(grid.resolved, grid.full, grid.overrode, shortVotes, grid.margins, 10, 10, voteRegionFamilyTable),
               grid.resolved);
-    EXPECT_EQ(cleanUpResolvedRegions(grid.resolved, grid.full, grid.overrode, grid.votes, grid.margins, 10, 0, table),
+    EXPECT_EQ(cleanUpResolvedRegions(grid.resolved, grid.full, grid.overrode, grid.votes, grid.margins, 10, 0, voteRegionFamilyTable),
               grid.resolved);
     EXPECT_NE(grid.cleaned(), grid.resolved) << "with the right lengths it does drop the fragment";
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "WaterSceneFixture.h"
+#include "SceneClasses.h"
 #include "app/scene/WaterFrontier.h"
 #include "app/scene/WaterGrowthRound.h"
 
@@ -18,7 +19,7 @@ using test::WaterScene;
 using test::waterVotes;
 using RVWaterMask::FrontierNode;
 
-constexpr SceneClassID sea = 155, river = 148, sky = 187, dirt = 194;
+using test::sceneClass::sea, test::sceneClass::river, test::sceneClass::sky, test::sceneClass::dirt;
 
 // ---- Frontier -------------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "WaterSceneFixture.h"
+#include "SceneClasses.h"
 #include "app/scene/ClassFamilyTable.h"
 #include "app/scene/WaterSeedProfile.h"
 
@@ -17,9 +18,10 @@ using test::Look;
 using test::Rect;
 using test::WaterScene;
 using test::waterVotes;
-using RVWaterMask::Diagnostics;
+using WaterDiagnostics = RVWaterMask::Diagnostics;
 
-constexpr SceneClassID sea = 155, river = 148, otherWater = 178, sky = 187, dirt = 194, boat = 8;
+using test::sceneClass::sea, test::sceneClass::river, test::sceneClass::otherWater, test::sceneClass::sky,
+    test::sceneClass::dirt, test::sceneClass::boat;
 
 TEST(WaterSurface, BoatIsAnObjectClass)
 {
@@ -98,7 +100,7 @@ TEST(WaterSurface, InvalidInputGivesTheOwnershipMapBackWithoutSurface)
         const RVWaterMask::Output out = in.run();
         EXPECT_EQ(out.classIDs, in.ownership);
         EXPECT_EQ(out.surfaceSubtypes, std::vector<SceneClassID>(in.ownership.size(), noSceneClass));
-        EXPECT_EQ(out.diagnostics, Diagnostics{});
+        EXPECT_EQ(out.diagnostics, WaterDiagnostics{});
     }
 }
 
@@ -118,7 +120,7 @@ TEST(WaterSurface, AFrameWithoutWaterEvidenceHasNoSurface)
     scene.own({0, 4, 16, 8}, dirt);
     scene.evidence({0, 0, 16, 12}, waterVotes(0, 0, 0, 3));
     const RVWaterMask::Output out = scene.run();
-    Diagnostics expected;
+    WaterDiagnostics expected;
     expected.inputWasValid = true;
     EXPECT_EQ(out.diagnostics, expected);
     EXPECT_EQ(out.surfaceSubtypes, std::vector<SceneClassID>(16 * 12, noSceneClass));
