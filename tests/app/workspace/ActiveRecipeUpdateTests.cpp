@@ -22,6 +22,8 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -35,15 +37,8 @@ using M = WorkspaceModel;
 using Recipe = brisane::NegativeConversionRecipe;
 namespace fs = std::filesystem;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), brisane::ColorSpace::sRGB());
-}
-
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::smallGreyImage;
+using test::waitForAnHour;
 
 brisane::MaskCompound groupOf(const brisane::MaskLayer& first, const brisane::MaskLayer& second)
 {
@@ -60,7 +55,7 @@ protected:
     {
         // Renders the edits start run on a worker and read the frames' files: they can be read.
         for (const char* file : {"/scans/a.tif", "/scans/a.dng", "/scans/b.tif"})
-            bench.imageLoader->setImage(file, greyImage());
+            bench.imageLoader->setImage(file, smallGreyImage());
         bench.makeModel();
         a = bench.addFrame("/scans/a.tif", fs::path("/scans/a.dng"));
         b = bench.addFrame("/scans/b.tif");
@@ -92,7 +87,7 @@ protected:
 TEST_F(ActiveRecipeTest, AnExposureDragIsOneStepInvalidatesNothingAndRendersDebounced)
 {
     model().modifyAnalyses([&](auto& analyses) { analyses[a] = {}; });
-    model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    model().modifySourcePreviews([&](auto& previews) { previews[a] = smallGreyImage(); });
     test::RenderRequestCounter renders(model());
     test::PropertyChangeRecorder overlay(model());
     test::Gate render;  // the passes the drag starts wait in the engine until the checks are done
@@ -206,7 +201,7 @@ TEST(ActiveRecipeModels, DenoiseAndSharpenGetTheLoadedModelsVersions)
 TEST_F(ActiveRecipeTest, ChangingTheInputSourceDropsTheFilmBaseAndTheDecodedSource)
 {
     model().modifyAnalyses([&](auto& analyses) { analyses[a] = {}; });
-    model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    model().modifySourcePreviews([&](auto& previews) { previews[a] = smallGreyImage(); });
     const std::size_t at = *model().jobIndex(a);
     model().modifyJobs([&](M::FrameList& jobs) { jobs[at].recipe.filmBaseSample = brisane::FilmBaseSample{}; });
 
@@ -216,7 +211,7 @@ TEST_F(ActiveRecipeTest, ChangingTheInputSourceDropsTheFilmBaseAndTheDecodedSour
     EXPECT_FALSE(model().analyses().contains(a));
     EXPECT_FALSE(model().sourcePreviews().contains(a)) << "the frame converts from another file";
 
-    model().modifySourcePreviews([&](auto& previews) { previews[a] = greyImage(); });
+    model().modifySourcePreviews([&](auto& previews) { previews[a] = smallGreyImage(); });
     model().modifyJobs([&](M::FrameList& jobs) { jobs[at].recipe.filmBaseSample = brisane::FilmBaseSample{}; });
     ASSERT_TRUE(edit([](Recipe& r) { r.filmType = brisane::FilmType::colorNegative; }));
     EXPECT_TRUE(recipe().filmBaseSample) << "same file: the sample stays";
@@ -395,7 +390,7 @@ TEST_F(ReconvertTest, CancelChangesNothingAndConfirmingIsOneStepThatUndoRevertsF
     EXPECT_EQ(model().jobs()[0].recipe, before[0]);
     EXPECT_TRUE(model().undoStack().empty());
 
-    model().modifyDisplayThumbnails([&](auto& thumbnails) { thumbnails[frames[1]] = greyImage(); });
+    model().modifyDisplayThumbnails([&](auto& thumbnails) { thumbnails[frames[1]] = smallGreyImage(); });
     model().modifyAppliedFilmBaseByJobID([&](auto& marks) { marks[frames[1]] = M::AppliedFilmBaseMark{Uuid::random(), "Portra"}; });
     model().modifyHealSpotGenerationByJobID([&](auto& generations) { generations[frames[2]] = 6; });
     const auto failed = brisane::ConversionPreviewState::failed("The file could not be decoded.");

@@ -9,6 +9,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -20,10 +21,7 @@ using brisane::Uuid;
 using M = WorkspaceModel;
 using P = WorkspaceProperty;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(40, 60, CV_8UC3, cv::Scalar(90, 90, 90)), brisane::ColorSpace::sRGB());
-}
+using test::greyColourImage;
 
 class DensityAreaTest : public ::testing::Test {
 protected:
@@ -121,8 +119,8 @@ protected:
                 jobs[at].previewState = brisane::ConversionPreviewState::failed("The file could not be decoded.");
             });
             model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
-            model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyImage(); });
-            model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyImage(); });
+            model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyColourImage(); });
+            model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyColourImage(); });
         }
         model().modifyPositiveThumbnailTasks([](auto& tasks) { tasks.clear(); });
     }

@@ -14,9 +14,11 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
-#include "support/workspace/RenderRequestCounter.h"
 #include "support/workspace/PropertyChangeRecorder.h"
+#include "support/workspace/RenderRequestCounter.h"
 
 namespace quessel {
 namespace {
@@ -25,27 +27,15 @@ using namespace std::chrono_literals;
 using brisane::Uuid;
 using M = WorkspaceModel;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), brisane::ColorSpace::sRGB());
-}
-
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
-
-Task<SceneAnalysisResult> analyseForAnHour()
-{
-    co_await sleepFor(1h);
-    co_return SceneAnalysisResult{};
-}
+using test::smallGreyImage;
+using test::waitForAnHour;
+using test::analyseForAnHour;
 
 M::SpotsImageCache spotsImage(const Uuid& frame)
 {
     M::SpotsImageCache cache;
     cache.jobID = frame;
-    cache.image = greyImage();
+    cache.image = smallGreyImage();
     return cache;
 }
 
@@ -53,7 +43,7 @@ M::BlendedDenoiseCache blendedImage(const Uuid& frame)
 {
     M::BlendedDenoiseCache cache;
     cache.jobID = frame;
-    cache.image = greyImage();
+    cache.image = smallGreyImage();
     return cache;
 }
 
@@ -86,7 +76,7 @@ M::LoupeTileKey tileKey(const Uuid& frame)
 // Every keyed entry a frame can have, for `frame`.
 void seedKeyedState(WorkspaceModel& model, const Uuid& frame)
 {
-    const brisane::Image image = greyImage();
+    const brisane::Image image = smallGreyImage();
     model.modifyAnalyses([&](auto& map) { map[frame] = {}; });
     model.modifyAnalysisKeys([&](auto& map) { map[frame] = {}; });
     model.modifyThumbnailAnalyses([&](auto& map) { map[frame] = {}; });
@@ -145,14 +135,14 @@ void seedSlots(WorkspaceModel& model, const Uuid& frame)
     model.setDenoiseFullLocalFailure(failureKey(frame));
     model.setDenoiseFullWalkFailure(failureKey(frame));
     model.setDenoiseProxyLocalFailure(failureKey(frame));
-    model.setSharpenedFullCache(M::SharpenedImageCache{sharpenKey(frame), greyImage()});
-    model.setSharpenBlendedFullCache(M::SharpenBlendedCache{sharpenKey(frame), 0.5, true, greyImage()});
+    model.setSharpenedFullCache(M::SharpenedImageCache{sharpenKey(frame), smallGreyImage()});
+    model.setSharpenBlendedFullCache(M::SharpenBlendedCache{sharpenKey(frame), 0.5, true, smallGreyImage()});
     model.setSharpenFullTask(M::SharpenTaskRecord{sharpenKey(frame), model.tasks().start(waitForAnHour())});
     model.setSharpenFullProgress(0.5);
-    model.setLoupeDenoisedTile(M::LoupeDenoisedTile{tileKey(frame), greyImage()});
+    model.setLoupeDenoisedTile(M::LoupeDenoisedTile{tileKey(frame), smallGreyImage()});
     M::LoupeSharpenKey loupeSharpenKey;
     loupeSharpenKey.tile = tileKey(frame);
-    model.setLoupeSharpenedTile(M::LoupeSharpenedTile{loupeSharpenKey, greyImage()});
+    model.setLoupeSharpenedTile(M::LoupeSharpenedTile{loupeSharpenKey, smallGreyImage()});
     model.setSegmentationTask(M::SegmentationTaskRecord{frame, {}, model.tasks().start(waitForAnHour())});
     model.setSegmentationRunning(true);
     model.setSceneAnalysisTask(M::SceneAnalysisTaskRecord{frame, {}, model.tasks().start(analyseForAnHour()), nullptr});
@@ -161,8 +151,8 @@ void seedSlots(WorkspaceModel& model, const Uuid& frame)
 void seedActiveViews(WorkspaceModel& model)
 {
     model.setHistogram(brisane::HistogramData{});
-    model.setMaskOverlayImage(greyImage());
-    model.setLoupeImage(greyImage());
+    model.setMaskOverlayImage(smallGreyImage());
+    model.setLoupeImage(smallGreyImage());
 }
 
 template <typename Map>

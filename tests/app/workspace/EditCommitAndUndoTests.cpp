@@ -15,6 +15,7 @@
 
 #include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -27,10 +28,7 @@ using brisane::Uuid;
 using M = WorkspaceModel;
 namespace fs = std::filesystem;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), brisane::ColorSpace::sRGB());
-}
+using test::smallGreyImage;
 
 class EditCommitTest : public ::testing::Test {
 protected:
@@ -306,7 +304,7 @@ TEST_F(EditCommitTest, UndoInvalidatesOnlyWhatTheRestoredRecipeChanges)
         const std::size_t at = *model().jobIndex(b);
         model().modifyJobs([&](M::FrameList& jobs) { test.edit(jobs[at].recipe); });
         model().modifyAnalyses([&](auto& analyses) { analyses[b] = {}; });
-        model().modifySourcePreviews([&](auto& previews) { previews[b] = greyImage(); });
+        model().modifySourcePreviews([&](auto& previews) { previews[b] = smallGreyImage(); });
 
         model().undoOrRedo(false);
 
@@ -318,11 +316,11 @@ TEST_F(EditCommitTest, UndoInvalidatesOnlyWhatTheRestoredRecipeChanges)
 
 TEST_F(EditCommitTest, UndoOfAGeometryChangeRebuildsTheDisplayThumbnail)
 {
-    model().modifyThumbnails([&](auto& thumbnails) { thumbnails[a] = greyImage(); });
+    model().modifyThumbnails([&](auto& thumbnails) { thumbnails[a] = smallGreyImage(); });
     model().commitEdit({a});
     const std::size_t at = *model().jobIndex(a);
     model().modifyJobs([&](M::FrameList& jobs) { jobs[at].recipe.rotationDegrees = 90; });
-    model().modifyDisplayThumbnails([&](auto& thumbnails) { thumbnails[a] = greyImage(); });
+    model().modifyDisplayThumbnails([&](auto& thumbnails) { thumbnails[a] = smallGreyImage(); });
 
     model().undoOrRedo(false);
 

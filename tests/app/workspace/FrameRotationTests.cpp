@@ -11,6 +11,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -24,10 +25,7 @@ using M = WorkspaceModel;
 constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(40, 60, CV_8UC3, cv::Scalar(90, 90, 90)), brisane::ColorSpace::sRGB());
-}
+using test::greyColourImage;
 
 class RotationTest : public ::testing::Test {
 protected:
@@ -87,9 +85,9 @@ TEST_F(RotationTest, TheStoredAngleTurnsAQuarterWithinZeroTo359WhateverItWas)
 TEST_F(RotationTest, OneStepForAllFramesKeepsWhatWasDerivedAndAsksForThumbnailsAndOneRender)
 {
     for (const Uuid& frame : {a, b, c}) {
-        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyImage(); });
+        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyColourImage(); });
         model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
-        model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyImage(); });
+        model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyColourImage(); });
     }
     const auto failed = brisane::ConversionPreviewState::failed("The file could not be decoded.");
     model().modifyJobs([&](M::FrameList& jobs) { jobs[*model().jobIndex(c)].previewState = failed; });

@@ -20,6 +20,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -47,10 +48,7 @@ int levelOf(const brisane::Image& image)
     return image.isNull() ? -1 : image.row(0)[0];
 }
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::waitForAnHour;
 
 // What the overlay render did to a painted-mask recomposition recorded before it, waiting for
 // its overlay half only with its line shown.

@@ -10,6 +10,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -21,10 +22,7 @@ using brisane::Uuid;
 using M = WorkspaceModel;
 using P = WorkspaceProperty;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(40, 60, CV_8UC3, cv::Scalar(90, 90, 90)), brisane::ColorSpace::sRGB());
-}
+using test::greyColourImage;
 
 class MirrorTest : public ::testing::Test {
 protected:
@@ -101,7 +99,7 @@ TEST_F(MirrorTest, TheTurnTheFlagAndTheStraightenAngleFlipTogetherAndASecondFlip
 TEST_F(MirrorTest, OneStepForAllFramesThumbnailsAndOneRenderOnlyForTheActiveFrame)
 {
     for (const Uuid& frame : {a, b, c}) {
-        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyImage(); });
+        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyColourImage(); });
         model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
     }
     const auto failed = brisane::ConversionPreviewState::failed("The file could not be decoded.");

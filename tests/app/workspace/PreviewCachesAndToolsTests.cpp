@@ -8,9 +8,10 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
-#include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/ModelTimeline.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 
 namespace quessel {
 namespace {
@@ -25,10 +26,7 @@ brisane::Image smallImage()
     return brisane::makeImage(cv::Mat(4, 6, CV_8UC3, cv::Scalar(10, 20, 30)), brisane::ColorSpace::sRGB());
 }
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::waitForAnHour;
 
 class PreviewCachesTest : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ModelTimeline.h"
 #include "support/workspace/PropertyChangeRecorder.h"
@@ -21,15 +23,8 @@ using namespace std::chrono_literals;
 using Tool = WorkspaceModel::Tool;
 using P = WorkspaceProperty;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(90)), brisane::ColorSpace::sRGB());
-}
-
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::smallGreyImage;
+using test::waitForAnHour;
 
 // What a timeline shows of the reactions these tests follow: a render started for the active
 // frame, its display transform dropped, the mask overlay's run restarted.
@@ -70,7 +65,7 @@ TEST_F(PropertyObservationTest, AnEqualAssignmentNotifiesNobodyAndAChangeNotifie
         std::function<void(WorkspaceModel&)> assignOther;
     };
     const brisane::Uuid frame = bench.addFrame("/scans/a.tif");
-    const brisane::Image image = greyImage();
+    const brisane::Image image = smallGreyImage();
     model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = image; });
     const Case cases[] = {
         {"a flag", P::healZoomFit, [](auto& m) { m.setHealZoomFit(true); }, [](auto& m) { m.setHealZoomFit(false); }},
@@ -87,7 +82,7 @@ TEST_F(PropertyObservationTest, AnEqualAssignmentNotifiesNobodyAndAChangeNotifie
              m.setJobs(jobs);
          }},
         {"images by identity", P::thumbnails, [&](auto& m) { m.setThumbnails({{frame, image}}); },
-         [&](auto& m) { m.setThumbnails({{frame, greyImage()}}); }},
+         [&](auto& m) { m.setThumbnails({{frame, smallGreyImage()}}); }},
         {"a crop aspect", P::cropAspect, [](auto& m) { m.setCropAspect(CropAspect::free); },
          [](auto& m) { m.setCropAspect(CropAspect::square); }},
     };

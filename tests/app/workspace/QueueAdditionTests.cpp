@@ -35,7 +35,7 @@ const char* const unsupportedDetail =
     "Quessel opens JPEG, TIFF, PNG and HEIC scans and NEF, ARW, CR2, CR3, RAF and DNG RAW files. "
     "Other image types are skipped.";
 
-fs::path touch(const fs::path& file)
+fs::path touchFile(const fs::path& file)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(QueueAdditionTest, AFileAddedTwiceIsOneFrameAndAddingItAgainRefreshesItsBookmark)
 {
-    const fs::path scan = touch(folder / "frame 01.tif");
+    const fs::path scan = touchFile(folder / "frame 01.tif");
 
     add({scan, scan, folder.path()});
 
@@ -179,7 +179,7 @@ TEST_F(QueueAdditionTest, EachOutcomeShowsItsNotice)
             if (name.ends_with('/'))
                 fs::create_directories(caseFolder / name);
             else
-                touch(caseFolder / name);
+                touchFile(caseFolder / name);
         }
         Paths urls;
         for (const char* url : test.added)
@@ -201,7 +201,7 @@ TEST_F(QueueAdditionTest, AFolderThatCannotBeListedIsReported)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root lists every folder";
     const fs::path locked = folder / "locked";
-    touch(locked / "frame.jpg");
+    touchFile(locked / "frame.jpg");
     fs::permissions(locked, fs::perms::none);
 
     add({locked});
@@ -213,7 +213,7 @@ TEST_F(QueueAdditionTest, AFolderThatCannotBeListedIsReported)
 
 TEST_F(QueueAdditionTest, AllQueuedFilesAreCountedInTheDetail)
 {
-    const Paths scans = {touch(folder / "1.tif"), touch(folder / "2.tif"), touch(folder / "3.tif")};
+    const Paths scans = {touchFile(folder / "1.tif"), touchFile(folder / "2.tif"), touchFile(folder / "3.tif")};
     add(scans);
     add({folder.path()});
 
@@ -224,7 +224,7 @@ TEST_F(QueueAdditionTest, AllQueuedFilesAreCountedInTheDetail)
 
 TEST_F(QueueAdditionTest, TheFirstNewFrameIsActivatedOnlyWhenNoneIsActive)
 {
-    add({touch(folder / "frame 10.jpg"), touch(folder / "frame 9.jpg"), touch(folder / "frame 2.jpg")});
+    add({touchFile(folder / "frame 10.jpg"), touchFile(folder / "frame 9.jpg"), touchFile(folder / "frame 2.jpg")});
 
     ASSERT_EQ(sources(), (Paths{folder / "frame 2.jpg", folder / "frame 9.jpg", folder / "frame 10.jpg"}))
         << "in the loader's name order";
@@ -234,7 +234,7 @@ TEST_F(QueueAdditionTest, TheFirstNewFrameIsActivatedOnlyWhenNoneIsActive)
 
     model().selectFrames({model().jobs()[2].id()});
     const brisane::Uuid active = *model().activeJobID();
-    add({touch(folder / "frame 11.jpg")});
+    add({touchFile(folder / "frame 11.jpg")});
 
     EXPECT_EQ(sources().size(), 4u);
     EXPECT_EQ(model().activeJobID(), active);
@@ -243,8 +243,8 @@ TEST_F(QueueAdditionTest, TheFirstNewFrameIsActivatedOnlyWhenNoneIsActive)
 
 TEST_F(QueueAdditionTest, OpeningAQueuedFileThroughTheSystemSelectsItsFrame)
 {
-    const fs::path first = touch(folder / "a.tif");
-    const fs::path second = touch(folder / "b.tif");
+    const fs::path first = touchFile(folder / "a.tif");
+    const fs::path second = touchFile(folder / "b.tif");
     add({first, second});
     ASSERT_EQ(model().activeJobID(), model().jobs()[0].id());
 
@@ -263,10 +263,10 @@ TEST_F(QueueAdditionTest, OpeningAQueuedFileThroughTheSystemSelectsItsFrame)
 
 TEST_F(QueueAdditionTest, OnlyTheLatestAdditionsNoticeIsShown)
 {
-    const fs::path first = touch(folder / "one" / "a.tif");
-    touch(folder / "one" / "skip.bmp");
-    const fs::path second = touch(folder / "two" / "b.tif");
-    touch(folder / "two" / "skip.gif");
+    const fs::path first = touchFile(folder / "one" / "a.tif");
+    touchFile(folder / "one" / "skip.bmp");
+    const fs::path second = touchFile(folder / "two" / "b.tif");
+    touchFile(folder / "two" / "skip.gif");
     test::PropertyChangeRecorder changes(model());
 
     model().addToQueue({folder / "one"}, false);
@@ -348,8 +348,8 @@ TEST_F(QueueAdditionTest, AdditionsWaitWhileTheWorkspaceIsRestored)
 {
     model().setWorkspaceRestorePhase(Phase::running);
     const brisane::Uuid restored = bench.addFrame(folder / "restored.tif");
-    const fs::path scan = touch(folder / "new.tif");
-    const fs::path gif = touch(folder / "skip.gif");
+    const fs::path scan = touchFile(folder / "new.tif");
+    const fs::path gif = touchFile(folder / "skip.gif");
 
     add({scan, gif}, true);
     add({folder / "notes.txt"});  // found no image: never held, told at once
@@ -378,7 +378,7 @@ TEST_F(QueueAdditionTest, AdditionsWaitWhileTheWorkspaceIsRestored)
 
 TEST_F(QueueAdditionTest, AQueuedFramesRawFileAddedGetsItsBookmarkAndAFrameOfItsOwn)
 {
-    const fs::path raw = touch(folder / "frame.nef");
+    const fs::path raw = touchFile(folder / "frame.nef");
     const brisane::Uuid scanFrame = bench.addFrame(folder / "frame.tif", raw);
 
     add({raw});
@@ -391,7 +391,7 @@ TEST_F(QueueAdditionTest, AQueuedFramesRawFileAddedGetsItsBookmarkAndAFrameOfIts
 
 TEST_F(QueueAdditionTest, ABookmarkThatCannotBeMintedLeavesTheStoredOneAndStillSaves)
 {
-    const fs::path scan = touch(folder / "a.tif");
+    const fs::path scan = touchFile(folder / "a.tif");
     add({scan});
     bench.bookmarks->unmintable.insert(scan);
     test::PropertyChangeRecorder changes(model());
@@ -406,7 +406,7 @@ TEST_F(QueueAdditionTest, AFrameRemovedBeforeItsBookmarkArrivesIsNotBroughtBack)
 {
     test::Gate gate;
     bench.bookmarks->mintGate = &gate;
-    const fs::path scan = touch(folder / "a.tif");
+    const fs::path scan = touchFile(folder / "a.tif");
 
     model().addToQueue({scan}, false);
     ASSERT_TRUE(bench.scheduler.runUntil([&] { return !model().jobs().empty(); }));
@@ -423,7 +423,7 @@ TEST_F(QueueAdditionTest, AFrameRemovedBeforeItsBookmarkArrivesIsNotBroughtBack)
 
 TEST_F(QueueAdditionTest, APathThatIsNotUtf8IsLeftOutAsIfItWereNotThere)
 {
-    const fs::path unwritable = touch(folder / fs::path(std::string("frame \xff.tif")));
+    const fs::path unwritable = touchFile(folder / fs::path(std::string("frame \xff.tif")));
     ASSERT_TRUE(fs::exists(unwritable));
 
     add({folder.path()});
@@ -434,7 +434,7 @@ TEST_F(QueueAdditionTest, APathThatIsNotUtf8IsLeftOutAsIfItWereNotThere)
 
 TEST_F(QueueAdditionTest, TheOpenPanelAddsWhatWasChosen)
 {
-    const fs::path scan = touch(folder / "a.tif");
+    const fs::path scan = touchFile(folder / "a.tif");
     model().showOpenPanel();
     settle();
     ASSERT_EQ(bench.host->openPanels.size(), 1u);

@@ -16,6 +16,7 @@
 #include "app/workspace/SliderRowValueBoxEdits.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PersistedWorkspaceJob.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -34,11 +35,7 @@ constexpr const char* newerMessage =
 constexpr const char* unreadableMessage =
     "This session's changes can't be saved, because the saved workspace could not be read. Quitting discards them.";
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 // Background work that runs for `duration` unless it is cancelled.
 Task<void> workFor(std::chrono::nanoseconds duration)

@@ -13,6 +13,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/JsonReader.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/GreyImages.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RenderRequestCounter.h"
@@ -27,10 +28,7 @@ namespace fs = std::filesystem;
 
 const std::string recipeType = M::recipeSettingsMimeType;
 
-brisane::Image greyImage()
-{
-    return brisane::makeImage(cv::Mat(40, 60, CV_8UC3, cv::Scalar(90, 90, 90)), brisane::ColorSpace::sRGB());
-}
+using test::greyColourImage;
 
 bool isAdjusted(const brisane::NegativeConversionJob& job)
 {
@@ -217,7 +215,7 @@ TEST_F(RecipeSettingsTest, APasteInvalidatesOnlyWhenTheAnalysisInputsChange)
         putOnClipboard(recipeType, copiedText(copied));
         for (const Uuid& frame : {a, b}) {
             model().modifyAnalyses([&](auto& analyses) { analyses[frame] = {}; });
-            model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyImage(); });
+            model().modifySourcePreviews([&](auto& previews) { previews[frame] = greyColourImage(); });
         }
 
         model().pasteSettings({a, b});
@@ -272,7 +270,7 @@ TEST(RecipeSettingsModels, PastedDenoiseAndSharpenTakeTheLoadedModelsVersionsWhe
 TEST_F(RecipeSettingsTest, APasteAsksForTheQueuePositivesOfTheFramesItChanges)
 {
     for (const Uuid& frame : {b, c})
-        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyImage(); });
+        model().modifyThumbnails([&](auto& thumbnails) { thumbnails[frame] = greyColourImage(); });
     Recipe copied;
     copied.exposure = 0.4;
     putOnClipboard(recipeType, copiedText(copied));

@@ -16,6 +16,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
@@ -33,10 +34,7 @@ brisane::Image image(int grey)
     return brisane::makeImage(cv::Mat(4, 6, CV_8UC1, cv::Scalar(grey)), brisane::ColorSpace::sRGB());
 }
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::waitForAnHour;
 
 std::vector<Uuid> queueOrder(const WorkspaceModel& model)
 {

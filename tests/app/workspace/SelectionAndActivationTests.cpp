@@ -12,9 +12,10 @@
 #include "Brisane/model/MaskLayer.h"
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
-#include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/ModelTimeline.h"
+#include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/SemanticSessionFixture.h"
 
 namespace quessel {
@@ -26,10 +27,7 @@ using PreviewMode = WorkspaceModel::PreviewMode;
 using FrameIDSet = WorkspaceModel::FrameIDSet;
 using Strings = std::vector<std::string>;
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::waitForAnHour;
 
 WorkspaceModel::RangeMaskEditingSession rangeSession(const brisane::Uuid& frame)
 {

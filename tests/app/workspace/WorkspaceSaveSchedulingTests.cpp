@@ -14,6 +14,7 @@
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/persistence/PersistedWorkspaceJob.h"
 #include "support/Gate.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel {
@@ -29,11 +30,7 @@ constexpr const char* failureTitle = "The workspace could not be saved.";
 constexpr const char* failureDetail =
     "The workspace could not be saved. Your edits are still open; Quessel will keep trying.";
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 class SaveSchedulingTest : public ::testing::Test {
 protected:

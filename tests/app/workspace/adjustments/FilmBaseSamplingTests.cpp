@@ -39,12 +39,12 @@ const char* const uncertainAccepted =
     "choose Color Negative under Film type.";
 const char* const waitingTitle = "Change dropped: this frame is waiting for the film base";
 
-brisane::Image scanImage(int value)
+brisane::Image samplingScanImage(int value)
 {
     return brisane::makeImage(cv::Mat(8, 12, CV_8UC3, cv::Scalar(value, value, value)), brisane::ColorSpace::sRGB());
 }
 
-brisane::NegativeAutoAnalysis analysisClassed(brisane::QSFilmTypeClassification classification)
+brisane::NegativeAutoAnalysis analysisWithFilmType(brisane::QSFilmTypeClassification classification)
 {
     brisane::NegativeAutoAnalysis analysis;
     analysis.filmTypeDetection.classification = classification;
@@ -56,13 +56,13 @@ public:  // the cases' actions take the fixture
     void SetUp() override
     {
         bench.makeModel();
-        bench.imageLoader->setImage("/scans/a.tif", scanImage(90));
-        bench.imageLoader->setImage("/scans/a.dng", scanImage(95));
-        bench.imageLoader->setImage("/scans/b.tif", scanImage(100));
+        bench.imageLoader->setImage("/scans/a.tif", samplingScanImage(90));
+        bench.imageLoader->setImage("/scans/a.dng", samplingScanImage(95));
+        bench.imageLoader->setImage("/scans/b.tif", samplingScanImage(100));
         frame = bench.addFrame("/scans/a.tif");
         other = bench.addFrame("/scans/b.tif");
         paired = bench.addFrame("/scans/c.tif", "/scans/a.dng");
-        bench.engine->setAnalysis(analysisClassed(brisane::QSFilmTypeClassification::colorNegative));
+        bench.engine->setAnalysis(analysisWithFilmType(brisane::QSFilmTypeClassification::colorNegative));
         model().setActiveJobID(frame);
         settleRendering();
     }
@@ -166,7 +166,7 @@ TEST_F(FilmBaseSamplingTest, ACommittedPickIsStoredAnalysedStampedAndConfirmed)
         model().modifyAppliedFilmBaseByJobID([&](WorkspaceModel::AppliedFilmBasesByFrame& marks) {
             marks[frame] = WorkspaceModel::AppliedFilmBaseMark{Uuid::random(), "Portra"};
         });
-        bench.engine->setAnalysis(analysisClassed(c.detected));
+        bench.engine->setAnalysis(analysisWithFilmType(c.detected));
         const std::size_t steps = model().undoStack().size();
 
         // Partly outside the image: clipped to it.
@@ -311,7 +311,7 @@ TEST_F(FilmBaseSamplingTest, TheCachedSourceIsUsedOnlyForTheSameFile)
         {"another file", "/scans/b.tif", false},
     };
     for (const Case& c : cases) {
-        const brisane::Image cached = scanImage(7);
+        const brisane::Image cached = samplingScanImage(7);
         model().modifySourcePreviews([&](WorkspaceModel::ImagesByFrame& sources) { sources[frame] = cached; });
         model().modifySourcePreviewURLs([&](WorkspaceModel::URLsByFrame& urls) { urls[frame] = c.cachedURL; });
         const int decodes = bench.imageLoader->decodeCount();

@@ -40,9 +40,9 @@ using brisane::Point;
 using brisane::Uuid;
 using Tool = WorkspaceModel::Tool;
 
-const char* const donorEngine = "heal-donor-level-v1";
+const char* const strokeDonorEngine = "heal-donor-level-v1";
 
-brisane::Image scanImage(int width, int height)
+brisane::Image sizedScanImage(int width, int height)
 {
     return brisane::makeImage(cv::Mat(height, width, CV_8UC3, cv::Scalar(90, 100, 110)), brisane::ColorSpace::sRGB());
 }
@@ -66,14 +66,14 @@ public:
     void start()
     {
         bench.makeModel();
-        bench.imageLoader->setImage("/scans/a.tif", scanImage(40, 20));
-        bench.imageLoader->setImage("/scans/b.tif", scanImage(40, 20));
+        bench.imageLoader->setImage("/scans/a.tif", sizedScanImage(40, 20));
+        bench.imageLoader->setImage("/scans/b.tif", sizedScanImage(40, 20));
         frame = bench.addFrame("/scans/a.tif");
         other = bench.addFrame("/scans/b.tif");
         model().setActiveJobID(frame);
         settleRendering();
         // The frame's decoded source, as a render leaves it.
-        model().modifySourcePreviews([&](auto& previews) { previews[frame] = scanImage(40, 20); });
+        model().modifySourcePreviews([&](auto& previews) { previews[frame] = sizedScanImage(40, 20); });
         model().modifySourcePreviewURLs([&](auto& urls) { urls[frame] = "/scans/a.tif"; });
     }
 
@@ -215,7 +215,7 @@ TEST_F(HealStrokeTest, AStrokeWhoseDonorsAreAllAcceptedBecomesDonorCopies)
         EXPECT_NEAR(spot.sourceDX, spot.x / 10, 1e-12);
         EXPECT_NEAR(spot.sourceDY, -spot.y / 10, 1e-12);
         EXPECT_EQ(std::make_tuple(spot.gainR, spot.gainG, spot.gainB), std::make_tuple(1.0, 1.0, 1.0));
-        EXPECT_EQ(spot.engine, std::optional<std::string>(donorEngine));
+        EXPECT_EQ(spot.engine, std::optional<std::string>(strokeDonorEngine));
         EXPECT_EQ(spot.stroke, 1);
     }
     // Each dab assessed with its direction on the preview's pixel grid; no undirected pick.
@@ -237,7 +237,7 @@ TEST_F(HealStrokeTest, ASingleDabIsAssessedWithoutADirection)
     paint({{0.5, 0.5}});
     ASSERT_EQ(picker->calls().size(), 1u);
     EXPECT_FALSE(picker->calls()[0].direction);
-    EXPECT_EQ(spotsOf(frame).at(0).engine, std::optional<std::string>(donorEngine));
+    EXPECT_EQ(spotsOf(frame).at(0).engine, std::optional<std::string>(strokeDonorEngine));
 }
 
 TEST_F(HealStrokeTest, WithoutTheModelARejectedDabMakesClonesFromThePickAndTheChoices)
@@ -307,11 +307,11 @@ TEST_F(HealStrokeTest, OnlyAStrokeTheModelMayFillWaitsForItsLoad)
         test::ModelTestBench loading;
         loading.retouchModels->healBundled = true;
         WorkspaceModel& model = loading.makeModel();
-        loading.imageLoader->setImage("/scans/a.tif", scanImage(40, 20));
+        loading.imageLoader->setImage("/scans/a.tif", sizedScanImage(40, 20));
         const Uuid id = loading.addFrame("/scans/a.tif");
         model.setActiveJobID(id);
         ASSERT_TRUE(loading.scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
-        model.modifySourcePreviews([&](auto& previews) { previews[id] = scanImage(40, 20); });
+        model.modifySourcePreviews([&](auto& previews) { previews[id] = sizedScanImage(40, 20); });
         model.setHealModelLoadFinished(false);
         TaskOwner owner(loading.runtime);
         model.setHealModelLoadTask(owner.start(sleepingLoad()));

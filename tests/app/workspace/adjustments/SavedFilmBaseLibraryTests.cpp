@@ -35,13 +35,13 @@ const char* const switchedOffText =
     "Film bases can't be saved this session because the saved list couldn't be read or set aside safely.";
 const char* const notANumberText = "This film base couldn't be saved because its measurement isn't a valid number.";
 
-brisane::FilmBaseSample sampleOf(double red, double green, double blue)
+brisane::FilmBaseSample savedSampleOf(double red, double green, double blue)
 {
     return brisane::FilmBaseSample{{0.1, 0.1, 0.2, 0.2}, red, green, blue, "display-p3"};
 }
-const brisane::FilmBaseSample tinted = sampleOf(0.78, 0.65, 0.60);     // ratio 1.3: colour negative
-const brisane::FilmBaseSample neutral = sampleOf(0.66, 0.63, 0.60);    // ratio 1.1: black and white
-const brisane::FilmBaseSample undecided = sampleOf(0.70, 0.65, 0.60);  // ratio 1.167: says nothing
+const brisane::FilmBaseSample tinted = savedSampleOf(0.78, 0.65, 0.60);     // ratio 1.3: colour negative
+const brisane::FilmBaseSample neutral = savedSampleOf(0.66, 0.63, 0.60);    // ratio 1.1: black and white
+const brisane::FilmBaseSample undecided = savedSampleOf(0.70, 0.65, 0.60);  // ratio 1.167: says nothing
 
 SavedFilmBase savedBase(std::string name, Date date, FilmType fence = FilmType::colorNegative)
 {

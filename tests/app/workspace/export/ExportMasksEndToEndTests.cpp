@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Format = CustomExportOptions::Format;
 
-const EditorSegmentationKey subjectKey{brisane::MaskKind::subject, {}};
+const EditorSegmentationKey subjectSegmentationKey{brisane::MaskKind::subject, {}};
 
 // The mean green of a band of columns of a written file, a tenth of its width wide.
 double meanGreen(const fs::path& file, double fromX)
@@ -120,7 +120,7 @@ TEST_F(ExportMasksEndToEnd, AnExportUnderOtherAnalysisOptionsNeitherReadsNorFill
 {
     raiseTheSubject();
     previewTheFrame();
-    const brisane::Image previewsSubject = model().segmentationCache().at(frame).at(subjectKey);
+    const brisane::Image previewsSubject = model().segmentationCache().at(frame).at(subjectSegmentationKey);
     const auto previewsOptions = model().analysisKeys().at(frame);
     brisane::NegativeConversionJob copy = *model().job(frame);
     copy.recipe.filmType = brisane::FilmType::blackAndWhite;  // set for this export only
@@ -135,7 +135,7 @@ TEST_F(ExportMasksEndToEnd, AnExportUnderOtherAnalysisOptionsNeitherReadsNorFill
 
     ASSERT_TRUE(outcome->value && outcome->value->writtenURL) << outcome->errorMessage();
     EXPECT_EQ(detectors->calls("foreground"), 2u) << "the preview's subject is not read";
-    EXPECT_TRUE(model().segmentationCache().at(frame).at(subjectKey).isSameImage(previewsSubject))
+    EXPECT_TRUE(model().segmentationCache().at(frame).at(subjectSegmentationKey).isSameImage(previewsSubject))
         << "nor replaced";
     EXPECT_EQ(model().analysisKeys().at(frame), previewsOptions);
 }

@@ -27,7 +27,7 @@ using Kind = test::FakeRetouching::Kind;
 using Stage = brisane::ExportStage;
 using Spots = std::vector<brisane::HealSpot>;
 
-brisane::HealSpot donor(double x)
+brisane::HealSpot donorSpot(double x)
 {
     brisane::HealSpot spot;
     spot.x = x;
@@ -129,7 +129,7 @@ protected:
     test::ModelTestBench bench;
     brisane::Uuid a;
     brisane::Uuid b;
-    Spots spots = {donor(0.3)};
+    Spots spots = {donorSpot(0.3)};
 };
 
 TEST_F(ExportRetouchingTest, AFrameWithEveryStageIsWrittenWithEachTimingOnce)
@@ -190,7 +190,7 @@ TEST_F(ExportRetouchingTest, ASpotAddedAfterThePreviewsDenoiseUpdatesItLocally)
     model().setActiveJobID(a);
     exportA();
     ASSERT_TRUE(model().denoisedFullCache());
-    model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.spots.push_back(donor(0.7)); });
+    model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[0].recipe.spots.push_back(donorSpot(0.7)); });
     const std::vector<std::string> steps = exportA();
     EXPECT_NE(std::find(steps.begin(), steps.end(), "denoise-local"), steps.end());
     EXPECT_EQ(std::find(steps.begin(), steps.end(), "denoise"), steps.end());
@@ -209,7 +209,7 @@ TEST_F(ExportRetouchingTest, TheBlendedDenoiseMatchesOnlyItsFrameSpotsAmountAndM
     const Row rows[] = {
         {"the same", [](auto&) {}, true},
         {"another frame", [](auto& e) { e.jobID = brisane::Uuid::random(); }, false},
-        {"one more spot", [](auto& e) { e.spots.push_back(donor(0.8)); }, false},
+        {"one more spot", [](auto& e) { e.spots.push_back(donorSpot(0.8)); }, false},
         {"another amount", [](auto& e) { e.amount = 40.01; }, false},
         {"chroma only", [](auto& e) { e.chromaOnly = true; }, false},
     };

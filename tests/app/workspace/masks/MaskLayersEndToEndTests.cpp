@@ -23,6 +23,7 @@
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/LibraryEngineModel.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 
@@ -120,11 +121,7 @@ TEST_F(MaskLayersEndToEnd, ARaisedRadialLayerItsCopiesHidingAndRemovingEachRende
     ASSERT_TRUE(services.settle());
 }
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 // One launch: a model over the real services of the home, its workspace restored.
 class Launch {

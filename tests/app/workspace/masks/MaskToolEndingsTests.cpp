@@ -15,6 +15,7 @@
 #include "app/platform/Sleep.h"
 #include "app/platform/TaskOwner.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ModelTimeline.h"
 #include "support/workspace/PropertyChangeRecorder.h"
@@ -28,10 +29,7 @@ using brisane::Uuid;
 using Strings = std::vector<std::string>;
 using Intent = WorkspaceModel::SemanticMaskEditIntent;
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
+using test::waitForAnHour;
 
 WorkspaceModel::SemanticMaskEditingSession peopleSession(const Uuid& frame, Intent intent,
                                                          std::optional<Uuid> priorLayer)

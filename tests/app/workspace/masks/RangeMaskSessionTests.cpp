@@ -39,9 +39,9 @@ using brisane::Uuid;
 using Tool = WorkspaceModel::Tool;
 using Session = WorkspaceModel::RangeMaskEditingSession;
 
-const std::string v1(brisane::MaskRangeSemantics::version);
-const std::string v2(brisane::MaskRangeSemanticsV2::version);
-const std::string v3(brisane::MaskRangeSemanticsV3::version);
+const std::string semanticsV1(brisane::MaskRangeSemantics::version);
+const std::string semanticsV2(brisane::MaskRangeSemanticsV2::version);
+const std::string semanticsV3(brisane::MaskRangeSemanticsV3::version);
 const std::string newer = "range-mask-something-later-v9";
 
 MaskLuminanceRangeContribution luminanceAt(brisane::MaskRangeSourceGeometry geometry, double lower, double upper)
@@ -54,7 +54,7 @@ MaskLuminanceRangeContribution luminanceAt(brisane::MaskRangeSourceGeometry geom
 }
 
 // A luminance range of two contributions (a box, then a point) under `version`.
-MaskComponent luminanceRange(const std::optional<std::string>& version = v2)
+MaskComponent luminanceRange(const std::optional<std::string>& version = semanticsV2)
 {
     MaskComponent component(MaskKind::luminanceRange);
     component.rangeSemanticsVersion = version;
@@ -68,7 +68,7 @@ MaskComponent luminanceRange(const std::optional<std::string>& version = v2)
     return component;
 }
 
-MaskComponent colorRange(const std::optional<std::string>& version = v2)
+MaskComponent colorRange(const std::optional<std::string>& version = semanticsV2)
 {
     MaskComponent component(MaskKind::colorRange);
     component.rangeSemanticsVersion = version;
@@ -204,9 +204,9 @@ TEST_F(RangeMaskSessionTest, OpeningOnAnExistingRangeTellsWhatToDoOrThatItCannot
     };
     MaskComponent unversionedColour = colorRange(std::nullopt);
     const Case cases[] = {
-        {"luminance, second version", luminanceRange(v2), true, "Click a tone, or drag a box around a range.", false},
-        {"luminance, third version", luminanceRange(v3), true, "Click a tone, or drag a box around a range.", false},
-        {"luminance, first version", luminanceRange(v1), true, "Click a tone, or drag a box around a range.", false},
+        {"luminance, second version", luminanceRange(semanticsV2), true, "Click a tone, or drag a box around a range.", false},
+        {"luminance, third version", luminanceRange(semanticsV3), true, "Click a tone, or drag a box around a range.", false},
+        {"luminance, first version", luminanceRange(semanticsV1), true, "Click a tone, or drag a box around a range.", false},
         {"colour without a version", unversionedColour, true, "Click a color, or drag a box around several.", false},
         {"a later version", luminanceRange(newer), true, "This range needs a newer version of the app.", true},
         {"a gradient", MaskComponent(MaskKind::linearGradient), false, "", false},
@@ -343,9 +343,9 @@ TEST_F(RangeMaskSessionTest, TheSessionComponentAndItsMarkersOnlyInTheContributi
         bool shown;
     };
     const Case cases[] = {
-        {"second version", luminanceRange(v2), true},
-        {"third version", luminanceRange(v3), true},
-        {"first version", luminanceRange(v1), false},
+        {"second version", luminanceRange(semanticsV2), true},
+        {"third version", luminanceRange(semanticsV3), true},
+        {"first version", luminanceRange(semanticsV1), false},
         {"no version", luminanceRange(std::nullopt), false},
         {"a later version", luminanceRange(newer), false},
     };
@@ -381,7 +381,7 @@ TEST_F(RangeMaskSessionTest, TheHintFollowsTheSessionItsSampleAndItsReadability)
 {
     const MaskComponent colour = colorRange();
     const MaskComponent later = luminanceRange(newer);
-    const MaskLayer layer = layerWith({colour, luminanceRange(v3), later});
+    const MaskLayer layer = layerWith({colour, luminanceRange(semanticsV3), later});
     setLayers({layer});
     EXPECT_EQ(rangeSamplingHint(model()), std::nullopt) << "no session";
     EXPECT_EQ(rangeMaskSessionUnreadable(model()), std::nullopt);
@@ -487,12 +487,12 @@ TEST_F(RangeMaskSessionTest, RemovingAContributionIsOneStepOnEligibleRangesOnly)
         MaskComponent component;
         bool removes;
     };
-    MaskComponent colourV3 = colorRange(v3);
+    MaskComponent colourV3 = colorRange(semanticsV3);
     const Case cases[] = {
-        {"luminance, second version", luminanceRange(v2), true},
-        {"luminance, third version", luminanceRange(v3), true},
-        {"colour, second version", colorRange(v2), true},
-        {"luminance, first version", luminanceRange(v1), false},
+        {"luminance, second version", luminanceRange(semanticsV2), true},
+        {"luminance, third version", luminanceRange(semanticsV3), true},
+        {"colour, second version", colorRange(semanticsV2), true},
+        {"luminance, first version", luminanceRange(semanticsV1), false},
         {"colour, third version", colourV3, false},
         {"a later version", luminanceRange(newer), false},
     };
@@ -560,9 +560,9 @@ TEST_F(RangeMaskSessionTest, ClearingLeavesAnEmptyRangeInTheRightVersion)
         double expansion, feather;
     };
     const Case cases[] = {
-        {"luminance, second version: an empty third version", luminanceRange(v2), true, v3, 0, 0.05},
-        {"luminance, first version: an empty third version", luminanceRange(v1), true, v3, 0, 0.05},
-        {"luminance, third version: its values kept", luminanceRange(v3), true, v3, 0.1, 0.3},
+        {"luminance, second version: an empty third version", luminanceRange(semanticsV2), true, semanticsV3, 0, 0.05},
+        {"luminance, first version: an empty third version", luminanceRange(semanticsV1), true, semanticsV3, 0, 0.05},
+        {"luminance, third version: its values kept", luminanceRange(semanticsV3), true, semanticsV3, 0.1, 0.3},
         {"a later version", luminanceRange(newer), false, newer, 0.1, 0.3},
     };
     for (const Case& c : cases) {
@@ -626,7 +626,7 @@ TEST_F(RangeMaskSessionTest, AWaitingFrameRefusesRemovingAndClearingWithItsNotic
 
 TEST_F(RangeMaskSessionTest, ARangeSliderDragIsOneStepHoweverLong)
 {
-    const MaskComponent range = luminanceRange(v3);
+    const MaskComponent range = luminanceRange(semanticsV3);
     const MaskLayer layer = layerWith({range});
     setLayers({layer});
     for (int drag = 1; drag <= 2; ++drag) {

@@ -28,7 +28,7 @@ constexpr const char* cannotSaveThisSession =
     "Film bases can't be saved this session because the saved list couldn't be read or set aside safely.";
 constexpr const char* notAValidNumber = "This film base couldn't be saved because its measurement isn't a valid number.";
 
-PreferenceBytes bytesOf(std::string_view text)
+PreferenceBytes preferenceBytesOf(std::string_view text)
 {
     return PreferenceBytes(text.begin(), text.end());
 }
@@ -134,7 +134,7 @@ TEST_F(FilmBaseLibraryTest, AnEmptyListIsStoredAsAnEmptyArray)
     FilmBaseLibrary library(*store, clock);
     library.save({portraBase()});
     library.save({});
-    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), bytesOf("[]"));
+    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), preferenceBytesOf("[]"));
     EXPECT_EQ(library.load(), FilmBaseLibrary::Loaded{});
 }
 
@@ -155,7 +155,7 @@ TEST_F(FilmBaseLibraryTest, UnreadableDataIsCopiedAsideUnchangedAndTheKeyRemoved
 {
     {
         auto store = openStore();
-        store->set(std::string(FilmBaseLibrary::key), bytesOf("[" + entryText() + "]"));
+        store->set(std::string(FilmBaseLibrary::key), preferenceBytesOf("[" + entryText() + "]"));
         ASSERT_EQ(FilmBaseLibrary(*store, clock).load().library.size(), 1u) << "the entry the cases break is readable";
     }
     struct Case {
@@ -163,15 +163,15 @@ TEST_F(FilmBaseLibraryTest, UnreadableDataIsCopiedAsideUnchangedAndTheKeyRemoved
         PreferenceValue stored;
     };
     const Case cases[] = {
-        {"an entry without donorFrameName", bytesOf("[" + entryText() + "," + entryText("donorFrameName") + "]")},
+        {"an entry without donorFrameName", preferenceBytesOf("[" + entryText() + "," + entryText("donorFrameName") + "]")},
         {"a string instead of bytes", std::string("[" + entryText() + "]")},
         {"a number instead of bytes", std::int64_t{1}},
-        {"bytes that are not JSON", bytesOf("[{\"id\":")},
-        {"an object instead of a list", bytesOf(entryText())},
-        {"a date with a fraction", bytesOf("[" + entryText("", "2026-12-13T11:34:08.250Z") + "]")},
-        {"a date with an offset", bytesOf("[" + entryText("", "2026-12-13T12:34:08+01:00") + "]")},
-        {"a day that does not exist", bytesOf("[" + entryText("", "2026-02-30T11:34:08Z") + "]")},
-        {"an unknown film type", bytesOf(R"([{"fenceFilmType":"slide"}])")},
+        {"bytes that are not JSON", preferenceBytesOf("[{\"id\":")},
+        {"an object instead of a list", preferenceBytesOf(entryText())},
+        {"a date with a fraction", preferenceBytesOf("[" + entryText("", "2026-12-13T11:34:08.250Z") + "]")},
+        {"a date with an offset", preferenceBytesOf("[" + entryText("", "2026-12-13T12:34:08+01:00") + "]")},
+        {"a day that does not exist", preferenceBytesOf("[" + entryText("", "2026-02-30T11:34:08Z") + "]")},
+        {"an unknown film type", preferenceBytesOf(R"([{"fenceFilmType":"slide"}])")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,11 +200,11 @@ TEST_F(FilmBaseLibraryTest, ATakenSetAsideKeyIsNumberedFromTwo)
 {
     auto store = openStore();
     store->set(setAsideKey(1), std::string("an earlier unreadable library"));
-    store->set(std::string(FilmBaseLibrary::key), bytesOf("not JSON"));
+    store->set(std::string(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
     FilmBaseLibrary library(*store, clock);
     EXPECT_EQ(library.load().setAsideKey, setAsideName(FilmBaseLibrary::key, setAsideStamp(clock->now()), 2));
     EXPECT_EQ(store->string(setAsideKey(1)), "an earlier unreadable library");
-    EXPECT_EQ(store->bytes(setAsideKey(2)), bytesOf("not JSON"));
+    EXPECT_EQ(store->bytes(setAsideKey(2)), preferenceBytesOf("not JSON"));
 }
 
 TEST_F(FilmBaseLibraryTest, WhenEverySetAsideKeyIsTakenNothingMovesAndSavingStaysOff)
@@ -213,7 +213,7 @@ TEST_F(FilmBaseLibraryTest, WhenEverySetAsideKeyIsTakenNothingMovesAndSavingStay
         auto store = openStore();
         for (int number = 1; number <= 1000; ++number)
             store->set(setAsideKey(number), std::int64_t{number});
-        store->set(std::string(FilmBaseLibrary::key), bytesOf("not JSON"));
+        store->set(std::string(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
     }
     auto store = openStore();
     FilmBaseLibrary library(*store, clock);
@@ -222,7 +222,7 @@ TEST_F(FilmBaseLibraryTest, WhenEverySetAsideKeyIsTakenNothingMovesAndSavingStay
     EXPECT_TRUE(loaded.couldNotBeRead);
     EXPECT_FALSE(loaded.setAsideKey);
     EXPECT_TRUE(library.savingSwitchedOff());
-    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), bytesOf("not JSON"));
+    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -233,14 +233,14 @@ TEST_F(FilmBaseLibraryTest, WhenEverySetAsideKeyIsTakenNothingMovesAndSavingStay
             EXPECT_STREQ(error.what(), cannotSaveThisSession);
         }
     }
-    EXPECT_EQ(openStore()->bytes(FilmBaseLibrary::key), bytesOf("not JSON"));
+    EXPECT_EQ(openStore()->bytes(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
 }
 
 TEST_F(FilmBaseLibraryTest, ACopyThatDoesNotReachTheDiskLeavesTheOriginalAndSwitchesSavingOff)
 {
     {
         auto store = openStore();
-        store->set(std::string(FilmBaseLibrary::key), bytesOf("not JSON"));
+        store->set(std::string(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
     }
     auto store = openStore();
     FilmBaseLibrary library(*store, clock);
@@ -254,11 +254,11 @@ TEST_F(FilmBaseLibraryTest, ACopyThatDoesNotReachTheDiskLeavesTheOriginalAndSwit
     EXPECT_TRUE(loaded.couldNotBeRead);
     EXPECT_FALSE(loaded.setAsideKey);
     EXPECT_TRUE(library.savingSwitchedOff());
-    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), bytesOf("not JSON"));
-    EXPECT_EQ(store->bytes(setAsideKey(1)), bytesOf("not JSON")) << "the copy stays too";
+    EXPECT_EQ(store->bytes(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
+    EXPECT_EQ(store->bytes(setAsideKey(1)), preferenceBytesOf("not JSON")) << "the copy stays too";
     EXPECT_THROW(library.save({}), FilmBaseLibraryError);
     store.reset();
-    EXPECT_EQ(openStore()->bytes(FilmBaseLibrary::key), bytesOf("not JSON"));
+    EXPECT_EQ(openStore()->bytes(FilmBaseLibrary::key), preferenceBytesOf("not JSON"));
 }
 
 TEST_F(FilmBaseLibraryTest, AMeasurementThatIsNotANumberIsNotSaved)

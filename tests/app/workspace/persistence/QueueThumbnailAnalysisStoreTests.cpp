@@ -27,12 +27,12 @@ using Store = QueueThumbnailAnalysisStore;
 using brisane::NegativeAutoAnalysis;
 using brisane::QSAnalysisOptions;
 
-void writeFile(const fs::path& path, const std::string& content)
+void writeStoreFile(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const fs::path& path)
+std::string readStoreFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -60,8 +60,8 @@ class QueueThumbnailAnalysisStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeFile(scan, "negative scan bytes");
-        writeFile(otherScan, "another negative");
+        writeStoreFile(scan, "negative scan bytes");
+        writeStoreFile(otherScan, "another negative");
     }
 
     std::unique_ptr<Store> makeStore(std::optional<fs::path> url, std::optional<Store::Header> header = std::nullopt)
@@ -100,7 +100,7 @@ protected:
         runDelayedWrite(store);
     }
 
-    brisane::JsonValue fileDocument() const { return brisane::parseJson(readFile(cacheFile)); }
+    brisane::JsonValue fileDocument() const { return brisane::parseJson(readStoreFile(cacheFile)); }
 
     std::vector<std::string> keysInFile() const
     {
@@ -178,7 +178,7 @@ TEST_F(QueueThumbnailAnalysisStoreTest, AChangedFileFindsNoEntryAndTheOldEntrySt
         SCOPED_TRACE(c.name);
         auto store = makeStore(cacheFile);
         const fs::path file = folder / (std::string(c.name) + ".tif");
-        writeFile(file, "negative");
+        writeStoreFile(file, "negative");
         lookUpAndRecord(*store, file, analysisWith(0.7));
         const auto before = store->lookup(file, {}).identity;
 
@@ -261,8 +261,8 @@ TEST_F(QueueThumbnailAnalysisStoreTest, TheEntryKeyAndLastUsedAreWrittenInTheirE
     EXPECT_EQ(header.find("osBuild")->stringValue(), Store::Header::current().osBuild);
     EXPECT_EQ(header.find("appBuild")->stringValue(), Store::Header::current().appBuild);
     // Compact: no white space outside the strings.
-    EXPECT_EQ(readFile(cacheFile).find('\n'), std::string::npos);
-    EXPECT_EQ(readFile(cacheFile).find("\": "), std::string::npos);
+    EXPECT_EQ(readStoreFile(cacheFile).find('\n'), std::string::npos);
+    EXPECT_EQ(readStoreFile(cacheFile).find("\": "), std::string::npos);
 }
 
 TEST_F(QueueThumbnailAnalysisStoreTest, TheHeaderNamesThisBuild)
@@ -323,15 +323,15 @@ TEST_F(QueueThumbnailAnalysisStoreTest, AFileOfAnotherBuildOrFormatIsIgnoredAndR
             writeNow(*old);
         } else {
             fs::create_directories(cacheFile.parent_path());
-            writeFile(cacheFile, c.text);
+            writeStoreFile(cacheFile, c.text);
         }
-        const std::string oldText = readFile(cacheFile);
+        const std::string oldText = readStoreFile(cacheFile);
 
         auto store = makeStore(cacheFile);
         store->load();
         EXPECT_FALSE(store->lookup(scan, {}).analysis);
         settle(*store);
-        EXPECT_EQ(readFile(cacheFile), oldText);  // nothing written before writes are enabled
+        EXPECT_EQ(readStoreFile(cacheFile), oldText);  // nothing written before writes are enabled
 
         writeNow(*store);
         const brisane::JsonValue document = fileDocument();
@@ -456,8 +456,8 @@ TEST_F(QueueThumbnailAnalysisStoreTest, RemovingAFilesEntriesLeavesAFileWhoseNam
     auto store = makeStore(cacheFile);
     const fs::path b = folder / "b.tif";
     const fs::path b2 = folder / "b.tif2";
-    writeFile(b, "b");
-    writeFile(b2, "b2");
+    writeStoreFile(b, "b");
+    writeStoreFile(b2, "b2");
     QSAnalysisOptions warm;
     warm.profile = brisane::QSConversionProfile::warmLab;
     lookUpAndRecord(*store, b, analysisWith(0.8));
@@ -566,7 +566,7 @@ TEST_F(QueueThumbnailAnalysisStoreTest, AWriteThatFailsKeepsThePreviousFileAndIs
         store->enableWrites();
         lookUpAndRecord(*store, scan, analysisWith(0.8));
         runDelayedWrite(*store);
-        const std::string before = readFile(cacheFile);
+        const std::string before = readStoreFile(cacheFile);
 
         lookUpAndRecord(*store, otherScan, analysisWith(0.6));
         {
@@ -574,7 +574,7 @@ TEST_F(QueueThumbnailAnalysisStoreTest, AWriteThatFailsKeepsThePreviousFileAndIs
             runDelayedWrite(*store);
             EXPECT_EQ(fault.failures(), 1);
         }
-        EXPECT_EQ(readFile(cacheFile), before);
+        EXPECT_EQ(readStoreFile(cacheFile), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(cacheFile.parent_path()), fs::directory_iterator()), 1)
             << "only the cache file is left";
 

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bookmark = SecurityScopedBookmarks::Bookmark;
 
-void writeFile(const fs::path& path, const std::string& content)
+void writeBookmarkedFile(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -31,7 +31,7 @@ void replaceWithNewFile(const fs::path& path)
 {
     fs::path fresh = path;
     fresh += ".new";
-    writeFile(fresh, "replacement");
+    writeBookmarkedFile(fresh, "replacement");
     fs::rename(fresh, path);
 }
 
@@ -44,7 +44,7 @@ brisane::FileObjectIdentity identityOf(const fs::path& path)
 
 class SecurityScopedBookmarksTest : public ::testing::Test {
 protected:
-    void SetUp() override { writeFile(scan, "negative"); }
+    void SetUp() override { writeBookmarkedFile(scan, "negative"); }
 
     LocationAccessCheck fakeAccess()
     {

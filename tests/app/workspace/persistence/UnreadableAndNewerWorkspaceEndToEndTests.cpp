@@ -26,6 +26,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "workspace/persistence/WorkspaceStateTestSupport.h"
@@ -53,11 +54,7 @@ void write(const fs::path& file, const std::string& contents)
     std::ofstream(file, std::ios::binary) << contents;
 }
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 // A home whose data folder holds what the test writes, and a synthetic scan to queue.
 class Home {

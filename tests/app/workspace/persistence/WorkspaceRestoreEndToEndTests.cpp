@@ -14,6 +14,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "workspace/persistence/WorkspaceStateTestSupport.h"
@@ -24,16 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = WorkspaceModel::WorkspaceRestorePhase;
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 // One launch: a model over the real services of the home, its workspace restored.
-class Launch {
+class RestoringLaunch {
 public:
-    Launch()
+    RestoringLaunch()
         : services_(SharedServices::open(ApplicationLocations::standard()))
         , model_(makeApplicationModel(runtime_, services_, std::make_shared<test::FakeModelHost>()))
     {
@@ -70,7 +67,7 @@ TEST(WorkspaceRestoreEndToEnd, TheNextLaunchBringsTheQueueBackAndRenewsAStaleBoo
     test::ThrowawayHome throwaway(home.path());
     std::vector<std::uint8_t> savedBookmarkOfA;
     {
-        Launch first;
+        RestoringLaunch first;
         WorkspaceModel& model = first.model();
         (void)model.appendJobs({{a, std::nullopt}, {b, std::nullopt}});
         ASSERT_TRUE(first.scheduler.runUntil([&] {
@@ -87,7 +84,7 @@ TEST(WorkspaceRestoreEndToEnd, TheNextLaunchBringsTheQueueBackAndRenewsAStaleBoo
     test::writeSyntheticNegative(replacement);
     fs::rename(replacement, a);
 
-    Launch second;
+    RestoringLaunch second;
     WorkspaceModel& model = second.model();
     ASSERT_EQ(model.jobs().size(), 2u);
     const brisane::NegativeConversionJob& restoredA = model.jobs()[0];

@@ -33,7 +33,7 @@ long savedNumberOf(const Store::LoadedState& loaded)
 // In memory where the system has a memory file system: a killed process loses what it had not
 // renamed into place whether or not the disk was flushed, and there saves take microseconds
 // instead of the milliseconds of two flushes, so the kills fall anywhere in the loop.
-fs::path fastFileSystem()
+fs::path fastStateFileSystem()
 {
     std::error_code error;
     return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -46,9 +46,9 @@ TEST(WorkspaceStateCrash, AKilledSaveLeavesTheLastReportedStateOrTheNextOne)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     constexpr int loopsAtOnce = 3;
-    test::TemporaryDirectory folders[loopsAtOnce] = {test::TemporaryDirectory(fastFileSystem()),
-                                                     test::TemporaryDirectory(fastFileSystem()),
-                                                     test::TemporaryDirectory(fastFileSystem())};
+    test::TemporaryDirectory folders[loopsAtOnce] = {test::TemporaryDirectory(fastStateFileSystem()),
+                                                     test::TemporaryDirectory(fastStateFileSystem()),
+                                                     test::TemporaryDirectory(fastStateFileSystem())};
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         long lastReported[loopsAtOnce] = {};

@@ -35,7 +35,7 @@ Task<void> waitingForGood()
     co_await sleepFor(std::chrono::hours(1000));
 }
 
-brisane::Image grey(int value, int width = 64, int height = 48)
+brisane::Image greyDenoiseImage(int value, int width = 64, int height = 48)
 {
     return brisane::makeImage(cv::Mat(height, width, CV_16UC3, cv::Scalar(value, value, value)),
                               brisane::ColorSpace::sRGB());
@@ -67,7 +67,7 @@ struct DenoiseBench {
     WorkspaceModel* model = nullptr;
     brisane::Uuid frame;
     Spots spots = {donor(0.3), donor(0.6)};
-    brisane::Image source = grey(1000);
+    brisane::Image source = greyDenoiseImage(1000);
 
     explicit DenoiseBench(bool denoiseRuntime = true)
     {
@@ -86,7 +86,7 @@ struct DenoiseBench {
         });
     }
     // The cache of a size made for `cachedSpots` (the spots before the edit).
-    void cache(bool full, const Spots& cachedSpots, brisane::Image image = grey(1500))
+    void cache(bool full, const Spots& cachedSpots, brisane::Image image = greyDenoiseImage(1500))
     {
         WorkspaceModel::SpotsImageCache entry{frame, cachedSpots, std::move(image)};
         if (full)
@@ -153,14 +153,14 @@ TEST(PreviewDenoiseTasks, ALocalUpdateCandidateNeedsTheFramesCacheOfTheSameSizeF
     };
     const Spots two = {donor(0.3), donor(0.6)};
     const Row rows[] = {
-        {"nothing cached", true, std::nullopt, false, grey(1500), {donor(0.3)}, 0},
-        {"another frame's cache", true, true, true, grey(1500), {donor(0.3)}, 0},
-        {"another pixel size", true, true, false, grey(1500, 32, 24), {donor(0.3)}, 0},
-        {"the cache already fits the spots", true, true, false, grey(1500), two, 0},
-        {"only the other size cached", false, true, false, grey(1500), {donor(0.3)}, 0},
-        {"one spot appended, full size", true, true, false, grey(1500), {donor(0.3)}, 1},
-        {"one spot appended, proxy", false, false, false, grey(1500), {donor(0.3)}, 1},
-        {"a spot changed in the middle", true, true, false, grey(1500), {donor(0.4), donor(0.6)}, 4},
+        {"nothing cached", true, std::nullopt, false, greyDenoiseImage(1500), {donor(0.3)}, 0},
+        {"another frame's cache", true, true, true, greyDenoiseImage(1500), {donor(0.3)}, 0},
+        {"another pixel size", true, true, false, greyDenoiseImage(1500, 32, 24), {donor(0.3)}, 0},
+        {"the cache already fits the spots", true, true, false, greyDenoiseImage(1500), two, 0},
+        {"only the other size cached", false, true, false, greyDenoiseImage(1500), {donor(0.3)}, 0},
+        {"one spot appended, full size", true, true, false, greyDenoiseImage(1500), {donor(0.3)}, 1},
+        {"one spot appended, proxy", false, false, false, greyDenoiseImage(1500), {donor(0.3)}, 1},
+        {"a spot changed in the middle", true, true, false, greyDenoiseImage(1500), {donor(0.4), donor(0.6)}, 4},
     };
     for (const Row& row : rows) {
         DenoiseBench denoise;
@@ -308,7 +308,7 @@ TEST(PreviewDenoiseTasks, TheFullTaskWaitsForTheProxyTaskRunningAtItsStartEvenOf
     model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
         jobs.back().recipe.denoiseAmount = 30;
     });
-    ASSERT_TRUE(model.startPreviewDenoise(other, {}, grey(900, 32, 24), false));
+    ASSERT_TRUE(model.startPreviewDenoise(other, {}, greyDenoiseImage(900, 32, 24), false));
     auto proxy = denoise.held(Kind::modelPass);
     EXPECT_FALSE(proxy->call().hasProgressHandler) << "the proxy reports no progress";
 
@@ -317,7 +317,7 @@ TEST(PreviewDenoiseTasks, TheFullTaskWaitsForTheProxyTaskRunningAtItsStartEvenOf
     EXPECT_EQ(denoise.bench.retouching->callCount(Kind::modelPass), 1) << "the full walk waits";
     EXPECT_FALSE(model.denoiseFullProgress());
 
-    proxy->succeed(grey(950, 32, 24));
+    proxy->succeed(greyDenoiseImage(950, 32, 24));
     auto full = denoise.held(Kind::modelPass);
     EXPECT_TRUE(full->call().source.isSameImage(denoise.source));
     EXPECT_EQ(full->call().pass, model.denoisePass().get());
@@ -344,7 +344,7 @@ TEST(PreviewDenoiseTasks, EachModeReportsToItsOwnProgress)
         call->report(0.6);
         ASSERT_TRUE(denoise.bench.scheduler.runUntil([&] { return target == 0.6; })) << row.label;
         EXPECT_FALSE(other) << row.label;
-        call->succeed(grey(1200));
+        call->succeed(greyDenoiseImage(1200));
         ASSERT_TRUE(denoise.settleTask(true)) << row.label;
         EXPECT_FALSE(target) << row.label;
         call->report(0.9);
@@ -357,7 +357,7 @@ TEST(PreviewDenoiseTasks, ALocalUpdateStartsFromTheCacheAndFallsBackOnlyWithoutT
 {
     for (bool brush : {false, true}) {
         DenoiseBench denoise;
-        const brisane::Image previous = grey(1500);
+        const brisane::Image previous = greyDenoiseImage(1500);
         denoise.cache(true, {donor(0.3)}, previous);
         if (brush)
             denoise.model->setActiveTool(Tool::brush);
@@ -430,7 +430,7 @@ TEST(PreviewDenoiseTasks, WhatARunsEndLeavesBehind)
         }
         denoise.bench.scheduler.runUntilIdle();
         test::RenderRequestCounter renders(model);
-        const brisane::Image output = grey(1234);
+        const brisane::Image output = greyDenoiseImage(1234);
         switch (row.outcome) {
         case Outcome::image: call->succeed(output); break;
         case Outcome::passRequiresFullPass:
@@ -485,7 +485,7 @@ TEST(PreviewDenoiseTasks, ASupersededRunLeavesItsSuccessorAndTheCachesAlone)
     EXPECT_EQ(model.denoiseFullProgress(), 0.0);
     EXPECT_FALSE(model.denoisedFullCache());
     EXPECT_FALSE(model.denoiseFullWalkFailure()) << "a cancelled run records nothing";
-    newer->succeed(grey(1300));
+    newer->succeed(greyDenoiseImage(1300));
     ASSERT_TRUE(denoise.settleTask(true));
     ASSERT_TRUE(model.denoisedFullCache());
     EXPECT_EQ(model.denoisedFullCache()->spots, denoise.spots);
@@ -527,7 +527,7 @@ TEST(PreviewDenoiseTasks, StoppingTheTasksCancelsThemInOrderAndKeepsCachesAndKey
     WorkspaceModel& model = *denoise.model;
     const brisane::Uuid other = denoise.bench.addFrame("/scans/b.tif");
     model.modifyJobs([](WorkspaceModel::FrameList& jobs) { jobs.back().recipe.denoiseAmount = 20; });
-    ASSERT_TRUE(model.startPreviewDenoise(other, {}, grey(900, 32, 24), false));
+    ASSERT_TRUE(model.startPreviewDenoise(other, {}, greyDenoiseImage(900, 32, 24), false));
     ASSERT_TRUE(denoise.start(true));
     model.setSharpenFullTask(WorkspaceModel::SharpenTaskRecord{{denoise.frame, {}, 0, true, {}}, model.denoiseProxyTask()->task});
     model.setSharpenFullProgress(0.5);

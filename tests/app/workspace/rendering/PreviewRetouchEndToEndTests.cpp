@@ -21,8 +21,8 @@
 #include "app/workspace/services/LibraryServices.h"
 #include "support/Gate.h"
 #include "support/workspace/CountingRetouching.h"
-#include "support/workspace/RunUntilHeld.h"
 #include "support/workspace/ModelTestBench.h"
+#include "support/workspace/RunUntilHeld.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 using Spots = std::vector<brisane::HealSpot>;
 
-brisane::HealSpot donorAt(double x, double y)
+brisane::HealSpot retouchDonorAt(double x, double y)
 {
     brisane::HealSpot spot;
     spot.x = x;
@@ -198,12 +198,12 @@ TEST(PreviewRetouchEndToEnd, AFullSizeDenoiseEndingDuringTheProxyBlendIsBlendedN
 
 TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAll)
 {
-    const brisane::HealSpot first = donorAt(0.3, 0.55);
+    const brisane::HealSpot first = retouchDonorAt(0.3, 0.55);
     RealRetouchingFrame real([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots = {first}; });
     ASSERT_EQ(real.retouching->bakes(), std::vector<Spots>{{first}});
     ASSERT_TRUE(real.model->healedFullCache());
 
-    const brisane::HealSpot second = donorAt(0.75, 0.55);
+    const brisane::HealSpot second = retouchDonorAt(0.75, 0.55);
     real.edit([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots.push_back(second); });
     ASSERT_EQ(real.retouching->bakes().size(), 2u);
     EXPECT_EQ(real.retouching->bakes().back(), Spots{second}) << "only the appended spot is baked";
@@ -218,7 +218,7 @@ TEST(PreviewRetouchEndToEnd, AnAppendedSpotIsBakedAloneAndAnEditedOneBakesThemAl
 
 TEST(PreviewRetouchEndToEnd, ASpotAddedToADenoisedFrameIsDenoisedByALocalUpdateOfTheCachedOutput)
 {
-    const brisane::HealSpot first = donorAt(0.3, 0.55);
+    const brisane::HealSpot first = retouchDonorAt(0.3, 0.55);
     RealRetouchingFrame real([&](brisane::NegativeConversionRecipe& recipe) {
         recipe.spots = {first};
         recipe.denoiseAmount = 50;
@@ -227,7 +227,7 @@ TEST(PreviewRetouchEndToEnd, ASpotAddedToADenoisedFrameIsDenoisedByALocalUpdateO
     const brisane::Image walked = real.model->denoisedFullCache()->image;
     const int passes = real.retouching->modelPasses();
 
-    const brisane::HealSpot second = donorAt(0.75, 0.55);
+    const brisane::HealSpot second = retouchDonorAt(0.75, 0.55);
     real.edit([&](brisane::NegativeConversionRecipe& recipe) { recipe.spots.push_back(second); });
     ASSERT_TRUE(real.model->denoisedFullCache());
     EXPECT_EQ(real.model->denoisedFullCache()->spots, (Spots{first, second}));

@@ -17,7 +17,7 @@ namespace {
 
 using Kind = test::FakeRetouching::Kind;
 
-brisane::Image grey(int value)
+brisane::Image greySharpeningImage(int value)
 {
     return brisane::makeImage(cv::Mat(200, 300, CV_16UC3, cv::Scalar(value, value, value)), brisane::ColorSpace::sRGB());
 }
@@ -32,7 +32,7 @@ struct SharpenedFrame {
         bench.retouchModels->sharpenRuntime = test::makeIdleTileRuntime("nafnet-test");
         bench.retouching->holdCalls = true;
         model = &bench.makeModel();
-        bench.imageLoader->setImage("/scans/a.tif", grey(1000));
+        bench.imageLoader->setImage("/scans/a.tif", greySharpeningImage(1000));
         frame = bench.addFrame("/scans/a.tif");
         model->modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs.back().recipe.sharpenAmount = sharpenAmount; });
         model->setActiveJobID(frame);
@@ -56,9 +56,9 @@ TEST(RenderBehindSharpening, TheUnsharpenedRenderYieldsToTheRunningSharpenRunAnd
     sharpened.settle();
     EXPECT_TRUE(sharpened.lastRenderBehindOtherWork()) << "rendered while the sharpen run maps its positive";
 
-    positive->succeed(grey(2000));
-    sharpened.bench.retouching->waitForCall(sharpened.bench.scheduler, Kind::modelPass)->succeed(grey(2100));
-    sharpened.bench.retouching->waitForCall(sharpened.bench.scheduler, Kind::sharpenedNegative)->succeed(grey(1100));
+    positive->succeed(greySharpeningImage(2000));
+    sharpened.bench.retouching->waitForCall(sharpened.bench.scheduler, Kind::modelPass)->succeed(greySharpeningImage(2100));
+    sharpened.bench.retouching->waitForCall(sharpened.bench.scheduler, Kind::sharpenedNegative)->succeed(greySharpeningImage(1100));
     ASSERT_TRUE(sharpened.bench.scheduler.runUntil([&] { return sharpened.renders() == 2; }));
     sharpened.settle();
     EXPECT_FALSE(sharpened.lastRenderBehindOtherWork()) << "the sharpened preview, with no run beside it";

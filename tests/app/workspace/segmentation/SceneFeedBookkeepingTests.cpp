@@ -18,6 +18,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "app/workspace/segmentation/SemanticMaskCurrency.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel {
@@ -28,16 +29,8 @@ using brisane::MaskKind;
 using M = WorkspaceModel;
 using Key = EditorSegmentationKey;
 
-Task<void> waitForAnHour()
-{
-    co_await sleepFor(1h);
-}
-
-Task<SceneAnalysisResult> analyseForAnHour()
-{
-    co_await sleepFor(1h);
-    co_return SceneAnalysisResult{};
-}
+using test::waitForAnHour;
+using test::analyseForAnHour;
 
 brisane::Image grayMask()
 {

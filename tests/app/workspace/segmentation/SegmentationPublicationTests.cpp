@@ -12,6 +12,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/segmentation/SegmentationResult.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "SegmentationPassFixtures.h"
 
@@ -24,11 +25,7 @@ using M = WorkspaceModel;
 using Key = EditorSegmentationKey;
 using Outcome = EditorSegmentationOutcome;
 
-Task<SceneAnalysisResult> analyseForAnHour()
-{
-    co_await sleepFor(1h);
-    co_return SceneAnalysisResult{};
-}
+using test::analyseForAnHour;
 
 const Key subject{MaskKind::subject, {}};
 const Key sky{MaskKind::sky, {}};

@@ -20,9 +20,10 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "support/Gate.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
-#include "support/workspace/RunUntilHeld.h"
 #include "support/workspace/RenderRequestCounter.h"
+#include "support/workspace/RunUntilHeld.h"
 #include "SegmentationPassFixtures.h"
 
 namespace quessel::test {
@@ -62,11 +63,7 @@ Key keyOf(MaskKind kind)
     return Key::forComponent(componentOf(kind, 99));
 }
 
-Task<SceneAnalysisResult> analyseForAnHour()
-{
-    co_await sleepFor(1h);
-    co_return SceneAnalysisResult{};
-}
+using test::analyseForAnHour;
 
 class SegmentationRequestTest : public testing::Test {
 protected:
