@@ -26,9 +26,9 @@ namespace {
 constexpr int tileSide = 96;
 constexpr std::size_t tileValues = 3 * tileSide * tileSide;
 
-std::shared_ptr<MLTileRuntime> runtimeOf(const char* fixture, int tileSide = tileSide)
+std::shared_ptr<MLTileRuntime> runtimeOf(const char* fixture, int side = tileSide)
 {
-    return MLTileRuntime::make(fixturePath(std::string("onnx/") + fixture), "test-1", tileSide);
+    return MLTileRuntime::make(fixturePath(std::string("onnx/") + fixture), "test-1", side);
 }
 
 std::vector<float> ramp(std::size_t count, float step = 1e-5f)
