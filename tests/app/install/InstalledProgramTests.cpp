@@ -76,8 +76,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(prefix_.isValid());
+        // Every install rule is in the default component; naming it keeps the build's own
+        // install_manifest.txt (the record of a real install) from being written over.
         const ToolRun install = runTool(QStringLiteral(QUESSEL_CMAKE),
-                                        {"--install", QStringLiteral(QUESSEL_BUILD_FOLDER), "--prefix", prefix_.path()});
+                                        {"--install", QStringLiteral(QUESSEL_BUILD_FOLDER), "--prefix", prefix_.path(),
+                                         "--component", "Unspecified"});
         ASSERT_EQ(install.status, 0) << install.output;
     }
 

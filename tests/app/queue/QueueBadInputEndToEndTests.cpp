@@ -25,6 +25,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -35,11 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = WorkspaceModel::WorkspaceRestorePhase;
 
-template <typename T>
-Task<void> keepResult(Task<T> task, std::optional<T>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 // The first `size` bytes of `from`, written to `to`: a TIFF whose strips end early.
 void writeTruncatedCopy(const fs::path& from, const fs::path& to, std::size_t size)

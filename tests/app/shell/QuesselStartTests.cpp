@@ -278,6 +278,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray path = QFile::encodeName(socket);
+        if (std::size_t(path.size()) >= sizeof address.sun_path)
+            return;  // no connection: the count says so
         std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()) + 1);
         for (int tries = 0; int(descriptors_.size()) < count && tries < 100 * count; ++tries) {
             const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -369,6 +371,7 @@ TEST(QuesselStart, IdleConnectionsLeaveAHandOverWorkingAndTheProgramIdle)
     IdleConnections idle(home.filePath(".local/share/Quessel/WorkspaceState.socket"), 300);
     EXPECT_GE(idle.count(), 200);
     const double before = cpuSecondsOf(pid);
+    ASSERT_GE(before, 0) << "the program's processor time can be read";
     QThread::msleep(2000);
     EXPECT_LT(cpuSecondsOf(pid) - before, 0.5) << "idle, not spinning on the idle connections";
 

@@ -14,6 +14,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "support/Gate.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/RunUntilHeld.h"
 
@@ -190,7 +191,7 @@ TEST_F(PreviewRenderingTest, TheQuietPointLeavesTheThumbnailAloneWhenThePreviewI
 TEST_F(PreviewRenderingTest, RequestsWithoutAnActiveFrameOrWhileQuitting)
 {
     // No active frame, no pass: the cycle is cancelled and everything pending goes.
-    Task<void> waiting = model().tasks().start([]() -> Task<void> { co_await sleepFor(1h); }());
+    Task<void> waiting = model().tasks().start(test::waitForAnHour());
     model().setRenderTask(waiting);
     model().setParkedQuietPoint(a);
     model().setPendingRenderRequest(WorkspaceModel::PendingRenderRequest{a, true});

@@ -299,20 +299,8 @@ std::filesystem::path FakeExporter::writeDNG(const brisane::Image& image, const 
 
 void FakeExporter::checkDestinationFolder(const std::filesystem::path& folder)
 {
-    {
-        std::lock_guard lock(mutex_);
-        checkedFolders_.push_back(folder);
-    }
     if (next)
         next->checkDestinationFolder(folder);
-    else if (folderFailure)
-        std::rethrow_exception(folderFailure);
-}
-
-std::vector<std::filesystem::path> FakeExporter::checkedFolders() const
-{
-    std::lock_guard lock(mutex_);
-    return checkedFolders_;
 }
 
 // --- FakeRetouchModels ---

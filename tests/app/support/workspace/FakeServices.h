@@ -287,14 +287,11 @@ public:
     std::filesystem::path writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
                                    const std::filesystem::path& destinationFolder,
                                    const DNGExportOptions& options) override;
-    // Asks `next` when set; otherwise throws `folderFailure` when set.
+    // Asks `next` when set; every folder passes otherwise.
     void checkDestinationFolder(const std::filesystem::path& folder) override;
-    std::exception_ptr folderFailure;
-    std::vector<std::filesystem::path> checkedFolders() const;
 
 private:
     void record(const Call& call);
-    std::vector<std::filesystem::path> checkedFolders_;
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
 };

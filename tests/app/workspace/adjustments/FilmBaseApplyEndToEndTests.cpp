@@ -18,6 +18,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -28,10 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using brisane::FilmType;
 
-Task<void> keepResult(Task<bool> task, std::optional<bool>& result)
-{
-    result = co_await task;
-}
+using test::keepResult;
 
 TEST(FilmBaseApplyEndToEnd, ABaseSavedOnOneFrameIsAppliedToTheRollAndTheOtherFilmTypeIsSkipped)
 {

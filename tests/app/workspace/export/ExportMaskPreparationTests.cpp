@@ -30,6 +30,7 @@
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "app/workspace/segmentation/SharedSceneAnalysis.h"
 #include "support/Gate.h"
+#include "support/workspace/LongTasks.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 #include "support/workspace/RunUntilHeld.h"
@@ -64,12 +65,6 @@ brisane::MaskComponent personWithHair()
     component.personRegions = {brisane::PersonRegion::hair};
     component.personModelVersion = std::string(brisane::PersonRegionSemantics::modelVersion);
     return component;
-}
-
-Task<SceneAnalysisResult> analyseForAnHour()
-{
-    co_await sleepFor(std::chrono::hours(1));
-    co_return SceneAnalysisResult{};
 }
 
 // Where a preparation waits: the scale-down of the scan, the automatic positive, the lane.
