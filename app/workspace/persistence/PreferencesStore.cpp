@@ -141,6 +141,8 @@ PreferencesStore::LoadOutcome PreferencesStore::load()
             writesFile_ = true;
             return NoFile{};
         }
+        if (isResourceExhaustion(error.code()))
+            return KeptUnreadable{*file_};  // the file may be good: left where it is, never written
     } catch (const brisane::JsonError&) {
     } catch (const std::bad_alloc&) {
         return KeptUnreadable{*file_};  // the file may be good: left where it is, never written

@@ -187,6 +187,8 @@ void QueueThumbnailAnalysisStore::loadOnQueue()
         text = brisane::atomicfile::readFile(*url_, maximumFileSize);
     } catch (const fs::filesystem_error&) {
         return;  // no file yet, or none that can be read: start empty, nothing to replace
+    } catch (const std::bad_alloc&) {
+        return;  // no memory for it now: start empty, the file is replaced by the next write
     }
     std::map<std::string, Entry> read;
     try {

@@ -11,13 +11,12 @@
 #include "app/workspace/PipelineHelpers.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PersistedWorkspaceJob.h"
+#include "app/workspace/persistence/UnreadableFileAlert.h"
 #include "app/workspace/ports/ModelHost.h"
 
 namespace quessel {
 
 namespace {
-
-constexpr std::size_t showKeptFileButton = 1;
 
 std::vector<std::string> namedPeople(const std::optional<std::vector<PersistedPersonLabel>>& labels)
 {
@@ -117,15 +116,9 @@ Task<void> WorkspaceModel::showUnreadableWorkspaceAlert(std::filesystem::path or
         state_->unreadableWorkspaceAlertPresenter(kept);
         co_return;
     }
-    ModelHost::Alert alert;
-    alert.style = ModelHost::AlertStyle::warning;
-    alert.message = "Quessel could not read its saved workspace";
-    alert.informativeText = unreadableWorkspaceText(kept);
-    alert.buttons = {{"OK", "Close this message and keep working"},
-                     {"Show in File Manager", "Show the kept workspace file in File Manager"}};
-    Answer<std::size_t> chosen = environment_->host->runAlert(std::move(alert));
-    if (co_await chosen == showKeptFileButton)
-        environment_->host->revealInFileManager({kept.value_or(original)});
+    UnreadableStoredFile file{"workspace", std::move(original), kept};
+    std::string text = unreadableWorkspaceText(kept);
+    co_await alertUnreadableFile(environment_->host, std::move(file), std::move(text));
 }
 
 Task<void> WorkspaceModel::announceNewerWorkspace()

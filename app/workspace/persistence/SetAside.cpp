@@ -29,6 +29,12 @@ std::string setAsideName(std::string_view base, std::string_view stamp, int numb
     return name + std::string(extension);
 }
 
+bool isResourceExhaustion(const std::error_code& code)
+{
+    return code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system ||
+           code == std::errc::not_enough_memory || code == std::errc::no_buffer_space;
+}
+
 std::optional<fs::path> setAsideUnreadableFile(const fs::path& file, std::chrono::system_clock::time_point now)
 {
     const std::string stamp = setAsideStamp(now);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quessel {
 
@@ -22,6 +23,10 @@ std::string setAsideStamp(std::chrono::system_clock::time_point instant);
 // base + ".unreadable-" + stamp, then "-" + number for the second name on, then extension:
 // ("WorkspaceState", stamp, 2, ".json") → "WorkspaceState.unreadable-20240305-235958-2.json".
 std::string setAsideName(std::string_view base, std::string_view stamp, int number, std::string_view extension = {});
+
+// Whether a failure to read a stored file says nothing about the file itself (no descriptor or
+// memory was left): another attempt may well read it, so such a file is never set aside.
+bool isResourceExhaustion(const std::error_code& code);
 
 // Moves `file` aside in its folder, never replacing anything: "<stem>.unreadable-<stamp>.<ext>"
 // with the stamp of `now`, numbered 2 to setAsideNameLimit while names are taken. Answers the

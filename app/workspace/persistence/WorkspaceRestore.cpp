@@ -16,7 +16,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PortQueueCall.h"
 #include "app/workspace/persistence/RestoredWorkspace.h"
-#include "app/workspace/persistence/UnreadablePreferencesAlert.h"
+#include "app/workspace/persistence/UnreadableFileAlert.h"
 #include "app/workspace/persistence/WorkspaceFileRemoval.h"
 #include "app/workspace/ports/BookmarksPort.h"
 #include "app/workspace/ports/ThumbnailAnalysisStorePort.h"

@@ -24,13 +24,6 @@ bool isNoSuchFile(const std::error_code& code)
     return code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory;
 }
 
-// Failures that say nothing about the file: another attempt may well read it.
-bool isResourceExhaustion(const std::error_code& code)
-{
-    return code == std::errc::too_many_files_open || code == std::errc::too_many_files_open_in_system ||
-           code == std::errc::not_enough_memory || code == std::errc::no_buffer_space;
-}
-
 // Every job readable as a job: the state itself.
 std::optional<WorkspaceStateStore::State> readStrictly(const JsonValue& document)
 {

@@ -222,6 +222,30 @@ TEST_F(PreferencesStoreTest, AnUnreadableFileThatCannotBeSetAsideIsNeverWritten)
     EXPECT_EQ(filesIn(file.parent_path()), 1u);
 }
 
+// A read that failed for want of descriptors or memory says nothing about the file: a good
+// file is neither set aside nor overwritten by this run's values.
+TEST_F(PreferencesStoreTest, AReadThatRanOutOfResourcesLeavesAGoodFileAlone)
+{
+    fs::create_directories(file.parent_path());
+    open()->set("textSize", std::string("large"));
+    const std::string saved = readFile(file);
+    for (int error : {EMFILE, ENFILE, ENOMEM, ENOBUFS}) {
+        SCOPED_TRACE(error);
+        std::unique_ptr<PreferencesStore> store;
+        {
+            brisane::atomicfile::InjectedFault outOfResources(brisane::atomicfile::FaultPoint::open, error);
+            store = open();
+        }
+        EXPECT_EQ(store->loadOutcome(), PreferencesStore::LoadOutcome(PreferencesStore::KeptUnreadable{file}));
+        store->set("textSize", std::string("small"));
+        EXPECT_FALSE(store->flush());
+        store.reset();
+        EXPECT_EQ(readFile(file), saved);
+        EXPECT_EQ(filesIn(file.parent_path()), 1u);
+    }
+    EXPECT_EQ(open()->string("textSize"), "large");
+}
+
 TEST_F(PreferencesStoreTest, AFailedWriteKeepsThePreviousFileAndTheNextFlushWritesAgain)
 {
     auto store = open();

@@ -1,4 +1,4 @@
-#include "app/workspace/persistence/UnreadablePreferencesAlert.h"
+#include "app/workspace/persistence/UnreadableFileAlert.h"
 
 #include <string>
 #include <utility>
@@ -25,20 +25,27 @@ std::string unreadablePreferencesText(const std::optional<std::filesystem::path>
 
 }  // namespace
 
+Task<void> alertUnreadableFile(std::shared_ptr<ModelHost> host, UnreadableStoredFile file, std::string informativeText)
+{
+    ModelHost::Alert alert;
+    alert.style = ModelHost::AlertStyle::warning;
+    alert.message = "Quessel could not read its saved " + file.kind;
+    alert.informativeText = std::move(informativeText);
+    alert.buttons = {{"OK", "Close this message and keep working"},
+                     {"Show in File Manager", "Show the kept " + file.kind + " file in File Manager"}};
+    Answer<std::size_t> chosen = host->runAlert(std::move(alert));
+    if (co_await chosen == showKeptFileButton)
+        host->revealInFileManager({file.kept.value_or(file.original)});
+}
+
 Task<void> tellUnreadablePreferences(std::shared_ptr<ModelHost> host, std::shared_ptr<const PreferencesPort> preferences)
 {
     const std::optional<PreferencesPort::UnreadableFile> unreadable = preferences->unreadableFile();
     if (!unreadable)
         co_return;
-    ModelHost::Alert alert;
-    alert.style = ModelHost::AlertStyle::warning;
-    alert.message = "Quessel could not read its saved preferences";
-    alert.informativeText = unreadablePreferencesText(unreadable->kept);
-    alert.buttons = {{"OK", "Close this message and keep working"},
-                     {"Show in File Manager", "Show the kept preferences file in File Manager"}};
-    Answer<std::size_t> chosen = host->runAlert(std::move(alert));
-    if (co_await chosen == showKeptFileButton)
-        host->revealInFileManager({unreadable->kept.value_or(unreadable->original)});
+    UnreadableStoredFile file{"preferences", unreadable->original, unreadable->kept};
+    std::string text = unreadablePreferencesText(unreadable->kept);
+    co_await alertUnreadableFile(std::move(host), std::move(file), std::move(text));
 }
 
 }  // namespace quessel
