@@ -67,11 +67,7 @@ bool isCarriedExifTag(std::uint16_t tag)
         && tag != pixelYDimensionTag && tag != colorSpaceTag;
 }
 
-// A number of an Exiv2 value as a double; rationals are divided in double precision
-// (Exiv2's toFloat rounds to float). libtiff still keeps single EXIF rationals as floats, so
-// 1/125 may come out as a nearby fraction of the same value, such as 5368709/2147483648.
-// Unsigned rationals are read as they are stored: Exiv2's toRational turns them into signed
-// pairs, and a denominator of 2^31 or more (as libtiff itself writes) would become negative.
+// DateTime, DateTimeOriginal and DateTimeDigitized.
 bool isDateTag(const Exiv2::Exifdatum& datum)
 {
     return (datum.groupName() == "Image" && datum.tag() == dateTimeTag)
@@ -86,6 +82,11 @@ bool isCarriedDate(const Exiv2::Exifdatum& datum)
     return datum.typeId() == Exiv2::asciiString && isExifDateTime(datum.toString());
 }
 
+// A number of an Exiv2 value as a double; rationals are divided in double precision
+// (Exiv2's toFloat rounds to float). libtiff still keeps single EXIF rationals as floats, so
+// 1/125 may come out as a nearby fraction of the same value, such as 5368709/2147483648.
+// Unsigned rationals are read as they are stored: Exiv2's toRational turns them into signed
+// pairs, and a denominator of 2^31 or more (as libtiff itself writes) would become negative.
 double exactNumber(const Exiv2::Value& value, long i)
 {
     if (const auto* unsignedValue = dynamic_cast<const Exiv2::URationalValue*>(&value)) {
