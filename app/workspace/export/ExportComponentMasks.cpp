@@ -57,11 +57,13 @@ std::string statusReason(SemanticReplayStatus status)
 }
 
 // A stored people or object mask that cannot be used whatever the detector did: its provenance
-// or the region model it needs is missing.
+// or the region model it needs is missing, or it asks for regions the model does not make (its
+// bitmap would be empty, and the layer's adjustment silently dropped).
 bool refusesBeforeDetectorFailure(SemanticReplayStatus status)
 {
     return status == SemanticReplayStatus::missingOrUnknownProvenance
-        || status == SemanticReplayStatus::personRegionModelUnavailable;
+        || status == SemanticReplayStatus::personRegionModelUnavailable
+        || status == SemanticReplayStatus::unsupportedPersonRegion;
 }
 
 // A replay that could not find the stored instance again: its bitmap is empty or a guess, and an

@@ -262,6 +262,12 @@ TEST_F(ExportComponentMasksTest, PeopleMasksByTheirReplayStatusAndFit)
              p.cachedSemanticStatuses[c.id] = Status::missingOrUnknownProvenance;
          },
          prefix + " The stored mask provenance is missing or unsupported.", std::nullopt},
+        {"stored regions the model does not make refuse", faces,
+         [&](const auto& c, auto& p) {
+             p.pass.emplace();
+             p.pass->semantic[c.id] = replayOf(c, grayMask(0), Status::unsupportedPersonRegion, 0);
+         },
+         prefix + " One or more stored People regions are not supported by this model.", std::nullopt},
         {"a replay that matched nobody safely refuses even with a bitmap", plain,
          [&](const auto& c, auto& p) {
              p.pass.emplace();
