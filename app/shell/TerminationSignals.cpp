@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <system_error>
 
 #include <QSocketNotifier>
@@ -15,6 +17,12 @@ namespace quessel {
 namespace {
 
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t handledSignalCount = std::size(handledSignals);
+
+// What each signal did before the handler took it, put back when the handler goes. A signal the
+// program was started with ignored (SIGHUP under nohup, SIGINT for a job started in the
+// background) stays ignored.
+struct sigaction previousActions[handledSignalCount];
 
 // Shared with the handler, which may only touch lock-free atomics and make async-signal-safe
 // calls (write, sigaction, raise).
@@ -49,13 +57,10 @@ void onTerminationSignal(int signalNumber)
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void restoreDefaultActions()
+void restorePreviousActions()
 {
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    for (int signalNumber : handledSignals)
-        ::sigaction(signalNumber, &defaultAction, nullptr);
+    for (std::size_t i = 0; i < handledSignalCount; ++i)
+        ::sigaction(handledSignals[i], &previousActions[i], nullptr);
 }
 
 }  // namespace
@@ -78,10 +83,14 @@ TerminationSignals::TerminationSignals(QObject* parent)
     for (int signalNumber : handledSignals)
         sigaddset(&action.sa_mask, signalNumber);  // one handler at a time decides first or further
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : handledSignals) {
-        if (::sigaction(signalNumber, &action, nullptr) != 0) {
+    for (std::size_t i = 0; i < handledSignalCount; ++i)
+        ::sigaction(handledSignals[i], nullptr, &previousActions[i]);
+    for (std::size_t i = 0; i < handledSignalCount; ++i) {
+        if (previousActions[i].sa_handler == SIG_IGN)
+            continue;
+        if (::sigaction(handledSignals[i], &action, nullptr) != 0) {
             const int error = errno;
-            restoreDefaultActions();  // all or none: a half-installed set would swallow signals
+            restorePreviousActions();  // all or none: a half-installed set would swallow signals
             ::close(signalWriteEnd.exchange(-1));
             ::close(readEnd_);
             errno = error;
@@ -92,7 +101,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    restoreDefaultActions();
+    restorePreviousActions();
     notifier_->setEnabled(false);
     ::close(signalWriteEnd.exchange(-1));
     ::close(readEnd_);

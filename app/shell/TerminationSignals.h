@@ -11,15 +11,16 @@ namespace quessel {
 // are written and the hand-over socket is removed. The handler only writes the signal's number
 // to a socket pair; a notifier on the main thread reads it and emits quitRequested. A further
 // signal while that quit is under way ends the program at once, as the signal would by
-// default. One object per process, made on the main thread.
+// default. A signal ignored when the program started stays ignored. One object per process,
+// made on the main thread.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:
     // Installs the handlers. Throws std::system_error when the socket pair or a handler
-    // cannot be made (the signals then keep their default actions).
+    // cannot be made (the signals then keep the actions they had).
     explicit TerminationSignals(QObject* parent = nullptr);
-    ~TerminationSignals() override;  // the signals' default actions again
+    ~TerminationSignals() override;  // the signals' earlier actions again
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 

@@ -351,6 +351,25 @@ TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
     EXPECT_EQ(quessel.process().exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
 }
 
+// Started with SIGHUP ignored (as nohup starts a program), it keeps running when its terminal
+// closes, and still quits when asked.
+TEST(QuesselStart, ASignalIgnoredWhenTheProgramStartsStaysIgnored)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    Quessel quessel(throwawayEnvironment(home), {});  // inherits the ignored signal
+    ::sigaction(SIGHUP, &before, nullptr);
+    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+
+    ASSERT_EQ(::kill(pid_t(quessel.process().processId()), SIGHUP), 0);
+    EXPECT_FALSE(quessel.process().waitForFinished(500)) << "ended by an ignored signal";
+    EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
+}
+
 // Idle local connections to the hand-over socket, more than the program has descriptors for,
 // neither stop a later copy's hand-over nor make the program spin.
 TEST(QuesselStart, IdleConnectionsLeaveAHandOverWorkingAndTheProgramIdle)
