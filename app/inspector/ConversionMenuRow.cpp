@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/viewkit/DownChevron.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/LiteralTitle.h"
 
@@ -120,11 +121,8 @@ void ConversionPopupFace::paintEvent(QPaintEvent*)
     // The chevron, drawn as two strokes.
     const double side = 10 * s * 0.5;
     const QPointF centre(width() - 10 * s - side, height() / 2.0);
-    QPen stroke(foreground, 1.6 * s);
-    stroke.setCapStyle(Qt::RoundCap);
-    painter.setPen(stroke);
-    painter.drawLine(centre + QPointF(-side * 0.8, -side * 0.35), centre + QPointF(0, side * 0.45));
-    painter.drawLine(centre + QPointF(0, side * 0.45), centre + QPointF(side * 0.8, -side * 0.35));
+    drawDownChevron(painter, QRectF(centre.x() - side * 0.8, centre.y() - side * 0.35, side * 1.6, side * 0.8),
+                    foreground, 1.6 * s);
 }
 
 ConversionMenuRow::ConversionMenuRow(const QString& label, const QString& help, QWidget* parent)

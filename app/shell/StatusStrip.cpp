@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPainter>
@@ -52,15 +53,16 @@ int messageWidthOf(const StatusStripItem& item, int lineWidth, int percentWidth)
     return item.progress ? lineWidth - minimumGap - percentWidth : lineWidth;
 }
 
-}  // namespace
-
+// A card's message as it fits `width` on one line: whole when it fits; else its `shrinksFirst`
+// part (the frame's name, after the message's first word) shortened in the middle while the rest
+// stays whole; else cut at its end.
 QString fittedCardMessage(const StatusStripItem& item, const QFontMetrics& metrics, int width)
 {
     const QString message = QString::fromStdString(item.message);
     if (metrics.horizontalAdvance(message) <= width)
         return message;
     const QString shrinking = QString::fromStdString(item.shrinksFirst);
-    const qsizetype at = shrinking.isEmpty() ? -1 : message.indexOf(shrinking);
+    const qsizetype at = shrinking.isEmpty() ? -1 : message.indexOf(shrinking, message.indexOf(u' ') + 1);
     if (at >= 0) {
         const QString before = message.left(at);
         const QString after = message.mid(at + shrinking.size());
@@ -71,6 +73,8 @@ QString fittedCardMessage(const StatusStripItem& item, const QFontMetrics& metri
     }
     return metrics.elidedText(message, Qt::ElideRight, width);
 }
+
+}  // namespace
 
 StatusStrip::StatusStrip(WorkspaceModel& model, AppSettings& settings, QWidget* parent)
     : QWidget(parent)

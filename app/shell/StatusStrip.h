@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include <QFontMetrics>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -16,9 +15,6 @@ namespace quessel {
 class AppSettings;
 class WorkspaceModel;
 
-// A card's message as it fits `width` on one line: whole when it fits; else its `shrinksFirst`
-// part shortened in the middle while the rest stays whole; else cut at its end.
-QString fittedCardMessage(const StatusStripItem& item, const QFontMetrics& metrics, int width);
 enum class WorkspaceProperty : std::uint8_t;
 
 // The stack of progress cards and notices floating over the preview: each card is one line of

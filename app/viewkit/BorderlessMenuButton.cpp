@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/viewkit/DownChevron.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 
 namespace quessel {
 
@@ -50,7 +52,7 @@ double fontHeight(const QWidget& widget)
 QSize BorderlessMenuButton::sizeHint() const
 {
     const double h = fontHeight(*this);
-    double width = 2 * sidePadding * h + QFontMetricsF(font()).horizontalAdvance(text()) + (chevronGap + chevronWidth) * h;
+    double width = 2 * sidePadding * h + QFontMetricsF(font()).horizontalAdvance(shownButtonText(text())) + (chevronGap + chevronWidth) * h;
     if (!icon().isNull() && toolButtonStyle() != Qt::ToolButtonTextOnly)
         width += iconSize().width() + iconGap * h;
     const int height = std::max(QToolButton::sizeHint().height(), static_cast<int>(std::ceil(h * 1.4)));
@@ -94,15 +96,9 @@ void BorderlessMenuButton::paintEvent(QPaintEvent*)
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, std::max(0.0, chevron.left() - chevronGap * h - x), height()),
                      static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
-                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight,
+                     QFontMetricsF(font()).elidedText(shownButtonText(text()), Qt::ElideRight,
                                                       std::max(0.0, chevron.left() - chevronGap * h - x)));
-    // The chevron, two strokes meeting at the bottom.
-    QPen stroke(foreground, std::max(1.2, h * 0.09));
-    stroke.setCapStyle(Qt::RoundCap);
-    stroke.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(stroke);
-    const QPointF tip(chevron.center().x(), chevron.bottom());
-    painter.drawPolyline(QPolygonF({chevron.topLeft(), tip, chevron.topRight()}));
+    drawDownChevron(painter, chevron, foreground, std::max(1.2, h * 0.09));
 }
 
 QMenu& BorderlessMenuButton::rebuildMenu()

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/viewkit/DarkPalette.h"
+#include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
@@ -135,12 +136,8 @@ void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOption
     const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
     const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
     const QPointF centre = arrow.center();
-    QPen stroke(toQColor(*look.label), std::max(1.4, side * 0.18));
-    stroke.setCapStyle(Qt::RoundCap);
-    stroke.setJoinStyle(Qt::RoundJoin);
-    painter->setPen(stroke);
-    painter->drawPolyline(QPolygonF({centre + QPointF(-side / 2, -side / 4), centre + QPointF(0, side / 4),
-                                     centre + QPointF(side / 2, -side / 4)}));
+    drawDownChevron(*painter, QRectF(centre.x() - side / 2, centre.y() - side / 4, side, side / 2),
+                    toQColor(*look.label), std::max(1.4, side * 0.18));
     painter->restore();
 }
 
