@@ -215,6 +215,7 @@ TEST(ColorRunFolding, KeysLeaveOutWhatTheRunDoesNotRead)
     EXPECT_NE(frame(TableRun::frameTone, contrasty), frame(TableRun::frameTone, recipe));
     EXPECT_EQ(frame(TableRun::frameGrading, elsewhere), frame(TableRun::frameGrading, recipe));
     EXPECT_NE(frame(TableRun::frameGrading, graded), frame(TableRun::frameGrading, recipe));
+    EXPECT_EQ(frame(TableRun::frameGrading, contrasty), frame(TableRun::frameGrading, recipe));
     EXPECT_NE(frame(TableRun::frameGrading, recipe), frame(TableRun::frameTone, recipe));
     EXPECT_NE(ColorTableKey::ofFrame(TableRun::frameTone, recipe, false), frame(TableRun::frameTone, recipe));
 
@@ -232,6 +233,20 @@ TEST(ColorRunFolding, KeysLeaveOutWhatTheRunDoesNotRead)
     EXPECT_EQ(ofLayer(redrawn, false), ofLayer(layer, false));
     EXPECT_NE(ofLayer(paler, false), ofLayer(layer, false));
     EXPECT_NE(ofLayer(layer, true), ofLayer(layer, false));
+
+    // A layer's runs around its presence and dehaze: the tone run reads all but the wheels, the
+    // grading run the wheels alone; the whole run reads both.
+    MaskLayer tinted = layer;
+    tinted.gradeMidtonesAmount = 30;
+    MaskLayer tintedPaler = tinted;
+    tintedPaler.saturation = 27;
+    auto layerRun = [](TableRun run, const MaskLayer& l) { return ColorTableKey::ofLayer(run, l, true, false); };
+    EXPECT_EQ(layerRun(TableRun::layerTone, tinted), layerRun(TableRun::layerTone, layer));
+    EXPECT_NE(layerRun(TableRun::layerTone, paler), layerRun(TableRun::layerTone, layer));
+    EXPECT_EQ(layerRun(TableRun::layerGrading, tintedPaler), layerRun(TableRun::layerGrading, tinted));
+    EXPECT_NE(layerRun(TableRun::layerGrading, tinted), layerRun(TableRun::layerGrading, layer));
+    EXPECT_EQ(layerRun(TableRun::layerGrading, redrawn), layerRun(TableRun::layerGrading, layer));
+    EXPECT_NE(ofLayer(tinted, false), ofLayer(layer, false));
 }
 
 TEST(ColorRunFolding, TheMemoKeepsTheMostRecentlyUsedTables)
