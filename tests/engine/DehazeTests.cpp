@@ -514,6 +514,14 @@ TEST(DehazeApplication, DepthMapsErodeWithADiscAndBilinearPlacementMatchesTheTra
             for (int x = 0; x < 37; ++x)
                 ASSERT_EQ(maps.pixel(x, y)[0], kit.pixel(x, y)[0]) << x << ", " << y;
     }
+    // The dark channel of a run of point stages, computed band by band as the maps read it, gives
+    // the maps of the same channel held in memory, whatever the bands and threads.
+    const std::array<double, 3> airlight{0.9, 0.8, 0.7};
+    const RenderImage dark = normalizedDark(pattern, airlight);
+    const RenderImage held = imageFromBuffer(std::make_shared<PixelBuffer>(render(dark, pattern.extent())));
+    const PixelBuffer fromHeld = render(depthMaps(held, 2.5, 1.5), pattern.extent());
+    for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}})
+        EXPECT_TRUE(test::sameBits(render(depthMaps(dark, 2.5, 1.5), pattern.extent(), settings), fromHeld));
     // The proxy placed back: bit for bit the bilinear transform of the clamped proxy.
     auto small = std::make_shared<PixelBuffer>(render(pattern, pattern.extent()));
     const AffineTransform placement =
