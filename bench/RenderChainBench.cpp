@@ -31,6 +31,11 @@
 // after the frame's dehaze finds the image before it and its depth maps kept by the engine.
 // previewStages/oneThread/N break the preview down on one thread (see there).
 //   build/bench/RenderChainBench --benchmark_min_time=2
+// On a machine others load, compare cpuMsPerIteration rather than the wall time, best with the
+// bench held to one core (the renders of the dehaze and its evidence use every thread the
+// process may use, so previewHeavy/oneThread does not see them):
+//   taskset -c 0 build/bench/RenderChainBench --benchmark_filter='preview/2MP/heavy'
+// and profile a case the same way (perf record -F 2000 -g, then perf report --no-children).
 #include <sys/resource.h>
 
 #include <cmath>

@@ -4,28 +4,45 @@
 
 namespace brisane {
 
+namespace {
+
+// The colour grading wheels of a recipe or a layer (the same fields in both) into another.
+template <class Adjustments>
+void copyGradingWheels(const Adjustments& from, Adjustments& to)
+{
+    to.gradeShadowsHue = from.gradeShadowsHue;
+    to.gradeShadowsAmount = from.gradeShadowsAmount;
+    to.gradeMidtonesHue = from.gradeMidtonesHue;
+    to.gradeMidtonesAmount = from.gradeMidtonesAmount;
+    to.gradeHighlightsHue = from.gradeHighlightsHue;
+    to.gradeHighlightsAmount = from.gradeHighlightsAmount;
+    to.gradeGlobalHue = from.gradeGlobalHue;
+    to.gradeGlobalAmount = from.gradeGlobalAmount;
+    to.gradeBlending = from.gradeBlending;
+    to.gradeBalance = from.gradeBalance;
+}
+
+}  // namespace
+
+// A grading run reads the wheels alone: its key holds them in an otherwise neutral recipe or
+// layer, so a drag of any other slider (exposure, dehaze, a layer's saturation) finds the
+// grading table again instead of building it anew (65³ colours through the grading cube, some
+// 15 ms of processor time per render). The runs before it hold everything but the wheels.
 ColorTableKey ColorTableKey::ofFrame(Run run, const NegativeConversionRecipe& recipe, bool colour)
 {
     ColorTableKey key;
     key.run = run;
     key.colour = colour;
+    if (run == Run::frameGrading) {
+        copyGradingWheels(recipe, key.recipe.emplace());
+        return key;
+    }
     NegativeConversionRecipe& values = key.recipe.emplace(recipe);
     values.maskLayers.clear();
     values.maskCompounds.clear();
     values.spots.clear();
-    if (run == Run::frameTone) {
-        const NegativeConversionRecipe neutral;
-        values.gradeShadowsHue = neutral.gradeShadowsHue;
-        values.gradeShadowsAmount = neutral.gradeShadowsAmount;
-        values.gradeMidtonesHue = neutral.gradeMidtonesHue;
-        values.gradeMidtonesAmount = neutral.gradeMidtonesAmount;
-        values.gradeHighlightsHue = neutral.gradeHighlightsHue;
-        values.gradeHighlightsAmount = neutral.gradeHighlightsAmount;
-        values.gradeGlobalHue = neutral.gradeGlobalHue;
-        values.gradeGlobalAmount = neutral.gradeGlobalAmount;
-        values.gradeBlending = neutral.gradeBlending;
-        values.gradeBalance = neutral.gradeBalance;
-    }
+    if (run == Run::frameTone)
+        copyGradingWheels(NegativeConversionRecipe(), values);
     return key;
 }
 
@@ -35,10 +52,14 @@ ColorTableKey ColorTableKey::ofLayer(Run run, const MaskLayer& layer, bool colou
     key.run = run;
     key.colour = colour;
     key.identityStage = identityStage;
-    MaskLayer& values = key.layer.emplace(layer);
+    MaskLayer& values = run == Run::layerGrading ? key.layer.emplace() : key.layer.emplace(layer);
     values.components.clear();
     values.id = Uuid();
     values.name.clear();
+    if (run == Run::layerGrading)
+        copyGradingWheels(layer, values);
+    else if (run == Run::layerTone)
+        copyGradingWheels(MaskLayer(), values);
     return key;
 }
 

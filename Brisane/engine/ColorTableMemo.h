@@ -13,10 +13,10 @@
 namespace brisane {
 
 // What a folded run of colour stages computes: which run of the chain it is and every value its
-// stages read. Runs of the frame hold the recipe without its layers (and without the grading
-// wheels for the run before presence, which does not read them); runs of a layer hold the layer
-// without its mask components. Equal keys mean equal functions, so a re-render after a change
-// elsewhere in the recipe finds its tables again.
+// stages read. Runs of the frame hold the recipe without its layers, runs of a layer the layer
+// without its mask components; the grading runs hold the grading wheels alone, and the runs
+// before presence everything but the wheels (which they do not read). Equal keys mean equal
+// functions, so a re-render after a change elsewhere in the recipe finds its tables again.
 struct ColorTableKey {
     enum class Run : std::uint8_t {
         frameTone,     // the frame's colour stages from calibration to the tone curve

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include <jpeglib.h>
-#include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include "Brisane/io/BoundedRawFileStream.h"
+#include "Brisane/io/HeifLibrary.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/SourceFileTypes.h"
 
@@ -125,14 +125,18 @@ std::optional<Size> tiffSize(const std::filesystem::path& url)
 
 std::optional<Size> heifSize(const std::filesystem::path& url)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-    if (!context || heif_context_read_from_file(context.get(), url.c_str(), nullptr).code != heif_error_Ok)
+    const HeifLibrary* heif = HeifLibrary::shared();
+    if (!heif)
+        return std::nullopt;
+    std::unique_ptr<heif_context, decltype(HeifLibrary::heif_context_free)> context(heif->heif_context_alloc(),
+                                                                                   heif->heif_context_free);
+    if (!context || heif->heif_context_read_from_file(context.get(), url.c_str(), nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle)
+    if (heif->heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle)
         return std::nullopt;
-    const Size size{heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
-    heif_image_handle_release(handle);
+    const Size size{heif->heif_image_handle_get_width(handle), heif->heif_image_handle_get_height(handle)};
+    heif->heif_image_handle_release(handle);
     return size;
 }
 

@@ -6,25 +6,28 @@
 #include <memory>
 #include <vector>
 
-#include <libheif/heif.h>
 
 #include "Brisane/io/HeifItemStructure.h"
+#include "Brisane/io/HeifLibrary.h"
 
 namespace brisane {
 
 namespace {
 
 struct ContextFree {
-    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_context* context) const { HeifLibrary::shared()->heif_context_free(context); }
 };
 struct HandleRelease {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image_handle* handle) const { HeifLibrary::shared()->heif_image_handle_release(handle); }
 };
 struct ImageRelease {
-    void operator()(heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_image* image) const { HeifLibrary::shared()->heif_image_release(image); }
 };
 struct OptionsFree {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_decoding_options* options) const
+    {
+        HeifLibrary::shared()->heif_decoding_options_free(options);
+    }
 };
 
 [[noreturn]] void fail(const char* detail)
@@ -33,13 +36,14 @@ struct OptionsFree {
 }
 
 struct NclxFree {
-    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+    void operator()(heif_color_profile_nclx* nclx) const { HeifLibrary::shared()->heif_nclx_color_profile_free(nclx); }
 };
 
 std::optional<NamedColorSpace> declaredSpace(heif_image_handle* handle)
 {
+    const HeifLibrary* heif = HeifLibrary::shared();
     heif_color_profile_nclx* received = nullptr;
-    heif_error error = heif_image_handle_get_nclx_color_profile(handle, &received);
+    heif_error error = heif->heif_image_handle_get_nclx_color_profile(handle, &received);
     // libheif hands out the description together with an error when it names primaries it
     // does not know: it is ours to free either way.
     std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(received);
@@ -82,31 +86,35 @@ void refuseOversizedCanvas(std::span<const std::uint8_t> file, std::int64_t widt
 
 DecodedRaster decodeHeif(const std::filesystem::path& url)
 {
+    const HeifLibrary* heif = HeifLibrary::shared();
+    if (!heif)
+        fail("the HEIF library cannot be loaded");
     const std::vector<std::uint8_t> file = readWholeFile(url);
-    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    std::unique_ptr<heif_context, ContextFree> context(heif->heif_context_alloc());
     if (!context
-        || heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr).code
+        || heif->heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr).code
             != heif_error_Ok)
         fail("not a HEIF file");
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
+    if (heif->heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok || !rawHandle)
         fail("HEIF file without a primary image");
     std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
 
-    bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    bool alpha = heif->heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    bool deep = heif->heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
     int channels = alpha ? 4 : 3;
-    const int canvasWidth = heif_image_handle_get_width(handle.get());
-    const int canvasHeight = heif_image_handle_get_height(handle.get());
+    const int canvasWidth = heif->heif_image_handle_get_width(handle.get());
+    const int canvasHeight = heif->heif_image_handle_get_height(handle.get());
     requireSaneDecodeSize(canvasWidth, canvasHeight, channels, deep ? 2 : 1);
     refuseOversizedCanvas(file, canvasWidth, canvasHeight);
 
     DecodedRaster raster;
-    if (heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_not_present) {
-        std::size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
+    if (heif->heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_not_present) {
+        std::size_t size = heif->heif_image_handle_get_raw_color_profile_size(handle.get());
         if (size > 0) {
             raster.iccProfile.resize(size);
-            if (heif_image_handle_get_raw_color_profile(handle.get(), raster.iccProfile.data()).code != heif_error_Ok)
+            if (heif->heif_image_handle_get_raw_color_profile(handle.get(), raster.iccProfile.data()).code
+                != heif_error_Ok)
                 raster.iccProfile.clear();
         }
     }
@@ -114,17 +122,19 @@ DecodedRaster decodeHeif(const std::filesystem::path& url)
 
     heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif->heif_decoding_options_alloc());
     options->ignore_transformations = 0;  // rotation, mirroring and cropping of the file apply
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code != heif_error_Ok || !rawImage)
+    if (heif->heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code
+            != heif_error_Ok
+        || !rawImage)
         fail("damaged HEIF data");
     std::unique_ptr<heif_image, ImageRelease> image(rawImage);
 
-    int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int width = heif->heif_image_get_width(image.get(), heif_channel_interleaved);
+    int height = heif->heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const std::uint8_t* plane = heif->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || width <= 0 || height <= 0)
         fail("damaged HEIF data");
     requireSaneDecodeSize(width, height, channels, deep ? 2 : 1);
@@ -133,14 +143,14 @@ DecodedRaster decodeHeif(const std::filesystem::path& url)
                    static_cast<std::size_t>(stride));
     if (deep) {
         // High-bit-depth samples arrive in the low bits of 16-bit words: stretch to 0…65535.
-        int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+        int bits = heif->heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
         double maximum = bits > 0 && bits < 16 ? double((1 << bits) - 1) : 65535.0;
         stored.convertTo(raster.pixels, stored.type(), 65535.0 / maximum);
     } else {
         raster.pixels = stored.clone();
     }
     raster.alphaMode = !alpha ? AlphaMode::none
-        : heif_image_handle_is_premultiplied_alpha(handle.get()) ? AlphaMode::premultiplied
+        : heif->heif_image_handle_is_premultiplied_alpha(handle.get()) ? AlphaMode::premultiplied
                                                                   : AlphaMode::straight;
     raster.orientation = 1;  // libheif has already turned the picture
     return raster;

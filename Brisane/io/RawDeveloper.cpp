@@ -129,8 +129,8 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
-        if (demosaicking == RawDemosaicking::parallelBands)
-            processor->placeSlicesInRuns();
+        if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
+            processor->unpackPackedRowsInParallel();
         const auto& sizes = processor->imgdata.sizes;
         // The raw photosites and the four-channel working image must both fit the limits.
         requireSaneDecodeSize(sizes.raw_width, sizes.raw_height, 1, 2);

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <libraw/libraw_internal.h>
 
@@ -81,6 +85,72 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
         throw;
     }
     libRawJpegEnd(this, &header);
+}
+
+bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()
+{
+    libraw_decoder_info_t decoder{};
+    if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
+        || std::strcmp(decoder.decoder_name, "packed_dng_load_raw()") != 0)
+        return false;
+    const auto& unpacker = libraw_internal_data.unpacker_data;
+    const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    // Only one untiled strip of single-sample photosites, packed at less than 16 bits with no
+    // byte stuffing, and all of it in the file: LibRaw reports a short file as a data error.
+    const bool ordinaryPacking = unpacker.tiff_samples == 1 && unpacker.tiff_bps >= 8 && unpacker.tiff_bps < 16
+        && unpacker.zero_after_ff == 0 && unpacker.tile_width == INT_MAX && unpacker.tile_length == INT_MAX
+        && rawWidth > 0 && rawHeight > 0 && static_cast<long long>(rawWidth) * rawHeight < INT_MAX / 4
+        && input != nullptr && unpacker.data_offset >= 0;
+    if (!ordinaryPacking)
+        return false;
+    const long long rowBytes = (static_cast<long long>(rawWidth) * unpacker.tiff_bps + 7) / 8;
+    if (input->size() - unpacker.data_offset < rowBytes * rawHeight)
+        return false;
+    libRawLoading_ = load_raw;
+    load_raw = static_cast<void (LibRaw::*)()>(&SlicedJpegRawProcessor::loadPackedRows);
+    return true;
+}
+
+// LibRaw's packed DNG loading: each row starts on a byte of its own and holds raw_width
+// photosites of tiff_bps bits, most significant bit first; each value goes through the
+// linearisation curve. Row r begins r · ⌈raw_width · bits / 8⌉ bytes into the strip.
+void SlicedJpegRawProcessor::loadPackedRows()
+{
+    // LibRaw's unpack asks after the loading which decoder it used.
+    load_raw = libRawLoading_;
+    const auto& unpacker = libraw_internal_data.unpacker_data;
+    const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
+    const int bits = static_cast<int>(unpacker.tiff_bps);
+    const std::size_t rowBytes = (static_cast<std::size_t>(rawWidth) * static_cast<std::size_t>(bits) + 7) / 8;
+    // Eight bytes of slack: each value is taken from a 64-bit big-endian window.
+    std::vector<std::uint8_t> strip(rowBytes * static_cast<std::size_t>(rawHeight) + 8);
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    input->seek(unpacker.data_offset, SEEK_SET);
+    const std::size_t wanted = rowBytes * static_cast<std::size_t>(rawHeight);
+    if (static_cast<std::size_t>(input->read(strip.data(), 1, wanted)) != wanted) {
+        // Shorter than the file said a moment ago: LibRaw reads it and reports it as it does.
+        input->seek(unpacker.data_offset, SEEK_SET);
+        (this->*load_raw)();
+        return;
+    }
+    const std::uint16_t* curve = imgdata.color.curve;
+    std::uint16_t* raw = imgdata.rawdata.raw_image;
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    tbb::parallel_for(tbb::blocked_range<int>(0, rawHeight), [&](const tbb::blocked_range<int>& rows) {
+        for (int row = rows.begin(); row != rows.end(); ++row) {
+            const std::uint8_t* in = strip.data() + static_cast<std::size_t>(row) * rowBytes;
+            std::uint16_t* out = raw + static_cast<std::size_t>(row) * static_cast<std::size_t>(rawWidth);
+            std::size_t bit = 0;
+            for (int column = 0; column < rawWidth; ++column, bit += static_cast<std::size_t>(bits)) {
+                const std::uint8_t* at = in + bit / 8;
+                std::uint64_t window = 0;
+                for (int k = 0; k < 8; ++k)
+                    window = (window << 8) | at[k];
+                out[column] = curve[(window >> (64 - static_cast<int>(bit % 8) - bits)) & mask];
+            }
+        }
+    });
 }
 
 }  // namespace brisane

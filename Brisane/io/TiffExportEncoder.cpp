@@ -26,9 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Strips of about this many uncompressed bytes: small enough to spread a large image over
-// every processor, large enough that per-strip overhead and LZW's table resets stay small.
-constexpr std::size_t targetStripBytes = 512 * 1024;
+// Strips of about this many uncompressed bytes: small enough to spread even a small image over
+// every processor, large enough that per-strip overhead and LZW's table resets stay small. At
+// 512 KB a 0.24 MP positive made 3 strips and took 14–15 ms to write, at 128 KB 10–11 ms (a
+// 2 MP one 33–40 against 30–35 ms); the files differ by a few dozen bytes.
+constexpr std::size_t targetStripBytes = 128 * 1024;
 
 int quietHandler(TIFF*, void*, const char*, const char*, va_list)
 {

@@ -136,9 +136,20 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Inside the table: the first two; outside: extended range, partial coverage and NaN.
+    const float inf = std::numeric_limits<float>::infinity();
     std::vector<Rgba> pixels = {{0.2f, 0.4f, 0.6f, 1},  {1, 1, 1, 1},            {-0.05f, 0.3f, 0.5f, 1},
                                 {0.4f, 1.3f, 0.2f, 1},  {0.1f, 0.2f, 0.3f, 0.5f}, {nan, 0.5f, 0.5f, 1}};
     pixels.resize(std::size_t(largeWidth) * largeHeight, Rgba{0.5f, 0.5f, 0.5f, 1});
+    // A pixel alone outside in rows far apart (each in a band of its own), at each place of a
+    // group of four and through each channel: just above 1, alpha below 1, −0, infinity.
+    struct Outside {
+        int x, y;
+        Rgba pixel;
+    };
+    const Outside outside[] = {{10, 100, {0.5f, 0.5f, 1.0001f, 1}}, {17, 200, {0.2f, 0.2f, 0.2f, 0.999f}},
+                               {24, 300, {-0.0f, 0.5f, 0.5f, 1}},    {31, 400, {0.5f, inf, 0.5f, 1}}};
+    for (const Outside& o : outside)
+        pixels[std::size_t(o.y) * largeWidth + std::size_t(o.x)] = o.pixel;
     const RenderImage input = test::imageOf(largeWidth, largeHeight, pixels);
     const RenderImage exact = runRows()[0].stages(input);
     colorTableMemo().clear();
@@ -149,6 +160,11 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
     for (int i = 2; i < 6; ++i) {
         SCOPED_TRACE(i);
         const Rgba a = test::pixelAt(f, i, 0), b = test::pixelAt(e, i, 0);
+        EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << a.r << " " << b.r;
+    }
+    for (const Outside& o : outside) {
+        SCOPED_TRACE(o.y);
+        const Rgba a = test::pixelAt(f, o.x, o.y), b = test::pixelAt(e, o.x, o.y);
         EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << a.r << " " << b.r;
     }
     EXPECT_FALSE(folded.isSameImage(exact));
@@ -215,6 +231,7 @@ TEST(ColorRunFolding, KeysLeaveOutWhatTheRunDoesNotRead)
     EXPECT_NE(frame(TableRun::frameTone, contrasty), frame(TableRun::frameTone, recipe));
     EXPECT_EQ(frame(TableRun::frameGrading, elsewhere), frame(TableRun::frameGrading, recipe));
     EXPECT_NE(frame(TableRun::frameGrading, graded), frame(TableRun::frameGrading, recipe));
+    EXPECT_EQ(frame(TableRun::frameGrading, contrasty), frame(TableRun::frameGrading, recipe));
     EXPECT_NE(frame(TableRun::frameGrading, recipe), frame(TableRun::frameTone, recipe));
     EXPECT_NE(ColorTableKey::ofFrame(TableRun::frameTone, recipe, false), frame(TableRun::frameTone, recipe));
 
@@ -232,6 +249,20 @@ TEST(ColorRunFolding, KeysLeaveOutWhatTheRunDoesNotRead)
     EXPECT_EQ(ofLayer(redrawn, false), ofLayer(layer, false));
     EXPECT_NE(ofLayer(paler, false), ofLayer(layer, false));
     EXPECT_NE(ofLayer(layer, true), ofLayer(layer, false));
+
+    // A layer's runs around its presence and dehaze: the tone run reads all but the wheels, the
+    // grading run the wheels alone; the whole run reads both.
+    MaskLayer tinted = layer;
+    tinted.gradeMidtonesAmount = 30;
+    MaskLayer tintedPaler = tinted;
+    tintedPaler.saturation = 27;
+    auto layerRun = [](TableRun run, const MaskLayer& l) { return ColorTableKey::ofLayer(run, l, true, false); };
+    EXPECT_EQ(layerRun(TableRun::layerTone, tinted), layerRun(TableRun::layerTone, layer));
+    EXPECT_NE(layerRun(TableRun::layerTone, paler), layerRun(TableRun::layerTone, layer));
+    EXPECT_EQ(layerRun(TableRun::layerGrading, tintedPaler), layerRun(TableRun::layerGrading, tinted));
+    EXPECT_NE(layerRun(TableRun::layerGrading, tinted), layerRun(TableRun::layerGrading, layer));
+    EXPECT_EQ(layerRun(TableRun::layerGrading, redrawn), layerRun(TableRun::layerGrading, layer));
+    EXPECT_NE(ofLayer(tinted, false), ofLayer(layer, false));
 }
 
 TEST(ColorRunFolding, TheMemoKeepsTheMostRecentlyUsedTables)

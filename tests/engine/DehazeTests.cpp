@@ -115,6 +115,25 @@ TEST(DehazeEvidence, SlidingMinimumOverASquareCutAtTheBorders)
                                        3, 3, 1, 1, 1};
     EXPECT_EQ(DehazeEvaluator::slidingMinimum(values, 5, 3, 1), radiusOne);
     EXPECT_EQ(DehazeEvaluator::slidingMinimum(values, 5, 3, 9), std::vector<float>(15, 1));
+
+    // Against the minimum over each square itself, on sides that are and are not a multiple of
+    // the window, with radii from one to past the image.
+    const int width = 23, height = 17;
+    std::vector<float> field;
+    for (int i = 0; i < width * height; ++i)
+        field.push_back(float((i * 7919) % 101) / 100.0f);
+    for (int radius : {1, 2, 3, 5, 8, 30}) {
+        SCOPED_TRACE(radius);
+        const std::vector<float> minimised = DehazeEvaluator::slidingMinimum(field, width, height, radius);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float expected = field[std::size_t(y * width + x)];
+                for (int v = std::max(y - radius, 0); v <= std::min(y + radius, height - 1); ++v)
+                    for (int u = std::max(x - radius, 0); u <= std::min(x + radius, width - 1); ++u)
+                        expected = std::min(expected, field[std::size_t(v * width + u)]);
+                ASSERT_EQ(minimised[std::size_t(y * width + x)], expected) << x << ", " << y;
+            }
+    }
 }
 
 std::shared_ptr<PixelBuffer> analysisPixels(int width, int height, Rgba color)
@@ -514,6 +533,14 @@ TEST(DehazeApplication, DepthMapsErodeWithADiscAndBilinearPlacementMatchesTheTra
             for (int x = 0; x < 37; ++x)
                 ASSERT_EQ(maps.pixel(x, y)[0], kit.pixel(x, y)[0]) << x << ", " << y;
     }
+    // The dark channel of a run of point stages, computed band by band as the maps read it, gives
+    // the maps of the same channel held in memory, whatever the bands and threads.
+    const std::array<double, 3> airlight{0.9, 0.8, 0.7};
+    const RenderImage dark = normalizedDark(pattern, airlight);
+    const RenderImage held = imageFromBuffer(std::make_shared<PixelBuffer>(render(dark, pattern.extent())));
+    const PixelBuffer fromHeld = render(depthMaps(held, 2.5, 1.5), pattern.extent());
+    for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}})
+        EXPECT_TRUE(test::sameBits(render(depthMaps(dark, 2.5, 1.5), pattern.extent(), settings), fromHeld));
     // The proxy placed back: bit for bit the bilinear transform of the clamped proxy.
     auto small = std::make_shared<PixelBuffer>(render(pattern, pattern.extent()));
     const AffineTransform placement =

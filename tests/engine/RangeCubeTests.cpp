@@ -6,6 +6,8 @@
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineNumerics.h"
+#include "Brisane/engine/filters/ColorCube.h"
+#include "Brisane/engine/filters/SRGBToneCurves.h"
 #include "Brisane/engine/masks/RangeCubes.h"
 #include "Brisane/engine/masks/RangeLattice.h"
 #include "Brisane/engine/masks/RangeMaskBuilders.h"
@@ -200,6 +202,36 @@ TEST(RangeLattice, sameBytesWhateverTheNumberOfThreads)
     tbb::task_arena single(1);
     const RangeLattice serial = single.execute([&] { return buildRangeLattice(49, true, membership); });
     EXPECT_EQ(*parallel, *serial);
+}
+
+// The mask a lattice gives is the lattice's colour cube, bit for bit: inside the cube, on its
+// faces, outside it, for NaN and for partial coverage, in the four-pixel lanes and the single
+// pixels at a row's end (a width of 7).
+TEST(RangeLattice, maskIsTheLatticeColourCube)
+{
+    const int dimension = 17;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Rgba> pixels = {
+        {0.1f, 0.5f, 0.9f, 1},   {0.33f, 0.21f, 0.78f, 1}, {0, 0, 0, 1},         {1, 1, 1, 1},
+        {0.7f, 0.02f, 0.4f, 1},  {0.25f, 0.5f, 0.75f, 1},  {0.91f, 0.13f, 0.6f, 1},
+        {-0.2f, 0.4f, 1.7f, 1},  {nan, 0.3f, 0.3f, 1},     {0.2f, 0.1f, 0.15f, 0.5f}, {0, 0, 0, 0},
+        {0.4f, 0.45f, 0.5f, 1},  {0.05f, 0.95f, 0.5f, 0.25f}, {0.6f, 0.6f, 0.6f, 1},
+    };
+    const RenderImage image = test::imageOf(7, 2, pixels);
+    const PixelRect rect{1, 0, 5, 2};
+    // A membership with different values at every lattice point.
+    const RangeLattice lattice = buildRangeLattice(dimension, false, [](double r, double g, double b) {
+        return 0.5 + 0.45 * std::sin(7 * r + 3 * g) * std::cos(5 * b - 2 * g);
+    });
+    for (bool encoded : {false, true}) {
+        SCOPED_TRACE(encoded ? "encoded" : "linear");
+        const RenderImage lookedUp = encoded ? linearToSRGBToneCurve(image) : image;
+        const RenderImage cube =
+            colorCube(lookedUp, ColorCube{dimension, lattice, NamedColorSpace::linearSRGB}).cropped(rect);
+        const PixelRect all{0, 0, 7, 2};
+        EXPECT_TRUE(test::sameBits(render(applyRangeLattice(image, lattice, dimension, encoded, rect), all),
+                                   render(cube, all)));
+    }
 }
 
 TEST(RangeCubeMemo, keepsTwelveLeastRecentlyUsedOut)

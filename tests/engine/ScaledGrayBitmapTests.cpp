@@ -33,38 +33,57 @@ float expectedSample(const cv::Mat& bytes, double scaleX, double scaleY, int x, 
 }
 
 // A raster stretched over a frame gives every pixel its bilinear sample, whatever the bands,
-// the region asked for (away from the origin, past the raster's edges) or the threads.
+// the region asked for (away from the origin, past the raster's edges) or the threads: a raster
+// inked everywhere, and a mostly blank one (a brushed patch) with ink at a row's two ends, rows
+// inked at one place and blank rows, wider than a word of bytes.
 TEST(ScaledGrayBitmap, EveryPixelIsItsBilinearSampleInAnyBandsAndRegion)
 {
-    cv::Mat bytes(4, 5, CV_8UC1);
-    for (int r = 0; r < bytes.rows; ++r)
-        for (int c = 0; c < bytes.cols; ++c)
-            bytes.at<std::uint8_t>(r, c) = std::uint8_t((r * 61 + c * 37 + 11) % 256);
-    const Image bitmap = makeImage(bytes.clone(), ColorSpace::named(NamedColorSpace::linearGray));
-    const double scaleX = 3.0, scaleY = 2.5;
-    const PixelRect extent{0, 0, 15, 10};
-    const RenderImage stretched = scaledGrayBitmap(bitmap, scaleX, scaleY, extent);
+    cv::Mat inked(4, 5, CV_8UC1);
+    for (int r = 0; r < inked.rows; ++r)
+        for (int c = 0; c < inked.cols; ++c)
+            inked.at<std::uint8_t>(r, c) = std::uint8_t((r * 61 + c * 37 + 11) % 256);
+    cv::Mat patch(9, 21, CV_8UC1, cv::Scalar(0));
+    patch.at<std::uint8_t>(2, 0) = 255;
+    patch.at<std::uint8_t>(2, 20) = 90;
+    patch.at<std::uint8_t>(5, 9) = 200;
+    patch.at<std::uint8_t>(5, 10) = 17;
+    patch.at<std::uint8_t>(6, 10) = 128;
+    patch.at<std::uint8_t>(8, 17) = 1;
 
-    struct Case {
-        PixelRect region;
-        RenderSettings settings;
+    struct Raster {
+        const char* name;
+        cv::Mat bytes;
+        double scaleX, scaleY;
     };
-    const Case cases[] = {
-        {extent, {}},
-        {PixelRect{3, 2, 9, 7}, RenderSettings{1, 1, nullptr}},
-        {PixelRect{0, 0, 15, 10}, RenderSettings{4, 3, nullptr}},
-    };
-    for (const Case& c : cases) {
-        const PixelBuffer pixels = render(stretched, c.region, c.settings);
-        for (int y = c.region.y; y < c.region.maxY(); ++y)
-            for (int x = c.region.x; x < c.region.maxX(); ++x) {
-                const float* p = pixels.constBand().pixel(x, y);
-                const float expected = expectedSample(bytes, scaleX, scaleY, x, y);
-                ASSERT_EQ(p[0], expected) << x << ", " << y;
-                ASSERT_EQ(p[1], expected);
-                ASSERT_EQ(p[2], expected);
-                ASSERT_EQ(p[3], 1.0f);
-            }
+    const Raster rasters[] = {{"inked", inked, 3.0, 2.5}, {"patch", patch, 1.7, 2.2}};
+    for (const Raster& raster : rasters) {
+        SCOPED_TRACE(raster.name);
+        const Image bitmap = makeImage(raster.bytes.clone(), ColorSpace::named(NamedColorSpace::linearGray));
+        const PixelRect extent{0, 0, int(std::ceil(raster.bytes.cols * raster.scaleX)),
+                               int(std::ceil(raster.bytes.rows * raster.scaleY))};
+        const RenderImage stretched = scaledGrayBitmap(bitmap, raster.scaleX, raster.scaleY, extent);
+
+        struct Case {
+            PixelRect region;
+            RenderSettings settings;
+        };
+        const Case cases[] = {
+            {extent, {}},
+            {PixelRect{3, 2, 9, 7}, RenderSettings{1, 1, nullptr}},
+            {extent, RenderSettings{4, 3, nullptr}},
+        };
+        for (const Case& c : cases) {
+            const PixelBuffer pixels = render(stretched, c.region, c.settings);
+            for (int y = c.region.y; y < c.region.maxY(); ++y)
+                for (int x = c.region.x; x < c.region.maxX(); ++x) {
+                    const float* p = pixels.constBand().pixel(x, y);
+                    const float expected = expectedSample(raster.bytes, raster.scaleX, raster.scaleY, x, y);
+                    ASSERT_EQ(p[0], expected) << x << ", " << y;
+                    ASSERT_EQ(p[1], expected);
+                    ASSERT_EQ(p[2], expected);
+                    ASSERT_EQ(p[3], 1.0f);
+                }
+        }
     }
 }
 

@@ -242,7 +242,7 @@ void writeBayerDng(const std::filesystem::path& path, int width, int height, std
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, options.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 32803);  // colour filter array
@@ -277,7 +277,17 @@ void writeBayerDng(const std::filesystem::path& path, int width, int height, std
                 : options.photosites[index];
             row[static_cast<std::size_t>(x)] = x < darkColumns ? options.blackLevel : value;
         }
-        TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+        if (options.bitsPerSample == 16) {
+            TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+            continue;
+        }
+        std::vector<std::uint8_t> packed(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
+        std::size_t bit = 0;
+        for (std::uint16_t value : row)
+            for (int b = options.bitsPerSample - 1; b >= 0; --b, ++bit)
+                if ((value >> b) & 1)
+                    packed[bit / 8] = static_cast<std::uint8_t>(packed[bit / 8] | (0x80 >> (bit % 8)));
+        TIFFWriteScanline(tiff, packed.data(), static_cast<std::uint32_t>(y), 0);
     }
     TIFFClose(tiff);
 }

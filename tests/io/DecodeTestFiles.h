@@ -60,9 +60,12 @@ struct DngOptions {
     // XYZ (D65) → camera, row by row: by default XYZ → linear sRGB.
     std::array<float, 9> colorMatrix{3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
     // The visible frame within the photosites (top, left, bottom, right); all 0 writes none.
-    std::array<std::uint32_t, 4> activeArea{};
+    std::array<std::uint32_t, 4> activeArea{};    // Bits per photosite: below 16 the values are packed most significant bit first, each row
+    // starting on a byte of its own.
+    int bitsPerSample = 16;
 };
-// A Bayer (RGGB) linear DNG of 16-bit photosites, written with libtiff: `red`, `green` and
+// A Bayer (RGGB) linear DNG of uncompressed photosites (16 bits unless the options say
+// otherwise), written with libtiff: `red`, `green` and
 // `blue` are the photosite values of each colour (the same over the whole frame, except that
 // the left `darkColumns` columns are black), or `options.photosites` when given. Its camera space is linear sRGB (the colour
 // matrix is XYZ → linear sRGB), so a neutral stays neutral.

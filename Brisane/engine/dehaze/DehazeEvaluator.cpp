@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineNumerics.h"
@@ -28,22 +28,51 @@ void checkCancelled(const std::atomic<bool>* cancelled)
         throw CancellationError();
 }
 
-// One pass of the sliding minimum along `count` values `stride` apart, the window cut at the
-// ends: a queue of positions whose values increase from front to back.
-void minimumAlong(const float* in, float* out, int count, std::ptrdiff_t stride, int radius, std::deque<int>& queue)
+// The minimum of each window of 2 · radius + 1 lines (cut at the first and last line) of
+// `count` lines of `width` values `lineStride` apart, for all values of a line at once (van Herk
+// and Gil-Werman): the lines are taken in blocks of 2 · radius + 1; within a block the running
+// minimum from its first line on (`prefix`) and from its last line back (`suffix`); a window
+// reaches into at most two blocks and is the smaller of the suffix at its first line and the
+// prefix at its last, or, inside one block, the prefix (a window cut at the first line) or the
+// suffix (one cut at the last). Three comparisons per value whatever the radius, every line
+// read and written in order.
+void minimumOfLines(const float* in, float* out, int count, int width, std::ptrdiff_t lineStride,
+                    std::ptrdiff_t valueStride, int radius, std::vector<float>& prefix, std::vector<float>& suffix)
 {
-    queue.clear();
-    int next = 0;  // the next position to enter the window
-    for (int i = 0; i < count; ++i) {
-        const int last = std::min(i + radius, count - 1);
-        for (; next <= last; ++next) {
-            while (!queue.empty() && !(in[queue.back() * stride] < in[next * stride]))
-                queue.pop_back();
-            queue.push_back(next);
+    const std::size_t w = std::size_t(width);
+    prefix.resize(std::size_t(count) * w);
+    suffix.resize(std::size_t(count) * w);
+    auto line = [&](int k) { return in + k * lineStride; };
+    // dst = min(a, the line b) value by value.
+    auto smallerInto = [w, valueStride](float* dst, const float* a, const float* b) {
+        for (std::size_t x = 0; x < w; ++x)
+            dst[x] = std::min(a[x], b[std::ptrdiff_t(x) * valueStride]);
+    };
+    const int block = 2 * radius + 1;
+    for (int first = 0; first < count; first += block) {
+        const int end = std::min(first + block, count);
+        for (std::size_t x = 0; x < w; ++x)
+            prefix[std::size_t(first) * w + x] = line(first)[std::ptrdiff_t(x) * valueStride];
+        for (int k = first + 1; k < end; ++k)
+            smallerInto(&prefix[std::size_t(k) * w], &prefix[std::size_t(k - 1) * w], line(k));
+        for (std::size_t x = 0; x < w; ++x)
+            suffix[std::size_t(end - 1) * w + x] = line(end - 1)[std::ptrdiff_t(x) * valueStride];
+        for (int k = end - 2; k >= first; --k)
+            smallerInto(&suffix[std::size_t(k) * w], &suffix[std::size_t(k + 1) * w], line(k));
+    }
+    for (int k = 0; k < count; ++k) {
+        const int low = std::max(k - radius, 0), high = std::min(k + radius, count - 1);
+        float* dst = out + k * lineStride;
+        const float* a = &suffix[std::size_t(low) * w];
+        const float* b = &prefix[std::size_t(high) * w];
+        if (low / block == high / block) {
+            const float* whole = low % block == 0 ? b : a;
+            for (std::size_t x = 0; x < w; ++x)
+                dst[std::ptrdiff_t(x) * valueStride] = whole[x];
+        } else {
+            for (std::size_t x = 0; x < w; ++x)
+                dst[std::ptrdiff_t(x) * valueStride] = std::min(a[x], b[x]);
         }
-        while (queue.front() < i - radius)
-            queue.pop_front();
-        out[i * stride] = in[queue.front() * stride];
     }
 }
 
@@ -74,13 +103,14 @@ std::vector<float> slidingMinimum(const std::vector<float>& values, int width, i
 {
     if (radius <= 0 || width <= 0 || height <= 0)
         return values;
-    std::vector<float> rows(values.size()), result(values.size());
-    std::deque<int> queue;
-    for (int y = 0; y < height; ++y)
-        minimumAlong(values.data() + std::size_t(y) * std::size_t(width), rows.data() + std::size_t(y) * std::size_t(width),
-                     width, 1, radius, queue);
-    for (int x = 0; x < width; ++x)
-        minimumAlong(rows.data() + x, result.data() + x, height, width, radius, queue);
+    std::vector<float> rows(values.size()), result(values.size()), prefix, suffix;
+    // Along each row: the columns are the lines, one value each, the rows taken one at a time.
+    for (int y = 0; y < height; ++y) {
+        const std::size_t at = std::size_t(y) * std::size_t(width);
+        minimumOfLines(values.data() + at, rows.data() + at, width, 1, 1, 1, radius, prefix, suffix);
+    }
+    // Along the columns: the rows are the lines, all of a row at once.
+    minimumOfLines(rows.data(), result.data(), height, width, width, 1, radius, prefix, suffix);
     return result;
 }
 

@@ -45,8 +45,8 @@ AnalysisSize analysisSize(const PixelRect& extent);
 int evidenceErosionRadius(const AnalysisSize& size, double longSide, double detailScale);
 
 // The minimum over a square window of 2 · radius + 1 cut at the borders (rows first, then
-// columns, each with a queue of increasing values: a constant per value whatever the radius);
-// radius 0 or below returns the values.
+// columns, each from the running minima of blocks of the window's length: a constant per value
+// whatever the radius); radius 0 or below returns the values.
 std::vector<float> slidingMinimum(const std::vector<float>& values, int width, int height, int radius);
 
 // How many of `candidates` bright pixels give the airlight medians: the brightest quarter but at

@@ -161,13 +161,27 @@ public:
         return region.isEmpty() ? PixelRect{} : extent();
     }
 
+    // Only the dark channel's red is kept, as a plane: the four-channel dark channel is computed
+    // a band at a time into scratch and its red taken from there, instead of being held whole
+    // first (32 MB at 2 megapixels, written and read again on every change before the dehaze).
+    bool streamsInput(std::size_t) const override { return true; }
+
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
         const PixelRect& e = extent();
         Plane dark(e);
         context.forEachBand(e, [&](const PixelRect& band) {
+            ConstBand in = inputs[0];
+            std::vector<float> computed;
+            if (!in.data) {
+                const std::ptrdiff_t stride = std::ptrdiff_t(e.width) * 4;
+                computed.resize(std::size_t(band.height) * std::size_t(stride));
+                const Band into{PixelRect{e.x, band.y, e.width, band.height}, computed.data(), stride};
+                context.computeInput(0, into);
+                in = into;
+            }
             for (int y = band.y; y < band.maxY(); ++y) {
-                const float* src = inputs[0].pixel(e.x, y);
+                const float* src = in.pixel(e.x, y);
                 float* dst = dark.row(y);
                 for (int x = 0; x < e.width; ++x)
                     dst[x] = src[4 * x];

@@ -9,6 +9,20 @@ namespace brisane {
 
 namespace {
 
+// One pixel's four channels as one vector.
+typedef float Pixel4 __attribute__((vector_size(16)));
+
+inline Pixel4 load4(const float* p)
+{
+    Pixel4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline Pixel4 splat4(float w) { return Pixel4{w, w, w, w}; }
+
 class AffineTransformNode final : public AreaNode {
 public:
     AffineTransformNode(const RenderImage& input, const AffineTransform& transform, const PixelRect& extent)
@@ -60,6 +74,17 @@ public:
                     }
                     int x0 = int(fx0), y0 = int(fy0);
                     float fx = float(sx - fx0), fy = float(sy - fy0);
+                    if (x0 >= r.x && x0 + 1 < r.maxX() && y0 >= r.y && y0 + 1 < r.maxY()) {
+                        // All four samples inside: read where they lie, the four channels at
+                        // once with the same operations as below.
+                        const float* p0 = in.pixel(x0, y0);
+                        const float* p1 = in.pixel(x0, y0 + 1);
+                        const Pixel4 wx = splat4(1 - fx), ex = splat4(fx);
+                        const Pixel4 top = load4(p0) * wx + load4(p0 + 4) * ex;
+                        const Pixel4 bottom = load4(p1) * wx + load4(p1 + 4) * ex;
+                        store4(o, top * splat4(1 - fy) + bottom * splat4(fy));
+                        continue;
+                    }
                     for (int c = 0; c < 4; ++c) {
                         float top = fetch(x0, y0, c) * (1 - fx) + fetch(x0 + 1, y0, c) * fx;
                         float bottom = fetch(x0, y0 + 1, c) * (1 - fx) + fetch(x0 + 1, y0 + 1, c) * fx;

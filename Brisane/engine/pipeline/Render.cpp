@@ -150,6 +150,11 @@ public:
     PixelBuffer run(const RenderNode* root, const PixelRect& region)
     {
         materialiseAreas(root, region);
+        // An area stage at the root is materialised over the region asked for, outside its
+        // extent cleared: its buffer is the result, handed out instead of copied (a kept image
+        // or depth maps after an area stage, 32 MB at 2 megapixels, was copied into fresh memory).
+        if (root->kind() == RenderNode::Kind::area)
+            return std::move(materialised_[index_.at(root)]);
         PixelBuffer out(region, PixelBuffer::Uninitialised{});
         fusedPass(root, out.band());
         return out;
