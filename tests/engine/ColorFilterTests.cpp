@@ -239,6 +239,25 @@ TEST(ColorFilters, gradientsAtPixelCentres)
     test::expectRgbaNear(renderOne(linear, 4, 7), {0.57475f, 0.57475f, 0.57475f, 1}, 1e-5f);
     test::expectRgbaNear(renderOne(linear, -3, 0), white, 0);
     test::expectRgbaNear(renderOne(linear, 12, 0), black, 0);
+    // Along either axis and slanted, every pixel of a region rendered in bands: the smoothstep of
+    // its centre's position along the gradient.
+    struct Slope {
+        const char* name;
+        double x1, y1;
+    };
+    for (const Slope slope : {Slope{"across", 10, 0}, Slope{"down", 0, 10}, Slope{"slanted", 6, 8}}) {
+        SCOPED_TRACE(slope.name);
+        const RenderImage gradient = smoothLinearGradient(0, 0, slope.x1, slope.y1, white, black);
+        const PixelRect region{-2, -3, 15, 16};
+        const PixelBuffer pixels = render(gradient, region, RenderSettings{3, 2, nullptr});
+        for (int y = region.y; y < region.maxY(); ++y)
+            for (int x = region.x; x < region.maxX(); ++x) {
+                const double along = ((x + 0.5) * slope.x1 + (y + 0.5) * slope.y1) / 100;
+                const double t = std::clamp(along, 0.0, 1.0);
+                const float v = 1 - float(t * t * (3 - 2 * t));
+                test::expectRgbaNear(test::pixelAt(pixels, x, y), {v, v, v, 1}, 1e-6f);
+            }
+    }
     RenderImage radial = radialGradient(0, 0, 2, 6, white, black);
     // Centre (3.5, 0.5) lies 3.5355 from the origin: t = 0.38388.
     float v = 1 - float((std::hypot(3.5, 0.5) - 2) / 4);
