@@ -14,6 +14,7 @@
 #include "Brisane/io/AtomicExportFileWriter.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/dng/DNGExportService.h"
+#include "bench/ProcessorTime.h"
 
 namespace fs = std::filesystem;
 
@@ -42,15 +43,6 @@ const brisane::Image& exportImage()
     return image;
 }
 
-// Processor time of every thread of the process so far, in milliseconds.
-double processorMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3
-         + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
-}
-
 fs::path benchFolder()
 {
     static fs::path folder = [] {
@@ -68,7 +60,7 @@ void BM_ExportLinearDNGWithContentProof(benchmark::State& state)
     options.destination = benchFolder() / "out.dng";
     const brisane::Image& image = exportImage();
     std::uint64_t bytes = 0;
-    const double processorAtStart = processorMilliseconds();
+    const double processorAtStart = 1e3 * processorSeconds();
     for (auto _ : state) {
         fs::path written = quessel::DNGExportService::writeDNG(image, benchFolder() / "scan.tif", benchFolder(), options);
         bytes = brisane::AtomicExportFileWriter::fileContentProof(written).byteCount;
@@ -78,7 +70,7 @@ void BM_ExportLinearDNGWithContentProof(benchmark::State& state)
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     // All threads together (removing the file included): what the export costs whatever the load.
-    state.counters["cpuMsPerExport"] = (processorMilliseconds() - processorAtStart) / double(state.iterations());
+    state.counters["cpuMsPerExport"] = (1e3 * processorSeconds() - processorAtStart) / double(state.iterations());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/retouch/DenoisePass.h"
 #include "Brisane/retouch/MLTileRuntime.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -62,22 +63,13 @@ long residentKB()
 }
 void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// User and system time of every thread of the process, in seconds: the work done, which a busy
-// machine disturbs less than the wall-clock time.
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void FullDenoisePass(benchmark::State& state)
 {
     auto runtime = MLTileRuntime::make(QUESSEL_TEST_FIXTURES "/onnx/identity.onnx", "bench-1", 512);
     DenoisePass pass(runtime, int(state.range(0)));
     const Image source = frame(0);
     double peakBeyond = 0;
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         resetResidentPeak();
         const long before = residentKB();
@@ -85,7 +77,7 @@ void FullDenoisePass(benchmark::State& state)
         benchmark::DoNotOptimize(result.row(0));
         peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
     }
-    state.counters["cpu_s_per_pass"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_pass"] = (processorSeconds() - cpuBefore) / double(state.iterations());
     state.counters["tiles"] = double(DenoisePass::tilePositions(width, 512).size() * DenoisePass::tilePositions(height, 512).size());
     state.counters["tiles_in_flight"] = pass.tilesInFlight();
     state.counters["model_MB_per_tile"] = double(runtime->workingBytesPerTile()) / 1e6;
@@ -131,14 +123,14 @@ void LocalizedDenoiseUpdate(benchmark::State& state)
     model->tiles = 0;
     int processed = 0;
     bool full = false;
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         const DenoisePass::LocalUpdateResult result = pass.updatedDenoisedImage(source, previous, dirty, true);
         benchmark::DoNotOptimize(result.image.row(0));
         processed = result.processedTileCount;
         full = result.usedFullPass;
     }
-    state.counters["cpu_s_per_update"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_update"] = (processorSeconds() - cpuBefore) / double(state.iterations());
     state.counters["tiles_run"] = double(model->tiles.load()) / double(state.iterations());
     state.counters["tiles_counted"] = processed;
     state.counters["full_pass"] = full;
@@ -151,7 +143,7 @@ void BlendTwoFrames(benchmark::State& state)
     const Image processed = frame(1);
     const auto mode = DenoisePass::BlendMode(state.range(0));
     double peakBeyond = 0;
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         resetResidentPeak();
         const long before = residentKB();
@@ -159,7 +151,7 @@ void BlendTwoFrames(benchmark::State& state)
         benchmark::DoNotOptimize(result.row(0));
         peakBeyond = std::max(peakBeyond, double(residentPeakKB() - before) / 1e3);
     }
-    state.counters["cpu_s_per_blend"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_blend"] = (processorSeconds() - cpuBefore) / double(state.iterations());
     state.counters["peak_MB_beyond_sources"] = peakBeyond;
 }
 BENCHMARK(BlendTwoFrames)->Arg(int(DenoisePass::BlendMode::full))->Arg(int(DenoisePass::BlendMode::chromaOnly))

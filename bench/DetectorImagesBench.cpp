@@ -21,18 +21,11 @@
 #include "Brisane/io/ImageTransforms.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/retouch/SharpenDomain.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
 using namespace brisane;
-
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // An orange-masked wedge with some grain, as a scanner delivers a colour negative.
 const Image& scan()
@@ -74,10 +67,10 @@ NegativeAutoAnalysis analysis()
 template <typename Step>
 void measure(benchmark::State& state, Step step)
 {
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state)
         step();
-    state.counters["cpu_ms_per_call"] = (processSeconds() - cpuBefore) * 1000 / double(state.iterations());
+    state.counters["cpu_ms_per_call"] = (processorSeconds() - cpuBefore) * 1000 / double(state.iterations());
 }
 
 void BM_ScanTo2048(benchmark::State& state)

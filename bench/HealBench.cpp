@@ -21,6 +21,7 @@
 #include "Brisane/retouch/HealPositiveDomain.h"
 #include "Brisane/retouch/HealTileGroups.h"
 #include "Brisane/retouch/MLTileRuntime.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -46,13 +47,6 @@ Image frame()
     return makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
 }
 
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Fifty spots spread over the frame, with or without the donor engine.
 std::vector<HealSpot> spots(bool donor)
 {
@@ -76,12 +70,12 @@ void FiftySpots(benchmark::State& state)
     HealCompositor compositor(engine);
     const Image source = frame();
     const std::vector<HealSpot> list = spots(state.range(0) == 1);
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         Image baked = compositor.bakeHealedSource(source, list, std::nullopt, std::nullopt);
         benchmark::DoNotOptimize(baked.row(0));
     }
-    state.counters["cpu_s_per_bake"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_bake"] = (processorSeconds() - cpuBefore) / double(state.iterations());
 }
 BENCHMARK(FiftySpots)->ArgName("donor")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -93,9 +87,9 @@ public:
     std::vector<float> inpaintTile(std::span<const float> tile, std::span<const float> mask) const override
     {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = processSeconds();
+        const double cpuBefore = processorSeconds();
         std::vector<float> output = model_->inpaintTile(tile, mask);
-        cpuSeconds = cpuSeconds + (processSeconds() - cpuBefore);
+        cpuSeconds = cpuSeconds + (processorSeconds() - cpuBefore);
         nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         ++calls;
         return output;
@@ -139,10 +133,10 @@ void InpaintingStroke(benchmark::State& state)
     double seconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = processSeconds();
+        const double cpuBefore = processorSeconds();
         InpaintingScratch scratch;
         bakeInpaintingRun(run, buffer, ColorSpace::sRGB(), &domain, model.get(), scratch, CancellationToken());
-        cpuSeconds += processSeconds() - cpuBefore;
+        cpuSeconds += processorSeconds() - cpuBefore;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double iterations = double(state.iterations());

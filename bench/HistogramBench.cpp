@@ -12,6 +12,7 @@
 
 #include "Brisane/engine/HistogramService.h"
 #include "Brisane/platform/ImageMat.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -52,21 +53,14 @@ Image linearFloatFrame()
     return makeImage(pixels, ColorSpace::linearSRGB());
 }
 
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void measure(benchmark::State& state, const Image& image)
 {
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         auto data = HistogramService::computeNow(image);
         benchmark::DoNotOptimize(data);
     }
-    state.counters["cpu_ms"] = 1e3 * (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_ms"] = 1e3 * (processorSeconds() - cpuBefore) / double(state.iterations());
 }
 
 void BM_HistogramOfPreview(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "Brisane/model/AutomaticWhiteBalanceResult.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
 #include "Brisane/platform/ImageMat.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -69,26 +70,7 @@ const Image& negativeOf(int megapixels)
     return megapixels == 2 ? small : large;
 }
 
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 // The processor time all threads spent per iteration: on a loaded machine the steadier figure.
-class CpuTimer {
-public:
-    CpuTimer() : start_(processCpuSeconds()) {}
-    void report(benchmark::State& state) const
-    {
-        state.counters["cpuMsPerIteration"] = 1e3 * (processCpuSeconds() - start_) / double(state.iterations());
-    }
-
-private:
-    double start_;
-};
-
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};

@@ -59,6 +59,7 @@
 #include "Brisane/io/SidecarRecipeFromRecipe.h"
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/platform/ImageMat.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -97,27 +98,8 @@ NegativeAutoAnalysis fixedAnalysis()
     return analysis;
 }
 
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 // The processor time all threads spent per iteration: on a loaded machine the wall time says
 // little, this says what an idle one would divide among its cores.
-class CpuTimer {
-public:
-    CpuTimer() : start_(processCpuSeconds()) {}
-    void report(benchmark::State& state) const
-    {
-        state.counters["cpuMsPerIteration"] = 1e3 * (processCpuSeconds() - start_) / double(state.iterations());
-    }
-
-private:
-    double start_;
-};
-
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};

@@ -49,27 +49,18 @@
 #include "app/scene/SAMSeedComponents.h"
 #include "app/scene/RVSceneAnalysisVersion.h"
 #include "Brisane/platform/Tensor.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
-
-// Processor time of every thread of the process so far, in milliseconds: on a loaded machine the
-// wall time says little, the work done says how far from the goal an idle machine would be.
-double processorMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // Runs `work` as the benchmark's body and reports its processor time per iteration.
 template <typename Work>
 void measure(benchmark::State& state, Work work)
 {
-    const double before = processorMilliseconds();
+    const double before = 1e3 * processorSeconds();
     for (auto _ : state)
         work();
-    state.counters["cpuMsAllThreads"] = (processorMilliseconds() - before) / double(state.iterations());
+    state.counters["cpuMsAllThreads"] = (1e3 * processorSeconds() - before) / double(state.iterations());
 }
 
 // A 6000 × 4000 8-bit sRGB frame with smooth gradients and some noise, made once.

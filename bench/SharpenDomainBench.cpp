@@ -19,6 +19,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/retouch/DenoisePass.h"
 #include "Brisane/retouch/SharpenDomain.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ Image frame(int seed, int frameWidth = width, int frameHeight = height)
     return makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied);
 }
 
-// User and system time of every thread of the process, in seconds: the work done, which a busy
-// machine disturbs less than the wall-clock time.
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 long minorFaults()
 {
     rusage usage{};
@@ -74,12 +66,12 @@ void AutoPositive(benchmark::State& state)
 {
     const Image negative = frame(0);
     const NegativeAutoAnalysis points = analysis();
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         Image positive = SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
         benchmark::DoNotOptimize(positive.row(0));
     }
-    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_call"] = (processorSeconds() - cpuBefore) / double(state.iterations());
 }
 BENCHMARK(AutoPositive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,12 +81,12 @@ void Composited(benchmark::State& state)
     const NegativeAutoAnalysis points = analysis();
     const Image positive = SharpenDomain::autoPositive(negative, points, FilmType::colorNegative);
     const Image changed = frame(5);
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         Image result = SharpenDomain::composited(negative, changed, positive, points, FilmType::colorNegative);
         benchmark::DoNotOptimize(result.row(0));
     }
-    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_call"] = (processorSeconds() - cpuBefore) / double(state.iterations());
 }
 BENCHMARK(Composited)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,13 +100,13 @@ void sharpenTail(benchmark::State& state, Tail tail)
     const Image negative = frame(0);
     const NegativeAutoAnalysis points = analysis();
     const Image sharpened = frame(5);
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     const long faultsBefore = minorFaults();
     for (auto _ : state) {
         Image result = tail(negative, sharpened, points);
         benchmark::DoNotOptimize(result.row(0));
     }
-    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_call"] = (processorSeconds() - cpuBefore) / double(state.iterations());
     state.counters["faults_per_call"] = double(minorFaults() - faultsBefore) / double(state.iterations());
 }
 
@@ -148,12 +140,12 @@ void onTile(benchmark::State& state, Call call)
     const Image negative = frame(0, tileSide, tileSide);
     const NegativeAutoAnalysis points = analysis();
     const Image sharpened = frame(5, tileSide, tileSide);
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         Image result = call(negative, sharpened, points);
         benchmark::DoNotOptimize(result.row(0));
     }
-    state.counters["cpu_s_per_call"] = (processSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_s_per_call"] = (processorSeconds() - cpuBefore) / double(state.iterations());
 }
 
 void TileAutoPositive(benchmark::State& state)

@@ -22,6 +22,7 @@
 #include "Brisane/platform/Tensor.h"
 #include "Brisane/segmentation/InstanceAnalysis.h"
 #include "Brisane/segmentation/OnnxInstanceSegmentationBackend.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ struct Fixture {
     Segmenters segmenters;
     bool available = false;
 };
-
-double processorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 const Fixture& fixture()
 {

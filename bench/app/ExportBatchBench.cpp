@@ -95,6 +95,7 @@
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/app/workspace/export/TaskOutcome.h"
 #include "tests/support/TestPaths.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ int setting(const char* name, int fallback)
 {
     const char* text = std::getenv(name);
     return text ? std::max(1, std::atoi(text)) : fallback;
-}
-
-// User and system time of every thread of the process, in seconds: the work done, which a busy
-// machine disturbs less than the wall-clock time.
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long residentKiB(const char* field)
@@ -592,7 +583,7 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     // Full-size matrices: from the size of the decoded 16-bit RGB frame on.
     brisane::watchLargeMats(std::size_t(setting("QUESSEL_EXPORT_BENCH_WIDTH", 6000))
                             * std::size_t(setting("QUESSEL_EXPORT_BENCH_HEIGHT", 4000)) * 6);
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     const long faultsBefore = minorFaults();
     const long residentBefore = residentKiB("VmRSS:");
     // The set-up's peak (the negative made, the models loaded) is not the batch's.
@@ -610,7 +601,7 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
     }
     // Measures a loaded machine disturbs less: the processor time and the page faults per frame.
     const double exported = double(frames) * double(state.iterations());
-    state.counters["cpuPerFrame_s"] = (processSeconds() - cpuBefore) / exported;
+    state.counters["cpuPerFrame_s"] = (processorSeconds() - cpuBefore) / exported;
     state.counters["faultsPerFrame"] = double(minorFaults() - faultsBefore) / exported;
     const std::vector<long>& resident = bench.residentAtWrite();
     if (!resident.empty()) {
@@ -666,12 +657,12 @@ void exportBatch(benchmark::State& state, Format format, std::optional<std::int6
         }
         const int rounds = std::clamp(int(exported - double(skipped)), 3, 5);
         std::map<std::string, std::vector<double>> alone;
-        const double aloneCpuBefore = processSeconds();
+        const double aloneCpuBefore = processorSeconds();
         const long aloneFaultsBefore = minorFaults();
         for (int round = 0; round < rounds; ++round)
             for (const auto& [step, seconds] : retouchingCallsAlone(bench))
                 alone[step].push_back(seconds);
-        state.counters["alone.cpuPerRound_s"] = (processSeconds() - aloneCpuBefore) / rounds;
+        state.counters["alone.cpuPerRound_s"] = (processorSeconds() - aloneCpuBefore) / rounds;
         state.counters["alone.faultsPerRound"] = double(minorFaults() - aloneFaultsBefore) / rounds;
         double aloneSum = 0;
         for (const auto& [step, values] : alone) {
@@ -874,7 +865,7 @@ void BM_ExportMaskPreparationWithoutAProxy(benchmark::State& state)
     model.modifyJobs([&](auto& jobs) { jobs = {job}; });
     services.settle();  // the model's own start-up work is not measured
     const long residentBefore = residentKiB("VmHWM:");
-    const double cpuBefore = processSeconds();
+    const double cpuBefore = processorSeconds();
     for (auto _ : state) {
         // Options the preview never analysed under: nothing is read from or handed to its caches.
         auto outcome = std::make_shared<quessel::test::TaskOutcome<quessel::ExportMaskPreparation>>();
@@ -888,7 +879,7 @@ void BM_ExportMaskPreparationWithoutAProxy(benchmark::State& state)
             return;
         }
     }
-    state.counters["cpu_ms_per_preparation"] = (processSeconds() - cpuBefore) * 1000 / double(state.iterations());
+    state.counters["cpu_ms_per_preparation"] = (processorSeconds() - cpuBefore) * 1000 / double(state.iterations());
     state.counters["peakGrowth_MiB"] = double(residentKiB("VmHWM:") - residentBefore) / 1024;
     state.counters["fullSizeImage_MiB"] = double(width) * height * 3 * 2 / (1024 * 1024);
 }

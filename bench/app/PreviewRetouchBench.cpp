@@ -35,6 +35,7 @@
 #include "support/workspace/CountingRetouching.h"
 #include "support/workspace/ModelTestBench.h"
 #include "tests/support/TestPaths.h"
+#include "bench/ProcessorTime.h"
 
 namespace {
 
@@ -42,22 +43,13 @@ using namespace quessel;
 using Clock = std::chrono::steady_clock;
 using Recipe = brisane::NegativeConversionRecipe;
 
-// The process's processor time so far (every thread, user and system), in seconds.
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Reports the processor time spent since it was made, per iteration, as the counter cpu_s.
 class CpuCounter {
 public:
-    explicit CpuCounter(benchmark::State& state) : state_(state), start_(processCpuSeconds()) {}
+    explicit CpuCounter(benchmark::State& state) : state_(state), start_(processorSeconds()) {}
     ~CpuCounter()
     {
-        state_.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - start_, benchmark::Counter::kAvgIterations);
+        state_.counters["cpu_s"] = benchmark::Counter(processorSeconds() - start_, benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -245,13 +237,13 @@ void timeEdits(benchmark::State& state, RetouchedFrame& frame, const std::functi
 {
     const double modelBefore = frame.retouching->modelPassTime().count();
     const double otherBefore = frame.retouching->otherCallTime().count();
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = processorSeconds();
     int step = 0;
     for (auto _ : state) {
         const int iteration = step++;
         state.SetIterationTime(frame.timed([&] { edit(iteration); }));
     }
-    state.counters["cpu_s"] = benchmark::Counter(processCpuSeconds() - cpuBefore, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(processorSeconds() - cpuBefore, benchmark::Counter::kAvgIterations);
     state.counters["model_s"] = benchmark::Counter(frame.retouching->modelPassTime().count() - modelBefore,
                                                    benchmark::Counter::kAvgIterations);
     state.counters["retouch_calls_s"] = benchmark::Counter(frame.retouching->otherCallTime().count() - otherBefore,
