@@ -67,6 +67,15 @@ FloatMaskBuffer scaledToImage(const cv::Mat& mask, int imageWidth, int imageHeig
     return buffer;
 }
 
+// The instance numbers 0 … count − 1.
+std::set<std::int64_t> instancesBelow(int count)
+{
+    std::set<std::int64_t> indices;
+    for (int k = 0; k < count; ++k)
+        indices.insert(indices.end(), k);
+    return indices;
+}
+
 // A person model's instance masks of one image: one channel each.
 class OnnxInstanceObservation final : public InstanceMaskObservation {
 public:
@@ -77,13 +86,7 @@ public:
     {
     }
 
-    std::set<std::int64_t> allInstances() const override
-    {
-        std::set<std::int64_t> indices;
-        for (int k = 0; k < count_; ++k)
-            indices.insert(k);
-        return indices;
-    }
+    std::set<std::int64_t> allInstances() const override { return instancesBelow(count_); }
 
     FloatMaskBuffer scaledMask(std::span<const std::int64_t> instances) const override
     {
@@ -115,13 +118,7 @@ public:
     {
     }
 
-    std::set<std::int64_t> allInstances() const override
-    {
-        std::set<std::int64_t> indices;
-        for (int k = 0; k < regions_.count; ++k)
-            indices.insert(k);
-        return indices;
-    }
+    std::set<std::int64_t> allInstances() const override { return instancesBelow(regions_.count); }
 
     FloatMaskBuffer scaledMask(std::span<const std::int64_t> instances) const override
     {
