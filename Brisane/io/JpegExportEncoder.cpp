@@ -458,8 +458,8 @@ bool verifyWrittenJpeg(const fs::path& file, int width, int height, const Writte
         const std::uintmax_t size = fs::file_size(file, error);
         if (error || size != written.byteCount || size < 4)
             return false;
-        // Read in chunks into one buffer: the bytes are digested as they come, and the first
-        // chunk, which holds the headers, is kept for them to be read.
+        // Read in chunks: the bytes are digested as they come, and only the first chunk, which
+        // holds the headers, is kept for them to be read.
         constexpr std::size_t chunkBytes = 1 << 20;
         std::ifstream in(file, std::ios::binary);
         Bytes head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, chunkBytes)));
@@ -486,7 +486,8 @@ bool verifyWrittenJpeg(const fs::path& file, int width, int height, const Writte
         };
         bool read = decoder && headerReads(head);
         if (decoder && !read && size > head.size()) {
-            // Headers longer than the first chunk: read them from the whole file.
+            // Headers longer than the first chunk: read them from the whole file, read again (and
+            // digested again, as it may have changed since).
             Bytes whole(static_cast<std::size_t>(size));
             std::ifstream again(file, std::ios::binary);
             read = again.read(reinterpret_cast<char*>(whole.data()), static_cast<std::streamsize>(whole.size()))
