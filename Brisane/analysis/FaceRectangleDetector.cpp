@@ -31,6 +31,7 @@ struct CascadeFaceRectangleDetector::State {
         cv::CascadeClassifier classifier;
     };
     std::array<Search, turnCount> searches;
+    std::once_flag loadOnce;
     bool loaded = false;
 };
 
@@ -43,28 +44,39 @@ std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
 }
 
 CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path cascadePath)
-    : state_(std::make_unique<State>())
+    : cascadePath_(std::move(cascadePath)), state_(std::make_unique<State>())
 {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(cascadePath, error)) {
-        try {
-            // The file is parsed once; each search's classifier is built from the parsed cascade.
-            cv::FileStorage storage(cascadePath.string(), cv::FileStorage::READ);
-            state_->loaded = storage.isOpened();
-            for (State::Search& search : state_->searches)
-                state_->loaded = state_->loaded && search.classifier.read(storage.getFirstTopLevelNode());
-        } catch (const cv::Exception&) {
-            state_->loaded = false;
-        }
-    }
-    if (!state_->loaded)
-        libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath.string());
 }
 
 CascadeFaceRectangleDetector::~CascadeFaceRectangleDetector() = default;
 
+void CascadeFaceRectangleDetector::prepare() const
+{
+    // Isolated: a thread waiting here for another's reading must not pick up work that waits
+    // for this very once.
+    std::call_once(state_->loadOnce, [this] {
+        tbb::this_task_arena::isolate([this] {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(cascadePath_, error)) {
+                try {
+                    // The file is parsed once; each search's classifier is built from the parsed cascade.
+                    cv::FileStorage storage(cascadePath_.string(), cv::FileStorage::READ);
+                    state_->loaded = storage.isOpened();
+                    for (State::Search& search : state_->searches)
+                        state_->loaded = state_->loaded && search.classifier.read(storage.getFirstTopLevelNode());
+                } catch (const cv::Exception&) {
+                    state_->loaded = false;
+                }
+            }
+            if (!state_->loaded)
+                libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
+        });
+    });
+}
+
 bool CascadeFaceRectangleDetector::isAvailable() const
 {
+    prepare();
     return state_->loaded;
 }
 
@@ -81,6 +93,7 @@ void addDistinctFace(std::vector<Rect>& faces, const Rect& face)
 std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image& image) const
 {
     std::vector<Rect> faces;
+    prepare();
     if (!state_->loaded || image.isNull())
         return faces;
     const cv::Mat& pixels = imagePixels(image);
