@@ -182,8 +182,9 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     std::array<std::vector<cv::Size>, turnCount> sizes;
     std::vector<std::pair<int, std::size_t>> searches;
     for (int index = 0; index < turnCount; ++index) {
-        sizes[static_cast<std::size_t>(index)] = windowSizes(window, turned[static_cast<std::size_t>(index)].size(), minimumFace);
-        for (std::size_t k = 0; k < sizes[static_cast<std::size_t>(index)].size(); ++k)
+        const auto turn = static_cast<std::size_t>(index);
+        sizes[turn] = windowSizes(window, turned[turn].size(), minimumFace);
+        for (std::size_t k = 0; k < sizes[turn].size(); ++k)
             searches.emplace_back(index, k);
     }
     std::array<std::vector<std::vector<cv::Rect>>, turnCount> windows;
