@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Brisane/platform/LittleCms.h"
 
@@ -105,7 +106,9 @@ class SrgbCodes {
 public:
     static const SrgbCodes& shared()
     {
-        static const SrgbCodes codes;
+        // Isolated: while the first user waits for the bands, it must not pick up another
+        // raster's work that asks for the tables too and waits for this very initialisation.
+        static const SrgbCodes codes = tbb::this_task_arena::isolate([] { return SrgbCodes(); });
         return codes;
     }
 
@@ -124,19 +127,29 @@ public:
 private:
     static constexpr int steps = 65536;
 
+    // Every raster drawn into sRGB waits for the tables at its first use (65,536 powers, over a
+    // millisecond on one processor), so both are worked out in bands on the processors: each
+    // threshold on its own, and each band of steps from the code at its first step on.
     SrgbCodes()
         : threshold_(sampleCount), start_(steps)
     {
         threshold_[0] = -std::numeric_limits<double>::infinity();
-        for (int c = 1; c < sampleCount; ++c)
-            threshold_[static_cast<std::size_t>(c)] = colorspace::srgbDecode((c - 0.5) / 65535.0);
-        int c = 0;
-        for (int step = 0; step < steps; ++step) {
-            const double v = static_cast<double>(step) / steps;
-            while (c + 1 < sampleCount && v >= threshold_[static_cast<std::size_t>(c) + 1])
-                ++c;
-            start_[static_cast<std::size_t>(step)] = static_cast<std::uint16_t>(c);
-        }
+        tbb::parallel_for(tbb::blocked_range<int>(1, sampleCount, 4096), [&](const tbb::blocked_range<int>& codes) {
+            for (int c = codes.begin(); c != codes.end(); ++c)
+                threshold_[static_cast<std::size_t>(c)] = colorspace::srgbDecode((c - 0.5) / 65535.0);
+        });
+        tbb::parallel_for(tbb::blocked_range<int>(0, steps, 4096), [&](const tbb::blocked_range<int>& band) {
+            // The code at a step's start: the last code whose threshold the step's value reaches.
+            const double first = static_cast<double>(band.begin()) / steps;
+            int c = static_cast<int>(std::upper_bound(threshold_.begin() + 1, threshold_.end(), first) -
+                                     threshold_.begin()) - 1;
+            for (int step = band.begin(); step != band.end(); ++step) {
+                const double v = static_cast<double>(step) / steps;
+                while (c + 1 < sampleCount && v >= threshold_[static_cast<std::size_t>(c) + 1])
+                    ++c;
+                start_[static_cast<std::size_t>(step)] = static_cast<std::uint16_t>(c);
+            }
+        });
     }
 
     std::vector<double> threshold_;

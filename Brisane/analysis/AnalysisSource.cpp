@@ -101,9 +101,14 @@ struct AnalysisSource::Data {
     };
     std::mutex shrunkMutex;
     std::map<std::pair<int, int>, std::shared_ptr<Shrunk>> shrunk;
-    // The colour matching into each target space, set up at its first drawing.
+    // The colour matching into each target space, set up at its first drawing. The analysis
+    // draws into two spaces at once, so each space's matching is set up under its own once.
+    struct Matching {
+        std::once_flag once;
+        std::optional<AnalysisColourMatcher> matcher;
+    };
     std::mutex matchersMutex;
-    std::map<NamedColorSpace, std::optional<AnalysisColourMatcher>> matchers;
+    std::map<NamedColorSpace, std::shared_ptr<Matching>> matchers;
 
     // `from` (the prepared pixels or the reduced copy) shrunk to `size` by area averaging.
     cv::Mat shrunkTo(const cv::Mat& from, cv::Size size)
@@ -147,13 +152,17 @@ struct AnalysisSource::Data {
 
     std::optional<AnalysisColourMatcher> matcher(NamedColorSpace target)
     {
-        std::lock_guard lock(matchersMutex);
-        auto found = matchers.find(target);
-        if (found == matchers.end())
-            found = matchers.emplace(target, tbb::this_task_arena::isolate([&] {
-                                    return AnalysisColourMatcher::make(image.colorSpace(), colorChannels, target);
-                                })).first;
-        return found->second;
+        std::shared_ptr<Matching> entry;
+        {
+            std::lock_guard lock(matchersMutex);
+            std::shared_ptr<Matching>& slot = matchers[target];
+            if (!slot)
+                slot = std::make_shared<Matching>();
+            entry = slot;
+        }
+        onceIsolated(entry->once,
+                     [&] { entry->matcher = AnalysisColourMatcher::make(image.colorSpace(), colorChannels, target); });
+        return entry->matcher;
     }
 
     void prepare()

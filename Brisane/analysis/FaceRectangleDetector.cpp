@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
@@ -24,15 +26,55 @@ constexpr int turns[turnCount] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, c
 }  // namespace
 
 struct CascadeFaceRectangleDetector::State {
-    // One classifier for each way the image is turned, so the four searches run at once; a
-    // cascade classifier is not safe for concurrent use, so each has its own lock.
-    struct Search {
-        std::mutex mutex;
-        cv::CascadeClassifier classifier;
-    };
-    std::array<Search, turnCount> searches;
+    // The searches of one image run at once, a search for each way the image is turned and each
+    // scale of the cascade's window. A cascade classifier is not safe for concurrent use: each
+    // search takes one of its own from the idle ones, built from the parsed cascade as needed.
+    std::once_flag loadOnce;
     bool loaded = false;
+    cv::FileStorage storage;
+    std::mutex idleMutex;
+    std::vector<std::unique_ptr<cv::CascadeClassifier>> idle;
+
+    // A classifier of the cascade, or nothing when it cannot be built.
+    std::unique_ptr<cv::CascadeClassifier> take()
+    {
+        std::lock_guard lock(idleMutex);
+        if (!idle.empty()) {
+            std::unique_ptr<cv::CascadeClassifier> classifier = std::move(idle.back());
+            idle.pop_back();
+            return classifier;
+        }
+        auto classifier = std::make_unique<cv::CascadeClassifier>();
+        if (!classifier->read(storage.getFirstTopLevelNode()))
+            return nullptr;
+        return classifier;
+    }
+
+    void giveBack(std::unique_ptr<cv::CascadeClassifier> classifier)
+    {
+        std::lock_guard lock(idleMutex);
+        idle.push_back(std::move(classifier));
+    }
 };
+
+namespace {
+
+// The window sizes the cascade searches an image of `size` at (OpenCV's scale steps of 1.15 from
+// the cascade's own window, from `minimum` up to the image's size), smallest first.
+std::vector<cv::Size> windowSizes(cv::Size window, cv::Size size, cv::Size minimum)
+{
+    std::vector<cv::Size> sizes;
+    for (double factor = 1;; factor *= 1.15) {
+        const cv::Size scaled(cvRound(window.width * factor), cvRound(window.height * factor));
+        if (scaled.width > size.width || scaled.height > size.height)
+            break;
+        if (scaled.width >= minimum.width && scaled.height >= minimum.height)
+            sizes.push_back(scaled);
+    }
+    return sizes;
+}
+
+}  // namespace
 
 std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
 {
@@ -43,28 +85,45 @@ std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
 }
 
 CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path cascadePath)
-    : state_(std::make_unique<State>())
+    : cascadePath_(std::move(cascadePath)), state_(std::make_unique<State>())
 {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(cascadePath, error)) {
-        try {
-            // The file is parsed once; each search's classifier is built from the parsed cascade.
-            cv::FileStorage storage(cascadePath.string(), cv::FileStorage::READ);
-            state_->loaded = storage.isOpened();
-            for (State::Search& search : state_->searches)
-                state_->loaded = state_->loaded && search.classifier.read(storage.getFirstTopLevelNode());
-        } catch (const cv::Exception&) {
-            state_->loaded = false;
-        }
-    }
-    if (!state_->loaded)
-        libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath.string());
 }
 
 CascadeFaceRectangleDetector::~CascadeFaceRectangleDetector() = default;
 
+void CascadeFaceRectangleDetector::prepare() const
+{
+    // Isolated: a thread waiting here for another's reading must not pick up work that waits
+    // for this very once.
+    std::call_once(state_->loadOnce, [this] {
+        tbb::this_task_arena::isolate([this] {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(cascadePath_, error)) {
+                try {
+                    // The file is parsed once; the searches' classifiers are built from the
+                    // parsed cascade, as many as can search at once built here.
+                    state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
+                    state_->loaded = state_->storage.isOpened();
+                    const int searchers = tbb::this_task_arena::max_concurrency();
+                    for (int i = 0; i < searchers && state_->loaded; ++i) {
+                        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
+                        state_->loaded = classifier != nullptr;
+                        if (classifier)
+                            state_->giveBack(std::move(classifier));
+                    }
+                } catch (const cv::Exception&) {
+                    state_->loaded = false;
+                }
+            }
+            if (!state_->loaded)
+                libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
+        });
+    });
+}
+
 bool CascadeFaceRectangleDetector::isAvailable() const
 {
+    prepare();
     return state_->loaded;
 }
 
@@ -81,6 +140,7 @@ void addDistinctFace(std::vector<Rect>& faces, const Rect& face)
 std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image& image) const
 {
     std::vector<Rect> faces;
+    prepare();
     if (!state_->loaded || image.isNull())
         return faces;
     const cv::Mat& pixels = imagePixels(image);
@@ -100,28 +160,71 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     // Faces smaller than a twentieth of the shorter side carry too few pixels for the skin anchor.
     const int smallest = std::max(20, std::min(W, H) / 20);
     const cv::Size minimumFace(smallest, smallest);
-    // The four ways searched at once; their faces are merged in the fixed order of the turns,
-    // so the result does not depend on which search ends first.
-    std::array<std::vector<cv::Rect>, turnCount> found;
-    tbb::parallel_for(0, turnCount, [&](int index) {
-        cv::Mat turned;
+    // The four ways, each at every window size, searched at once (OpenCV searches the sizes of
+    // one request one after another, and runs only one request's loop on the processors at a
+    // time). The windows each size accepts are then grouped into faces for each way as one
+    // request for all sizes would group them: in the order of size, row and column, so the
+    // faces do not depend on which search ends first.
+    std::array<cv::Mat, turnCount> turned;
+    for (int index = 0; index < turnCount; ++index) {
         if (turns[index] < 0)
-            turned = gray;
+            turned[static_cast<std::size_t>(index)] = gray;
         else
-            cv::rotate(gray, turned, turns[index]);
-        State::Search& search = state_->searches[static_cast<std::size_t>(index)];
-        std::lock_guard lock(search.mutex);
+            cv::rotate(gray, turned[static_cast<std::size_t>(index)], turns[index]);
+    }
+    const cv::Size window = [&] {
+        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
+        const cv::Size size = classifier ? classifier->getOriginalWindowSize() : cv::Size();
+        if (classifier)
+            state_->giveBack(std::move(classifier));
+        return size;
+    }();
+    std::array<std::vector<cv::Size>, turnCount> sizes;
+    std::vector<std::pair<int, std::size_t>> searches;
+    for (int index = 0; index < turnCount; ++index) {
+        const auto turn = static_cast<std::size_t>(index);
+        sizes[turn] = windowSizes(window, turned[turn].size(), minimumFace);
+        for (std::size_t k = 0; k < sizes[turn].size(); ++k)
+            searches.emplace_back(index, k);
+    }
+    std::array<std::vector<std::vector<cv::Rect>>, turnCount> windows;
+    std::array<std::atomic<bool>, turnCount> failed{};
+    for (int index = 0; index < turnCount; ++index)
+        windows[static_cast<std::size_t>(index)].resize(sizes[static_cast<std::size_t>(index)].size());
+    tbb::parallel_for(std::size_t{0}, searches.size(), [&](std::size_t i) {
+        const auto index = static_cast<std::size_t>(searches[i].first);
+        const std::size_t k = searches[i].second;
+        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
+        if (!classifier) {
+            failed[index] = true;
+            return;
+        }
         try {
-            // The search runs parallel loops of its own while the lock is held: isolated, so the
-            // waiting thread never picks up another search of the same turn and locks it twice.
+            // The search may run parallel loops of its own while it holds the classifier:
+            // isolated, so the waiting thread never starts another search meanwhile.
             tbb::this_task_arena::isolate([&] {
-                search.classifier.detectMultiScale(turned, found[static_cast<std::size_t>(index)], 1.15, 4, 0,
-                                                   minimumFace);
+                classifier->detectMultiScale(turned[index], windows[index][k], 1.15, 0, 0, sizes[index][k],
+                                             sizes[index][k]);
             });
         } catch (const cv::Exception&) {
-            found[static_cast<std::size_t>(index)].clear();  // a failed request contributes nothing
+            failed[index] = true;  // a failed request contributes nothing
         }
+        state_->giveBack(std::move(classifier));
     });
+    std::array<std::vector<cv::Rect>, turnCount> found;
+    for (std::size_t index = 0; index < turnCount; ++index) {
+        if (failed[index])
+            continue;
+        std::vector<cv::Rect>& faces = found[index];
+        for (std::vector<cv::Rect>& accepted : windows[index]) {
+            std::sort(accepted.begin(), accepted.end(), [](const cv::Rect& a, const cv::Rect& b) {
+                return std::pair(a.y, a.x) < std::pair(b.y, b.x);
+            });
+            faces.insert(faces.end(), accepted.begin(), accepted.end());
+        }
+        // Grouped as OpenCV's request groups them: at least four neighbours, 20 % apart.
+        cv::groupRectangles(faces, 4, 0.2);
+    }
     for (int index = 0; index < turnCount; ++index) {
         const int turn = turns[index];
         // Each rectangle found in the turned image maps back to the unturned one.

@@ -15,13 +15,17 @@ class FaceRectangleDetector {
 public:
     virtual ~FaceRectangleDetector() = default;
     virtual std::vector<Rect> detectFaceRectangles(const Image& image) const = 0;
+    // Gets ready for a search (e.g. reads a model file), so that the work can be done while the
+    // image to search is still being made; a search gets ready itself when this was not called.
+    virtual void prepare() const {}
 };
 
 // OpenCV's cascade face detector, run on the image turned each of the four ways (upright,
 // a quarter turn right, upside down, a quarter turn left, the four at once); the faces found,
 // taken in that order, are mapped back to
 // the unturned image and a face whose centre lies within half the larger width of one already
-// found is dropped. Without its cascade file it finds no faces.
+// found is dropped. Without its cascade file it finds no faces. The cascade file is read once,
+// when the detector is first prepared or used.
 class CascadeFaceRectangleDetector final : public FaceRectangleDetector {
 public:
     // The frontal-face LBP cascade of OpenCV's data files.
@@ -32,9 +36,11 @@ public:
 
     bool isAvailable() const;
     std::vector<Rect> detectFaceRectangles(const Image& image) const override;
+    void prepare() const override;
 
 private:
     struct State;
+    std::filesystem::path cascadePath_;
     std::unique_ptr<State> state_;
 };
 

@@ -5,6 +5,11 @@
 #include <numeric>
 #include <tuple>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_sort.h>
+
 #include "Brisane/platform/HugePageAdvice.h"
 
 namespace brisane {
@@ -111,25 +116,39 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
     if (n >= 128) {
         const std::vector<double>& rg = pixels.logRedGreen;
         const std::vector<double>& bg = pixels.logBlueGreen;
-        const double mrg = percentile(rg, 0.5);
-        const double mbg = percentile(bg, 0.5);
+        // The steps below are independent within each: they are worked out on the processors
+        // (the film type waits for these statistics), each value as it would be one by one.
         std::vector<double> global(n);
-        for (std::size_t i = 0; i < n; ++i)
-            global[i] = std::hypot(rg[i] - mrg, bg[i] - mbg);
+        // The pixels in the order of their luminance; pixels of equal luminance in pixel order.
+        std::vector<std::size_t> order(n);
+        tbb::parallel_invoke(
+            [&] {
+                double mrg = 0.0, mbg = 0.0;
+                tbb::parallel_invoke([&] { mrg = percentile(rg, 0.5); }, [&] { mbg = percentile(bg, 0.5); });
+                tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 4096),
+                                  [&](const tbb::blocked_range<std::size_t>& range) {
+                                      for (std::size_t i = range.begin(); i != range.end(); ++i)
+                                          global[i] = std::hypot(rg[i] - mrg, bg[i] - mbg);
+                                  });
+            },
+            [&] {
+                std::iota(order.begin(), order.end(), std::size_t{0});
+                tbb::parallel_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                    const double la = pixels.luminance[a], lb = pixels.luminance[b];
+                    return la < lb || (!(lb < la) && a < b);
+                });
+            });
 
         // Luminance bands: removing each band's centre removes the cast that the film and the
         // decoder give every density, leaving only spatial colour variation.
-        std::vector<std::size_t> order(n);
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return pixels.luminance[a] < pixels.luminance[b];
-        });
         const std::size_t bands = std::min<std::size_t>(n, 2048) / 128;
         std::vector<double> local(n);
-        for (std::size_t k = 0; k < bands; ++k) {
+        tbb::parallel_for(std::size_t{0}, bands, [&](std::size_t k) {
             const std::size_t begin = k * n / bands;
             const std::size_t end = (k + 1) * n / bands;
             std::vector<double> bandRG, bandBG;
+            bandRG.reserve(end - begin);
+            bandBG.reserve(end - begin);
             for (std::size_t position = begin; position < end; ++position) {
                 bandRG.push_back(rg[order[position]]);
                 bandBG.push_back(bg[order[position]]);
@@ -139,17 +158,22 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
                 const std::size_t i = order[position];
                 local[i] = std::hypot(rg[i] - centre.logRedGreen, bg[i] - centre.logBlueGreen);
             }
-        }
+        });
 
         auto at = [&](std::size_t i) { return std::pair{pixels.x[i], pixels.y[i]}; };
-        std::tie(statistics.coherentChromaFraction, statistics.coherentChromaStrength) =
-            coherentChromaAt(n, at, local, raster.width, raster.height);
-        std::tie(statistics.globalCoherentChromaFraction, statistics.globalCoherentChromaStrength) =
-            coherentChromaAt(n, at, global, raster.width, raster.height);
-        statistics.chromaDispersion = percentile(local, 0.75);
-        statistics.chromaHighDispersion = percentile(local, 0.9);
-        statistics.globalChromaDispersion = percentile(global, 0.75);
-        statistics.globalChromaHighDispersion = percentile(global, 0.9);
+        tbb::parallel_invoke(
+            [&] {
+                std::tie(statistics.coherentChromaFraction, statistics.coherentChromaStrength) =
+                    coherentChromaAt(n, at, local, raster.width, raster.height);
+            },
+            [&] {
+                std::tie(statistics.globalCoherentChromaFraction, statistics.globalCoherentChromaStrength) =
+                    coherentChromaAt(n, at, global, raster.width, raster.height);
+            },
+            [&] { statistics.chromaDispersion = percentile(local, 0.75); },
+            [&] { statistics.chromaHighDispersion = percentile(local, 0.9); },
+            [&] { statistics.globalChromaDispersion = percentile(global, 0.75); },
+            [&] { statistics.globalChromaHighDispersion = percentile(global, 0.9); });
     }
     const double counted = static_cast<double>(std::max<long long>(area.pixelCount(), 1));
     statistics.asymmetricClippingFraction = static_cast<double>(asymmetric) / counted;

@@ -7,6 +7,7 @@
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
+#include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
 #include "Brisane/analysis/FilmTypeDetector.h"
 #include "Brisane/analysis/LogHistograms.h"
@@ -46,15 +47,17 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // The rasters do not depend on one another: the border-scan raster and, when the colour
     // profile's balance may run, its raster are drawn on other processors while the analysis
-    // raster is drawn and measured.
+    // raster is drawn and measured. The face detector the balance may use gets ready meanwhile.
     const bool mayBalance =
         options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
     std::optional<AnalysisRaster> borderRaster;
     std::optional<AnalysisRaster> balanceRaster;
     tbb::task_group renders;
     renders.run([&] { borderRaster = renderBorderScanPixels(source); });
-    if (mayBalance)
+    if (mayBalance) {
         renders.run([&] { balanceRaster = renderProfileBalancePixels(source); });
+        renders.run([&] { faces.prepare(); });
+    }
 
     // 1–3. Analysis raster, its area and its histograms.
     const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);

@@ -112,9 +112,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     std::array<double, 3> span{};
     for (std::size_t c = 0; c < 3; ++c)
         span[c] = std::max(std::log10(points[c].tBase / std::max(points[c].tWhite, 1e-5)), 0.05);
-    std::vector<std::array<double, 3>> densities;
-    reserveOnHugePages(densities, count);
-    densities.resize(count);
+    const std::unique_ptr<std::array<double, 3>[]> densities = unwrittenOnHugePages<std::array<double, 3>>(count);
     inParallel(count, [&](std::size_t i) {
         const std::uint16_t* s = raster.samples.data() + 4 * i;
         double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
@@ -151,11 +149,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     const int areaWidth = std::max(area.maxX - area.minX, 0);
     const int areaRows = std::max(area.maxY - area.minY, 0);
     const std::size_t areaCount = static_cast<std::size_t>(areaWidth) * static_cast<std::size_t>(areaRows);
-    std::array<std::vector<double>, 3> selected;
-    for (auto& values : selected) {
-        reserveOnHugePages(values, areaCount);
-        values.resize(areaCount);
-    }
+    std::array<std::unique_ptr<double[]>, 3> selected;
+    for (auto& values : selected)
+        values = unwrittenOnHugePages<double>(areaCount);
     constexpr int bandRows = 8;
     const int bandCount = (areaRows + bandRows - 1) / bandRows;
     std::vector<std::size_t> found(static_cast<std::size_t>(bandCount));
@@ -190,18 +186,16 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             const std::size_t n = found[static_cast<std::size_t>(band)];
             if (start != total)
                 for (auto& values : selected)
-                    std::copy(values.begin() + static_cast<std::ptrdiff_t>(start),
-                              values.begin() + static_cast<std::ptrdiff_t>(start + n),
-                              values.begin() + static_cast<std::ptrdiff_t>(total));
+                    std::copy(values.get() + start, values.get() + start + n, values.get() + total);
             total += n;
         }
         if (total < 300)
             return false;
         std::array<double, 3> m{};
         tbb::parallel_for(0, 3, [&](int c) {
-            std::vector<double>& values = selected[static_cast<std::size_t>(c)];
-            const auto middle = values.begin() + static_cast<std::ptrdiff_t>(total / 2);
-            std::nth_element(values.begin(), middle, values.begin() + static_cast<std::ptrdiff_t>(total));
+            double* values = selected[static_cast<std::size_t>(c)].get();
+            double* middle = values + total / 2;
+            std::nth_element(values, middle, values + total);
             m[static_cast<std::size_t>(c)] = *middle;
         });
         const double mean = (m[0] + m[1] + m[2]) / 3.0;

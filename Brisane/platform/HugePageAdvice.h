@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace brisane {
@@ -18,6 +19,17 @@ void reserveOnHugePages(std::vector<T>& values, std::size_t count)
 {
     values.reserve(count);
     adviseHugePages(values.data(), values.capacity() * sizeof(T));
+}
+
+// Room for `count` values that are left unwritten (a list's resize writes every one of them
+// on one processor first), on huge pages where they can be: for a producer that writes every
+// value before anything reads it, and so touches the fresh pages on the processors.
+template <typename T>
+std::unique_ptr<T[]> unwrittenOnHugePages(std::size_t count)
+{
+    std::unique_ptr<T[]> values = std::make_unique_for_overwrite<T[]>(count);
+    adviseHugePages(values.get(), count * sizeof(T));
+    return values;
 }
 
 }  // namespace brisane
