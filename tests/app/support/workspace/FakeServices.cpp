@@ -5,7 +5,6 @@
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/io/ImageSourceDiscovery.h"
 #include "Brisane/io/LoaderError.h"
-#include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/TensorModel.h"
 #include "Brisane/platform/WorkPriority.h"
 #include "Brisane/retouch/MLTileRuntime.h"
@@ -205,8 +204,6 @@ brisane::Image FakeEngine::renderPreviewRegion(const brisane::Image& source,
     lastRecipe_ = recipe;
     if (renderError_)
         throw std::runtime_error(*renderError_);
-    if (rendersCopies)
-        return brisane::makeImage(brisane::imagePixels(source).clone(), source.colorSpace());
     return source;
 }
 

@@ -62,7 +62,7 @@ private:
 };
 
 // Analyses to the analysis set with `setAnalysis` (a default one otherwise) and renders the
-// source itself or a copy (or throws the error set). The gates, when set, hold an analysis or a render
+// source itself (or throws the error set). The gates, when set, hold an analysis or a render
 // until the test opens them.
 class FakeEngine final : public EnginePort {
 public:
@@ -74,9 +74,6 @@ public:
     void setRenderError(std::optional<std::string> message);
     Gate* analysisGate = nullptr;
     Gate* renderGate = nullptr;
-    // When set, a render answers a copy of the source with pixels of its own, which only the
-    // model then holds.
-    bool rendersCopies = false;
     // When set, answers each analysis in place of the one set (it may throw); called after the
     // gate, on the worker, with the options asked for.
     std::function<brisane::NegativeAutoAnalysis(const brisane::QSAnalysisOptions&)> analysisAnswer;

@@ -109,42 +109,41 @@ TEST_F(InteractionProxyPassTest, ADragRendersTheProxyAndItsEndTheFullFrameOnce)
     EXPECT_EQ(renderedWidths(before).size(), 2u);
 }
 
-// The full-resolution preview the drag's proxy replaced stays in memory while the proxy stands
-// in for it, and goes just before the full pass renders (whose bitmap reuses that memory), or
+// The full-resolution preview the drag's proxy replaced is kept while the proxy stands in for
+// it, and let go just before the full pass renders (whose bitmap then reuses its memory), or
 // with its frame.
 TEST_F(InteractionProxyPassTest, TheFullPreviewAProxyReplacedIsKeptUntilTheFullPassRenders)
 {
-    bench.engine->rendersCopies = true;
-    show(large);
-    // The queue thumbnail and the histogram made from the preview are done with it.
-    ASSERT_TRUE(bench.scheduler.runUntil([&] {
-        return model().positiveThumbnailTasks().at(large).isDone() && model().histogramTask()->isDone();
-    }));
-    const brisane::ImageWitness fullBeforeTheDrag = model().renderedPreviews().at(large).witness();
+    const brisane::Image fullBeforeTheDrag = model().renderedPreviews().at(large);
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty());
     beginDrag();
     model().requestRender(false);
     settle();
     ASSERT_TRUE(showsInteractionPreview(model(), large));
-    EXPECT_TRUE(fullBeforeTheDrag.isAlive()) << "kept behind the proxy";
+    ASSERT_TRUE(model().fullPreviewsBehindProxies().contains(large)) << "kept behind the proxy";
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().at(large).isSameImage(fullBeforeTheDrag));
+    model().requestRender(false);
+    settle();
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().at(large).isSameImage(fullBeforeTheDrag))
+        << "a second proxy replaces no full preview";
 
     test::Gate render;
     bench.engine->renderGate = &render;
     endDrag();
     test::runUntilHeld(bench, render);
-    EXPECT_FALSE(fullBeforeTheDrag.isAlive()) << "let go before the full pass renders";
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty()) << "let go before the full pass renders";
     render.open();
     settle();
     bench.engine->renderGate = nullptr;
     EXPECT_FALSE(showsInteractionPreview(model(), large));
 
-    const brisane::ImageWitness fullAfterTheDrag = model().renderedPreviews().at(large).witness();
     beginDrag();
     model().requestRender(false);
     settle();
-    ASSERT_TRUE(fullAfterTheDrag.isAlive());
-    model().removeFromQueue({large});
+    ASSERT_TRUE(model().fullPreviewsBehindProxies().contains(large));
+    model().removeFromQueue({large, small});  // no frame left to render
     settle();
-    EXPECT_FALSE(fullAfterTheDrag.isAlive()) << "gone with its frame";
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty()) << "gone with its frame";
     endDrag();
 }
 
