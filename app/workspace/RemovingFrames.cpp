@@ -110,6 +110,8 @@ void WorkspaceModel::forgetRemovedFrames(const FrameIDSet& frames, bool endFileA
         forget(&M::modifySourcePreviews<std::function<void(ImagesByFrame&)>>, state_->sourcePreviews, frame);
         forget(&M::modifySourcePreviewURLs<std::function<void(URLsByFrame&)>>, state_->sourcePreviewURLs, frame);
         forget(&M::modifyRenderedPreviews<std::function<void(ImagesByFrame&)>>, state_->renderedPreviews, frame);
+        forget(&M::modifyFullPreviewsBehindProxies<std::function<void(ImagesByFrame&)>>,
+               state_->fullPreviewsBehindProxies, frame);
         forget(&M::modifyDenoisePreviewFrameJobIDs<std::function<void(FrameIDSet&)>>,
                state_->denoisePreviewFrameJobIDs, frame);
         if (state_->analyses.contains(frame)) {

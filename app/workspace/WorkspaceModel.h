@@ -9,7 +9,7 @@
 //
 // How it is built
 //
-// - One property list. WorkspaceModelProperties.inc declares each of the 226 stored properties
+// - One property list. WorkspaceModelProperties.inc declares each of the 227 stored properties
 //   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
 //   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
 //   (WorkspaceModel::State in WorkspaceModelState.h, included only by the accessors and the

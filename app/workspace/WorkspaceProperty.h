@@ -14,7 +14,7 @@ enum class WorkspaceProperty : std::uint8_t {
 #undef QUESSEL_WORKSPACE_PROPERTY
 };
 
-inline constexpr std::size_t workspacePropertyCount = 226;
+inline constexpr std::size_t workspacePropertyCount = 227;
 
 // The property's name as declared ("activeJobID").
 std::string_view propertyName(WorkspaceProperty property);

@@ -15,7 +15,9 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/PositiveExportService.h"
@@ -40,23 +42,27 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using quessel::WorkspaceModel;
 
+// The event loop sleeps between events, as the application's does: polling it in a loop kept one
+// of the processors the renders measured here busy.
 template <typename Condition>
 bool pumpUntil(Condition condition, std::chrono::milliseconds limit = 120s)
 {
     const Clock::time_point end = Clock::now() + limit;
+    QTimer limitCheck;  // wakes the loop to look at the clock
+    limitCheck.start(10);
     while (!condition()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 void pumpFor(std::chrono::milliseconds duration)
 {
-    const Clock::time_point end = Clock::now() + duration;
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QEventLoop loop;
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 long peakResidentKiB()

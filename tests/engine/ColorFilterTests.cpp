@@ -305,6 +305,13 @@ TEST(ColorFilters, aPixelGetsTheSameBitsInARowAsAlone)
         stages.emplace_back("match into space " + name, [space](const RenderImage& i) { return colorMatchedFromWorkingSpace(i, space); });
         stages.emplace_back("match from space " + name, [space](const RenderImage& i) { return colorMatchedToWorkingSpace(i, space); });
     }
+    ColorMatrix mixing;  // every channel from every other, alpha lowered, with a bias
+    mixing.red = {0.9f, 0.3f, -0.2f, 0.05f};
+    mixing.green = {0.1f, 0.8f, 0.1f, 0};
+    mixing.blue = {-0.1f, 0.2f, 1.1f, 0.01f};
+    mixing.alpha = {0.05f, 0, 0, 0.9f};
+    mixing.bias = {0.01f, -0.02f, 0.03f, 0};
+    stages.emplace_back("matrix", [mixing](const RenderImage& i) { return colorMatrix(i, mixing); });
     auto sameBits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b)); };
     for (const auto& [name, stage] : stages) {
         SCOPED_TRACE(name);

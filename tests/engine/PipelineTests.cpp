@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 #include "Brisane/engine/filters/BlendModes.h"
 #include "Brisane/engine/filters/ColorControls.h"
 #include "Brisane/engine/filters/ColorInvert.h"
+#include "Brisane/engine/filters/ColorMatching.h"
 #include "Brisane/engine/filters/ColorMatrix.h"
 #include "Brisane/engine/filters/Compositing.h"
 #include "Brisane/engine/filters/ExposureAdjust.h"
@@ -23,6 +27,7 @@
 #include "Brisane/engine/filters/UnsharpMask.h"
 #include "Brisane/engine/pipeline/BitmapOutput.h"
 #include "Brisane/engine/pipeline/PointStage.h"
+#include "Brisane/engine/pipeline/RenderContext.h"
 #include "Brisane/io/CancellationError.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
@@ -115,6 +120,73 @@ TEST(RenderPipeline, bitmapsWrittenBandByBandEqualBitmapsOfTheWholeRender)
     // A null image is transparent black.
     const Image empty = renderedBitmap(RenderImage(), PixelRect{0, 0, 3, 2}, PixelDepth::uint16, ColorSpace::sRGB(), {});
     EXPECT_EQ(cv::countNonZero(imagePixels(empty).reshape(1)), 0);
+}
+
+// Opaque values every 512th float from below the first code to above white, three to a pixel:
+// every code of the 8-bit sRGB curve and its neighbourhood, the toe and its edge included.
+RenderImage opaqueValueSweep()
+{
+    std::vector<Rgba> pixels;
+    std::vector<float> values;
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-5f); bits <= std::bit_cast<std::uint32_t>(1.01f); bits += 512)
+        values.push_back(std::bit_cast<float>(bits));
+    for (float edge : {0.0031308f, 0.04045f / 12.92f, 1.0f}) {  // the toe's ends and white, a few floats each way
+        float up = edge, down = edge;
+        for (int step = 0; step < 4; ++step, up = std::nextafter(up, 2.0f), down = std::nextafter(down, 0.0f))
+            values.insert(values.end(), {up, down});
+    }
+    values.resize(values.size() / 3 * 3 + 3, 0.5f);
+    for (std::size_t i = 0; i + 2 < values.size(); i += 3)
+        pixels.push_back({values[i], values[i + 1], values[i + 2], 1});
+    const int width = 256;
+    pixels.resize((pixels.size() + width - 1) / width * width, Rgba{0.25f, 0.5f, 0.75f, 1});
+    return imageOf(width, int(pixels.size()) / width, pixels);
+}
+
+// Values the curve takes no table for, and pixels that are not opaque.
+RenderImage specialsAndCoverage()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    std::vector<Rgba> pixels = {
+        {0, -0.0f, denormal, 1}, {nan, -nan, inf, 1},     {-inf, 300, 1e30f, 1},     {-0.2f, -1e-6f, 2.5f, 1},
+        {0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.4f, 0.4f, 0},   {0.2f, 0.3f, 0.1f, -0.5f}, {0.05f, 0.6f, 0.9f, 0.999f},
+        {0.6f, 0.6f, 0.6f, nan}, {0.5f, 0.7f, 0.9f, 2},    {1.5f, 0.001f, nan, 0.25f}, {0.3f, 0.3f, 0.3f, 1.0000001f},
+    };
+    return imageOf(4, 3, pixels);
+}
+
+// The 8-bit sRGB bitmap takes the codes of opaque pixels from a table of thresholds instead of
+// the float curve: it must equal the colour match into sRGB written as 8 bits, bit for bit.
+TEST(RenderPipeline, eightBitSrgbBitmapsEqualTheColourMatchWrittenAsEightBits)
+{
+    struct Row {
+        const char* name;
+        RenderImage image;
+        PixelRect region;
+    };
+    const RenderImage sweep = opaqueValueSweep();
+    const RenderImage specials = specialsAndCoverage();
+    const RenderImage chain = mixedChain(test::patternImage(67, 53));
+    const Row rows[] = {
+        {"opaque values across every code", sweep, sweep.extent()},
+        {"non-finite, negative and out-of-range values, partly covered pixels", specials, specials.extent()},
+        {"a chain, the region reaching outside its extent", chain, chain.extent().outset(3, 2)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Image expected = renderedBitmap(colorMatchedFromWorkingSpace(row.image, NamedColorSpace::sRGB), row.region,
+                                              PixelDepth::uint8, ColorSpace::sRGB(), {});
+        const Image made = RenderContext().createBitmap(row.image, row.region, PixelDepth::uint8, ColorSpace::sRGB());
+        ASSERT_FALSE(made.isNull());
+        const cv::Mat& a = imagePixels(expected);
+        const cv::Mat& b = imagePixels(made);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_EQ(a.type(), b.type());
+        for (int r = 0; r < a.rows; ++r)
+            for (int i = 0; i < 4 * a.cols; ++i)
+                ASSERT_EQ(a.ptr(r)[i], b.ptr(r)[i]) << "row " << r << ", sample " << i;
+    }
 }
 
 // A rendered bitmap may take a block that a freed bitmap of its size left: every row is written

@@ -1,13 +1,19 @@
 #include "Brisane/engine/pipeline/BitmapOutput.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <emmintrin.h>
 
 #include <tbb/parallel_for.h>
 
+#include "Brisane/engine/filters/TransferCurves.h"
+#include "Brisane/engine/pipeline/LanePointStage.h"
 #include "Brisane/engine/pipeline/Render.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
@@ -115,6 +121,132 @@ Image bitmapFromBuffer(const PixelBuffer& pixels, PixelDepth depth, const ColorS
     tbb::parallel_for(tbb::blocked_range<int>(region.y, region.maxY(), 16), [&](const tbb::blocked_range<int>& rows) {
         writeBand(all.subBand({region.x, rows.begin(), region.width, rows.end() - rows.begin()}), region, depth, mat);
     });
+    return makeImage(std::move(mat), colorSpace, AlphaMode::premultiplied);
+}
+
+namespace {
+
+// The 8-bit code of an opaque pixel's channel in an sRGB bitmap, found from its working-space
+// value without the float curve: the colour match into sRGB (straight colour, the curve by
+// table, FastPower.h) followed by the 8-bit write gives every channel of an opaque pixel a code
+// that never falls as its linear value rises, so the code is the number of thresholds at or
+// below the value. The thresholds are the least values of each code, found once by bisection
+// on the float bits through the curve and the write themselves (positive floats order as their
+// bits do). A value is placed by its bits: its bucket (128 per octave) names the code at the
+// bucket's start, and one comparison with the next threshold finishes it (the codes are at
+// least two buckets apart). Negative values and NaN give 0, as the write's clamp does.
+class SrgbByteCodes {
+public:
+    SrgbByteCodes()
+    {
+        thresholds_[0] = 0;
+        for (int code = 1; code <= 255; ++code)
+            thresholds_[std::size_t(code)] = leastBitsOf(code);
+        thresholds_[256] = ~std::uint32_t(0);
+        firstBucket_ = thresholds_[1] >> bucketShift;
+        const std::uint32_t lastBucket = (thresholds_[255] - 1) >> bucketShift;
+        bucketCodes_.resize(lastBucket - firstBucket_ + 1);
+        std::uint32_t code = 0;
+        for (std::uint32_t bucket = firstBucket_; bucket <= lastBucket; ++bucket) {
+            while (thresholds_[code + 1] <= bucket << bucketShift)
+                ++code;
+            bucketCodes_[bucket - firstBucket_] = std::uint8_t(code);
+        }
+    }
+
+    std::uint8_t operator()(float linear) const
+    {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(linear);
+        if (bits < thresholds_[1] || bits > infinityBits)  // below the first code, negative or NaN
+            return 0;
+        if (bits >= thresholds_[255])
+            return 255;
+        std::uint32_t code = bucketCodes_[(bits >> bucketShift) - firstBucket_];
+        code += bits >= thresholds_[code + 1];  // without a branch: values near a threshold are common
+        while (bits >= thresholds_[code + 1])  // never taken: the codes are sparser than the buckets
+            ++code;
+        return std::uint8_t(code);
+    }
+
+    // The code as the colour match and the 8-bit write give it.
+    static int referenceCode(float linear)
+    {
+        const float encoded = transfer::srgbEncode(linear, transfer::detail::encodePower());
+        const float pixel[4] = {encoded, encoded, encoded, 1};
+        return quantised(pixel, Float4{255, 255, 255, 255})[0];
+    }
+
+private:
+    static constexpr int bucketShift = 16;  // 23 mantissa bits, 7 kept: 128 buckets per octave
+    static constexpr std::uint32_t infinityBits = 0x7f800000u;
+
+    // The bits of the least non-negative value whose code is `code` or more.
+    static std::uint32_t leastBitsOf(int code)
+    {
+        std::uint32_t below = 0, atOrAbove = infinityBits;  // code(0) = 0, code(∞) = 255
+        while (atOrAbove - below > 1) {
+            const std::uint32_t middle = below + (atOrAbove - below) / 2;
+            if (referenceCode(std::bit_cast<float>(middle)) >= code)
+                atOrAbove = middle;
+            else
+                below = middle;
+        }
+        return atOrAbove;
+    }
+
+    std::array<std::uint32_t, 257> thresholds_{};
+    std::uint32_t firstBucket_ = 0;
+    std::vector<std::uint8_t> bucketCodes_;
+};
+
+const SrgbByteCodes& srgbByteCodes()
+{
+    static const SrgbByteCodes codes;
+    return codes;
+}
+
+// A pixel that is not opaque takes the general way: straight colour, the curve, premultiplied
+// again, written as 8 bits (the colour match's steps on one pixel, with the bits of its four-pixel
+// form).
+void writeSrgbBytePixel(const float* working, std::uint8_t* out)
+{
+    const FastPower& power = transfer::detail::encodePower();
+    lanes::Colour<float> p = lanes::unpremultipliedColour(lanes::loadPixel(working));
+    p = lanes::premultipliedColour(lanes::Colour<float>{transfer::srgbEncode(p.r, power), transfer::srgbEncode(p.g, power),
+                                                        transfer::srgbEncode(p.b, power), p.a});
+    const float matched[4] = {p.r, p.g, p.b, p.a};
+    const Int4 rounded = quantised(matched, Float4{255, 255, 255, 255});
+    for (int c = 0; c < 4; ++c)
+        out[c] = std::uint8_t(rounded[c]);
+}
+
+void writeSrgbByteBand(const ConstBand& band, const PixelRect& region, cv::Mat& mat)
+{
+    const SrgbByteCodes& codes = srgbByteCodes();
+    const int x = band.region.x - region.x;
+    for (int y = band.region.y; y < band.region.maxY(); ++y) {
+        const float* src = band.row(y);
+        std::uint8_t* dst = mat.ptr<std::uint8_t>(bitmapRowForY(region, y)) + 4 * x;
+        for (int i = 0; i < band.region.width; ++i, src += 4, dst += 4) {
+            if (src[3] == 1.0f) {
+                const std::uint8_t pixel[4] = {codes(src[0]), codes(src[1]), codes(src[2]), 255};
+                std::memcpy(dst, pixel, 4);
+            } else {
+                writeSrgbBytePixel(src, dst);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Image renderedSrgbByteBitmap(const RenderImage& image, const PixelRect& region, const ColorSpace& colorSpace,
+                             const RenderSettings& settings)
+{
+    if (region.isEmpty())
+        return {};
+    cv::Mat mat = bitmapMat(region, PixelDepth::uint8);
+    renderBands(image, region, settings, [&](const ConstBand& band) { writeSrgbByteBand(band, region, mat); });
     return makeImage(std::move(mat), colorSpace, AlphaMode::premultiplied);
 }
 

@@ -21,6 +21,15 @@ Image bitmapFromBuffer(const PixelBuffer& pixels, PixelDepth depth, const ColorS
 Image renderedBitmap(const RenderImage& image, const PixelRect& region, PixelDepth depth, const ColorSpace& colorSpace,
                      const RenderSettings& settings);
 
+// The 8-bit sRGB bitmap of a working-space image: bit for bit
+// `renderedBitmap(colorMatchedFromWorkingSpace(image, NamedColorSpace::sRGB), region, PixelDepth::uint8,
+// colorSpace, settings)`, without the float curve for opaque pixels: their codes come from the
+// linear values through a table of thresholds. `colorSpace` is the sRGB space the image is
+// tagged with. The match and the write took a third of a 24-megapixel preview's time: on one
+// thread the preview of a black-and-white negative took 420 ms that way, 345 ms this way.
+Image renderedSrgbByteBitmap(const RenderImage& image, const PixelRect& region, const ColorSpace& colorSpace,
+                             const RenderSettings& settings);
+
 // The pixel at (x, y) of a bitmap made by `bitmapFromBuffer`, as engine coordinates
 // would name it: row = maxY − 1 − y. Handy for tests and read-backs.
 int bitmapRowForY(const PixelRect& region, int y);

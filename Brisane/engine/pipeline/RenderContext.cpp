@@ -22,9 +22,11 @@ Image RenderContext::createBitmap(const RenderImage& image, const PixelRect& reg
 {
     if (image.isNull() || region.isEmpty() || region.isInfinite() || !colorSpace.name())
         return {};
-    RenderImage matched = colorMatchedFromWorkingSpace(image, *colorSpace.name());
     RenderSettings settings;
     settings.cancelled = cancelled;
+    if (depth == PixelDepth::uint8 && *colorSpace.name() == NamedColorSpace::sRGB)
+        return renderedSrgbByteBitmap(image, region, colorSpace, settings);  // previews and JPEG exports
+    RenderImage matched = colorMatchedFromWorkingSpace(image, *colorSpace.name());
     return renderedBitmap(matched, region, depth, colorSpace, settings);
 }
 

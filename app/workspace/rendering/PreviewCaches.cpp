@@ -27,6 +27,8 @@ void WorkspaceModel::touchPreviewLRU(const brisane::Uuid& frame)
         modifySourcePreviews([&](ImagesByFrame& images) { images.erase(evicted); });
         modifySourcePreviewURLs([&](URLsByFrame& urls) { urls.erase(evicted); });
         modifyRenderedPreviews([&](ImagesByFrame& images) { images.erase(evicted); });
+        if (state_->fullPreviewsBehindProxies.contains(evicted))
+            modifyFullPreviewsBehindProxies([&](ImagesByFrame& images) { images.erase(evicted); });
         modifyDenoisePreviewFrameJobIDs([&](FrameIDSet& frames) { frames.erase(evicted); });
         modifyDisplaySourcePreviews([&](ImagesByFrame& images) { images.erase(evicted); });
         modifyDisplaySourceTransforms([&](DisplayTransformsByFrame& transforms) { transforms.erase(evicted); });

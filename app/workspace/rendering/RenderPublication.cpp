@@ -66,6 +66,11 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
     // the user waits for.
     const std::optional<SharpenTaskRecord>& sharpening = state_->sharpenFullTask;
     const bool behindSharpening = !fromProxy && sharpening && sharpening->key.jobID == frame && !sharpening->task.isDone();
+    // A full-resolution preview kept behind an interaction's proxy is let go now: the bitmap of
+    // this render, of its size, takes its memory: the kernel would otherwise clear a fresh 96 MB
+    // for a 24-megapixel bitmap, some 200 ms of processor time on top of the render's 500.
+    if (!fromProxy && !state_->fullPreviewsBehindProxies.empty())
+        setFullPreviewsBehindProxies({});
     auto render = [engine = state_->engine, input, recipe = run->renderRecipe, analysis = run->analysis,
                    masks = std::move(masks), detailScale, behindSharpening](const brisane::CancellationToken& token) {
         auto draw = [&] {
@@ -81,8 +86,15 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
     // A frame removed from the queue during the render already left the preview cache: storing
     // its full-size images now would keep them until quit.
     const bool stillQueued = job(frame) != nullptr;
-    if (run->interactionProxy)
+    if (run->interactionProxy) {
         markInteractionPreview(preview);
+        // The full-resolution preview this proxy replaces is kept until the full pass.
+        auto shown = state_->renderedPreviews.find(frame);
+        if (stillQueued && shown != state_->renderedPreviews.end() && !isInteractionPreview(shown->second)) {
+            const brisane::Image replaced = shown->second;
+            setFullPreviewsBehindProxies({{frame, replaced}});
+        }
+    }
     if (stillQueued)
         modifyRenderedPreviews([&](ImagesByFrame& previews) { previews[frame] = preview; });
     setRenderPassPublished(true);

@@ -109,6 +109,44 @@ TEST_F(InteractionProxyPassTest, ADragRendersTheProxyAndItsEndTheFullFrameOnce)
     EXPECT_EQ(renderedWidths(before).size(), 2u);
 }
 
+// The full-resolution preview the drag's proxy replaced is kept while the proxy stands in for
+// it, and let go just before the full pass renders (whose bitmap then reuses its memory), or
+// with its frame.
+TEST_F(InteractionProxyPassTest, TheFullPreviewAProxyReplacedIsKeptUntilTheFullPassRenders)
+{
+    const brisane::Image fullBeforeTheDrag = model().renderedPreviews().at(large);
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty());
+    beginDrag();
+    model().requestRender(false);
+    settle();
+    ASSERT_TRUE(showsInteractionPreview(model(), large));
+    ASSERT_TRUE(model().fullPreviewsBehindProxies().contains(large)) << "kept behind the proxy";
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().at(large).isSameImage(fullBeforeTheDrag));
+    model().requestRender(false);
+    settle();
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().at(large).isSameImage(fullBeforeTheDrag))
+        << "a second proxy replaces no full preview";
+
+    test::Gate render;
+    bench.engine->renderGate = &render;
+    endDrag();
+    test::runUntilHeld(bench, render);
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty()) << "let go before the full pass renders";
+    render.open();
+    settle();
+    bench.engine->renderGate = nullptr;
+    EXPECT_FALSE(showsInteractionPreview(model(), large));
+
+    beginDrag();
+    model().requestRender(false);
+    settle();
+    ASSERT_TRUE(model().fullPreviewsBehindProxies().contains(large));
+    model().removeFromQueue({large, small});  // no frame left to render
+    settle();
+    EXPECT_TRUE(model().fullPreviewsBehindProxies().empty()) << "gone with its frame";
+    endDrag();
+}
+
 TEST_F(InteractionProxyPassTest, ADragEndingDuringTheProxyPassIsFollowedByTheFullPassInTheSameCycle)
 {
     struct Case {
