@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -192,6 +193,25 @@ TEST(ColorFilters, cubeReadsRedFastestAndInterpolatesTrilinearly)
     test::expectRgbaNear(renderOne(colorCube(onePixel({1.5f, NAN, -1, 0.5f}), cube)), {0, 0.5f, 0, 0.5f}, 1e-6f);
     RenderImage source = onePixel({0.3f, 0.3f, 0.3f, 1});
     EXPECT_TRUE(colorCube(source, ColorCube{3, entries, NamedColorSpace::linearSRGB}).isSameImage(source));
+}
+
+TEST(ColorFilters, aSampledCubeHoldsEachLatticePointsColourRedFastest)
+{
+    // A colour function that tells every index apart, sampled on a lattice whose planes are
+    // taken by several threads: entry after entry as one loop over blue, green, red gives them.
+    const int n = 17;
+    auto colorAt = [](int r, int g, int b) {
+        return std::array<double, 3>{r + 0.01 * g, std::sqrt(double(g) + b), 1.0 / (1 + r + 2 * b)};
+    };
+    const auto entries = sampledCubeEntries(n, colorAt);
+    std::vector<float> expected;
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const std::array<double, 3> c = colorAt(r, g, b);
+                expected.insert(expected.end(), {float(c[0]), float(c[1]), float(c[2]), 1.0f});
+            }
+    EXPECT_EQ(*entries, expected);
 }
 
 TEST(ColorFilters, compositingOperatorsWorkOnPremultipliedComponents)

@@ -211,6 +211,88 @@ TEST(DehazeEvidence, FingerprintFollowsEveryColourBitButNotAlpha)
               Error::Case::evidenceRenderFailed);
 }
 
+// The statistics of an analysis render as they read, one pixel after another: the fingerprint in
+// buffer order, the minimum over each square itself, the percentile from a full sort, the
+// candidates by position and sorted stably by luminance, the medians from sorted samples.
+DehazeEvidence straightforwardEvidence(const PixelBuffer& pixels, int radius)
+{
+    const PixelRect& r = pixels.region();
+    const int width = r.width, height = r.height;
+    std::vector<const float*> at;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            at.push_back(pixels.pixel(r.x + x, r.maxY() - 1 - row));
+    std::uint64_t fingerprint = 0xcbf29ce484222325ull;
+    std::vector<float> dark;
+    for (const float* p : at) {
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, p + c, sizeof bits);
+            fingerprint = (fingerprint ^ bits) * 0x100000001b3ull;
+        }
+        dark.push_back(std::min({p[0], p[1], p[2]}));
+    }
+    std::vector<float> minimised(dark.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float m = dark[std::size_t(y * width + x)];
+            for (int v = std::max(y - radius, 0); v <= std::min(y + radius, height - 1); ++v)
+                for (int u = std::max(x - radius, 0); u <= std::min(x + radius, width - 1); ++u)
+                    m = std::min(m, dark[std::size_t(v * width + u)]);
+            minimised[std::size_t(y * width + x)] = m;
+        }
+    std::vector<float> sorted = minimised;
+    std::sort(sorted.begin(), sorted.end());
+    const float threshold = sorted[std::size_t(std::floor(double(sorted.size() - 1) * 0.99))];
+    std::vector<std::pair<float, std::size_t>> candidates;  // luminance, position
+    for (std::size_t i = 0; i < minimised.size(); ++i)
+        if (minimised[i] >= threshold)
+            candidates.push_back({0.2126f * at[i][0] + 0.7152f * at[i][1] + 0.0722f * at[i][2], i});
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const int robust = DehazeEvaluator::robustSampleCount(int(candidates.size()));
+    double airlight[3];
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> samples;
+        for (int k = 0; k < robust; ++k)
+            samples.push_back(at[candidates[std::size_t(k)].second][c]);
+        std::sort(samples.begin(), samples.end());
+        const std::size_t n = samples.size();
+        const double middle = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+        airlight[c] = std::clamp(middle, 0.35, 1.0);
+    }
+    return {"dehaze-v2", airlight[0], airlight[1], airlight[2], width, height, robust, fingerprint};
+}
+
+TEST(DehazeEvidence, StatisticsAreThoseOfTheStraightforwardComputation)
+{
+    // A field of many rows and columns (the statistics split them among threads) whose values
+    // repeat often, so that equal luminances meet at the edge of the robust samples, with a
+    // bright hazy band that gives the airlight.
+    auto pixels = std::make_shared<PixelBuffer>(PixelRect{-7, 5, 517, 291});
+    const PixelRect& r = pixels->region();
+    for (int y = r.y; y < r.maxY(); ++y)
+        for (int x = r.x; x < r.maxX(); ++x) {
+            const unsigned hash = unsigned(x * 7919 + y * 104729) * 2654435761u;
+            const float haze = y > r.y + 200 && y < r.y + 240 ? 0.45f : 0.0f;
+            float* p = pixels->pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = haze + float((hash >> (8 * c)) % 32) / 64.0f;
+            p[3] = 1;
+        }
+    for (const int radius : {0, 1, 4, 9}) {
+        SCOPED_TRACE(radius);
+        const DehazeEvidence expected = straightforwardEvidence(*pixels, radius);
+        EXPECT_GT(expected.redAirlight, 0.35);
+        EXPECT_LT(expected.redAirlight, 1.0);
+        EXPECT_EQ(DehazeEvaluator::evidenceFromAnalysisPixels(*pixels, radius, nullptr), expected);
+        tbb::task_arena single(1);
+        EXPECT_EQ(single.execute([&] { return DehazeEvaluator::evidenceFromAnalysisPixels(*pixels, radius, nullptr); }),
+                  expected);
+    }
+}
+
 TEST(DehazeEvidence, UnusableExtentsAndDetailScales)
 {
     const RenderImage image = test::patternImage(20, 10);

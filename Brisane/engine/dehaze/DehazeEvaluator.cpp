@@ -7,6 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/EngineNumerics.h"
 #include "Brisane/engine/filters/AffineTransformStage.h"
@@ -103,14 +108,30 @@ std::vector<float> slidingMinimum(const std::vector<float>& values, int width, i
 {
     if (radius <= 0 || width <= 0 || height <= 0)
         return values;
-    std::vector<float> rows(values.size()), result(values.size()), prefix, suffix;
+    // Minima are exact, so the rows and the columns may be split among the threads as they come.
+    struct Scratch {
+        std::vector<float> prefix, suffix;
+    };
+    tbb::enumerable_thread_specific<Scratch> scratch;
+    std::vector<float> rows(values.size()), result(values.size());
     // Along each row: the columns are the lines, one value each, the rows taken one at a time.
-    for (int y = 0; y < height; ++y) {
-        const std::size_t at = std::size_t(y) * std::size_t(width);
-        minimumOfLines(values.data() + at, rows.data() + at, width, 1, 1, 1, radius, prefix, suffix);
-    }
-    // Along the columns: the rows are the lines, all of a row at once.
-    minimumOfLines(rows.data(), result.data(), height, width, width, 1, radius, prefix, suffix);
+    tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& band) {
+        Scratch& own = scratch.local();
+        for (int y = band.begin(); y < band.end(); ++y) {
+            const std::size_t at = std::size_t(y) * std::size_t(width);
+            minimumOfLines(values.data() + at, rows.data() + at, width, 1, 1, 1, radius, own.prefix, own.suffix);
+        }
+    });
+    // Along the columns: the rows are the lines, all of a strip of columns at once.
+    constexpr int strip = 64;
+    tbb::parallel_for(tbb::blocked_range<int>(0, (width + strip - 1) / strip), [&](const tbb::blocked_range<int>& strips) {
+        Scratch& own = scratch.local();
+        for (int k = strips.begin(); k < strips.end(); ++k) {
+            const int x = k * strip;
+            minimumOfLines(rows.data() + x, result.data() + x, height, std::min(strip, width - x), width, 1, radius,
+                           own.prefix, own.suffix);
+        }
+    });
     return result;
 }
 
@@ -121,35 +142,93 @@ int robustSampleCount(int candidates)
     return std::min(std::max(atLeast, quarter), candidates);
 }
 
-DehazeEvidence evidenceFromAnalysisPixels(const PixelBuffer& pixels, int radius, const std::atomic<bool>* cancelled)
-{
-    const PixelRect& r = pixels.region();
-    const int width = r.width, height = r.height;
-    const std::size_t count = std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0));
-    // Buffer order: the top row first, as the rows of a bitmap.
-    std::vector<const float*> at(count);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x)
-            at[std::size_t(row) * std::size_t(width) + std::size_t(x)] = pixels.pixel(r.x + x, r.maxY() - 1 - row);
+namespace {
 
-    std::uint64_t fingerprint = 0xcbf29ce484222325ull;
-    std::vector<float> dark(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const float* p = at[i];
-        for (int c = 0; c < 3; ++c) {
-            if (!std::isfinite(p[c]))
-                throw EvaluationError(EvaluationError::Case::evidenceRenderFailed);
-            fingerprint = (fingerprint ^ std::uint64_t(std::bit_cast<std::uint32_t>(p[c]))) * 0x100000001b3ull;
-        }
-        dark[i] = std::min(p[0], std::min(p[1], p[2]));
+// The rows of an analysis render in buffer order: the top row first, as the rows of a bitmap.
+struct AnalysisRows {
+    const PixelBuffer& pixels;
+    int width, height;
+
+    const float* row(int k) const { return pixels.pixel(pixels.region().x, pixels.region().maxY() - 1 - k); }
+    const float* at(std::size_t i) const
+    {
+        return row(int(i / std::size_t(width))) + 4 * (i % std::size_t(width));
     }
-    checkCancelled(cancelled);
+};
 
-    const std::vector<float> minimised = slidingMinimum(dark, width, height, radius);
-    checkCancelled(cancelled);
+// FNV-1a over the 32-bit patterns of red, green and blue, pixel after pixel: one chain through
+// every value, so it takes one thread.
+std::uint64_t fingerprintOf(const AnalysisRows& rows)
+{
+    std::uint64_t fingerprint = 0xcbf29ce484222325ull;
+    for (int k = 0; k < rows.height; ++k) {
+        const float* p = rows.row(k);
+        for (int x = 0; x < rows.width; ++x, p += 4)
+            for (int c = 0; c < 3; ++c)
+                fingerprint = (fingerprint ^ std::uint64_t(std::bit_cast<std::uint32_t>(p[c]))) * 0x100000001b3ull;
+    }
+    return fingerprint;
+}
 
-    if (minimised.empty())
-        throw EvaluationError(EvaluationError::Case::evidenceRenderFailed);
+// What the airlight is found from, before its medians are taken.
+struct AirlightCandidates {
+    bool finite = true;  // no red, green or blue value is infinite or NaN (nothing else is set otherwise)
+    bool cancelled = false;
+    std::vector<std::size_t> positions;  // the candidates in buffer order, brightest first
+};
+
+// The darkest of red, green and blue of each pixel, in parallel bands of rows.
+std::vector<float> darkChannelOf(const AnalysisRows& rows, bool& finite)
+{
+    std::vector<float> dark(std::size_t(rows.width) * std::size_t(rows.height));
+    std::atomic<bool> allFinite{true};
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows.height, 16), [&](const tbb::blocked_range<int>& band) {
+        bool bandFinite = true;
+        for (int k = band.begin(); k < band.end(); ++k) {
+            const float* p = rows.row(k);
+            float* d = dark.data() + std::size_t(k) * std::size_t(rows.width);
+            for (int x = 0; x < rows.width; ++x, p += 4) {
+                bandFinite &= std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+                d[x] = std::min(p[0], std::min(p[1], p[2]));
+            }
+        }
+        if (!bandFinite)
+            allFinite.store(false);
+    });
+    finite = allFinite.load();
+    return dark;
+}
+
+// The positions whose value is at least `threshold`, in order: each band of rows collects its
+// own, and the bands are joined in their order.
+std::vector<std::size_t> positionsAtLeast(const std::vector<float>& values, int width, int height, float threshold)
+{
+    constexpr int bandRows = 16;
+    std::vector<std::vector<std::size_t>> bands(std::size_t((height + bandRows - 1) / bandRows));
+    tbb::parallel_for(std::size_t(0), bands.size(), [&](std::size_t b) {
+        const std::size_t from = b * bandRows * std::size_t(width);
+        const std::size_t to = std::min(from + bandRows * std::size_t(width), values.size());
+        for (std::size_t i = from; i < to; ++i)
+            if (values[i] >= threshold)
+                bands[b].push_back(i);
+    });
+    std::vector<std::size_t> positions;
+    for (const std::vector<std::size_t>& band : bands)
+        positions.insert(positions.end(), band.begin(), band.end());
+    return positions;
+}
+
+// The dark channel minimised with `radius`, the 99th percentile of it, and the pixels at or
+// above it ordered by luminance (brightest first, equal ones by position).
+AirlightCandidates airlightCandidatesOf(const AnalysisRows& rows, int radius, const std::atomic<bool>* cancelled)
+{
+    AirlightCandidates result;
+    const std::vector<float> dark = darkChannelOf(rows, result.finite);
+    if (!result.finite)
+        return result;
+    const std::vector<float> minimised = slidingMinimum(dark, rows.width, rows.height, radius);
+    if ((result.cancelled = cancelled && cancelled->load()) || minimised.empty())
+        return result;
     std::vector<float> sorted = minimised;
     const std::size_t n = sorted.size();
     const double position = std::floor(double(n - 1) * DehazeSemantics::airlightPercentile);
@@ -162,25 +241,46 @@ DehazeEvidence evidenceFromAnalysisPixels(const PixelBuffer& pixels, int radius,
         float luminance;
     };
     std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < n; ++i)
-        if (minimised[i] >= threshold) {
-            const float* p = at[i];
-            candidates.push_back({i, 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]});
-        }
+    for (const std::size_t i : positionsAtLeast(minimised, rows.width, rows.height, threshold)) {
+        const float* p = rows.at(i);
+        candidates.push_back({i, 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]});
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.luminance > b.luminance; });
-    const int robust = robustSampleCount(int(candidates.size()));
+    for (const Candidate& candidate : candidates)
+        result.positions.push_back(candidate.index);
+    return result;
+}
+
+}  // namespace
+
+DehazeEvidence evidenceFromAnalysisPixels(const PixelBuffer& pixels, int radius, const std::atomic<bool>* cancelled)
+{
+    const PixelRect& r = pixels.region();
+    const AnalysisRows rows{pixels, std::max(r.width, 0), std::max(r.height, 0)};
+    // The fingerprint's chain on one thread, the candidates on the others meanwhile.
+    std::uint64_t fingerprint = 0;
+    AirlightCandidates found;
+    tbb::parallel_invoke([&] { fingerprint = fingerprintOf(rows); },
+                         [&] { found = airlightCandidatesOf(rows, radius, cancelled); });
+    if (!found.finite)
+        throw EvaluationError(EvaluationError::Case::evidenceRenderFailed);
+    if (found.cancelled)
+        throw CancellationError();
+    checkCancelled(cancelled);
+
+    const int robust = robustSampleCount(int(found.positions.size()));
     if (robust == 0)
         throw EvaluationError(EvaluationError::Case::evidenceRenderFailed);
-
     std::vector<double> channels[3];
     for (int k = 0; k < robust; ++k)
         for (int c = 0; c < 3; ++c)
-            channels[c].push_back(double(at[candidates[std::size_t(k)].index][c]));
+            channels[c].push_back(double(rows.at(found.positions[std::size_t(k)])[c]));
     auto airlight = [&](int c) {
         return std::clamp(channelMedian(channels[c]), DehazeSemantics::minimumAirlight, DehazeSemantics::maximumAirlight);
     };
-    return {std::string(DehazeSemantics::version), airlight(0), airlight(1), airlight(2), width, height, robust, fingerprint};
+    return {std::string(DehazeSemantics::version), airlight(0), airlight(1), airlight(2), r.width, r.height, robust,
+            fingerprint};
 }
 
 DehazeEvidence computeEvidence(const RenderImage& image, double detailScale, const std::atomic<bool>* cancelled)

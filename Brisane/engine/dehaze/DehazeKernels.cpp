@@ -172,11 +172,13 @@ public:
         Plane dark(e);
         context.forEachBand(e, [&](const PixelRect& band) {
             ConstBand in = inputs[0];
-            std::vector<float> computed;
+            // Every value of the scratch is written by the input's computation: it is taken as it
+            // comes, not zeroed first (the whole frame's four channels on every render).
+            PixelMemory computed;
             if (!in.data) {
                 const std::ptrdiff_t stride = std::ptrdiff_t(e.width) * 4;
-                computed.resize(std::size_t(band.height) * std::size_t(stride));
-                const Band into{PixelRect{e.x, band.y, e.width, band.height}, computed.data(), stride};
+                computed = PixelMemory(std::size_t(band.height) * std::size_t(stride), false);
+                const Band into{PixelRect{e.x, band.y, e.width, band.height}, computed.get(), stride};
                 context.computeInput(0, into);
                 in = into;
             }

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include "Brisane/engine/filters/WorkingSpaceConversion.h"
 #include "Brisane/engine/pipeline/LanePointStage.h"
 
@@ -90,6 +93,11 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
         }
     });
     });
+}
+
+void forEachCubePlane(int dimension, const std::function<void(int)>& plane)
+{
+    tbb::this_task_arena::isolate([&] { tbb::parallel_for(0, std::max(dimension, 0), [&](int bi) { plane(bi); }); });
 }
 
 }  // namespace brisane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,16 +25,22 @@ struct ColorCube {
 // N < 2, leaves the image unchanged.
 RenderImage colorCube(const RenderImage& input, const ColorCube& cube);
 
+// Calls `plane(bi)` for every blue index 0…N − 1, the planes in parallel. The calling thread
+// takes no other work while it waits, so a caller may hold a lock.
+void forEachCubePlane(int dimension, const std::function<void(int)>& plane);
+
 // The N³ entries of a cube sampled from a colour function of the lattice indices:
 // `colorAt(ri, gi, bi)` gives (red, green, blue) for the lattice point (ri, gi, bi) / (N − 1);
-// alpha is 1. Red varies fastest, as `colorCube` reads them.
+// alpha is 1. Red varies fastest, as `colorCube` reads them. Each entry is its own computation,
+// so the planes of blue are sampled in parallel (`colorAt` is called from several threads).
 template <class ColorAt>
 std::shared_ptr<const std::vector<float>> sampledCubeEntries(int dimension, ColorAt colorAt)
 {
     const std::size_t n = std::size_t(dimension);
     auto entries = std::make_shared<std::vector<float>>(4 * n * n * n);
-    float* e = entries->data();
-    for (int bi = 0; bi < dimension; ++bi)
+    float* const data = entries->data();
+    forEachCubePlane(dimension, [&](int bi) {
+        float* e = data + 4 * n * n * std::size_t(bi);
         for (int gi = 0; gi < dimension; ++gi)
             for (int ri = 0; ri < dimension; ++ri) {
                 const auto c = colorAt(ri, gi, bi);
@@ -42,6 +50,7 @@ std::shared_ptr<const std::vector<float>> sampledCubeEntries(int dimension, Colo
                 e[3] = 1.0f;
                 e += 4;
             }
+    });
     return entries;
 }
 

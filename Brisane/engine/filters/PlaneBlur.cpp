@@ -72,7 +72,10 @@ void gridBlur(const Plane& source, const PixelRect& extent, double radius, const
     Plane means(cells);
     const double scale = 1.0 / (double(g.f) * g.f);
     const PixelRect& e = extent;
-    context.forEachBand(cells, [&](const PixelRect& band) {
+    // A cell reads f × f source values: the bands of cell rows are sized by what they read (a
+    // band as tall as one of pixels would hold the whole grid and leave the other threads idle).
+    const PixelRect weighed{cells.x, cells.y, cells.width * g.f * g.f, cells.height};
+    context.forEachBand(weighed, [&](const PixelRect& band) {
         for (int j = band.y; j < band.maxY(); ++j) {
             float* dst = means.row(j);
             const ClampedRun rows(j * g.f, g.f, e.y, e.maxY());
