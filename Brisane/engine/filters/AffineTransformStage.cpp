@@ -3,25 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/engine/pipeline/RenderNode.h"
 
 namespace brisane {
 
 namespace {
 
-// One pixel's four channels as one vector.
-typedef float Pixel4 __attribute__((vector_size(16)));
-
-inline Pixel4 load4(const float* p)
-{
-    Pixel4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store4(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
-
-inline Pixel4 splat4(float w) { return Pixel4{w, w, w, w}; }
+using pixel4::Pixel4;
 
 class AffineTransformNode final : public AreaNode {
 public:
@@ -79,10 +68,10 @@ public:
                         // once with the same operations as below.
                         const float* p0 = in.pixel(x0, y0);
                         const float* p1 = in.pixel(x0, y0 + 1);
-                        const Pixel4 wx = splat4(1 - fx), ex = splat4(fx);
-                        const Pixel4 top = load4(p0) * wx + load4(p0 + 4) * ex;
-                        const Pixel4 bottom = load4(p1) * wx + load4(p1 + 4) * ex;
-                        store4(o, top * splat4(1 - fy) + bottom * splat4(fy));
+                        const Pixel4 wx = pixel4::splat(1 - fx), ex = pixel4::splat(fx);
+                        const Pixel4 top = pixel4::load(p0) * wx + pixel4::load(p0 + 4) * ex;
+                        const Pixel4 bottom = pixel4::load(p1) * wx + pixel4::load(p1 + 4) * ex;
+                        pixel4::store(o, top * pixel4::splat(1 - fy) + bottom * pixel4::splat(fy));
                         continue;
                     }
                     for (int c = 0; c < 4; ++c) {

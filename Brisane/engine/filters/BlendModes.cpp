@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -60,17 +61,7 @@ RenderImage luminosityBlendMode(const RenderImage& input, const RenderImage& bac
 
 namespace {
 
-// One pixel's four channels in one vector.
-typedef float Pixel4 __attribute__((vector_size(16)));
-
-inline Pixel4 loadPixel4(const float* p)
-{
-    Pixel4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storePixel4(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+using pixel4::Pixel4;
 
 // The weight of the input at a mask pixel: its luma clamped to 0…1, NaN as 0.
 inline float maskWeight(const float* m)
@@ -136,8 +127,8 @@ public:
                     continue;
                 }
                 // d + (s − d) w for the four channels at once.
-                const Pixel4 background4 = loadPixel4(d + 4 * i);
-                storePixel4(o + 4 * i, background4 + (loadPixel4(s + 4 * (i + shift)) - background4) * w);
+                const Pixel4 background4 = pixel4::load(d + 4 * i);
+                pixel4::store(o + 4 * i, background4 + (pixel4::load(s + 4 * (i + shift)) - background4) * w);
             }
         }
     }

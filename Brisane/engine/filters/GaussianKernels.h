@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Brisane/engine/filters/GaussianBlur.h"
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/engine/pipeline/PixelRect.h"
 
 namespace brisane::gaussian {
@@ -16,16 +17,9 @@ namespace brisane::gaussian {
 // One pixel as one 16-byte vector: each tap is a single multiply and add per pixel, the same
 // operations in the same order (taps in ascending order, starting from 0) for every pixel, so
 // results never depend on where a row or band starts.
-typedef float Pixel4 __attribute__((vector_size(16)));
-
-inline Pixel4 load(const float* p)
-{
-    Pixel4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store(float* p, Pixel4 v) { std::memcpy(p, &v, sizeof v); }
+using pixel4::Pixel4;
+using pixel4::load;
+using pixel4::store;
 
 // Both passes work on blocks of four pixels with four accumulators: each tap's weight is
 // broadcast once per block instead of once per pixel, and the column pass keeps its sums in
