@@ -1,6 +1,9 @@
 #include "app/shell/QtModelHost.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -113,15 +116,25 @@ void useProgramTextSize(QFileDialog& dialog)
 // button's label) changes.
 void openLaidOutForItsTexts(QFileDialog& dialog)
 {
-    const auto layOut = [target = &dialog] {
+    // The widths the column of buttons was last laid out for: stepping through a folder only
+    // lays the dialog out again when a label changed its button's width.
+    auto laidOutFor = std::make_shared<std::optional<std::vector<int>>>();
+    const auto layOut = [target = &dialog, laidOutFor] {
         // The column of buttons is as wide as its widest button needs: Qt does not tell the
         // dialog's layout when a button's label or icon grows.
-        for (QDialogButtonBox* buttons : target->findChildren<QDialogButtonBox*>()) {
+        const QList<QDialogButtonBox*> boxes = target->findChildren<QDialogButtonBox*>();
+        std::vector<int> widths;
+        for (QDialogButtonBox* buttons : boxes) {
             int widest = 0;
             for (QAbstractButton* button : buttons->buttons())
                 widest = std::max(widest, button->sizeHint().width());
-            buttons->setMinimumWidth(widest);
+            widths.push_back(widest);
         }
+        if (*laidOutFor == widths)
+            return;
+        *laidOutFor = widths;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            boxes[i]->setMinimumWidth(widths[std::size_t(i)]);
         if (QLayout* layout = target->layout()) {
             layout->invalidate();
             layout->activate();
