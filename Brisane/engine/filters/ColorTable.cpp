@@ -11,6 +11,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/pipeline/RenderNode.h"
@@ -20,19 +21,11 @@ namespace brisane {
 namespace {
 
 // One entry or pixel (red, green, blue, alpha) as one 16-byte vector, and lane masks.
-typedef float Vector4 __attribute__((vector_size(16)));
+using Vector4 = pixel4::Pixel4;
 typedef std::int32_t Lanes4 __attribute__((vector_size(16)));
-
-inline Vector4 load(const float* p)
-{
-    Vector4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store(float* p, Vector4 v) { std::memcpy(p, &v, sizeof v); }
-
-inline Vector4 splat(float w) { return Vector4{w, w, w, w}; }
+using pixel4::load;
+using pixel4::splat;
+using pixel4::store;
 
 // The lattice's coordinate of a value, v = (√(|x| + ε) − √ε) / (√(1 + ε) − √ε) with the sign of
 // x, and back. Like the sRGB curve it is a power law with a straight toe: 0 and 1 stay where they
