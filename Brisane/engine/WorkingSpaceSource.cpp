@@ -138,7 +138,9 @@ std::optional<SourceDecoding> namedDecoding(NamedColorSpace space, int maximum)
     const auto& table = namedTable(transfer, maximum);
     return SourceDecoding{{table, table, table},
                           [transfer](int, float encoded) { return float(decodeNamed(transfer, double(encoded))); },
-                          matrix};
+                          matrix,
+                          {},
+                          {}};
 }
 
 // A matrix-shaper (or grey) ICC profile taken apart: its tone curves sampled into tables and

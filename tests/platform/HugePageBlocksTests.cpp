@@ -51,8 +51,9 @@ TEST(HugePageBlocks, AVectorFromOneHugePageOnHasABlockOfItsOwnGivenBackWithIt)
             EXPECT_EQ(values[c.count - 1], std::uint16_t(7 + (c.count - 1)));
             EXPECT_EQ(values.back(), 1);
         }
-        if (c.ownBlock)
+        if (c.ownBlock) {
             EXPECT_FALSE(isMapped(data));
+        }
     }
 }
 

@@ -528,8 +528,9 @@ TEST_P(KilledDNGExportDeathTest, LeavesNothingBehindOnceTheNextExportRuns)
     options.afterWriteForTesting = [&](const fs::path&) { whileWriting = entries(folder); };
     DNGExportService::writeDNG(exportImage(64, 64), folder / "scan.tif", folder, options);
     EXPECT_FALSE(whileWriting.contains("scan_positive.dng"));
-    if (unnamed)
+    if (unnamed) {
         EXPECT_EQ(whileWriting, std::set<std::string>{});
+    }
     EXPECT_EQ(entries(folder), std::set<std::string>{"scan_positive.dng"});
     EXPECT_EQ(quessel::test::decodeWithLibRaw(folder / "scan_positive.dng").width, 64);
 }

@@ -451,8 +451,9 @@ TEST(QuesselStart, AnUnreadableWorkspaceAlertLeavesTheQuitAbleToEndTheProgram)
         Quessel quessel(environment, {});
         ASSERT_EQ(quessel.waitForLine("alert"), "alert Quessel could not read its saved workspace") << quessel.errors();
         quessel.process().write(tried.input);
-        if (tried.signalNumber != 0)
+        if (tried.signalNumber != 0) {
             ASSERT_EQ(::kill(pid_t(quessel.process().processId()), tried.signalNumber), 0);
+        }
         EXPECT_EQ(quessel.waitForExit(), 0) << quessel.errors();
 
         const QStringList kept = data.entryList({"WorkspaceState.unreadable-*.json"}, QDir::Files);
