@@ -160,24 +160,12 @@ NegativeConversionRecipe heavyRecipe()
     return recipe;
 }
 
-void preview2MP(benchmark::State& state)
+// The default recipe's preview of a Width × Height frame, the frame's first render done before
+// the clock starts.
+template <int Width, int Height>
+void defaultPreview(benchmark::State& state)
 {
-    static const Image negative = syntheticNegative(1732, 1155);
-    static const NegativeAutoAnalysis analysis = fixedAnalysis();
-    CoreImageConversionEngine engine(true);
-    PixelBuffer::resetPeakBytes();
-    const CpuTimer cpu;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
-    cpu.report(state);
-    reportMemory(state);
-}
-BENCHMARK(preview2MP)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The full-resolution preview of a 24-megapixel frame, as a slider drag's end publishes it.
-void preview24MP(benchmark::State& state)
-{
-    static const Image negative = syntheticNegative(6000, 4000);
+    static const Image negative = syntheticNegative(Width, Height);
     static const NegativeAutoAnalysis analysis = fixedAnalysis();
     CoreImageConversionEngine engine(true);
     benchmark::DoNotOptimize(engine.renderPreview(negative, NegativeConversionRecipe(), analysis));
@@ -188,7 +176,9 @@ void preview24MP(benchmark::State& state)
     cpu.report(state);
     reportMemory(state);
 }
-BENCHMARK(preview24MP)->Name("preview/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(defaultPreview, 1732, 1155)->Name("preview/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The full-resolution preview of a 24-megapixel frame, as a slider drag's end publishes it.
+BENCHMARK_TEMPLATE(defaultPreview, 6000, 4000)->Name("preview/24MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The heavy preview re-rendered after each `drag` of one slider, the frame's first render done
 // before the clock starts;

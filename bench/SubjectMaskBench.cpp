@@ -54,7 +54,10 @@ const Fixture& fixture()
     return made;
 }
 
-void subjectMaskBench(benchmark::State& state)
+// Times `work` on the fixture's frame, reporting its processor seconds per iteration; skipped
+// without the model.
+template <class Work>
+void onTheFixture(benchmark::State& state, Work work)
 {
     const Fixture& made = fixture();
     if (!made.available) {
@@ -63,22 +66,20 @@ void subjectMaskBench(benchmark::State& state)
     }
     const double start = processorSeconds();
     for (auto _ : state)
-        benchmark::DoNotOptimize(subjectMask(made.frame, made.segmenters));
+        benchmark::DoNotOptimize(work(made));
     state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
+}
+
+void subjectMaskBench(benchmark::State& state)
+{
+    onTheFixture(state, [](const Fixture& made) { return subjectMask(made.frame, made.segmenters); });
 }
 BENCHMARK(subjectMaskBench)->Name("subjectMask/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void objectInstancesBench(benchmark::State& state)
 {
-    const Fixture& made = fixture();
-    if (!made.available) {
-        state.SkipWithError("ForegroundInstanceSegmentation.onnx is not installed (scripts/models installs it)");
-        return;
-    }
-    const double start = processorSeconds();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(foregroundInstanceAnalysis(made.frame, true, made.segmenters));
-    state.counters["processorSeconds"] = (processorSeconds() - start) / double(state.iterations());
+    onTheFixture(state,
+                 [](const Fixture& made) { return foregroundInstanceAnalysis(made.frame, true, made.segmenters); });
 }
 BENCHMARK(objectInstancesBench)->Name("objectInstances/24MP")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -300,19 +300,10 @@ private:
                 g = colour ? decoding_.decode(1, float(src[1]) * inverse) : r;
                 b = colour ? decoding_.decode(2, float(src[2]) * inverse) : r;
             }
-            if (hasMatrix_) {
-                const float* m = matrix_.data();
-                const float wr = m[0] * r + m[1] * g + m[2] * b;
-                const float wg = m[3] * r + m[4] * g + m[5] * b;
-                const float wb = m[6] * r + m[7] * g + m[8] * b;
-                r = wr;
-                g = wg;
-                b = wb;
-            }
-            dst[0] = r * a;
-            dst[1] = g * a;
-            dst[2] = b * a;
-            dst[3] = a;
+            if (hasMatrix_)
+                storeWorkingPixel<true>(dst, r, g, b, a, matrix_.data());
+            else
+                storeWorkingPixel<false>(dst, r, g, b, a, matrix_.data());
         }
     }
 
@@ -322,21 +313,26 @@ private:
                               const float* green, const float* blue, float a, const std::array<float, 9>& matrix)
     {
         const std::array<float, 9> m = matrix;  // a local copy: the output's stores cannot change it
-        for (int i = 0; i < count; ++i, src += channels, dst += 4) {
-            float r = red[src[0]], g = green[src[1]], b = blue[src[2]];
-            if constexpr (Matrix) {
-                const float wr = m[0] * r + m[1] * g + m[2] * b;
-                const float wg = m[3] * r + m[4] * g + m[5] * b;
-                const float wb = m[6] * r + m[7] * g + m[8] * b;
-                r = wr;
-                g = wg;
-                b = wb;
-            }
-            dst[0] = r * a;
-            dst[1] = g * a;
-            dst[2] = b * a;
-            dst[3] = a;
+        for (int i = 0; i < count; ++i, src += channels, dst += 4)
+            storeWorkingPixel<Matrix>(dst, red[src[0]], green[src[1]], blue[src[2]], a, m.data());
+    }
+
+    // A decoded pixel into the working space (through `m` when Matrix), premultiplied by `a`.
+    template <bool Matrix>
+    static void storeWorkingPixel(float* dst, float r, float g, float b, float a, const float* m)
+    {
+        if constexpr (Matrix) {
+            const float wr = m[0] * r + m[1] * g + m[2] * b;
+            const float wg = m[3] * r + m[4] * g + m[5] * b;
+            const float wb = m[6] * r + m[7] * g + m[8] * b;
+            r = wr;
+            g = wg;
+            b = wb;
         }
+        dst[0] = r * a;
+        dst[1] = g * a;
+        dst[2] = b * a;
+        dst[3] = a;
     }
 
     Image bitmap_;

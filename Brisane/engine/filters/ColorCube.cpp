@@ -65,9 +65,7 @@ RenderImage colorCube(const RenderImage& input, const ColorCube& cube)
         // corner number dr + 2 dg + 4 db, one entry (four floats) at a time and written out:
         // the sums of the per-channel loops, at a fraction of the instructions (callgrind, a
         // 33³ linear cube on 600 × 400 pixels: 342 → 95 per pixel).
-        const T r0 = splat<T>(1) - fr, g0 = splat<T>(1) - fg, b0 = splat<T>(1) - fb;
-        const T weights[8] = {r0 * g0 * b0, fr * g0 * b0, r0 * fg * b0, fr * fg * b0,
-                              r0 * g0 * fb, fr * g0 * fb, r0 * fg * fb, fr * fg * fb};
+        const std::array<T, 8> weights = trilinearWeights(fr, fg, fb);
         const float* d = data->data();
         const std::size_t row = 4 * std::size_t(n), plane = row * std::size_t(n);
         const std::size_t offsets[8] = {0, 4, row, row + 4, plane, plane + 4, plane + row, plane + row + 4};

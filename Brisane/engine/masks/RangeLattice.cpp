@@ -120,9 +120,7 @@ RenderImage membershipLookup(const RenderImage& image, const RangeLattice& latti
         locate(v.b, wb, fb);
         // Corner (dr, dg, db) weighted by the product of its fractions in the order red, green,
         // blue, the corners added in the order of their number dr + 2 dg + 4 db.
-        const T r0 = splat<T>(1) - fr, g0 = splat<T>(1) - fg, b0 = splat<T>(1) - fb;
-        const T weights[8] = {r0 * g0 * b0, fr * g0 * b0, r0 * fg * b0, fr * fg * b0,
-                              r0 * g0 * fb, fr * g0 * fb, r0 * fg * fb, fr * fg * fb};
+        const std::array<T, 8> weights = trilinearWeights(fr, fg, fb);
         const float* m = memberships->data();
         const int row = n, plane = n * n;
         // The cell's first point; exact in floats (below 2^24 points).

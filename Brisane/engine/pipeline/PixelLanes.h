@@ -7,6 +7,7 @@
 // where a row or a tile starts. Included by stage sources only.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 
@@ -66,6 +67,17 @@ template <class T>
 inline T lumaOf(T r, T g, T b)
 {
     return splat<T>(0.2126f) * r + splat<T>(0.7152f) * g + splat<T>(0.0722f) * b;
+}
+
+// The weights of a lattice cell's eight corners (dr, dg, db), numbered dr + 2 dg + 4 db, for a
+// point at the fractions (fr, fg, fb) of the cell: each the product of its three fractions in the
+// order red, green, blue.
+template <class T>
+inline std::array<T, 8> trilinearWeights(T fr, T fg, T fb)
+{
+    const T r0 = splat<T>(1) - fr, g0 = splat<T>(1) - fg, b0 = splat<T>(1) - fb;
+    return {r0 * g0 * b0, fr * g0 * b0, r0 * fg * b0, fr * fg * b0,
+            r0 * g0 * fb, fr * g0 * fb, r0 * fg * fb, fr * fg * fb};
 }
 
 template <class T>
