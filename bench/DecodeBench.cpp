@@ -1,4 +1,6 @@
-// Decoding source files: a 24-megapixel JPEG and 24-megapixel 16-bit RGB TIFFs (uncompressed
+// Decoding source files: 24-megapixel JPEGs (4:2:0 without restart markers, as cameras write
+// them, and 4:4:4 with a restart marker on every row of MCUs, as scanner software writes them)
+// and 24-megapixel 16-bit RGB TIFFs (uncompressed
 // and LZW with the horizontal predictor, 64-row strips, as scanner software writes them) at
 // full resolution, TIFF strips decoded one after another and in parallel; and downsampled
 // decodes to 256 pixels. The input files are written once into a temporary folder.
@@ -14,6 +16,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tiffio.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include "Brisane/io/ImageDecoding.h"
 #include "Brisane/io/TiffDecoder.h"
@@ -62,6 +68,38 @@ void writeTiff16(const fs::path& path, const cv::Mat& pixels, int compression)
     TIFFClose(tiff);
 }
 
+// 4:4:4 at quality 92, restarting on every row of MCUs.
+void writeScannerJpeg(const fs::path& path, const cv::Mat& bgr)
+{
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(rgb.cols);
+    info.image_height = static_cast<JDIMENSION>(rgb.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.ptr<std::uint8_t>(static_cast<int>(info.next_scanline));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
 class BenchFiles {
 public:
     BenchFiles()
@@ -70,7 +108,9 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         folder_ = pattern;
-        cv::imwrite((folder_ / "scan.jpg").string(), scanPixels(CV_8U), {cv::IMWRITE_JPEG_QUALITY, 92});
+        cv::Mat shallow = scanPixels(CV_8U);
+        cv::imwrite((folder_ / "scan.jpg").string(), shallow, {cv::IMWRITE_JPEG_QUALITY, 92});
+        writeScannerJpeg(folder_ / "scan-restarts.jpg", shallow);
         cv::Mat deep = scanPixels(CV_16U);
         writeTiff16(folder_ / "scan-uncompressed.tif", deep, COMPRESSION_NONE);
         writeTiff16(folder_ / "scan-lzw.tif", deep, COMPRESSION_LZW);
@@ -96,6 +136,14 @@ void BM_JpegFullResolution24MP(benchmark::State& state)
 }
 BENCHMARK(BM_JpegFullResolution24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_JpegRestartRowsFullResolution24MP(benchmark::State& state)
+{
+    auto path = files() / "scan-restarts.jpg";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(brisane::decodeFullResolution(path));
+}
+BENCHMARK(BM_JpegRestartRowsFullResolution24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void tiffFullResolution(benchmark::State& state, const char* name, brisane::TiffDecodeMode mode)
 {
     auto path = files() / name;
@@ -118,6 +166,8 @@ void downsampledTo256(benchmark::State& state, const char* name)
         benchmark::DoNotOptimize(brisane::decodeThumbnail(path, 256));
 }
 BENCHMARK_CAPTURE(downsampledTo256, jpeg24MP, "scan.jpg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(downsampledTo256, jpeg24MP_444_restartRows, "scan-restarts.jpg")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(downsampledTo256, lzwTiff24MP, "scan-lzw.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

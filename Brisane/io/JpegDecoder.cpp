@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "Brisane/io/ImageOrientation.h"
+#include "Brisane/io/JpegRestartBands.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -161,6 +162,15 @@ Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, int minimumLonges
         return Outcome::tooLarge;
     }
 
+    // The header has been read up to the scan's first byte of data: the stream's file position
+    // less what libjpeg holds unread.
+    off_t position = ::ftello(file);
+    if (!cmyk && position >= static_cast<off_t>(info->src->bytes_in_buffer) &&
+        decodeInRestartBands(*info, ::fileno(file), static_cast<std::uint64_t>(position) - info->src->bytes_in_buffer,
+                             pixels)) {
+        jpeg_destroy_decompress(info);
+        return Outcome::decoded;
+    }
     if (cmyk)
         cmykRow->resize(static_cast<std::size_t>(width) * 4);
     jpeg_start_decompress(info);

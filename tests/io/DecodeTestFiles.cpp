@@ -120,6 +120,12 @@ void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const J
     jpeg_set_quality(&info, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&info);
+    if (options.lumaHorizontalSampling > 0)
+        info.comp_info[0].h_samp_factor = options.lumaHorizontalSampling;
+    if (options.lumaVerticalSampling > 0)
+        info.comp_info[0].v_samp_factor = options.lumaVerticalSampling;
+    info.restart_in_rows = options.restartRows;
+    info.restart_interval = static_cast<unsigned>(options.restartMcus);
     jpeg_start_compress(&info, TRUE);
     if (options.orientation > 0) {
         auto block = exifOrientationBlock(options.orientation);

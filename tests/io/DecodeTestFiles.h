@@ -26,6 +26,12 @@ struct JpegOptions {
     std::vector<std::uint8_t> iccProfile{};
     int quality = 100;
     bool progressive = false;  // libjpeg's standard progressive scan script
+    // The first (luma) component's sampling factors, the others' being 1: 2×1 is 4:2:2, 1×1 is
+    // 4:4:4. 0 keeps libjpeg's default (2×2, 4:2:0, for colour; 1×1 for gray).
+    int lumaHorizontalSampling = 0;
+    int lumaVerticalSampling = 0;
+    int restartRows = 0;  // a restart marker after every so many rows of MCUs; 0 writes none
+    int restartMcus = 0;  // or after every so many MCUs
 };
 // 8-bit gray or RGB (R, G, B order).
 void writeJpeg(const std::filesystem::path& path, const cv::Mat& pixels, const JpegOptions& options = {});
