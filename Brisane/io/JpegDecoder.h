@@ -10,7 +10,8 @@ namespace brisane {
 // with the embedded ICC profile and the EXIF orientation. When `minimumLongestEdge` is
 // positive, the decoder may scale by 1/2, 1/4 or 1/8 inside the DCT as long as the longest
 // edge stays at least that long (for thumbnails, which are downsampled further anyway).
-// Throws RasterDecodeError.
+// A sequential file restarting on whole rows of MCUs is decoded in bands of rows on the
+// processors, to the same pixels (JpegRestartBands.h). Throws RasterDecodeError.
 DecodedRaster decodeJpeg(const std::filesystem::path& url, int minimumLongestEdge = 0);
 
 }  // namespace brisane

@@ -20,8 +20,10 @@
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/DecodedRaster.h"
+#include "Brisane/io/ImageDecoding.h"
 #include "Brisane/io/JpegDecoder.h"
 #include "Brisane/io/JpegRestartBands.h"
+#include "Brisane/platform/ImageMat.h"
 #include "io/DecodeTestFiles.h"
 #include "support/TestPaths.h"
 
@@ -121,6 +123,33 @@ TEST(JpegRestartBands, DecodeToThePixelsOfThePictureWrittenWithoutRestarts)
                 EXPECT_TRUE(identicalDecodes(*banded, whole));
             }
         }
+    }
+}
+
+TEST(JpegRestartBands, TheLoaderTurnsTagsAndShrinksThePictureAsBefore)
+{
+    TemporaryDirectory folder;
+    cv::Mat picture = files::patternImage(640, 400, CV_8UC3);
+    files::JpegOptions options;
+    options.orientation = 6;
+    options.iccProfile = files::displayP3Profile();
+    options.lumaHorizontalSampling = 1;
+    options.lumaVerticalSampling = 1;
+    files::writeJpeg(folder / "plain.jpg", picture, options);
+    options.restartRows = 1;
+    files::writeJpeg(folder / "restarts.jpg", picture, options);
+    ASSERT_TRUE(decodeThroughRestartBands(folder / "restarts.jpg", 1));
+    Image plain = decodeFullResolution(folder / "plain.jpg");
+    Image banded = decodeFullResolution(folder / "restarts.jpg");
+    EXPECT_EQ(banded.width(), 400);
+    EXPECT_TRUE(banded.colorSpace() == plain.colorSpace());
+    EXPECT_TRUE(identicalDecodes(imagePixels(banded), imagePixels(plain)));
+    for (int maxPixelSize : {40, 100, 256}) {
+        SCOPED_TRACE(maxPixelSize);
+        Image plainThumbnail = decodeThumbnail(folder / "plain.jpg", maxPixelSize);
+        Image bandedThumbnail = decodeThumbnail(folder / "restarts.jpg", maxPixelSize);
+        EXPECT_EQ(bandedThumbnail.height(), maxPixelSize);
+        EXPECT_TRUE(identicalDecodes(imagePixels(bandedThumbnail), imagePixels(plainThumbnail)));
     }
 }
 
