@@ -19,6 +19,10 @@ namespace {
 
 // A band starts at an interval whose restart marker is RST0, as a scan's first marker must be.
 constexpr std::size_t intervalsPerGroup = 8;
+// Setting up a band's decoder costs about as much as decoding a few thousand pixels: a band
+// spans whole groups of intervals, as few as make up this many pixels (a tall and narrow
+// picture would otherwise spend more on its bands than on its pixels).
+constexpr std::uint64_t minimumBandPixels = 16384;
 
 struct RestartGeometry {
     unsigned mcuRowsPerInterval = 0;
@@ -167,12 +171,14 @@ bool decodeBand(const jpeg_decompress_struct& header, const Band& band, cv::Mat*
 std::optional<std::vector<Band>> planBands(const jpeg_decompress_struct& header, const RestartGeometry& geometry,
                                            const std::vector<JpegRestartInterval>& intervals, const JpegBandBytes& file)
 {
-    unsigned groupRows = static_cast<unsigned>(intervalsPerGroup) * geometry.mcuRowsPerInterval * DCTSIZE;
+    std::uint64_t groupPixels = std::uint64_t{intervalsPerGroup} * geometry.mcuRowsPerInterval * DCTSIZE * header.image_width;
+    std::size_t intervalsPerBand = intervalsPerGroup * static_cast<std::size_t>((minimumBandPixels + groupPixels - 1) / groupPixels);
+    unsigned bandRows = static_cast<unsigned>(intervalsPerBand) * geometry.mcuRowsPerInterval * DCTSIZE;
     std::vector<Band> bands;
-    for (std::size_t first = 0; first < intervals.size(); first += intervalsPerGroup) {
-        std::size_t last = std::min(first + intervalsPerGroup, intervals.size()) - 1;
-        auto firstRow = static_cast<unsigned>(bands.size()) * groupRows;
-        unsigned rows = std::min(groupRows, header.image_height - firstRow);
+    for (std::size_t first = 0; first < intervals.size(); first += intervalsPerBand) {
+        std::size_t last = std::min(first + intervalsPerBand, intervals.size()) - 1;
+        auto firstRow = static_cast<unsigned>(first) * geometry.mcuRowsPerInterval * DCTSIZE;
+        unsigned rows = std::min(bandRows, header.image_height - firstRow);
         unsigned scaledFirstRow = firstRow * header.scale_num;
         if (scaledFirstRow % header.scale_denom != 0)
             return std::nullopt;
@@ -185,6 +191,8 @@ std::optional<std::vector<Band>> planBands(const jpeg_decompress_struct& header,
         band.outputRows = static_cast<int>(divideRoundingUp(rows * header.scale_num, header.scale_denom));
         bands.push_back(band);
     }
+    if (bands.size() < 2)
+        return std::nullopt;
     const Band& lastBand = bands.back();
     if (lastBand.firstOutputRow + lastBand.outputRows != static_cast<int>(header.output_height))
         return std::nullopt;

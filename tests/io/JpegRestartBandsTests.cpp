@@ -89,15 +89,18 @@ struct RestartLayout {
 TEST(JpegRestartBands, DecodeToThePixelsOfThePictureWrittenWithoutRestarts)
 {
     const std::vector<RestartLayout> layouts = {
-        {"colour 4:4:4, a restart on every row of MCUs", 203, 150, false, 1, 1, 1, 0, true},
+        {"colour 4:4:4, a restart on every row of MCUs", 260, 150, false, 1, 1, 1, 0, true},
         {"colour 4:4:4, three rows of MCUs per restart, sides no multiple of 8", 1001, 997, false, 1, 1, 3, 0, true},
-        {"colour 4:4:4, nine intervals: the last band is one of them", 120, 72, false, 1, 1, 1, 0, true},
+        {"colour 4:4:4, nine intervals: the last band is one of them", 400, 72, false, 1, 1, 1, 0, true},
+        {"colour 4:4:4, narrow: bands of two groups of intervals", 203, 150, false, 1, 1, 1, 0, true},
+        {"colour 4:4:4, tall and narrow: bands of eleven groups of intervals", 24, 1000, false, 1, 1, 1, 0, true},
+        {"colour 4:4:4, too narrow for more than one band", 16, 1000, false, 1, 1, 1, 0, false},
         {"colour 4:2:2, a restart on every row of MCUs, odd width", 333, 211, false, 2, 1, 1, 0, true},
         {"gray, a restart on every row of MCUs", 517, 301, true, 0, 0, 1, 0, true},
         {"gray, two rows of MCUs per restart counted in MCUs", 130, 300, true, 0, 0, 0, 34, true},
         {"colour 4:2:0: upsampling blends neighbouring rows of MCUs", 300, 300, false, 2, 2, 1, 0, false},
-        {"restarts every one and a half rows of MCUs", 203, 150, false, 1, 1, 0, 39, false},
-        {"eight intervals: a single band", 203, 64, false, 1, 1, 1, 0, false},
+        {"restarts every one and a half rows of MCUs", 260, 150, false, 1, 1, 0, 49, false},
+        {"eight intervals: a single band", 260, 64, false, 1, 1, 1, 0, false},
     };
     TemporaryDirectory folder;
     for (const RestartLayout& layout : layouts) {
@@ -249,7 +252,7 @@ struct JpegDamage {
 TEST(JpegRestartBands, DamagedFilesComeOutAsLibjpegDecodesThemWhole)
 {
     TemporaryDirectory folder;
-    cv::Mat picture = files::patternImage(203, 150, CV_8UC3);
+    cv::Mat picture = files::patternImage(260, 150, CV_8UC3);
     files::JpegOptions options;
     options.quality = 90;
     options.lumaHorizontalSampling = 1;
