@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "Brisane/io/JpegBandSource.h"
-#include "Brisane/io/JpegRestartSegments.h"
+#include "Brisane/io/JpegRestartIntervals.h"
 
 namespace brisane {
 

@@ -1,4 +1,4 @@
-#include "Brisane/io/JpegRestartSegments.h"
+#include "Brisane/io/JpegRestartIntervals.h"
 
 #include <cstring>
 
