@@ -64,6 +64,12 @@ void PointRun::apply(float* pixels, std::size_t count) const
     });
 }
 
+void PointRun::applyOnThisThread(float* pixels, std::size_t count) const
+{
+    for (std::size_t first = 0; first < count; first += blockPixels)
+        applyToBlock(pixels + 4 * first, int(std::min<std::size_t>(blockPixels, count - first)));
+}
+
 // The block as one row of pixels: every stage computes its row from the rows of its inputs
 // (the block itself for the run's input), the last one's row is copied back.
 void PointRun::applyToBlock(float* pixels, int count) const

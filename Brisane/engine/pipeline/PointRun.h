@@ -27,6 +27,8 @@ public:
     // makes of it, as a render of the result would at a pixel of the input with that colour.
     // Works through the pixels in parallel blocks.
     void apply(float* pixels, std::size_t count) const;
+    // The same on the calling thread alone (a kernel computing a few pixels of its band).
+    void applyOnThisThread(float* pixels, std::size_t count) const;
 
 private:
     PointRun(RenderImage input, RenderImage result, std::vector<const PointNode*> stages);
