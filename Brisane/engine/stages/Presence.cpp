@@ -107,6 +107,12 @@ public:
         return regionsFor(region.intersection(extent())).luma;
     }
 
+    // The luma passes read the image before the last pass, which reads each pixel and then
+    // writes the result at its place: over a whole frame (the blurs clamped to it, so the image
+    // is read over the region written) the presence of the kept image before the dehaze is
+    // written over the image it is computed from, 32 MB at 2 megapixels.
+    bool writesOverInput(std::size_t) const override { return true; }
+
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
         const ConstBand& in = inputs[0];
