@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Brisane/engine/pipeline/Pixel4.h"
+#include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -134,12 +136,69 @@ public:
     }
 };
 
+// The same blend when the input is the background through a run of point stages (a layer's
+// colour adjustments, folded or not): inputs background and mask. Only the pixels the mask lets
+// through are computed through the run, gathered with their weights into a row of their own on
+// the band's thread, so a mask that lets through a third of the pixels of every row (a colour
+// range) costs the run a third of the frame instead of its whole bounding box.
+class MaskBlendOfRunNode final : public PointNode {
+public:
+    MaskBlendOfRunNode(const RenderImage& background, const RenderImage& mask, const PointRun& run)
+        : PointNode({background, mask}, background.extent()), run_(run)
+    {
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        const ConstBand& background = inputs[0];
+        const ConstBand& mask = inputs[1];
+        // The background of each pixel let through (read before anything is written over it,
+        // when the band is computed in place), where it goes and its weight.
+        std::vector<float> backgrounds;
+        std::vector<float*> places;
+        std::vector<float> weights;
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const float* d = background.row(y);
+            const float* m = mask.row(y);
+            float* o = out.row(y);
+            for (int i = 0; i < out.region.width; ++i) {
+                const float w = maskWeight(m + 4 * i);
+                if (w == 0) {
+                    if (o != d)  // in place over the background, the pixel is already there
+                        std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
+                    continue;
+                }
+                backgrounds.insert(backgrounds.end(), d + 4 * i, d + 4 * i + 4);
+                places.push_back(o + 4 * i);
+                weights.push_back(w);
+            }
+        }
+        if (places.empty())
+            return;
+        std::vector<float> inputs4 = backgrounds;
+        run_.applyOnThisThread(inputs4.data(), places.size());
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            // d + (s − d) w for the four channels at once, as MaskBlendNode computes it.
+            const Pixel4 background4 = pixel4::load(backgrounds.data() + 4 * k);
+            pixel4::store(places[k], background4 + (pixel4::load(inputs4.data() + 4 * k) - background4) * weights[k]);
+        }
+    }
+
+private:
+    PointRun run_;
+};
+
 }  // namespace
 
 RenderImage blendWithMask(const RenderImage& input, const RenderImage& background, const RenderImage& mask)
 {
     if (mask.isNull())
         return input;
+    if (input.extent() == background.extent()) {
+        const std::optional<PointRun> run = PointRun::between(background, input);
+        if (run && run->stagesCover(background.extent()))
+            return RenderImage(std::make_shared<MaskBlendOfRunNode>(background, mask, *run));
+    }
     return RenderImage(std::make_shared<MaskBlendNode>(input, background, mask));
 }
 

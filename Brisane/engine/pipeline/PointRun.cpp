@@ -53,6 +53,11 @@ std::optional<PointRun> PointRun::between(const RenderImage& input, const Render
     return PointRun(input, result, std::move(stages));
 }
 
+bool PointRun::stagesCover(const PixelRect& region) const
+{
+    return std::all_of(stages_.begin(), stages_.end(), [&](const PointNode* stage) { return stage->extent().contains(region); });
+}
+
 void PointRun::apply(float* pixels, std::size_t count) const
 {
     const std::size_t blocks = (count + blockPixels - 1) / blockPixels;

@@ -22,6 +22,9 @@ public:
     static std::optional<PointRun> between(const RenderImage& input, const RenderImage& result);
 
     std::size_t stageCount() const { return stages_.size(); }
+    // Whether every stage is defined over all of `region`: a render of the result then gives
+    // the run's colour at each pixel there (outside a stage's extent it gives transparent black).
+    bool stagesCover(const PixelRect& region) const;
 
     // Replaces each of `count` premultiplied RGBA pixels (four floats each) by what the run
     // makes of it, as a render of the result would at a pixel of the input with that colour.
