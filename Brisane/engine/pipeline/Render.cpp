@@ -264,10 +264,8 @@ private:
                 PixelRect wanted = node->inputRegion(i, inner);
                 if (wanted.isEmpty()) {
                     views.push_back(ConstBand{});
-                } else if (input->kind() == RenderNode::Kind::point
-                           && ((node->passesInputThrough(i) && inner.contains(wanted))
-                               || (node->writesOverInput(i) && wanted == inner
-                                   && !static_cast<const PointNode*>(input)->storedPixels(wanted)))) {
+                } else if (input->kind() == RenderNode::Kind::point && node->passesInputThrough(i)
+                           && inner.contains(wanted)) {
                     // Computed in place: no full-size temporary and no copy of it (a clamp to
                     // the extent before a blur of a 24-megapixel chain held both, 384 MB each;
                     // bench/EnginePipelineBench FeatherBlurRadius150: peak pixel memory 1330 →

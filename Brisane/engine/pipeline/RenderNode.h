@@ -97,13 +97,6 @@ public:
     // and the part of it needed lies inside the output, the evaluator computes it straight into
     // that part of the output buffer, and the view `render` gets of it is that same memory.
     virtual bool passesInputThrough(std::size_t /*index*/) const { return false; }
-    // Whether the stage may write its output over input `index` when that input covers the
-    // output's region exactly: it reads a pixel of that input only before it writes the output
-    // pixel at the same place (passes that read the input whole come first). When the input is a
-    // run of point stages the evaluator computes it straight into the output buffer, as for
-    // passesInputThrough, and the stage's view of it is that same memory: no temporary of the
-    // input's size, and the output written where the input was just read.
-    virtual bool writesOverInput(std::size_t /*index*/) const { return false; }
     // Whether the stage can read input `index` a few rows at a time through
     // `ExecutionContext::computeInput` instead of a view of all of it. When the input is a run
     // of point stages the evaluator then computes none of it in advance: `render` gets a view
