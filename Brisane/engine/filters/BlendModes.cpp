@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Brisane/engine/pipeline/Pixel4.h"
+#include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
@@ -153,10 +154,15 @@ public:
         const ConstBand& background = inputs[0];
         const ConstBand& mask = inputs[1];
         // The background of each pixel let through (read before anything is written over it,
-        // when the band is computed in place), where it goes and its weight.
-        std::vector<float> backgrounds;
-        std::vector<float*> places;
-        std::vector<float> weights;
+        // when the band is computed in place), the run's result for it, its weight and where it
+        // goes: room for every pixel of the band, taken as it comes (written before it is read).
+        const std::size_t area = std::size_t(out.region.area());
+        const PixelMemory gathered(9 * area, false);
+        float* const backgrounds = gathered.get();
+        float* const results = backgrounds + 4 * area;
+        float* const weights = results + 4 * area;
+        const std::unique_ptr<float*[]> places(new float*[area]);
+        std::size_t count = 0;
         for (int y = out.region.y; y < out.region.maxY(); ++y) {
             const float* d = background.row(y);
             const float* m = mask.row(y);
@@ -168,19 +174,20 @@ public:
                         std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
                     continue;
                 }
-                backgrounds.insert(backgrounds.end(), d + 4 * i, d + 4 * i + 4);
-                places.push_back(o + 4 * i);
-                weights.push_back(w);
+                std::memcpy(backgrounds + 4 * count, d + 4 * i, 4 * sizeof(float));
+                places[count] = o + 4 * i;
+                weights[count] = w;
+                ++count;
             }
         }
-        if (places.empty())
+        if (count == 0)
             return;
-        std::vector<float> inputs4 = backgrounds;
-        run_.applyOnThisThread(inputs4.data(), places.size());
-        for (std::size_t k = 0; k < places.size(); ++k) {
+        std::memcpy(results, backgrounds, 4 * count * sizeof(float));
+        run_.applyOnThisThread(results, count);
+        for (std::size_t k = 0; k < count; ++k) {
             // d + (s − d) w for the four channels at once, as MaskBlendNode computes it.
-            const Pixel4 background4 = pixel4::load(backgrounds.data() + 4 * k);
-            pixel4::store(places[k], background4 + (pixel4::load(inputs4.data() + 4 * k) - background4) * weights[k]);
+            const Pixel4 background4 = pixel4::load(backgrounds + 4 * k);
+            pixel4::store(places[k], background4 + (pixel4::load(results + 4 * k) - background4) * weights[k]);
         }
     }
 
