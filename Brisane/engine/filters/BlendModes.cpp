@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/engine/pipeline/PixelMemory.h"

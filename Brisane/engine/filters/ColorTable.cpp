@@ -91,8 +91,8 @@ inline bool fourInDomain(const float* p)
     constexpr std::int32_t oneBits = 0x3f800000;
     const Lanes4 low{0, 0, 0, oneBits};
     const Lanes4 high = Lanes4{} + oneBits;
-    Lanes4 inside = (std::bit_cast<Lanes4>(load(p)) >= low) & (std::bit_cast<Lanes4>(load(p)) <= high);
-    for (int k = 1; k < 4; ++k) {
+    Lanes4 inside = ~Lanes4{};
+    for (int k = 0; k < 4; ++k) {
         const Lanes4 bits = std::bit_cast<Lanes4>(load(p + 4 * k));
         inside &= (bits >= low) & (bits <= high);
     }
