@@ -26,6 +26,8 @@
 //   export/24MP/heavy   the export of the same edit
 //   dehazeEvidence/2MP, dehazeEvidence/24MP   the cost of an evidence miss: the airlight measured
 //                    on the evidence queue from the kept positive of the default recipe
+//   dehazeDepthMaps/2MP   the depth maps of that positive, made again on every change before the
+//                    dehaze
 // The heavy benches report evidenceComputations: how many times the airlight was measured
 // during the timed renders (a grading drag must hit the cache: 0). A drag of a slider that acts
 // after the frame's dehaze finds the image before it and its depth maps kept by the engine.
@@ -337,6 +339,22 @@ void dehazeEvidence(benchmark::State& state)
     cpu.report(state);
 }
 BENCHMARK(dehazeEvidence)->Name("dehazeEvidence")->Arg(2)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The depth maps of the kept positive of the default recipe at 2 MP (made at full size, kept as
+// planes), as every change before the dehaze makes them again.
+void dehazeDepthMaps(benchmark::State& state)
+{
+    const Image negative = syntheticNegative(1732, 1155);
+    const NegativeAutoAnalysis analysis = fixedAnalysis();
+    CoreImageConversionEngine engine(true);
+    const RenderImage kept = DehazeEvaluator::keptImage(
+        engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt));
+    const CpuTimer cpu;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DehazeEvaluator::dehazeStage(kept, std::nullopt, {0.8, 0.75, 0.7}, 1.0));
+    cpu.report(state);
+}
+BENCHMARK(dehazeDepthMaps)->Name("dehazeDepthMaps/2MP")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(export24MPHeavy)->Name("export/24MP/heavy")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void endToEnd24MP(benchmark::State& state)

@@ -46,7 +46,7 @@ RenderImage foldedColorRun(const RenderImage& input, const RenderImage& exact, c
         table = ColorTable::ofRun(*run, tableDimension);
         colorTableMemo().storeTable(key, *table);
     }
-    return colorTableLookup(input, *table, exact);
+    return colorTableLookup(input, *table, *run);
 }
 
 }  // namespace brisane

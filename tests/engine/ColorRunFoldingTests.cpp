@@ -4,6 +4,7 @@
 // does not read.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/ColorGrading.h"
 #include "Brisane/engine/stages/Presence.h"
+#include "Brisane/engine/stages/ToneBandsStage.h"
 #include "Brisane/engine/stages/ToneCurve.h"
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
@@ -169,6 +171,56 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
     }
     EXPECT_FALSE(folded.isSameImage(exact));
     test::expectRgbaNear(test::pixelAt(f, 1, 0), test::pixelAt(e, 1, 0), 1e-5f);
+}
+
+// Many pixels outside the table, scattered over every place of a group of four and over rows and
+// bands of their own, next to rows without any: each one goes through the stages gathered with
+// the others of its band, and must get the bits the stages give it in a render of their own.
+TEST(ColorRunFolding, GatheredPixelsOutsideTheTableGetTheBitsOfTheirStages)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Rgba kinds[] = {{1.25f, 0.4f, 0.1f, 1}, {0.3f, -0.02f, 0.6f, 1}, {0.2f, 0.4f, 0.6f, 0.4f},
+                          {0.5f, 0.5f, -0.0f, 1}, {nan, 0.2f, 0.3f, 1},   {0.1f, inf, 0.9f, 1},
+                          {0.0f, 0.0f, 0.0f, 0.0f}, {3.0f, 2.0f, 1.5f, 1}};
+    const RenderImage pattern = test::patternImage(largeWidth, largeHeight);
+    const PixelBuffer base = render(pattern, pattern.extent());
+    std::vector<Rgba> pixels;
+    std::vector<bool> outsideAt;
+    for (int y = 0; y < largeHeight; ++y)
+        for (int x = 0; x < largeWidth; ++x) {
+            // Scattered in most rows, every pixel of rows 200 to 203, none from row 300 on.
+            const bool outside = y < 300 && ((x * 7 + y * 3) % 11 == 0 || (y >= 200 && y < 204));
+            outsideAt.push_back(outside);
+            pixels.push_back(outside ? kinds[std::size_t(x + y) % std::size(kinds)] : test::pixelAt(base, x, y));
+        }
+    const RenderImage input = test::imageOf(largeWidth, largeHeight, pixels);
+    std::vector<RunRow> rows = runRows();
+    rows.push_back({"a layer's tone bands and contrast",
+                    [](const RenderImage& i) {
+                        return applyContrastAndSaturation(
+                            applyToneBands(i, ToneBandAmounts{30, -20, 15, -40}, ToneBandSpace::linearSRGB, 0.87, 0.35),
+                            15, 10);
+                    },
+                    2});
+    for (const RunRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        colorTableMemo().clear();
+        const RenderImage exact = row.stages(input);
+        const RenderImage folded =
+            foldedColorRun(input, exact, ColorTableKey::ofFrame(TableRun::frameTone, {}, true), row.minimumStages);
+        ASSERT_FALSE(folded.isSameImage(exact));
+        const PixelBuffer e = render(exact, input.extent());
+        for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 3}, RenderSettings{4, 1}}) {
+            const PixelBuffer f = render(folded, input.extent(), settings);
+            int differing = 0;
+            for (int y = 0; y < largeHeight; ++y)
+                for (int x = 0; x < largeWidth; ++x)
+                    if (outsideAt[std::size_t(y * largeWidth + x)] && std::memcmp(f.pixel(x, y), e.pixel(x, y), 4 * sizeof(float)) != 0)
+                        ++differing;
+            EXPECT_EQ(differing, 0) << "threads " << settings.threads << ", band rows " << settings.bandRows;
+        }
+    }
 }
 
 TEST(ColorRunFolding, OnlyRunsOfPointStagesAreFolded)

@@ -634,6 +634,36 @@ TEST(DehazeApplication, DepthMapsErodeWithADiscAndBilinearPlacementMatchesTheTra
     EXPECT_TRUE(test::sameBits(placed, transformedPixels));
 }
 
+// The maps kept as planes read as the maps rendered, bit for bit, whatever the threads and bands
+// that made them and that read them, over an extent away from the origin too.
+TEST(DehazeApplication, DepthMapsKeptAsPlanesAreTheRenderedMaps)
+{
+    const std::array<double, 3> airlight{0.9, 0.8, 0.7};
+    struct Row {
+        const char* name;
+        RenderImage image;
+        double erosionRadius, blurRadius;
+    };
+    const RenderImage pattern = test::patternImage(301, 157);
+    const RenderImage moved = test::imageOf(2, 2, {{0.1f, 0.5f, 0.9f, 1}, {0.7f, 0.2f, 0.4f, 1}, {0.3f, 0.3f, 0.3f, 1},
+                                                   {0.9f, 0.8f, 0.6f, 1}}, 40, -7);
+    const Row rows[] = {{"radii of the preview", pattern, 24, 18},
+                        {"a small erosion and a sampled blur", pattern, 2.5, 1.5},
+                        {"no erosion", pattern, 0.5, 0.01},
+                        {"an extent away from the origin", moved, 3, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenderImage dark = normalizedDark(row.image, airlight);
+        const PixelRect& e = row.image.extent();
+        const PixelBuffer rendered = render(depthMaps(dark, row.erosionRadius, row.blurRadius), e);
+        for (const RenderSettings& made : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}}) {
+            const RenderImage kept = keptDepthMaps(dark, row.erosionRadius, row.blurRadius, made);
+            EXPECT_TRUE(test::sameBits(render(kept, e), rendered));
+            EXPECT_TRUE(test::sameBits(render(kept, e, RenderSettings{2, 3, nullptr}), rendered));
+        }
+    }
+}
+
 DehazeEvidence hazyEvidence()
 {
     DehazeEvidence e;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,43 @@ TEST(RenderPipeline, aBlendThroughAMaskComputesItsInputOnlyWhereTheMaskIsAboveZe
             else
                 ASSERT_EQ(out, pixelAt(background, x, y));
         }
+}
+
+// A blend whose input is its background through point stages computes the input at the pixels
+// the mask lets through alone, gathered: its pixels are those of the blend of the same input held
+// in memory (read over the bounding box of those pixels), to the bit, for masks that let through
+// scattered pixels, most of them, none, or carry weights outside 0…1 and NaN.
+TEST(RenderPipeline, aBlendOfItsBackgroundThroughPointStagesGivesTheBitsOfTheBlendOfThosePixels)
+{
+    const RenderImage source = test::patternImage(97, 45);
+    const RenderImage background = gammaAdjust(source, 1.4);  // computed in scratch, blended in place
+    const RenderImage input = colorControls(exposureAdjust(background, 0.7), ColorControls{1.3, 0.02, 1.1});
+    const RenderImage held = imageFromBuffer(std::make_shared<PixelBuffer>(render(input, source.extent())));
+    struct Row {
+        const char* name;
+        std::function<float(int x, int y)> weight;
+    };
+    const Row rows[] = {
+        {"scattered", [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 0.6f : 0.0f; }},
+        {"a gradient over most", [](int x, int) { return std::max(0.0f, float(x - 10) / 80.0f); }},
+        {"nothing", [](int, int) { return 0.0f; }},
+        {"weights outside 0…1 and NaN",
+         [](int x, int y) {
+             const float values[] = {-0.5f, 1.7f, std::numeric_limits<float>::quiet_NaN(), 0.25f, 0.0f};
+             return values[(x + 2 * y) % 5];
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto weight = row.weight;
+        const RenderImage mask = generatePixels(source.extent(), [weight](double x, double y) {
+            const float v = weight(int(x), int(y));
+            return Rgba{v, v, v, 1};
+        });
+        const PixelBuffer reference = render(blendWithMask(held, background, mask), source.extent());
+        for (const RenderSettings settings : {RenderSettings{}, RenderSettings{1, 3}, RenderSettings{4, 1}})
+            EXPECT_TRUE(sameBits(render(blendWithMask(input, background, mask), source.extent(), settings), reference));
+    }
 }
 
 TEST(RenderPipeline, outsideTheExtentIsTransparentAndCropsKeepTheirPixels)

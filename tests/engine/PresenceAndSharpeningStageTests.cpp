@@ -17,6 +17,7 @@
 #include "Brisane/engine/filters/ColorMatrix.h"
 #include "Brisane/engine/filters/Compositing.h"
 #include "Brisane/engine/filters/GaussianBlur.h"
+#include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/stages/Presence.h"
 #include "Brisane/engine/stages/Unsharp.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
@@ -270,6 +271,33 @@ TEST(Presence, PixelsDoNotDependOnThreadsBandsOrTiles)
     PixelBuffer part = render(p, tile, {4, 3});
     for (int y = tile.y; y < tile.maxY(); ++y)
         ASSERT_EQ(std::memcmp(part.row(y), reference.pixel(tile.x, y), sizeof(float) * 4 * std::size_t(tile.width)), 0);
+}
+
+// Over a whole frame computed by point stages, presence writes its result over the frame it reads;
+// over the same pixels held in memory, or over a part of the frame, it writes a buffer of its own.
+// The pixels are the same to the bit.
+TEST(Presence, WrittenOverItsInputItGivesThePixelsOfItsOwnBuffer)
+{
+    const RenderImage pattern = test::patternImage(83, 61);
+    const RenderImage computed = mapPixels(pattern, [](Rgba p) { return Rgba{p.g * 0.9f, p.b, p.r * 1.1f, p.a}; });
+    const RenderImage held = imageFromBuffer(std::make_shared<PixelBuffer>(render(computed, pattern.extent())));
+    struct Row {
+        const char* name;
+        double texture, clarity;
+    };
+    const Row rows[] = {{"texture", 70, 0}, {"clarity", 0, -60}, {"both", 45, 35}};
+    const PixelRect tile{9, 13, 40, 30};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RenderImage overInput = applyPresence(computed, row.texture, row.clarity, presenceV1, 0.8, texture(), clarity());
+        const RenderImage own = applyPresence(held, row.texture, row.clarity, presenceV1, 0.8, texture(), clarity());
+        const PixelBuffer reference = render(own, pattern.extent(), {1, 0});
+        for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 0}, RenderSettings{3, 5}})
+            EXPECT_TRUE(test::sameBits(render(overInput, pattern.extent(), settings), reference));
+        const PixelBuffer part = render(overInput, tile);
+        for (int y = tile.y; y < tile.maxY(); ++y)
+            ASSERT_EQ(std::memcmp(part.row(y), reference.pixel(tile.x, y), sizeof(float) * 4 * std::size_t(tile.width)), 0);
+    }
 }
 
 // --- unsharp mask ------------------------------------------------------------------------------

@@ -15,16 +15,25 @@ namespace brisane::DehazeEvaluator {
 
 namespace {
 
-// Renders `image` over `region` on the calling thread, stopping with CancellationError when the
-// token is cancelled.
-std::shared_ptr<const PixelBuffer> renderedPixels(const RenderImage& image, const PixelRect& region,
-                                                  const CancellationToken& cancellation)
+// `work` given render settings that stop it with CancellationError when the token is cancelled.
+template <class Work>
+auto withCancellation(const CancellationToken& cancellation, Work work)
 {
     std::atomic<bool> cancelled{cancellation.isCancelled()};
     CancellationRegistration handler = cancellation.onCancel([&cancelled] { cancelled.store(true); });
     RenderSettings settings;
     settings.cancelled = &cancelled;
-    return std::make_shared<const PixelBuffer>(render(image, region, settings));
+    return work(settings);
+}
+
+// Renders `image` over `region` on the calling thread, stopping with CancellationError when the
+// token is cancelled.
+std::shared_ptr<const PixelBuffer> renderedPixels(const RenderImage& image, const PixelRect& region,
+                                                  const CancellationToken& cancellation)
+{
+    return withCancellation(cancellation, [&](const RenderSettings& settings) {
+        return std::make_shared<const PixelBuffer>(render(image, region, settings));
+    });
 }
 
 bool isUsableFrame(const std::optional<Rect>& frame, const Rect& extent)
@@ -84,8 +93,10 @@ RenderImage dehazeStage(const RenderImage& image, const std::optional<Rect>& fra
         throw EvaluationError(EvaluationError::Case::invalidExtent);
     const DepthMapPlan plan = depthMapPlan(extent, frameExtent, detailScale);
     if (!plan.onProxy) {
-        const RenderImage maps = depthMaps(normalizedDark(image, airlight), plan.erosionRadius, plan.blurRadius);
-        return imageFromBuffer(renderedPixels(maps, extent, cancellation));
+        // Kept as two planes: the dehaze reads them on every render until the image changes.
+        return withCancellation(cancellation, [&](const RenderSettings& settings) {
+            return keptDepthMaps(normalizedDark(image, airlight), plan.erosionRadius, plan.blurRadius, settings);
+        });
     }
     // The proxy: the image averaged over each proxy pixel's area in sRGB-encoded values (so the
     // average is taken as the eye would), decoded, normalised, eroded and blurred there.

@@ -11,6 +11,7 @@
 #include "Brisane/engine/pipeline/PixelLanes.h"
 #include "Brisane/engine/pipeline/PixelMemory.h"
 #include "Brisane/engine/pipeline/PointStage.h"
+#include "Brisane/engine/pipeline/Render.h"
 
 namespace brisane {
 
@@ -148,6 +149,35 @@ private:
     AreaAverageValues values_;
 };
 
+// The depth maps' planes: the dark channel eroded over its extent, and that blurred over `target`.
+struct DepthPlanes {
+    Plane eroded;
+    Plane smoothed;
+};
+
+DepthPlanes depthPlanesOf(const Plane& dark, const PixelRect& extent, double erosionRadius, double blurRadius,
+                          const PixelRect& target, const ExecutionContext& context)
+{
+    DepthPlanes planes;
+    planes.eroded = planeDiscMinimumClampedToExtent(dark, extent, erosionRadius, context);
+    planes.smoothed = planeGaussianBlurClampedToExtent(planes.eroded, extent, blurRadius, target, context);
+    return planes;
+}
+
+// Row y of the depth maps over `out`'s columns as four components: eroded, smoothed, 0, 1.
+void writeDepthMapsRow(const DepthPlanes& planes, const Band& out, int y)
+{
+    float* dst = out.row(y);
+    const float* d = planes.eroded.row(y) + (out.region.x - planes.eroded.region().x);
+    const float* s = planes.smoothed.row(y) + (out.region.x - planes.smoothed.region().x);
+    for (int x = 0; x < out.region.width; ++x) {
+        dst[4 * x] = d[x];
+        dst[4 * x + 1] = s[x];
+        dst[4 * x + 2] = 0;
+        dst[4 * x + 3] = 1;
+    }
+}
+
 class DepthMapsNode final : public AreaNode {
 public:
     DepthMapsNode(const RenderImage& dark, double erosionRadius, double blurRadius)
@@ -189,26 +219,34 @@ public:
                     dst[x] = src[4 * x];
             }
         });
-        const Plane eroded = planeDiscMinimumClampedToExtent(dark, e, erosionRadius_, context);
-        const Plane smoothed = planeGaussianBlurClampedToExtent(eroded, e, blurRadius_, out.region, context);
+        const DepthPlanes planes = depthPlanesOf(dark, e, erosionRadius_, blurRadius_, out.region, context);
         context.forEachBand(out.region, [&](const PixelRect& band) {
-            for (int y = band.y; y < band.maxY(); ++y) {
-                float* dst = out.row(y);
-                const float* d = eroded.row(y) + (out.region.x - e.x);
-                const float* s = smoothed.row(y);
-                for (int x = 0; x < out.region.width; ++x) {
-                    dst[4 * x] = d[x];
-                    dst[4 * x + 1] = s[x];
-                    dst[4 * x + 2] = 0;
-                    dst[4 * x + 3] = 1;
-                }
-            }
+            for (int y = band.y; y < band.maxY(); ++y)
+                writeDepthMapsRow(planes, out, y);
         });
     }
 
 private:
     double erosionRadius_;
     double blurRadius_;
+};
+
+// Depth maps kept as their planes, read as the four components of depthMaps.
+class KeptDepthMapsNode final : public PointNode {
+public:
+    KeptDepthMapsNode(std::shared_ptr<const DepthPlanes> planes, const PixelRect& extent)
+        : PointNode({}, extent), planes_(std::move(planes))
+    {
+    }
+
+    void run(std::span<const ConstBand>, const Band& out) const override
+    {
+        for (int y = out.region.y; y < out.region.maxY(); ++y)
+            writeDepthMapsRow(*planes_, out, y);
+    }
+
+private:
+    std::shared_ptr<const DepthPlanes> planes_;
 };
 
 class BilinearPlacementNode final : public PointNode {
@@ -371,6 +409,27 @@ RenderImage depthMaps(const RenderImage& dark, double erosionRadius, double blur
     if (dark.isNull() || dark.extent().isEmpty() || dark.extent().isInfinite())
         return {};
     return RenderImage(std::make_shared<DepthMapsNode>(dark, erosionRadius, blurRadius));
+}
+
+RenderImage keptDepthMaps(const RenderImage& dark, double erosionRadius, double blurRadius, const RenderSettings& settings)
+{
+    const PixelRect& e = dark.extent();
+    if (dark.isNull() || e.isEmpty() || e.isInfinite())
+        return {};
+    Plane red(e);
+    renderBands(dark, e, settings, [&red, &e](const ConstBand& band) {
+        for (int y = band.region.y; y < band.region.maxY(); ++y) {
+            const float* src = band.row(y);
+            float* dst = red.row(y) + (band.region.x - e.x);
+            for (int x = 0; x < band.region.width; ++x)
+                dst[x] = src[4 * x];
+        }
+    });
+    auto planes = std::make_shared<DepthPlanes>();
+    runInRenderContext(settings, [&](const ExecutionContext& context) {
+        *planes = depthPlanesOf(red, e, erosionRadius, blurRadius, e, context);
+    });
+    return RenderImage(std::make_shared<KeptDepthMapsNode>(std::move(planes), e));
 }
 
 RenderImage bilinearlyPlaced(std::shared_ptr<const PixelBuffer> small, const AffineTransform& placement,

@@ -9,6 +9,7 @@
 namespace brisane {
 
 class PixelBuffer;
+struct RenderSettings;
 
 // The stages of the dehaze application (DehazeEvaluator.h), each on its own.
 
@@ -57,6 +58,11 @@ RenderImage areaAverage(const RenderImage& image, double originX, double originY
 // disc minimum of `erosionRadius`, green that blurred with `blurRadius` (both clamped to the
 // extent, computed on grey planes), blue 0, alpha 1. An area stage of the image's extent.
 RenderImage depthMaps(const RenderImage& dark, double erosionRadius, double blurRadius);
+
+// The same maps made now with `settings` and kept as their two grey planes (half the memory of
+// four components, and half of what a stage reading them brings in): the image reads them, a
+// point stage (a source). Its pixels are those of render(depthMaps(…)).
+RenderImage keptDepthMaps(const RenderImage& dark, double erosionRadius, double blurRadius, const RenderSettings& settings);
 
 // `small` (rendered pixels) placed by `placement` over `extent` with bilinear interpolation and its
 // edge repeated: the pixels of transformed(imageFromBuffer(small).clampedToExtent(), placement)

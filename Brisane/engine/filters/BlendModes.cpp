@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "Brisane/engine/pipeline/Pixel4.h"
+#include "Brisane/engine/pipeline/PixelMemory.h"
+#include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 
 namespace brisane {
@@ -134,12 +136,75 @@ public:
     }
 };
 
+// The same blend when the input is the background through a run of point stages (a layer's
+// colour adjustments, folded or not): inputs background and mask. Only the pixels the mask lets
+// through are computed through the run, gathered with their weights into a row of their own on
+// the band's thread, so a mask that lets through a third of the pixels of every row (a colour
+// range) costs the run a third of the frame instead of its whole bounding box.
+class MaskBlendOfRunNode final : public PointNode {
+public:
+    MaskBlendOfRunNode(const RenderImage& background, const RenderImage& mask, const PointRun& run)
+        : PointNode({background, mask}, background.extent()), run_(run)
+    {
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        const ConstBand& background = inputs[0];
+        const ConstBand& mask = inputs[1];
+        // The background of each pixel let through (read before anything is written over it,
+        // when the band is computed in place), the run's result for it, its weight and where it
+        // goes: room for every pixel of the band, taken as it comes (written before it is read).
+        const std::size_t area = std::size_t(out.region.area());
+        const PixelMemory gathered(9 * area, false);
+        float* const backgrounds = gathered.get();
+        float* const results = backgrounds + 4 * area;
+        float* const weights = results + 4 * area;
+        const std::unique_ptr<float*[]> places(new float*[area]);
+        std::size_t count = 0;
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const float* d = background.row(y);
+            const float* m = mask.row(y);
+            float* o = out.row(y);
+            for (int i = 0; i < out.region.width; ++i) {
+                const float w = maskWeight(m + 4 * i);
+                if (w == 0) {
+                    if (o != d)  // in place over the background, the pixel is already there
+                        std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
+                    continue;
+                }
+                std::memcpy(backgrounds + 4 * count, d + 4 * i, 4 * sizeof(float));
+                places[count] = o + 4 * i;
+                weights[count] = w;
+                ++count;
+            }
+        }
+        if (count == 0)
+            return;
+        std::memcpy(results, backgrounds, 4 * count * sizeof(float));
+        run_.applyOnThisThread(results, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            // d + (s − d) w for the four channels at once, as MaskBlendNode computes it.
+            const Pixel4 background4 = pixel4::load(backgrounds + 4 * k);
+            pixel4::store(places[k], background4 + (pixel4::load(results + 4 * k) - background4) * weights[k]);
+        }
+    }
+
+private:
+    PointRun run_;
+};
+
 }  // namespace
 
 RenderImage blendWithMask(const RenderImage& input, const RenderImage& background, const RenderImage& mask)
 {
     if (mask.isNull())
         return input;
+    if (input.extent() == background.extent()) {
+        const std::optional<PointRun> run = PointRun::between(background, input);
+        if (run && run->stagesCover(background.extent()))
+            return RenderImage(std::make_shared<MaskBlendOfRunNode>(background, mask, *run));
+    }
     return RenderImage(std::make_shared<MaskBlendNode>(input, background, mask));
 }
 

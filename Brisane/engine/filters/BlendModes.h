@@ -23,8 +23,9 @@ RenderImage luminosityBlendMode(const RenderImage& input, const RenderImage& bac
 // Blend with mask: m = the mask's Rec. 709 luma clamped to 0…1 (NaN counts as 0); the result
 // is background + (input − background) · m on premultiplied pixels, every component: where the
 // mask is white the input shows, where black the background itself. The input is computed only
-// where the mask is above 0 (the bounding box of those pixels in each band of a render). The
-// extent is the union of the input's and the background's.
+// where the mask is above 0: when it is the background through a run of point stages (PointRun)
+// over the same extent, at those pixels alone, else over the bounding box of them in each band
+// of a render. The extent is the union of the input's and the background's.
 RenderImage blendWithMask(const RenderImage& input, const RenderImage& background, const RenderImage& mask);
 
 // The smallest (largest) of a pixel's straight red, green and blue on all three channels,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <xmmintrin.h>
 
@@ -80,6 +81,22 @@ inline bool inDomain(const float* p)
     std::uint32_t bits[4];
     std::memcpy(bits, p, sizeof bits);
     return std::max(bits[0], std::max(bits[1], bits[2])) <= oneBits && bits[3] == oneBits;
+}
+
+// inDomain for four pixels one after the other, without branches: read as signed integers, the
+// bits of a colour channel lie between those of +0 and 1 (negative values, −0 too, have the sign
+// bit; values above 1, infinities and NaN have larger bits), alpha's are those of 1.
+inline bool fourInDomain(const float* p)
+{
+    constexpr std::int32_t oneBits = 0x3f800000;
+    const Lanes4 low{0, 0, 0, oneBits};
+    const Lanes4 high = Lanes4{} + oneBits;
+    Lanes4 inside = ~Lanes4{};
+    for (int k = 0; k < 4; ++k) {
+        const Lanes4 bits = std::bit_cast<Lanes4>(load(p + 4 * k));
+        inside &= (bits >= low) & (bits <= high);
+    }
+    return _mm_movemask_ps(std::bit_cast<__m128>(inside)) == 0xf;
 }
 
 // Tetrahedral interpolation: the unit cell around the colour splits into six tetrahedra by the
@@ -177,70 +194,65 @@ private:
     std::array<Corners, 8> tetrahedra_{};
 };
 
+// The pixels of a band outside the table's domain, in order, and where each one goes. Adding one
+// is kept out of line: the lookup loop around it then keeps the table's fields in registers.
+struct OutsidePixels {
+    std::vector<float> pixels;
+    std::vector<float*> places;
+
+    [[gnu::noinline]] void add(const float* p, float* q)
+    {
+        pixels.insert(pixels.end(), p, p + 4);
+        places.push_back(q);
+    }
+};
+
 class ColorTableNode final : public PointNode {
 public:
-    ColorTableNode(const RenderImage& input, const ColorTable& table, const RenderImage& exact)
-        : PointNode({input, exact}, input.extent()), table_(table), lookup_(table)
+    ColorTableNode(const RenderImage& input, const ColorTable& table, const PointRun& exact)
+        : PointNode({input}, input.extent()), table_(table), lookup_(table), exact_(exact)
     {
     }
 
-    std::optional<std::size_t> sparseInput() const override { return 1; }
-
-    // The rows and columns of the band that hold pixels outside the table's domain.
-    PixelRect sparseInputRegion(std::span<const ConstBand> inputs, const PixelRect& band) const override
-    {
-        int minX = band.maxX(), maxX = band.x - 1, minY = band.maxY(), maxY = band.y - 1;
-        for (int y = band.y; y < band.maxY(); ++y) {
-            const float* row = inputs[0].pixel(band.x, y);
-            for (int i = 0; i < band.width; ++i)
-                if (!inDomain(row + 4 * i)) {
-                    minX = std::min(minX, band.x + i);
-                    maxX = std::max(maxX, band.x + i);
-                    minY = std::min(minY, y);
-                    maxY = y;
-                }
-        }
-        if (maxX < minX)
-            return PixelRect{};
-        return PixelRect{minX, minY, maxX - minX + 1, maxY - minY + 1};
-    }
-
+    // Pixels inside the domain are looked up where they are, four at a time where four in a row
+    // are; the others are gathered (their input read before anything is written over it, when
+    // the band is computed in place), run through the stages as one row, and put back.
     void run(std::span<const ConstBand> inputs, const Band& out) const override
     {
-        // The exact pixels cover the part of the band that holds every pixel outside the domain:
-        // only there is a pixel checked.
-        const ConstBand& exact = inputs[1];
         const TableLookup lookup = lookup_;  // a local copy: its fields stay in registers
+        OutsidePixels outside;
+        auto one = [&outside, lookup](const float* p, float* q) {
+            if (inDomain(p))
+                store(q, lookup(load(p)));
+            else
+                outside.add(p, q);
+        };
         for (int y = out.region.y; y < out.region.maxY(); ++y) {
-            const bool rowChecked = !exact.region.isEmpty() && y >= exact.region.y && y < exact.region.maxY();
-            const int checkedFrom = rowChecked ? exact.region.x : out.region.maxX();
-            const int checkedTo = rowChecked ? exact.region.maxX() : out.region.maxX();
             const float* in = inputs[0].pixel(out.region.x, y);
             float* o = out.row(y);
-            auto tableHolds = [&](int x, const float* p) { return x < checkedFrom || x >= checkedTo || inDomain(p); };
-            auto one = [&](int x, const float* p, float* q) {
-                if (tableHolds(x, p))
-                    store(q, lookup(load(p)));
-                else
-                    std::memcpy(q, exact.pixel(x, y), 4 * sizeof(float));
-            };
             int x = out.region.x;
             for (; x + 4 <= out.region.maxX(); x += 4, in += 16, o += 16) {
-                if (tableHolds(x, in) && tableHolds(x + 1, in + 4) && tableHolds(x + 2, in + 8) && tableHolds(x + 3, in + 12)) {
+                if (fourInDomain(in)) {
                     lookup.lookupFour(in, o);
                 } else {
                     for (int k = 0; k < 4; ++k)
-                        one(x + k, in + 4 * k, o + 4 * k);
+                        one(in + 4 * k, o + 4 * k);
                 }
             }
             for (; x < out.region.maxX(); ++x, in += 4, o += 4)
-                one(x, in, o);
+                one(in, o);
         }
+        if (outside.places.empty())
+            return;
+        exact_.applyOnThisThread(outside.pixels.data(), outside.places.size());
+        for (std::size_t i = 0; i < outside.places.size(); ++i)
+            std::memcpy(outside.places[i], outside.pixels.data() + 4 * i, 4 * sizeof(float));
     }
 
 private:
     ColorTable table_;  // holds the entries alive
     TableLookup lookup_;
+    PointRun exact_;
 };
 
 }  // namespace
@@ -271,7 +283,7 @@ ColorTable ColorTable::ofRun(const PointRun& run, int dimension)
     return ColorTable{dimension, std::move(memory)};
 }
 
-RenderImage colorTableLookup(const RenderImage& input, const ColorTable& table, const RenderImage& exact)
+RenderImage colorTableLookup(const RenderImage& input, const ColorTable& table, const PointRun& exact)
 {
     return RenderImage(std::make_shared<ColorTableNode>(input, table, exact));
 }

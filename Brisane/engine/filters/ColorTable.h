@@ -2,12 +2,13 @@
 
 #include <memory>
 
+#include "Brisane/engine/pipeline/PointRun.h"
+
 #include "Brisane/engine/pipeline/RenderImage.h"
 
 namespace brisane {
 
 class PixelMemory;
-class PointRun;
 
 // A colour function of linear RGB held as a lattice of `dimension` points per channel, for
 // colours inside the unit cube. The lattice is evenly spaced in a shaped value close to √x with
@@ -26,10 +27,11 @@ struct ColorTable {
 };
 
 // `input` through the colour function `table` holds, where `exact` is the same function computed
-// stage by stage (the run the table was made of): pixels inside the table's domain (opaque, every
-// channel within 0…1) are looked up by tetrahedral interpolation between the four lattice
-// points around them; every other pixel (extended-range colour, partial coverage, NaN) is taken
-// from `exact`, which is computed only over the part of a band that holds such pixels.
-RenderImage colorTableLookup(const RenderImage& input, const ColorTable& table, const RenderImage& exact);
+// stage by stage (the run the table was made of, from `input`): pixels inside the table's domain
+// (opaque, every channel within 0…1) are looked up by tetrahedral interpolation between the four
+// lattice points around them; every other pixel (extended-range colour, partial coverage, NaN)
+// goes through `exact`, with the bits a render of the run's result gives it. Only those pixels
+// are computed that way: each band gathers them into a row of their own.
+RenderImage colorTableLookup(const RenderImage& input, const ColorTable& table, const PointRun& exact);
 
 }  // namespace brisane

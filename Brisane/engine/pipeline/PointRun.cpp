@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include <tbb/blocked_range.h>
@@ -53,6 +54,11 @@ std::optional<PointRun> PointRun::between(const RenderImage& input, const Render
     return PointRun(input, result, std::move(stages));
 }
 
+bool PointRun::stagesCover(const PixelRect& region) const
+{
+    return std::all_of(stages_.begin(), stages_.end(), [&](const PointNode* stage) { return stage->extent().contains(region); });
+}
+
 void PointRun::apply(float* pixels, std::size_t count) const
 {
     const std::size_t blocks = (count + blockPixels - 1) / blockPixels;
@@ -64,13 +70,21 @@ void PointRun::apply(float* pixels, std::size_t count) const
     });
 }
 
+void PointRun::applyOnThisThread(float* pixels, std::size_t count) const
+{
+    for (std::size_t first = 0; first < count; first += blockPixels)
+        applyToBlock(pixels + 4 * first, int(std::min<std::size_t>(blockPixels, count - first)));
+}
+
 // The block as one row of pixels: every stage computes its row from the rows of its inputs
 // (the block itself for the run's input), the last one's row is copied back.
 void PointRun::applyToBlock(float* pixels, int count) const
 {
     const PixelRect row{0, 0, count, 1};
     const std::ptrdiff_t stride = 4 * std::ptrdiff_t(count);
-    std::vector<float> rows(stages_.size() * std::size_t(stride));
+    // Every stage writes its whole row before a later one reads it: the rows are taken as they
+    // come, not zeroed.
+    const std::unique_ptr<float[]> rows(new float[stages_.size() * std::size_t(stride)]);
     std::unordered_map<const RenderNode*, ConstBand> computed;
     computed.emplace(input_.node().get(), ConstBand{row, pixels, stride});
     std::vector<ConstBand> views;
@@ -78,11 +92,11 @@ void PointRun::applyToBlock(float* pixels, int count) const
         views.clear();
         for (const RenderImage& stageInput : stages_[s]->inputs())
             views.push_back(computed.at(stageInput.node().get()));
-        const Band out{row, rows.data() + s * std::size_t(stride), stride};
+        const Band out{row, rows.get() + s * std::size_t(stride), stride};
         stages_[s]->run(views, out);
         computed.emplace(stages_[s], out);
     }
-    std::memcpy(pixels, rows.data() + (stages_.size() - 1) * std::size_t(stride), sizeof(float) * std::size_t(stride));
+    std::memcpy(pixels, rows.get() + (stages_.size() - 1) * std::size_t(stride), sizeof(float) * std::size_t(stride));
 }
 
 }  // namespace brisane

@@ -22,11 +22,16 @@ public:
     static std::optional<PointRun> between(const RenderImage& input, const RenderImage& result);
 
     std::size_t stageCount() const { return stages_.size(); }
+    // Whether every stage is defined over all of `region`: a render of the result then gives
+    // the run's colour at each pixel there (outside a stage's extent it gives transparent black).
+    bool stagesCover(const PixelRect& region) const;
 
     // Replaces each of `count` premultiplied RGBA pixels (four floats each) by what the run
     // makes of it, as a render of the result would at a pixel of the input with that colour.
     // Works through the pixels in parallel blocks.
     void apply(float* pixels, std::size_t count) const;
+    // The same on the calling thread alone (a kernel computing a few pixels of its band).
+    void applyOnThisThread(float* pixels, std::size_t count) const;
 
 private:
     PointRun(RenderImage input, RenderImage result, std::vector<const PointNode*> stages);

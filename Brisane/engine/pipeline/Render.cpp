@@ -504,4 +504,15 @@ void renderBands(const RenderImage& image, const PixelRect& region, const Render
     evaluation.run(image.node().get(), region, consume);
 }
 
+void runInRenderContext(const RenderSettings& settings, const std::function<void(const ExecutionContext&)>& work)
+{
+    const Executor executor(settings);
+    if (settings.threads > 0) {
+        tbb::task_arena arena(settings.threads);
+        arena.execute([&] { work(executor); });
+        return;
+    }
+    work(executor);
+}
+
 }  // namespace brisane

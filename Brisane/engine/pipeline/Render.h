@@ -8,6 +8,8 @@
 
 namespace brisane {
 
+class ExecutionContext;
+
 // How one render is executed. None of these changes the pixels: results are the same for any
 // number of threads and any band height.
 struct RenderSettings {
@@ -32,5 +34,10 @@ using BandConsumer = std::function<void(const ConstBand&)>;
 // The bands together cover `region` once; their pixels are exactly those `render` returns.
 void renderBands(const RenderImage& image, const PixelRect& region, const RenderSettings& settings,
                  const BandConsumer& consume);
+
+// Runs `work` with the execution context the stages of a render with `settings` get (bands in
+// parallel on its threads, stopped with CancellationError when cancelled): for work on grey
+// planes that a caller keeps as they are instead of as an image.
+void runInRenderContext(const RenderSettings& settings, const std::function<void(const ExecutionContext&)>& work);
 
 }  // namespace brisane

@@ -107,20 +107,44 @@ public:
         return regionsFor(region.intersection(extent())).luma;
     }
 
+    // A run of point stages is computed here, band by band, and its luma taken from each band
+    // while the band is still in the cache (a pass over the whole image less, 32 MB at 2
+    // megapixels). Over a whole frame (the blurs clamped to it, so the image is read over the
+    // region written) the image is computed into the output buffer itself: the last pass reads
+    // each pixel and then writes the result at its place, and no temporary of the frame's size
+    // is made.
+    bool streamsInput(std::size_t) const override { return true; }
+
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
-        const ConstBand& in = inputs[0];
         const PixelRect& e = extent();
         const Regions r = regionsFor(out.region);
         std::optional<Plane> luma(std::in_place, r.luma);
-        context.forEachBand(r.luma, [&](const PixelRect& band) {
+        auto lumaRows = [&luma, &r](const ConstBand& image, const PixelRect& band) {
             for (int y = band.y; y < band.maxY(); ++y) {
-                const float* src = in.pixel(r.luma.x, y);
+                const float* src = image.pixel(r.luma.x, y);
                 float* dst = luma->row(y);
                 for (int i = 0; i < r.luma.width; ++i)
                     dst[i] = lumaOf(src[4 * i], src[4 * i + 1], src[4 * i + 2]);
             }
-        });
+        };
+        ConstBand in = inputs[0];
+        std::optional<PixelBuffer> own;  // the image computed here, when it is not the output's region
+        if (!in.data) {
+            Band into = out;
+            if (r.luma != out.region) {
+                own.emplace(r.luma, PixelBuffer::Uninitialised{});
+                into = own->band();
+            }
+            context.forEachBand(r.luma, [&](const PixelRect& band) {
+                const Band part = into.subBand(band);
+                context.computeInput(0, part);
+                lumaRows(part, band);
+            });
+            in = into;
+        } else {
+            context.forEachBand(r.luma, [&](const PixelRect& band) { lumaRows(in, band); });
+        }
         std::optional<Plane> textureBlur;
         if (texture_)
             textureBlur = planeGaussianBlurClampedToExtent(*luma, e, texture_->radius, r.textured, context);
