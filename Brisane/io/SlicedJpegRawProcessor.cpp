@@ -11,10 +11,11 @@
 
 #include <libraw/libraw_internal.h>
 
+#include "Brisane/io/LosslessJpegRowDecoder.h"
+
 // LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
 // Member functions take the processor as their first argument on this platform's C++ ABI.
 int libRawJpegStart(LibRaw* processor, jhead* header, int infoOnly) __asm__("_ZN6LibRaw11ljpeg_startEP5jheadi");
-std::uint16_t* libRawJpegRow(LibRaw* processor, int row, jhead* header) __asm__("_ZN6LibRaw9ljpeg_rowEiP5jhead");
 void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_endEP5jhead");
 
 namespace brisane {
@@ -41,9 +42,25 @@ bool SlicedJpegRawProcessor::placeSlicesInRuns()
     return true;
 }
 
-// LibRaw's lossless-JPEG loading, its per-photosite index arithmetic done once per run of a
-// slice row: JPEG sample `index` lands in slice i (the last slice when i reaches the count),
-// at row (index - i·sliceSize) / width and column of that remainder plus i·slice[1].
+LosslessJpegScan losslessJpegScan(const jhead& header, unsigned dngVersion)
+{
+    LosslessJpegScan scan;
+    scan.bits = header.bits;
+    scan.width = header.wide;
+    scan.components = header.clrs;
+    scan.predictor = header.sraw == 0 ? header.psv : 0;  // LibRaw decodes sRAW's rows its own way
+    scan.restartInterval = header.restart;
+    for (std::size_t c = 0; c < scan.tables.size(); ++c)
+        scan.tables[c] = header.huff[c];
+    scan.sixteenBitClassTakesNoBits = dngVersion == 0 || dngVersion >= 0x1010000;
+    return scan;
+}
+
+// LibRaw's lossless-JPEG loading with the scan's rows decoded by our own decoder, and its
+// per-photosite index arithmetic done once per run of a slice row: JPEG sample `index` lands in
+// slice i (the last slice when i reaches the count), at row (index - i·sliceSize) / width and
+// column of that remainder plus i·slice[1]. A scan the decoder does not take, or in which it
+// meets anything LibRaw would decode otherwise or report, is loaded by LibRaw from the start.
 void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
 {
     // LibRaw's unpack asks after the loading which decoder it used (for the black level).
@@ -55,12 +72,31 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const long long jpegWidth = static_cast<long long>(header.wide) * header.clrs;
     const long long sliceSize = static_cast<long long>(slice[1]) * rawHeight;
+    // LibRaw reports a scan with samples beyond the row after the last as corrupt.
+    const long long lastIndex = jpegWidth * header.high - 1;
+    const long long lastSliceStart = sliceSize * slice[0];
+    const bool fitsTheRows = lastIndex < lastSliceStart || (lastIndex - lastSliceStart) / slice[2] <= rawHeight;
+    const LosslessJpegScan scan = losslessJpegScan(header, imgdata.idata.dng_version);
+    if (!fitsTheRows || !LosslessJpegRowDecoder::decodes(scan)) {
+        loadWithLibRaw(header);
+        return;
+    }
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    LosslessJpegRowDecoder decoder(scan, [input](std::uint8_t* into, std::size_t most) {
+        const int got = input->read(into, 1, most);
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
+    });
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(jpegWidth));
     const std::uint16_t* curve = imgdata.color.curve;
     std::uint16_t* raw = imgdata.rawdata.raw_image;
+    bool declined = false;
     try {
         for (int jpegRow = 0; jpegRow < header.high; ++jpegRow) {
             checkCancel();
-            const std::uint16_t* samples = libRawJpegRow(this, jpegRow, &header);
+            declined = !decoder.decodeRow(row.data());
+            if (declined)
+                break;
+            const std::uint16_t* samples = row.data();
             long long index = jpegRow * jpegWidth;
             long long left = jpegWidth;
             while (left > 0) {
@@ -84,7 +120,18 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
         libRawJpegEnd(this, &header);
         throw;
     }
+    if (declined)
+        loadWithLibRaw(header);
+    else
+        libRawJpegEnd(this, &header);
+}
+
+// LibRaw's own loading from the start of the strip, after the header our loading read.
+void SlicedJpegRawProcessor::loadWithLibRaw(jhead& header)
+{
     libRawJpegEnd(this, &header);
+    libraw_internal_data.internal_data.input->seek(libraw_internal_data.unpacker_data.data_offset, SEEK_SET);
+    (this->*load_raw)();
 }
 
 bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()

@@ -2,13 +2,17 @@
 
 #include <libraw/libraw.h>
 
+#include "Brisane/io/LosslessJpegRowDecoder.h"
+
 namespace brisane {
 
 // LibRaw with quicker loading of two common photosite layouts, each taken over only where it is
 // an ordinary, complete one (anything else is left to LibRaw): same photosites, same errors.
-// - Sliced lossless JPEG (Canon's CR2): LibRaw decodes each JPEG row itself and then finds
-//   every photosite's place in the mosaic with two integer divisions; we place whole runs of a
-//   slice row at once. LibRaw's own row decoder still reads the data.
+// - Sliced lossless JPEG (Canon's CR2): LibRaw reads the scan a byte at a time through its
+//   stream, decodes each code from the bits it gathers one call at a time, and then finds every
+//   photosite's place in the mosaic with two integer divisions; we read the scan in chunks,
+//   decode code and difference with one table lookup (LosslessJpegRowDecoder) and place whole
+//   runs of a slice row at once.
 // - Uncompressed DNG photosites packed at 8 to 15 bits: LibRaw reads them bit by bit, one byte
 //   at a time through its stream; we read the strip at once and unpack its rows on the
 //   processors.
@@ -23,9 +27,14 @@ public:
 
 private:
     void loadSlicedLosslessJpeg();
+    void loadWithLibRaw(jhead& header);
     void loadPackedRows();
 
     void (LibRaw::*libRawLoading_)() = nullptr;
 };
+
+// The scan LibRaw's ljpeg_start read into `header`, as the row decoder takes it; `dngVersion` is
+// the file's (zero for other files), which decides what difference class 16 means.
+LosslessJpegScan losslessJpegScan(const jhead& header, unsigned dngVersion);
 
 }  // namespace brisane
