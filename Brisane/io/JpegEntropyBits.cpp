@@ -28,9 +28,9 @@ bool JpegEntropyBits::ensure(std::size_t count)
 }
 
 // One byte at a time near a 0xFF byte or the buffer's end.
-void JpegEntropyBits::fillByBytes()
+void JpegEntropyBits::fillByBytes(Cursor& cursor)
 {
-    while (held_ <= 56) {
+    while (cursor.held <= 56) {
         if (!ensure(1)) {
             ended_ = true;
             return;
@@ -38,7 +38,7 @@ void JpegEntropyBits::fillByBytes()
         const std::uint8_t byte = *at_;
         if (byte != 0xFF) {
             ++at_;
-            take(byte);
+            take(cursor, byte);
             continue;
         }
         if (!ensure(2)) {
@@ -54,7 +54,7 @@ void JpegEntropyBits::fillByBytes()
             markerSecondByte_ = second;
             return;
         }
-        take(0xFF);
+        take(cursor, 0xFF);
     }
 }
 
@@ -80,8 +80,7 @@ bool JpegEntropyBits::moveToNextRestart()
         found = previous == 0xFF && (byte >> 4) == 0xD;
         previous = byte;
     }
-    window_ = 0;
-    held_ = 0;
+    cursor_ = Cursor{};
     ended_ = false;
     markerSecondByte_ = -1;
     segmentBytes_ = 0;

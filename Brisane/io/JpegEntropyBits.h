@@ -20,13 +20,25 @@ public:
 
     explicit JpegEntropyBits(Read read, std::size_t chunkBytes = std::size_t(1) << 18);
 
-    // The next 64 bits; at least 32 of them are the data's (or the zeros after its end) once
-    // `fill` has run.
-    std::uint64_t window() const { return window_; }
-    bool needsFill() const { return held_ < 32; }
-    void fill()
+    // The window a decoding loop keeps in registers: taken with `cursor`, refilled with
+    // `fill(cursor)`, handed back with `keep` before any other call.
+    struct Cursor {
+        std::uint64_t window = 0;  // the next bits, most significant first
+        int held = 0;              // how many of them are the data's; below zero after an overrun
+        bool needsFill() const { return held < 32; }
+        void skip(int count)
+        {
+            window <<= count;
+            held -= count;
+        }
+    };
+    Cursor cursor() const { return cursor_; }
+    void keep(const Cursor& cursor) { cursor_ = cursor; }
+
+    // Makes at least 32 of the cursor's bits the data's (or the zeros after its end).
+    void fill(Cursor& cursor)
     {
-        if (ended_ || held_ > 56)
+        if (ended_ || cursor.held > 56)
             return;
         std::uint64_t next = 0;
         if (end_ - at_ >= 8) {
@@ -34,25 +46,27 @@ public:
             next = __builtin_bswap64(next);
             if (!hasByteFF(next)) {
                 // Bytes beyond the whole ones taken are the next data bytes: taken again later.
-                window_ |= next >> held_;
-                at_ += (63 - held_) >> 3;
-                segmentBytes_ += static_cast<std::uint64_t>((63 - held_) >> 3);
-                held_ |= 56;
+                cursor.window |= next >> cursor.held;
+                const int bytes = (63 - cursor.held) >> 3;
+                at_ += bytes;
+                segmentBytes_ += static_cast<std::uint64_t>(bytes);
+                cursor.held |= 56;
                 return;
             }
         }
-        fillByBytes();
-    }
-    void skip(int count)
-    {
-        window_ <<= count;
-        held_ -= count;
+        fillByBytes(cursor);
     }
 
+    // The same for one bit at a time without a cursor of one's own.
+    std::uint64_t window() const { return cursor_.window; }
+    bool needsFill() const { return cursor_.needsFill(); }
+    void fill() { fill(cursor_); }
+    void skip(int count) { cursor_.skip(count); }
+
     // Whether more bits were taken from the current segment than it holds.
-    bool overrun() const { return held_ < 0; }
+    bool overrun() const { return cursor_.held < 0; }
     // The bits taken from the current segment so far.
-    std::int64_t takenBits() const { return static_cast<std::int64_t>(segmentBytes_ * 8) - held_; }
+    std::int64_t takenBits() const { return static_cast<std::int64_t>(segmentBytes_ * 8) - cursor_.held; }
 
     // Moves to the segment after the next restart marker (0xFF 0xD0–0xDF), as LibRaw finds it:
     // the first such pair of bytes from where the current segment's data ends. False when the
@@ -65,11 +79,11 @@ private:
         const std::uint64_t inverted = ~bytes;
         return ((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0;
     }
-    void fillByBytes();
-    void take(std::uint8_t byte)
+    void fillByBytes(Cursor& cursor);
+    void take(Cursor& cursor, std::uint8_t byte)
     {
-        window_ |= std::uint64_t(byte) << (56 - held_);
-        held_ += 8;
+        cursor.window |= std::uint64_t(byte) << (56 - cursor.held);
+        cursor.held += 8;
         ++segmentBytes_;
     }
     // At least `count` unread bytes in the buffer, reading more when needed; false at the end.
@@ -80,8 +94,7 @@ private:
     const std::uint8_t* at_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     bool streamEnded_ = false;
-    std::uint64_t window_ = 0;
-    int held_ = 0;              // the window's bits that are data; below zero after an overrun
+    Cursor cursor_;
     bool ended_ = false;        // the segment's data ended: only zeros follow
     int markerSecondByte_ = -1; // the byte after 0xFF of the marker that ended it, if one did
     std::uint64_t segmentBytes_ = 0;

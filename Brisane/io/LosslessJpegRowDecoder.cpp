@@ -76,33 +76,34 @@ LosslessJpegRowDecoder::Lookup LosslessJpegRowDecoder::lookupOf(const std::uint1
 }
 
 // LibRaw's ljpeg_diff: the code from the table, then its class's bits.
-int LosslessJpegRowDecoder::differenceFromTable(const std::uint16_t* table)
+int LosslessJpegRowDecoder::differenceFromTable(JpegEntropyBits::Cursor& cursor, const std::uint16_t* table)
 {
     const int longest = table[0];
-    const int entry = table[1 + (bits_.window() >> (64 - longest))];
+    const int entry = table[1 + (cursor.window >> (64 - longest))];
     const int length = entry >> 8, size = entry & 0xFF;
     if (length == 0 || size > 16) {
         unreadable_ = true;
         return 0;
     }
-    bits_.skip(length);
+    cursor.skip(length);
     if (size == 0)
         return 0;
     if (size == 16 && scan_.sixteenBitClassTakesNoBits)
         return -32768;
-    const int value = static_cast<int>(bits_.window() >> (64 - size));
-    bits_.skip(size);
+    const int value = static_cast<int>(cursor.window >> (64 - size));
+    cursor.skip(size);
     return extendedDifference(value, size);
 }
 
-inline int LosslessJpegRowDecoder::nextDifference(const Lookup& lookup, const std::uint16_t* table)
+inline int LosslessJpegRowDecoder::nextDifference(JpegEntropyBits::Cursor& cursor, const Lookup& lookup,
+                                                  const std::uint16_t* table)
 {
-    if (bits_.needsFill())
-        bits_.fill();
-    const Decoded decoded = lookup[bits_.window() >> (64 - lookupBits)];
+    if (cursor.needsFill())
+        bits_.fill(cursor);
+    const Decoded decoded = lookup[cursor.window >> (64 - lookupBits)];
     if (decoded.length == 0)
-        return differenceFromTable(table);
-    bits_.skip(decoded.length);
+        return differenceFromTable(cursor, table);
+    cursor.skip(decoded.length);
     return decoded.difference;
 }
 
@@ -124,11 +125,12 @@ bool LosslessJpegRowDecoder::decodeRow(std::uint16_t* samples)
         firstOfRow_.fill(1u << (scan_.bits - 1));
     }
     const auto components = static_cast<std::size_t>(scan_.components);
+    JpegEntropyBits::Cursor cursor = bits_.cursor();
     unsigned seen = 0;
     // The first pixel is predicted from the first of the row above (of the segment, for its first
     // row); the others from their left neighbour.
     for (std::size_t c = 0; c < components; ++c) {
-        const int difference = nextDifference(*componentLookup_[c], scan_.tables[c]);
+        const int difference = nextDifference(cursor, *componentLookup_[c], scan_.tables[c]);
         const std::uint32_t predicted = firstOfRow_[c];
         firstOfRow_[c] = predicted + static_cast<std::uint32_t>(difference);
         samples[c] = static_cast<std::uint16_t>(firstOfRow_[c]);
@@ -137,10 +139,11 @@ bool LosslessJpegRowDecoder::decodeRow(std::uint16_t* samples)
     const std::size_t count = static_cast<std::size_t>(scan_.width) * components;
     for (std::size_t pixel = components; pixel < count; pixel += components)
         for (std::size_t c = 0; c < components; ++c) {
-            const int difference = nextDifference(*componentLookup_[c], scan_.tables[c]);
+            const int difference = nextDifference(cursor, *componentLookup_[c], scan_.tables[c]);
             samples[pixel + c] = static_cast<std::uint16_t>(samples[pixel + c - components] + difference);
             seen |= samples[pixel + c];
         }
+    bits_.keep(cursor);
     ++row_;
     return !unreadable_ && !bits_.overrun() && (seen >> scan_.bits) == 0;
 }

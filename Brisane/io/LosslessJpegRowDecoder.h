@@ -53,8 +53,8 @@ private:
     using Lookup = std::vector<Decoded>;
 
     static Lookup lookupOf(const std::uint16_t* table, bool sixteenBitClassTakesNoBits);
-    int nextDifference(const Lookup& lookup, const std::uint16_t* table);
-    int differenceFromTable(const std::uint16_t* table);
+    int nextDifference(JpegEntropyBits::Cursor& cursor, const Lookup& lookup, const std::uint16_t* table);
+    int differenceFromTable(JpegEntropyBits::Cursor& cursor, const std::uint16_t* table);
     bool startsRestartSegment() const;
 
     LosslessJpegScan scan_;
