@@ -4,18 +4,6 @@
 
 namespace brisane {
 
-namespace {
-
-// A difference of class `size` from its `size` bits: values with the high bit clear are negative.
-int extendedDifference(int value, int size)
-{
-    if ((value & (1 << (size - 1))) == 0)
-        value -= (1 << size) - 1;
-    return value;
-}
-
-}  // namespace
-
 bool LosslessJpegRowDecoder::decodes(const LosslessJpegScan& scan)
 {
     // A zero restart interval leaves LibRaw's predictions at zero and its bit reader as the last
@@ -34,77 +22,28 @@ bool LosslessJpegRowDecoder::decodes(const LosslessJpegScan& scan)
 LosslessJpegRowDecoder::LosslessJpegRowDecoder(const LosslessJpegScan& scan, JpegEntropyBits::Read read)
     : scan_(scan), bits_(std::move(read))
 {
-    lookups_.reserve(componentLookup_.size());
-    std::array<const std::uint16_t*, 6> tablesLookedUp{};
+    differences_.reserve(componentDifferences_.size());
     for (std::size_t c = 0; c < static_cast<std::size_t>(scan.components); ++c) {
         std::size_t index = 0;
-        while (index < lookups_.size() && tablesLookedUp[index] != scan.tables[c])
+        while (index < differences_.size() && differences_[index].table() != scan.tables[c])
             ++index;
-        if (index == lookups_.size()) {
-            tablesLookedUp[index] = scan.tables[c];
-            lookups_.push_back(lookupOf(scan.tables[c], scan.sixteenBitClassTakesNoBits));
-        }
-        componentLookup_[c] = &lookups_[index];
+        if (index == differences_.size())
+            differences_.emplace_back(scan.tables[c], scan.sixteenBitClassTakesNoBits);
+        componentDifferences_[c] = &differences_[index];
     }
 }
 
-LosslessJpegRowDecoder::Lookup LosslessJpegRowDecoder::lookupOf(const std::uint16_t* table,
-                                                                bool sixteenBitClassTakesNoBits)
-{
-    Lookup lookup(std::size_t(1) << lookupBits, Decoded{0, 0});
-    const int longest = table[0];
-    for (unsigned bits = 0; bits < lookup.size(); ++bits) {
-        // The table's entry for these bits, followed by zeros where its codes are longer: a code
-        // no longer than the lookup fills every entry its bits begin.
-        const unsigned index = longest <= lookupBits ? bits >> (lookupBits - longest) : bits << (longest - lookupBits);
-        const int entry = table[1 + index];
-        const int length = entry >> 8, size = entry & 0xFF;
-        if (length == 0 || length > lookupBits)
-            continue;
-        Decoded& decoded = lookup[bits];
-        if (size == 0)
-            decoded = {0, static_cast<std::uint8_t>(length)};
-        else if (size == 16 && sixteenBitClassTakesNoBits)
-            decoded = {-32768, static_cast<std::uint8_t>(length)};
-        else if (size < 16 && length + size <= lookupBits) {
-            const int value = static_cast<int>(bits >> (lookupBits - length - size)) & ((1 << size) - 1);
-            decoded = {static_cast<std::int16_t>(extendedDifference(value, size)),
-                       static_cast<std::uint8_t>(length + size)};
-        }
-    }
-    return lookup;
-}
-
-// LibRaw's ljpeg_diff: the code from the table, then its class's bits.
-int LosslessJpegRowDecoder::differenceFromTable(JpegEntropyBits::Cursor& cursor, const std::uint16_t* table)
-{
-    const int longest = table[0];
-    const int entry = table[1 + (cursor.window >> (64 - longest))];
-    const int length = entry >> 8, size = entry & 0xFF;
-    if (length == 0 || size > 16) {
-        unreadable_ = true;
-        return 0;
-    }
-    cursor.skip(length);
-    if (size == 0)
-        return 0;
-    if (size == 16 && scan_.sixteenBitClassTakesNoBits)
-        return -32768;
-    const int value = static_cast<int>(cursor.window >> (64 - size));
-    cursor.skip(size);
-    return extendedDifference(value, size);
-}
-
-inline int LosslessJpegRowDecoder::nextDifference(JpegEntropyBits::Cursor& cursor, const Lookup& lookup,
-                                                  const std::uint16_t* table)
+inline int LosslessJpegRowDecoder::nextDifference(JpegEntropyBits::Cursor& cursor,
+                                                  const LosslessJpegDifferences& differences)
 {
     if (cursor.needsFill())
         bits_.fill(cursor);
-    const Decoded decoded = lookup[cursor.window >> (64 - lookupBits)];
-    if (decoded.length == 0)
-        return differenceFromTable(cursor, table);
-    cursor.skip(decoded.length);
-    return decoded.difference;
+    int length = 0;
+    const int difference = differences.next(cursor.window, length);
+    if (length == 0)
+        unreadable_ = true;
+    cursor.skip(length);
+    return difference;
 }
 
 // LibRaw's test, in its 32-bit arithmetic: the row's first pixel counted from the scan's start is
@@ -130,7 +69,7 @@ bool LosslessJpegRowDecoder::decodeRow(std::uint16_t* samples)
     // The first pixel is predicted from the first of the row above (of the segment, for its first
     // row); the others from their left neighbour.
     for (std::size_t c = 0; c < components; ++c) {
-        const int difference = nextDifference(cursor, *componentLookup_[c], scan_.tables[c]);
+        const int difference = nextDifference(cursor, *componentDifferences_[c]);
         const std::uint32_t predicted = firstOfRow_[c];
         firstOfRow_[c] = predicted + static_cast<std::uint32_t>(difference);
         samples[c] = static_cast<std::uint16_t>(firstOfRow_[c]);
@@ -139,7 +78,7 @@ bool LosslessJpegRowDecoder::decodeRow(std::uint16_t* samples)
     const std::size_t count = static_cast<std::size_t>(scan_.width) * components;
     for (std::size_t pixel = components; pixel < count; pixel += components)
         for (std::size_t c = 0; c < components; ++c) {
-            const int difference = nextDifference(cursor, *componentLookup_[c], scan_.tables[c]);
+            const int difference = nextDifference(cursor, *componentDifferences_[c]);
             samples[pixel + c] = static_cast<std::uint16_t>(samples[pixel + c - components] + difference);
             seen |= samples[pixel + c];
         }

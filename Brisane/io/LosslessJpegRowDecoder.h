@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Brisane/io/JpegEntropyBits.h"
+#include "Brisane/io/LosslessJpegDifferences.h"
 
 namespace brisane {
 
@@ -23,15 +24,12 @@ struct LosslessJpegScan {
 };
 
 // Decodes the rows of a lossless JPEG scan exactly as LibRaw's ljpeg_row does, from a stream read
-// a chunk at a time: each sample's code and difference bits from a table lookup where they fit
-// in `lookupBits`, from LibRaw's own table otherwise. Only the ordinary case: prediction from the
+// a chunk at a time, each difference as LosslessJpegDifferences reads it. Only the ordinary case: prediction from the
 // left (as Canon's CR2 and most cameras use), rows restarting where the restart interval says.
 // Anything LibRaw would decode differently or report as a data error makes decodeRow false, and
 // the caller then leaves the whole scan to LibRaw.
 class LosslessJpegRowDecoder {
 public:
-    static constexpr int lookupBits = 12;
-
     // Whether the scan is one this decoder reads as LibRaw does.
     static bool decodes(const LosslessJpegScan& scan);
 
@@ -43,24 +41,13 @@ public:
     bool decodeRow(std::uint16_t* samples);
 
 private:
-    // A lookup of the next `lookupBits` bits: the difference and the bits its code and value
-    // take together, or zero bits when they do not fit (or no code fits) and LibRaw's table
-    // decides.
-    struct Decoded {
-        std::int16_t difference;
-        std::uint8_t length;
-    };
-    using Lookup = std::vector<Decoded>;
-
-    static Lookup lookupOf(const std::uint16_t* table, bool sixteenBitClassTakesNoBits);
-    int nextDifference(JpegEntropyBits::Cursor& cursor, const Lookup& lookup, const std::uint16_t* table);
-    int differenceFromTable(JpegEntropyBits::Cursor& cursor, const std::uint16_t* table);
+    int nextDifference(JpegEntropyBits::Cursor& cursor, const LosslessJpegDifferences& differences);
     bool startsRestartSegment() const;
 
     LosslessJpegScan scan_;
     JpegEntropyBits bits_;
-    std::vector<Lookup> lookups_;
-    std::array<const Lookup*, 6> componentLookup_{};
+    std::vector<LosslessJpegDifferences> differences_;
+    std::array<const LosslessJpegDifferences*, 6> componentDifferences_{};
     std::array<std::uint32_t, 6> firstOfRow_{};  // the first column's prediction, by component
     int row_ = 0;
     bool unreadable_ = false;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -11,6 +12,7 @@
 
 #include <libraw/libraw_internal.h>
 
+#include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
 
 // LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
@@ -81,49 +83,67 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
         loadWithLibRaw(header);
         return;
     }
-    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
-    LosslessJpegRowDecoder decoder(scan, [input](std::uint8_t* into, std::size_t most) {
-        const int got = input->read(into, 1, most);
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
-    });
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(jpegWidth));
     const std::uint16_t* curve = imgdata.color.curve;
     std::uint16_t* raw = imgdata.rawdata.raw_image;
-    bool declined = false;
-    try {
-        for (int jpegRow = 0; jpegRow < header.high; ++jpegRow) {
-            checkCancel();
-            declined = !decoder.decodeRow(row.data());
-            if (declined)
-                break;
-            const std::uint16_t* samples = row.data();
-            long long index = jpegRow * jpegWidth;
-            long long left = jpegWidth;
-            while (left > 0) {
-                const long long sliceIndex = std::min<long long>(index / sliceSize, slice[0]);
-                const long long width = sliceIndex >= slice[0] ? slice[2] : slice[1];
-                const long long inSlice = index - sliceIndex * sliceSize;
-                const long long row = inSlice / width;
-                const long long column = inSlice % width + sliceIndex * slice[1];
-                const long long run = std::min(left, width - inSlice % width);
-                if (row >= 0 && row < rawHeight) {
-                    std::uint16_t* target = raw + row * rawWidth + column;
-                    for (long long k = 0; k < run; ++k)
-                        target[k] = curve[samples[k]];
-                }
-                samples += run;
-                index += run;
-                left -= run;
+    // Places one JPEG row's samples: rows may be placed side by side.
+    auto place = [&](int jpegRow, const std::uint16_t* samples) {
+        long long index = jpegRow * jpegWidth;
+        long long left = jpegWidth;
+        while (left > 0) {
+            const long long sliceIndex = std::min<long long>(index / sliceSize, slice[0]);
+            const long long width = sliceIndex >= slice[0] ? slice[2] : slice[1];
+            const long long inSlice = index - sliceIndex * sliceSize;
+            const long long row = inSlice / width;
+            const long long column = inSlice % width + sliceIndex * slice[1];
+            const long long run = std::min(left, width - inSlice % width);
+            if (row >= 0 && row < rawHeight) {
+                std::uint16_t* target = raw + row * rawWidth + column;
+                for (long long k = 0; k < run; ++k)
+                    target[k] = curve[samples[k]];
             }
+            samples += run;
+            index += run;
+            left -= run;
+        }
+    };
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    const JpegEntropyBits::Read read = [input](std::uint8_t* into, std::size_t most) {
+        const int got = input->read(into, 1, most);
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
+    };
+    bool decoded = false;
+    try {
+        const INT64 left = input->size() - input->tell();
+        if (left >= parallelDecodingFromBytes && LosslessJpegParallelDecoding::decodes(scan, header.high)) {
+            const UnstuffedScanData data = unstuffedScanData(read, static_cast<std::size_t>(left));
+            checkCancel();
+            decoded = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
+        } else {
+            decoded = decodeRows(scan, header.high, read, place);
         }
     } catch (...) {
         libRawJpegEnd(this, &header);
         throw;
     }
-    if (declined)
-        loadWithLibRaw(header);
-    else
+    if (decoded)
         libRawJpegEnd(this, &header);
+    else
+        loadWithLibRaw(header);
+}
+
+// The rows one after another, each placed once decoded; false where the decoder declines one.
+bool SlicedJpegRawProcessor::decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
+                                        const std::function<void(int, const std::uint16_t*)>& place)
+{
+    LosslessJpegRowDecoder decoder(scan, read);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+    for (int jpegRow = 0; jpegRow < height; ++jpegRow) {
+        checkCancel();
+        if (!decoder.decodeRow(row.data()))
+            return false;
+        place(jpegRow, row.data());
+    }
+    return true;
 }
 
 // LibRaw's own loading from the start of the strip, after the header our loading read.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
 #include <libraw/libraw.h>
 
 #include "Brisane/io/LosslessJpegRowDecoder.h"
@@ -11,13 +15,20 @@ namespace brisane {
 // - Sliced lossless JPEG (Canon's CR2): LibRaw reads the scan a byte at a time through its
 //   stream, decodes each code from the bits it gathers one call at a time, and then finds every
 //   photosite's place in the mosaic with two integer divisions; we read the scan in chunks,
-//   decode code and difference with one table lookup (LosslessJpegRowDecoder) and place whole
-//   runs of a slice row at once.
+//   decode code and difference with one table lookup (LosslessJpegRowDecoder; a scan of a
+//   megabyte or more in chunks side by side, LosslessJpegParallelDecoding) and place whole runs
+//   of a slice row at once.
 // - Uncompressed DNG photosites packed at 8 to 15 bits: LibRaw reads them bit by bit, one byte
 //   at a time through its stream; we read the strip at once and unpack its rows on the
 //   processors.
 class SlicedJpegRawProcessor : public LibRaw {
 public:
+    // A scan of this many bytes or more is decoded on the worker threads, in chunks of the other:
+    // the EOS 30D's 6.8 MB in 52 chunks, each falling into step with the true codes within some
+    // ten codes, decode in 7 to 9 ms on 8 processors where one takes 30 ms.
+    static constexpr long long parallelDecodingFromBytes = 1 << 20;
+    static constexpr std::size_t parallelDecodingChunkBytes = std::size_t(128) << 10;
+
     SlicedJpegRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 
     // After open_file, before unpack: takes over the photosite placement when it can.
@@ -27,6 +38,8 @@ public:
 
 private:
     void loadSlicedLosslessJpeg();
+    bool decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
+                    const std::function<void(int, const std::uint16_t*)>& place);
     void loadWithLibRaw(jhead& header);
     void loadPackedRows();
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
 
+#include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "io/RawDevelopmentComparison.h"
@@ -123,6 +124,7 @@ struct DecodingCase {
     bool decoded = true;
     bool sampleBeyondPrecision = false;  // one sample one above the largest the precision holds
     bool slicedLoading = true;  // LibRaw loads the file as sliced lossless JPEG, not as Canon's sRAW
+    bool parallel = true;       // the scan is one LosslessJpegParallelDecoding takes
 };
 
 LosslessJpegOptions scanOptions(int components, int bits, std::vector<quessel::test::CodeLengths> tables,
@@ -208,6 +210,33 @@ private:
     std::int64_t dataStart_ = 0;
 };
 
+// The file's entropy-coded data from the scan's start, as the processor reads it.
+JpegEntropyBits::Read scanReader(std::ifstream& file)
+{
+    return [&file](std::uint8_t* into, std::size_t most) {
+        file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(most));
+        return static_cast<std::size_t>(file.gcount());
+    };
+}
+
+// The rows the row decoder gives until it declines one (all of them when it declines none).
+std::vector<std::vector<std::uint16_t>> rowDecodersRows(const std::filesystem::path& path, const ScanRows& libRaw,
+                                                        const LosslessJpegScan& scan, bool& declined)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(libRaw.dataStart());
+    LosslessJpegRowDecoder decoder(scan, scanReader(file));
+    std::vector<std::vector<std::uint16_t>> rows;
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+    declined = false;
+    for (int index = 0; index < libRaw.header().high && !declined; ++index) {
+        declined = !decoder.decodeRow(samples.data());
+        if (!declined)
+            rows.push_back(samples);
+    }
+    return rows;
+}
+
 TEST_P(SlicedJpegRawDecoding, RowDecoderReadsLibRawsRowsOrDeclines)
 {
     const DecodingCase& row = GetParam();
@@ -218,24 +247,45 @@ TEST_P(SlicedJpegRawDecoding, RowDecoderReadsLibRawsRowsOrDeclines)
     const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
     bool declined = !LosslessJpegRowDecoder::decodes(scan);
     if (!declined) {
-        std::ifstream file(path, std::ios::binary);
-        file.seekg(libRaw.dataStart());
-        LosslessJpegRowDecoder decoder(scan, [&file](std::uint8_t* into, std::size_t most) {
-            file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(most));
-            return static_cast<std::size_t>(file.gcount());
-        });
-        std::vector<std::uint16_t> samples(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
-        for (int index = 0; index < libRaw.header().high && !declined; ++index) {
-            declined = !decoder.decodeRow(samples.data());
-            const std::vector<std::uint16_t> expected = libRaw.row(index);
-            if (!declined) {
-                // A row the decoder gives is LibRaw's, which LibRaw reads without a data error.
-                ASSERT_EQ(expected.size(), samples.size()) << "row " << index;
-                ASSERT_TRUE(expected == samples) << "row " << index;
-            }
-        }
+        const std::vector<std::vector<std::uint16_t>> rows = rowDecodersRows(path, libRaw, scan, declined);
+        for (std::size_t index = 0; index < rows.size(); ++index)
+            // A row the decoder gives is LibRaw's, which LibRaw reads without a data error.
+            ASSERT_TRUE(libRaw.row(static_cast<int>(index)) == rows[index]) << "row " << index;
     }
     EXPECT_EQ(declined, !row.decoded);
+}
+
+// Cut into chunks of any size (down to a byte, less than some codes), the parallel decoding gives
+// the row decoder's rows, or declines where it declines a row.
+TEST_P(SlicedJpegRawDecoding, ParallelDecodingGivesTheRowDecodersRows)
+{
+    const DecodingCase& row = GetParam();
+    TemporaryDirectory folder;
+    const auto path = writeDecodingCase(folder, row);
+    ScanRows libRaw(path);
+    ASSERT_TRUE(libRaw.started());
+    const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
+    const int height = libRaw.header().high;
+    ASSERT_EQ(LosslessJpegParallelDecoding::decodes(scan, height), row.parallel);
+    if (!row.parallel)
+        return;
+    bool declined = false;
+    const std::vector<std::vector<std::uint16_t>> expected = rowDecodersRows(path, libRaw, scan, declined);
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(libRaw.dataStart());
+    const UnstuffedScanData data = unstuffedScanData(scanReader(file), 0);
+    for (std::size_t chunkBytes : {std::size_t(1), std::size_t(3), std::size_t(16), std::size_t(100), std::size_t(1) << 20}) {
+        std::vector<std::vector<std::uint16_t>> rows(static_cast<std::size_t>(height));
+        const bool decoded = LosslessJpegParallelDecoding::decode(
+            scan, height, data, chunkBytes, [&rows, &scan](int index, const std::uint16_t* samples) {
+                rows[static_cast<std::size_t>(index)].assign(
+                    samples, samples + static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+            });
+        ASSERT_EQ(decoded, !declined) << "chunks of " << chunkBytes;
+        if (decoded) {
+            EXPECT_TRUE(rows == expected) << "chunks of " << chunkBytes;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,22 +294,28 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"fiveBitCodes", scanOptions(2, 12, {quessel::test::fiveBitCodes})},
         DecodingCase{"cameraCodes", scanOptions(2, 12, {quessel::test::cameraCodes})},
         DecodingCase{"codesLongerThanTheLookup", scanOptions(2, 14, {quessel::test::longCodes})},
+        DecodingCase{"twoTablesAlike", scanOptions(2, 12, {quessel::test::cameraCodes, quessel::test::cameraCodes})},
         DecodingCase{"aTableForEachComponent",
-                     scanOptions(2, 12, {quessel::test::cameraCodes, quessel::test::longCodes})},
+                     scanOptions(2, 12, {quessel::test::cameraCodes, quessel::test::longCodes}), true, false, true,
+                     false},
         DecodingCase{"fourComponents", scanOptions(4, 15, {quessel::test::cameraCodes, quessel::test::fiveBitCodes}),
-                     true, false, false},
+                     true, false, false, false},
         DecodingCase{"sixteenBitsWithHalfRangeSteps", scanOptions(2, 16, {quessel::test::fiveBitCodes})},
-        DecodingCase{"restartEveryRow", scanOptions(2, 12, {quessel::test::cameraCodes}, 1)},
-        DecodingCase{"restartEveryThreeRows", scanOptions(2, 12, {quessel::test::longCodes}, 3)},
+        DecodingCase{"restartEveryRow", scanOptions(2, 12, {quessel::test::cameraCodes}, 1), true, false, true, false},
+        DecodingCase{"restartEveryThreeRows", scanOptions(2, 12, {quessel::test::longCodes}, 3), true, false, true,
+                     false},
         DecodingCase{"predictionFromAboveLeftToLibRaw",
-                     scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::none, 2), false},
+                     scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::none, 2), false, false, true, false},
         DecodingCase{"sampleBeyondThePrecision", scanOptions(2, 12, {quessel::test::cameraCodes}), false, true},
         DecodingCase{"truncatedScan", scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::truncatedScan),
+                     false},
+        DecodingCase{"lastByteMissing", scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::lastByteMissing),
                      false},
         DecodingCase{"markerInsideTheScan",
                      scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::markerInsideTheScan), false},
         DecodingCase{"restartMarkersMissing",
-                     scanOptions(2, 12, {quessel::test::cameraCodes}, 4, Damage::restartMarkersMissing), false},
+                     scanOptions(2, 12, {quessel::test::cameraCodes}, 4, Damage::restartMarkersMissing), false, false,
+                     true, false},
         DecodingCase{"codeNoTableHas", scanOptions(2, 12, {quessel::test::fiveBitCodes}, 0, Damage::codeNoTableHas),
                      false}),
     [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });

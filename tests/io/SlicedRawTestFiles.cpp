@@ -161,6 +161,10 @@ std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples
             }
     }
     std::vector<std::uint8_t> entropy = data.finished();
+    if (options.damage == Damage::lastByteMissing) {
+        const bool stuffed = entropy.size() >= 2 && entropy[entropy.size() - 2] == 0xFF && entropy.back() == 0;
+        entropy.resize(entropy.size() - (stuffed ? 2 : 1));
+    }
     if (options.damage == Damage::markerInsideTheScan)
         entropy.insert(entropy.begin() + static_cast<std::ptrdiff_t>(entropy.size() / 2), {0xFF, 0xD9});
     if (options.damage == Damage::truncatedScan) {

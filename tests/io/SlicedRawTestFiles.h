@@ -32,6 +32,7 @@ struct LosslessJpegOptions {
     enum class Damage {
         none,
         truncatedScan,          // the file ends two thirds into the scan
+        lastByteMissing,        // the scan's last byte left out: its last bits are missing
         markerInsideTheScan,    // an end-of-image marker halfway through the scan
         restartMarkersMissing,  // an interval declared, no restart marker written
         codeNoTableHas,         // a 5-bit code of all ones, which no class has, in the fourth row

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Brisane/io/JpegEntropyBits.h"
+#include "Brisane/io/LosslessJpegRowDecoder.h"
+
+namespace brisane {
+
+// A scan's entropy-coded data as LibRaw's reader takes its bits: read from `read` to the first
+// marker or the stream's end, each zero stuffed after 0xFF dropped, followed by 16 zero bytes
+// (not counted in `bytes`).
+struct UnstuffedScanData {
+    std::vector<std::uint8_t> bytes;
+    std::size_t dataBytes = 0;
+};
+UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size_t expectedBytes);
+
+// Decodes a whole lossless JPEG scan on the worker threads, with LosslessJpegRowDecoder's results.
+// The data is cut into chunks decoded side by side, each from its first bit as if a code began
+// there. The codes of a prefix code soon fall into step with the true ones: where the decoding of
+// one chunk has reached into the next, the next one's differences are taken from the first code
+// both decodings found (the few before it decoded again; a chunk that never falls into step is
+// decoded again whole). Then each row's samples are summed from its differences, the rows in
+// parallel. Only scans that restart nowhere after their first row and whose components share one
+// table (in content): each difference is then read alike whichever sample it belongs to.
+class LosslessJpegParallelDecoding {
+public:
+    static bool decodes(const LosslessJpegScan& scan, int height);
+
+    // Calls `row(index, samples)` with every row's width × components samples, on any thread and
+    // in any order, and returns true; false where the row decoder would decline a row (the rows
+    // given until then are not to be used).
+    static bool decode(const LosslessJpegScan& scan, int height, const UnstuffedScanData& data,
+                       std::size_t chunkBytes, const std::function<void(int, const std::uint16_t*)>& row);
+};
+
+}  // namespace brisane
