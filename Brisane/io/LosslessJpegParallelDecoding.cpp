@@ -8,6 +8,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "Brisane/io/LosslessJpegDifferences.h"
 
@@ -63,17 +64,24 @@ private:
 constexpr std::size_t recordedStarts = 1024;
 
 // The differences decoded from `from` until `until` bits, or until a code no table entry
-// describes or one that would reach past the data (`stopped`).
+// describes or one that would reach past the data (`stopped`), or until the differences all runs
+// may hold together are spent (`overBudget`).
 struct DecodedRun {
     std::unique_ptr<std::int16_t[]> differences;
     std::size_t count = 0;
     std::vector<std::uint64_t> starts;  // the first codes' starting bits
     std::uint64_t end = 0;              // the bit after the last difference
     bool stopped = false;
+    bool overBudget = false;
 };
 
+// Differences are taken from the shared budget this many at a time (what a run does not decode
+// of them it gives back).
+constexpr std::size_t budgetBlock = 4096;
+
 void decodeRun(const LosslessJpegDifferences& differences, const UnstuffedScanData& data, std::uint64_t from,
-               std::uint64_t until, std::size_t capacity, DecodedRun& run, bool recordStarts)
+               std::uint64_t until, std::size_t capacity, DecodedRun& run, bool recordStarts,
+               std::atomic<std::int64_t>& budget)
 {
     const std::uint64_t dataBits = std::uint64_t(data.dataBytes) * 8;
     run.differences.reset(new std::int16_t[capacity]);
@@ -81,10 +89,20 @@ void decodeRun(const LosslessJpegDifferences& differences, const UnstuffedScanDa
         run.starts.reserve(recordedStarts);
     UnstuffedBits bits(data, from);
     std::uint64_t position = from;
+    std::size_t reserved = 0;
     while (position < until) {
         if (run.count == capacity) {
             run.stopped = true;
             break;
+        }
+        if (run.count == reserved) {
+            const auto block = static_cast<std::int64_t>(std::min<std::size_t>(budgetBlock, capacity - run.count));
+            if (budget.fetch_sub(block, std::memory_order_relaxed) < block) {
+                budget.fetch_add(block, std::memory_order_relaxed);
+                run.stopped = run.overBudget = true;
+                break;
+            }
+            reserved += static_cast<std::size_t>(block);
         }
         if (recordStarts && run.starts.size() < recordedStarts)
             run.starts.push_back(position);
@@ -100,6 +118,7 @@ void decodeRun(const LosslessJpegDifferences& differences, const UnstuffedScanDa
         run.differences[run.count++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(difference));
     }
     run.end = position;
+    budget.fetch_add(static_cast<std::int64_t>(reserved - run.count), std::memory_order_relaxed);
 }
 
 // A stretch of the scan's differences in decoding order.
@@ -199,8 +218,9 @@ bool LosslessJpegParallelDecoding::decodes(const LosslessJpegScan& scan, int hei
     return true;
 }
 
-bool LosslessJpegParallelDecoding::decode(const LosslessJpegScan& scan, int height, const UnstuffedScanData& data,
-                                          std::size_t chunkBytes, const std::function<void(int, const std::uint16_t*)>& row)
+LosslessJpegParallelDecoding::Outcome LosslessJpegParallelDecoding::decode(
+    const LosslessJpegScan& scan, int height, const UnstuffedScanData& data, std::size_t chunkBytes,
+    const std::function<void(int, const std::uint16_t*)>& row)
 {
     const LosslessJpegDifferences differences(scan.tables[0], scan.sixteenBitClassTakesNoBits);
     const auto components = static_cast<std::size_t>(scan.components);
@@ -213,10 +233,17 @@ bool LosslessJpegParallelDecoding::decode(const LosslessJpegScan& scan, int heig
     // A chunk holds at most as many differences as its bits hold of the shortest code.
     const std::size_t chunkCapacity = chunkBytes * 8 / static_cast<std::size_t>(differences.shortestCode()) + 1;
 
+    // Twice the samples, and a block held by each run under way.
+    std::atomic<std::int64_t> budget{static_cast<std::int64_t>(2 * samples + budgetBlock * static_cast<std::size_t>(
+                                         tbb::this_task_arena::max_concurrency()))};
     std::vector<DecodedRun> chunks(chunkCount);
     tbb::parallel_for(std::size_t(0), chunkCount, [&](std::size_t chunk) {
-        decodeRun(differences, data, chunkStart(chunk), chunkStart(chunk + 1), chunkCapacity, chunks[chunk], true);
+        decodeRun(differences, data, chunkStart(chunk), chunkStart(chunk + 1), chunkCapacity, chunks[chunk], true,
+                  budget);
     });
+    for (const DecodedRun& run : chunks)
+        if (run.overBudget)
+            return Outcome::notTaken;
 
     // The true decoding through the chunks: where it enters a chunk at the start of one of the
     // chunk's own first codes, the rest of the chunk's differences are the true ones.
@@ -262,7 +289,9 @@ bool LosslessJpegParallelDecoding::decode(const LosslessJpegScan& scan, int heig
         } else if (!stopped && position < until) {
             DecodedRun& rest = chunks[chunk];
             rest = DecodedRun{};
-            decodeRun(differences, data, position, until, chunkCapacity, rest, false);
+            decodeRun(differences, data, position, until, chunkCapacity, rest, false, budget);
+            if (rest.overBudget)
+                return Outcome::notTaken;
             stretches.push_back({rest.differences.get(), rest.count});
             decoded += rest.count;
             position = rest.end;
@@ -272,7 +301,7 @@ bool LosslessJpegParallelDecoding::decode(const LosslessJpegScan& scan, int heig
     // Fewer differences than samples: LibRaw's reading would run past the data or meet a code
     // no table entry describes.
     if (decoded < samples)
-        return false;
+        return Outcome::declined;
 
     std::vector<std::size_t> firsts(stretches.size());
     std::size_t first = 0;
@@ -314,7 +343,7 @@ bool LosslessJpegParallelDecoding::decode(const LosslessJpegScan& scan, int heig
             row(r, samplesOfRow.data());
         }
     });
-    return !beyondPrecision;
+    return beyondPrecision ? Outcome::declined : Outcome::decoded;
 }
 
 }  // namespace brisane

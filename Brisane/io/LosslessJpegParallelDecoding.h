@@ -31,11 +31,18 @@ class LosslessJpegParallelDecoding {
 public:
     static bool decodes(const LosslessJpegScan& scan, int height);
 
+    enum class Outcome {
+        decoded,   // every row given
+        declined,  // where the row decoder would decline a row (the rows given are not to be used)
+        // The chunks decoded twice as many differences as the scan has samples, and no more memory
+        // is spent on them: data far longer than the scan needs, or a flood of short codes. The
+        // row decoder reads it.
+        notTaken,
+    };
     // Calls `row(index, samples)` with every row's width × components samples, on any thread and
-    // in any order, and returns true; false where the row decoder would decline a row (the rows
-    // given until then are not to be used).
-    static bool decode(const LosslessJpegScan& scan, int height, const UnstuffedScanData& data,
-                       std::size_t chunkBytes, const std::function<void(int, const std::uint16_t*)>& row);
+    // in any order.
+    static Outcome decode(const LosslessJpegScan& scan, int height, const UnstuffedScanData& data,
+                          std::size_t chunkBytes, const std::function<void(int, const std::uint16_t*)>& row);
 };
 
 }  // namespace brisane

@@ -113,14 +113,19 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
     };
     bool decoded = false;
     try {
-        const INT64 left = input->size() - input->tell();
+        const INT64 start = input->tell();
+        const INT64 left = input->size() - start;
+        auto outcome = LosslessJpegParallelDecoding::Outcome::notTaken;
         if (left >= parallelDecodingFromBytes && LosslessJpegParallelDecoding::decodes(scan, header.high)) {
             const UnstuffedScanData data = unstuffedScanData(read, static_cast<std::size_t>(left));
             checkCancel();
-            decoded = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
-        } else {
-            decoded = decodeRows(scan, header.high, read, place);
+            outcome = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
+            input->seek(start, SEEK_SET);
         }
+        if (outcome == LosslessJpegParallelDecoding::Outcome::notTaken)
+            decoded = decodeRows(scan, header.high, read, place);
+        else
+            decoded = outcome == LosslessJpegParallelDecoding::Outcome::decoded;
     } catch (...) {
         libRawJpegEnd(this, &header);
         throw;

@@ -11,6 +11,7 @@
 
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/io/RawDeveloper.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "io/RawDevelopmentComparison.h"
 #include "io/SlicedRawTestFiles.h"
@@ -276,11 +277,13 @@ TEST_P(SlicedJpegRawDecoding, ParallelDecodingGivesTheRowDecodersRows)
     const UnstuffedScanData data = unstuffedScanData(scanReader(file), 0);
     for (std::size_t chunkBytes : {std::size_t(1), std::size_t(3), std::size_t(16), std::size_t(100), std::size_t(1) << 20}) {
         std::vector<std::vector<std::uint16_t>> rows(static_cast<std::size_t>(height));
-        const bool decoded = LosslessJpegParallelDecoding::decode(
+        const auto outcome = LosslessJpegParallelDecoding::decode(
             scan, height, data, chunkBytes, [&rows, &scan](int index, const std::uint16_t* samples) {
                 rows[static_cast<std::size_t>(index)].assign(
                     samples, samples + static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
             });
+        ASSERT_NE(outcome, LosslessJpegParallelDecoding::Outcome::notTaken) << "chunks of " << chunkBytes;
+        const bool decoded = outcome == LosslessJpegParallelDecoding::Outcome::decoded;
         ASSERT_EQ(decoded, !declined) << "chunks of " << chunkBytes;
         if (decoded) {
             EXPECT_TRUE(rows == expected) << "chunks of " << chunkBytes;
@@ -319,6 +322,45 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"codeNoTableHas", scanOptions(2, 12, {quessel::test::fiveBitCodes}, 0, Damage::codeNoTableHas),
                      false}),
     [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
+
+// Scans of a megabyte or more are decoded in parallel: a camera-sized one, and one followed by
+// megabytes of zeros instead of an end marker, which decode into a flood of five-bit codes that
+// the parallel decoding leaves to the row decoder.
+TEST(SlicedJpegRawParallelDecoding, UnpacksLargeScansAsLibRawDoes)
+{
+    for (std::size_t trailingZeroBytes : {std::size_t(0), std::size_t(4) << 20}) {
+        TemporaryDirectory folder;
+        const auto path = folder / "large.cr2";
+        LosslessJpegOptions options;
+        options.tables = {quessel::test::cameraCodes};
+        options.trailingZeroBytes = trailingZeroBytes;
+        writeSlicedRaw(path, noisySamples(1200, 800), 1200, 800, 2, 400, options);
+        ASSERT_GE(std::filesystem::file_size(path), std::uintmax_t(SlicedJpegRawProcessor::parallelDecodingFromBytes));
+        expectLibRawsUnpacking(path);
+        const SlicedUnpacking ours = unpackSliced(path, true);
+        EXPECT_EQ(ours.result, LIBRAW_SUCCESS) << trailingZeroBytes;
+        EXPECT_FALSE(ours.dataError) << trailingZeroBytes;
+    }
+}
+
+// 400 000 zero bytes read with five-bit codes: 640 000 differences for a scan of 3200 samples.
+TEST(SlicedJpegRawParallelDecoding, LeavesAFloodOfCodesToTheRowDecoder)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "scan.cr2";
+    writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24);
+    ScanRows libRaw(path);
+    ASSERT_TRUE(libRaw.started());
+    const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
+    UnstuffedScanData zeros;
+    zeros.dataBytes = 400000;
+    zeros.bytes.assign(zeros.dataBytes + 16, 0);
+    for (std::size_t chunkBytes : {std::size_t(100), std::size_t(1) << 20}) {
+        const auto outcome =
+            LosslessJpegParallelDecoding::decode(scan, 40, zeros, chunkBytes, [](int, const std::uint16_t*) {});
+        EXPECT_EQ(outcome, LosslessJpegParallelDecoding::Outcome::notTaken) << "chunks of " << chunkBytes;
+    }
+}
 
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
 // development is asked for.

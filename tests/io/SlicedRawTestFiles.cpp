@@ -173,7 +173,10 @@ std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples
         return out;
     }
     out.insert(out.end(), entropy.begin(), entropy.end());
-    out.insert(out.end(), {0xFF, 0xD9});
+    if (options.trailingZeroBytes > 0)
+        out.resize(out.size() + options.trailingZeroBytes, 0);
+    else
+        out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
 

@@ -5,6 +5,7 @@
 // are known exactly.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -29,6 +30,8 @@ struct LosslessJpegOptions {
     // Table i codes component i; components past the last table use the last, as LibRaw reads it.
     std::vector<CodeLengths> tables{fiveBitCodes};
     int restartRows = 0;  // rows between restart markers; 0: none
+    // Zero bytes after the scan in place of its end-of-image marker: more data than the scan needs.
+    std::size_t trailingZeroBytes = 0;
     enum class Damage {
         none,
         truncatedScan,          // the file ends two thirds into the scan
