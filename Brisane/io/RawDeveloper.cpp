@@ -131,6 +131,8 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
+        if (processor->statesSliceOfNoWidth())
+            return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
             processor->unpackPackedRowsInParallel();
         const auto& sizes = processor->imgdata.sizes;

@@ -22,6 +22,15 @@ void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_e
 
 namespace brisane {
 
+bool SlicedJpegRawProcessor::statesSliceOfNoWidth()
+{
+    libraw_decoder_info_t decoder{};
+    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
+    return get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name != nullptr
+        && std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0 && slice[0] != 0
+        && (slice[1] == 0 || slice[2] == 0);
+}
+
 bool SlicedJpegRawProcessor::placeSlicesInRuns()
 {
     libraw_decoder_info_t decoder{};

@@ -31,6 +31,11 @@ public:
 
     SlicedJpegRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 
+    // Whether the opened file states a Canon slicing with a slice of no width, by which LibRaw
+    // 0.20's lossless-JPEG loading divides without looking (ending the process): such a file is
+    // damaged and is not to be unpacked.
+    bool statesSliceOfNoWidth();
+
     // After open_file, before unpack: takes over the photosite placement when it can.
     // True when it did.
     bool placeSlicesInRuns();

@@ -362,6 +362,23 @@ TEST(SlicedJpegRawParallelDecoding, LeavesAFloodOfCodesToTheRowDecoder)
     }
 }
 
+// LibRaw 0.20 divides by the last slice's width without looking: a file stating a width of zero
+// fails to develop, whichever development is asked for, instead of ending the process.
+TEST(SlicedJpegRawWithASliceOfNoWidth, FailsToDevelop)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "sliced.cr2";
+    // One slice 40 wide, then one of no width where 24 columns are left.
+    writeSlicedRaw(path, noisySamples(64, 30), 64, 30, 1, 40, {}, 0);
+    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+    }
+    EXPECT_FALSE(developRaw(path).has_value());
+}
+
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
 // development is asked for.
 TEST(SlicedJpegRawWithoutWhiteBalance, DevelopsAsLibRawDoes)

@@ -181,7 +181,8 @@ std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples
 }
 
 void writeSlicedRaw(const std::filesystem::path& path, const std::vector<std::uint16_t>& samples, int rawWidth,
-                    int rawHeight, int sliceCount, int sliceWidth, const LosslessJpegOptions& options)
+                    int rawHeight, int sliceCount, int sliceWidth, const LosslessJpegOptions& options,
+                    int lastSliceWidth)
 {
     const std::vector<std::uint8_t> jpeg = losslessJpeg(samples, rawWidth / options.components, rawHeight, options);
     const std::string make("Canon\0", 6), model("Canon EOS 30D\0", 14);
@@ -211,7 +212,8 @@ void writeSlicedRaw(const std::filesystem::path& path, const std::vector<std::ui
     file.insert(file.end(), model.begin(), model.end());
     putLittleEndian(file, static_cast<std::uint32_t>(sliceCount), 2);
     putLittleEndian(file, static_cast<std::uint32_t>(sliceWidth), 2);
-    putLittleEndian(file, static_cast<std::uint32_t>(rawWidth - sliceCount * sliceWidth), 2);
+    putLittleEndian(file, static_cast<std::uint32_t>(lastSliceWidth < 0 ? rawWidth - sliceCount * sliceWidth : lastSliceWidth),
+                    2);
     putLittleEndian(file, 0, 2);
     file.insert(file.end(), jpeg.begin(), jpeg.end());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),

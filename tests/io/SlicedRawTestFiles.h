@@ -49,9 +49,10 @@ std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples
 
 // A Canon-style RAW: a TIFF whose one strip is the lossless JPEG of `samples` (rawWidth /
 // components pixels a row) cut into vertical slices: `sliceCount` slices `sliceWidth` wide,
-// then the rest of the width.
+// then the rest of the width (or, stated, `lastSliceWidth`).
 void writeSlicedRaw(const std::filesystem::path& path, const std::vector<std::uint16_t>& samples, int rawWidth,
-                    int rawHeight, int sliceCount, int sliceWidth, const LosslessJpegOptions& options = {});
+                    int rawHeight, int sliceCount, int sliceWidth, const LosslessJpegOptions& options = {},
+                    int lastSliceWidth = -1);
 
 // Samples of `bits` bits: a ramp with noise, every 13th anywhere in the range so that the large
 // difference classes occur too.
