@@ -43,7 +43,7 @@ bool SlicedJpegRawProcessor::placeSlicesInRuns()
     // Only an ordinary slicing: slices that tile the rows exactly, rows read top down, no
     // shifted columns, and indices that stay far from overflow.
     const bool ordinarySlicing = slice[0] > 0 && slice[1] > 0 && slice[2] > 0
-        && int(slice[0]) * int(slice[1]) + int(slice[2]) == rawWidth && rawWidth != 3984
+        && static_cast<long long>(slice[0]) * slice[1] + slice[2] == rawWidth && rawWidth != 3984
         && (unpacker.load_flags & 1) == 0 && rawHeight > 0 && rawWidth > 0
         && static_cast<long long>(rawWidth) * rawHeight < INT_MAX / 4;
     if (!ordinarySlicing)
