@@ -24,10 +24,10 @@ struct LosslessJpegScan {
 };
 
 // Decodes the rows of a lossless JPEG scan exactly as LibRaw's ljpeg_row does, from a stream read
-// a chunk at a time, each difference as LosslessJpegDifferences reads it. Only the ordinary case: prediction from the
-// left (as Canon's CR2 and most cameras use), rows restarting where the restart interval says.
-// Anything LibRaw would decode differently or report as a data error makes decodeRow false, and
-// the caller then leaves the whole scan to LibRaw.
+// a chunk at a time, each difference as LosslessJpegDifferences reads it. Only the ordinary case:
+// prediction from the left (as Canon's CR2 and most cameras use), rows restarting where the
+// restart interval says. Anything LibRaw would decode differently or report as a data error makes
+// decodeRow false, and the caller then leaves the whole scan to LibRaw.
 class LosslessJpegRowDecoder {
 public:
     // Whether the scan is one this decoder reads as LibRaw does.
