@@ -153,10 +153,11 @@ private:
 
 }  // namespace
 
-UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size_t expectedBytes)
+UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size_t expectedBytes,
+                                    std::size_t mostBytes)
 {
     UnstuffedScanData data;
-    data.bytes.reserve(expectedBytes + 16);
+    data.bytes.reserve(std::min(expectedBytes, mostBytes) + 16);
     std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
     std::size_t held = 0;  // bytes of the chunk not yet taken (a 0xFF waiting for its next byte)
     bool streamEnded = false;
@@ -189,12 +190,19 @@ UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size
             data.bytes.push_back(0xFF);
             at = run + 2;
         }
-        if (streamEnded || at < available)
+        if (streamEnded || at < available || data.bytes.size() >= mostBytes)
             break;
     }
-    data.dataBytes = data.bytes.size();
-    data.bytes.resize(data.dataBytes + 16, 0);
+    data.dataBytes = std::min(data.bytes.size(), mostBytes);
+    data.bytes.resize(data.dataBytes + 16);
+    std::fill(data.bytes.begin() + static_cast<std::ptrdiff_t>(data.dataBytes), data.bytes.end(), std::uint8_t(0));
     return data;
+}
+
+std::size_t LosslessJpegParallelDecoding::mostDataBytes(const LosslessJpegScan& scan, int height)
+{
+    return static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components)
+        * static_cast<std::size_t>(std::max(height, 0)) * 4;
 }
 
 bool LosslessJpegParallelDecoding::decodes(const LosslessJpegScan& scan, int height)

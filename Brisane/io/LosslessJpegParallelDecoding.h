@@ -12,12 +12,14 @@ namespace brisane {
 
 // A scan's entropy-coded data as LibRaw's reader takes its bits: read from `read` to the first
 // marker or the stream's end, each zero stuffed after 0xFF dropped, followed by 16 zero bytes
-// (not counted in `bytes`).
+// (not counted in `dataBytes`). No more than `mostBytes` of it are kept: a scan never needs more
+// than LosslessJpegParallelDecoding::mostDataBytes, however long the file goes on.
 struct UnstuffedScanData {
     std::vector<std::uint8_t> bytes;
     std::size_t dataBytes = 0;
 };
-UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size_t expectedBytes);
+UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size_t expectedBytes,
+                                    std::size_t mostBytes);
 
 // Decodes a whole lossless JPEG scan on the worker threads, with LosslessJpegRowDecoder's results.
 // The data is cut into chunks decoded side by side, each from its first bit as if a code began
@@ -30,6 +32,8 @@ UnstuffedScanData unstuffedScanData(const JpegEntropyBits::Read& read, std::size
 class LosslessJpegParallelDecoding {
 public:
     static bool decodes(const LosslessJpegScan& scan, int height);
+    // The most data the scan's samples can take: a 16-bit code and 16 bits each.
+    static std::size_t mostDataBytes(const LosslessJpegScan& scan, int height);
 
     enum class Outcome {
         decoded,   // every row given

@@ -126,7 +126,8 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
         const INT64 left = input->size() - start;
         auto outcome = LosslessJpegParallelDecoding::Outcome::notTaken;
         if (left >= parallelDecodingFromBytes && LosslessJpegParallelDecoding::decodes(scan, header.high)) {
-            const UnstuffedScanData data = unstuffedScanData(read, static_cast<std::size_t>(left));
+            const UnstuffedScanData data = unstuffedScanData(
+                read, static_cast<std::size_t>(left), LosslessJpegParallelDecoding::mostDataBytes(scan, header.high));
             checkCancel();
             outcome = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
             input->seek(start, SEEK_SET);

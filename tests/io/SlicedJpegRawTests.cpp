@@ -274,7 +274,8 @@ TEST_P(SlicedJpegRawDecoding, ParallelDecodingGivesTheRowDecodersRows)
     const std::vector<std::vector<std::uint16_t>> expected = rowDecodersRows(path, libRaw, scan, declined);
     std::ifstream file(path, std::ios::binary);
     file.seekg(libRaw.dataStart());
-    const UnstuffedScanData data = unstuffedScanData(scanReader(file), 0);
+    const UnstuffedScanData data =
+        unstuffedScanData(scanReader(file), 0, LosslessJpegParallelDecoding::mostDataBytes(scan, height));
     for (std::size_t chunkBytes : {std::size_t(1), std::size_t(3), std::size_t(16), std::size_t(100), std::size_t(1) << 20}) {
         std::vector<std::vector<std::uint16_t>> rows(static_cast<std::size_t>(height));
         const auto outcome = LosslessJpegParallelDecoding::decode(
@@ -378,6 +379,60 @@ TEST(SlicedJpegRawWithASliceOfNoWidth, FailsToDevelop)
     }
     EXPECT_FALSE(developRaw(path).has_value());
 }
+
+struct UnstuffingCase {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::size_t mostBytes;
+    std::vector<std::uint8_t> data;
+};
+
+void PrintTo(const UnstuffingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UnstuffedScanDataOf : public testing::TestWithParam<UnstuffingCase> {};
+
+TEST_P(UnstuffedScanDataOf, DropsStuffedZerosAndEndsAtAMarkerOrItsBound)
+{
+    const UnstuffingCase& row = GetParam();
+    std::size_t at = 0;
+    const UnstuffedScanData data = unstuffedScanData(
+        [&row, &at](std::uint8_t* into, std::size_t most) {
+            const std::size_t count = std::min(most, row.stream.size() - at);
+            std::copy_n(row.stream.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+            at += count;
+            return count;
+        },
+        row.stream.size(), row.mostBytes);
+    ASSERT_EQ(data.dataBytes, row.data.size());
+    ASSERT_EQ(data.bytes.size(), row.data.size() + 16);
+    EXPECT_TRUE(std::equal(row.data.begin(), row.data.end(), data.bytes.begin()));
+    EXPECT_TRUE(std::all_of(data.bytes.begin() + static_cast<std::ptrdiff_t>(data.dataBytes), data.bytes.end(),
+                            [](std::uint8_t byte) { return byte == 0; }));
+}
+
+// A megabyte less one of `byte`, then `tail`: the data is read a megabyte at a time.
+std::vector<std::uint8_t> pastAMegabyte(std::uint8_t byte, std::vector<std::uint8_t> tail)
+{
+    std::vector<std::uint8_t> bytes((std::size_t(1) << 20) - 1, byte);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnstuffedScanDataOf,
+    testing::Values(
+        UnstuffingCase{"stuffedByteAcrossTheFirstMegabyte", pastAMegabyte(0x11, {0xFF, 0x00, 0x22}), 1 << 22,
+                       pastAMegabyte(0x11, {0xFF, 0x22})},
+        UnstuffingCase{"markerAcrossTheFirstMegabyte", pastAMegabyte(0x11, {0xFF, 0xD9, 0x22}), 1 << 22,
+                       pastAMegabyte(0x11, {})},
+        UnstuffingCase{"stuffedBytesToTheEnd", {0x12, 0xFF, 0x00, 0x34, 0xFF, 0x00}, 100, {0x12, 0xFF, 0x34, 0xFF}},
+        UnstuffingCase{"endsAtAMarker", {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD9, 0x56}, 100, {0x12, 0xFF, 0x34}},
+        UnstuffingCase{"lastByteFF", {0x12, 0x34, 0xFF}, 100, {0x12, 0x34}},
+        UnstuffingCase{"cutAtItsBound", {0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A}, 3, {0x12, 0xFF, 0x34}}),
+    [](const testing::TestParamInfo<UnstuffingCase>& info) { return std::string(info.param.name); });
 
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
 // development is asked for.
