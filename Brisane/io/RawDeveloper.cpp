@@ -135,6 +135,7 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
             processor->unpackPackedRowsInParallel();
+        processor->refuseUnreadableScanHeader();
         const auto& sizes = processor->imgdata.sizes;
         // The raw photosites and the four-channel working image must both fit the limits.
         requireSaneDecodeSize(sizes.raw_width, sizes.raw_height, 1, 2);

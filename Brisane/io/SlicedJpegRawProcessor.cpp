@@ -78,7 +78,7 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
     load_raw = libRawLoading_;
     jhead header{};
     if (!libRawJpegStart(this, &header, 0))
-        return;
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;  // LibRaw would report success with no photosites read
     const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const long long jpegWidth = static_cast<long long>(header.wide) * header.clrs;
@@ -167,6 +167,27 @@ void SlicedJpegRawProcessor::loadWithLibRaw(jhead& header)
     libRawJpegEnd(this, &header);
     libraw_internal_data.internal_data.input->seek(libraw_internal_data.unpacker_data.data_offset, SEEK_SET);
     (this->*load_raw)();
+}
+
+bool SlicedJpegRawProcessor::refuseUnreadableScanHeader()
+{
+    libraw_decoder_info_t decoder{};
+    if (libRawLoading_ != nullptr || get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
+        || std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") != 0)
+        return false;
+    libRawLoading_ = load_raw;
+    load_raw = static_cast<void (LibRaw::*)()>(&SlicedJpegRawProcessor::loadReadableLosslessJpeg);
+    return true;
+}
+
+// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable.
+void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
+{
+    load_raw = libRawLoading_;
+    jhead header{};
+    if (!libRawJpegStart(this, &header, 0))
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    loadWithLibRaw(header);
 }
 
 bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()

@@ -40,12 +40,18 @@ public:
     // True when it did.
     bool placeSlicesInRuns();
     bool unpackPackedRowsInParallel();
+    // After open_file, before unpack, for a lossless-JPEG file whose loading nothing else took
+    // over: LibRaw's loading leaves the photosites unwritten and reports success when it cannot
+    // read the scan's header, and the frame would then be whatever the memory held; the
+    // processor reports the file as corrupt instead. True when it looks out for that.
+    bool refuseUnreadableScanHeader();
 
 private:
     void loadSlicedLosslessJpeg();
     bool decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
                     const std::function<void(int, const std::uint16_t*)>& place);
     void loadWithLibRaw(jhead& header);
+    void loadReadableLosslessJpeg();
     void loadPackedRows();
 
     void (LibRaw::*libRawLoading_)() = nullptr;

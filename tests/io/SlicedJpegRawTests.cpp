@@ -434,6 +434,29 @@ INSTANTIATE_TEST_SUITE_P(
         UnstuffingCase{"cutAtItsBound", {0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A}, 3, {0x12, 0xFF, 0x34}}),
     [](const testing::TestParamInfo<UnstuffingCase>& info) { return std::string(info.param.name); });
 
+// LibRaw's loading reports success without reading a photosite when the scan's header cannot be
+// read: the frame would be whatever the memory held. The processor reports the file as corrupt,
+// whoever loads the photosites.
+TEST(SlicedJpegRawWithoutHuffmanTables, FailsToUnpack)
+{
+    TemporaryDirectory folder;
+    for (int lastSliceWidth : {-1, 30}) {  // slices that tile the rows; a last one too narrow
+        const auto path = folder / "unreadable.cr2";
+        LosslessJpegOptions options;
+        options.damage = Damage::noHuffmanTables;
+        writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24, options, lastSliceWidth);
+        EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
+        auto processor = std::make_unique<SlicedJpegRawProcessor>();
+        ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+        EXPECT_EQ(processor->placeSlicesInRuns(), lastSliceWidth < 0);
+        EXPECT_EQ(processor->refuseUnreadableScanHeader(), lastSliceWidth >= 0);
+        EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS) << lastSliceWidth;
+        for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
+            EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                      RawDevelopment::Outcome::failed);
+    }
+}
+
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
 // development is asked for.
 TEST(SlicedJpegRawWithoutWhiteBalance, DevelopsAsLibRawDoes)

@@ -96,9 +96,11 @@ std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples
     std::vector<std::uint8_t> tables;
     for (std::size_t t = 0; t < options.tables.size(); ++t)
         putHuffmanTable(tables, static_cast<int>(t), options.tables[t]);
-    out.insert(out.end(), {0xFF, 0xC4});
-    putBigEndian16(out, static_cast<unsigned>(2 + tables.size()));
-    out.insert(out.end(), tables.begin(), tables.end());
+    if (options.damage != Damage::noHuffmanTables) {
+        out.insert(out.end(), {0xFF, 0xC4});
+        putBigEndian16(out, static_cast<unsigned>(2 + tables.size()));
+        out.insert(out.end(), tables.begin(), tables.end());
+    }
     if (options.restartRows > 0) {
         out.insert(out.end(), {0xFF, 0xDD, 0, 4});
         putBigEndian16(out, static_cast<unsigned>(options.restartRows * jpegWidth));

@@ -39,6 +39,7 @@ struct LosslessJpegOptions {
         markerInsideTheScan,    // an end-of-image marker halfway through the scan
         restartMarkersMissing,  // an interval declared, no restart marker written
         codeNoTableHas,         // a 5-bit code of all ones, which no class has, in the fourth row
+        noHuffmanTables,        // the header defines no Huffman table
     } damage = Damage::none;
 };
 
