@@ -330,14 +330,19 @@ bool isTwoByTwoBayer(unsigned filters)
 
 bool isPlainBayerMosaic(LibRaw& unpacked)
 {
-    const auto& data = unpacked.imgdata;
+    return unpacked.imgdata.rawdata.raw_image != nullptr && hasPlainBayerLayout(unpacked);
+}
+
+bool hasPlainBayerLayout(LibRaw& processor)
+{
+    const auto& data = processor.imgdata;
     const auto& sizes = data.sizes;
-    const auto& internal = unpacked.get_internal_data_pointer()->internal_output_params;
+    const auto& internal = processor.get_internal_data_pointer()->internal_output_params;
     unsigned commonBlack = 0;
     blackLevels(data.color, commonBlack);
     bool noWhiteTable = std::all_of(&data.color.white[0][0], &data.color.white[0][0] + 64,
                                     [](unsigned short value) { return value == 0; });
-    return data.rawdata.raw_image != nullptr && data.idata.filters > 1000 && isTwoByTwoBayer(data.idata.filters)
+    return data.idata.filters > 1000 && isTwoByTwoBayer(data.idata.filters)
         && data.idata.colors == 3
         && !data.idata.is_foveon && internal.fuji_width == 0 && !internal.zero_is_bad && sizes.pixel_aspect == 1.0
         && data.color.cblack[4] == 0 && data.color.cblack[5] == 0 && data.color.cam_mul[0] > 0
@@ -347,14 +352,15 @@ bool isPlainBayerMosaic(LibRaw& unpacked)
         && sizes.top_margin + sizes.height <= sizes.raw_height;
 }
 
-cv::Mat developBayerMosaic(LibRaw& unpacked)
+cv::Mat developBayerMosaic(LibRaw& unpacked, cv::Mat frame)
 {
     const Mosaic mosaic = mosaicOf(unpacked);
     // Second greens are demosaicked as greens.
     const unsigned filters = mosaic.filters & ~((mosaic.filters & 0x55555555U) << 1);
     const CameraColourEncoding encoding = cameraColourEncoding(unpacked.imgdata.color.rgb_cam, 3);
     // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
-    cv::Mat rgba = allocateLargeMat(mosaic.height, mosaic.width, CV_16UC4, hugePageSize * 4);
+    const bool frameFits = frame.rows == mosaic.height && frame.cols == mosaic.width && frame.type() == CV_16UC4;
+    cv::Mat rgba = frameFits ? frame : allocateLargeMat(mosaic.height, mosaic.width, CV_16UC4, hugePageSize * 4);
     tbb::enumerable_thread_specific<Band> bands;
     const int bandCount = (mosaic.height + bandRows - 1) / bandRows;
     tbb::parallel_for(0, bandCount, [&](int index) {

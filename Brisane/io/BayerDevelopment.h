@@ -23,9 +23,14 @@ namespace brisane {
 // Anything else (Fuji's rotated sensors and X-Trans, four-colour arrays, Foveon, linear DNGs,
 // black level patterns, automatic white balance, no white balance recorded) is left to LibRaw.
 bool isPlainBayerMosaic(LibRaw& unpacked);
+// The same question asked of a file LibRaw has only opened: what its identification tells.
+// Unpacking may still rule the mosaic out (no photosites, black levels it settles).
+bool hasPlainBayerLayout(LibRaw& opened);
 
 // The unpacked mosaic developed and encoded: 16-bit RGBA, Display P3 with the sRGB curve,
-// alpha opaque, in stored orientation, on huge pages. Requires isPlainBayerMosaic.
-cv::Mat developBayerMosaic(LibRaw& unpacked);
+// alpha opaque, in stored orientation, on huge pages. Requires isPlainBayerMosaic. `frame`, when
+// it is a 16-bit RGBA matrix of the developed size, is where the result is written (every value
+// of it); otherwise a new one is allocated.
+cv::Mat developBayerMosaic(LibRaw& unpacked, cv::Mat frame = {});
 
 }  // namespace brisane

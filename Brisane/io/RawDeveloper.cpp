@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <libraw/libraw.h>
@@ -20,6 +21,7 @@
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
+#include "Brisane/platform/PrefaultedLargeMat.h"
 
 namespace brisane {
 
@@ -100,11 +102,11 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
 // The unpacked photosites developed: in parallel bands when the mosaic is an ordinary one and
 // the frame is wanted whole, by LibRaw's own development otherwise. Empty when LibRaw fails.
 cv::Mat developUnpacked(LibRaw& processor, RawDevelopmentScale scale, RawDemosaicking demosaicking,
-                        const bool& dataError)
+                        const bool& dataError, std::optional<PrefaultedLargeMat>& frame)
 {
     if (scale == RawDevelopmentScale::full && demosaicking == RawDemosaicking::parallelBands
         && isPlainBayerMosaic(processor))
-        return developBayerMosaic(processor);
+        return developBayerMosaic(processor, frame ? frame->take() : cv::Mat());
     if (processor.dcraw_process() != LIBRAW_SUCCESS || dataError || !processor.imgdata.image)
         return {};
     if (processor.imgdata.sizes.width <= 0 || processor.imgdata.sizes.height <= 0)
@@ -129,15 +131,24 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
+        if (processor->statesSliceOfNoWidth())
+            return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
             processor->unpackPackedRowsInParallel();
+        processor->refuseUnreadableScanHeader();
         const auto& sizes = processor->imgdata.sizes;
         // The raw photosites and the four-channel working image must both fit the limits.
         requireSaneDecodeSize(sizes.raw_width, sizes.raw_height, 1, 2);
         requireSaneDecodeSize(sizes.width, sizes.height, 4, 2);
+        // The developed frame's memory is faulted in by the other processors while this one
+        // unpacks the photosites, which is mostly serial work.
+        std::optional<PrefaultedLargeMat> frame;
+        if (scale == RawDevelopmentScale::full && demosaicking == RawDemosaicking::parallelBands
+            && hasPlainBayerLayout(*processor))
+            frame.emplace(sizes.height, sizes.width, CV_16UC4, hugePageSize * 4);
         if (processor->unpack() != LIBRAW_SUCCESS || dataError)
             return result;
-        cv::Mat stored = developUnpacked(*processor, scale, demosaicking, dataError);
+        cv::Mat stored = developUnpacked(*processor, scale, demosaicking, dataError, frame);
         if (stored.empty())
             return result;
         cv::Mat upright = uprightPixels(stored, exifOrientation(sizes.flip));

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -11,13 +12,24 @@
 
 #include <libraw/libraw_internal.h>
 
+#include "Brisane/io/LosslessJpegParallelDecoding.h"
+#include "Brisane/io/LosslessJpegRowDecoder.h"
+
 // LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
 // Member functions take the processor as their first argument on this platform's C++ ABI.
 int libRawJpegStart(LibRaw* processor, jhead* header, int infoOnly) __asm__("_ZN6LibRaw11ljpeg_startEP5jheadi");
-std::uint16_t* libRawJpegRow(LibRaw* processor, int row, jhead* header) __asm__("_ZN6LibRaw9ljpeg_rowEiP5jhead");
 void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_endEP5jhead");
 
 namespace brisane {
+
+bool SlicedJpegRawProcessor::statesSliceOfNoWidth()
+{
+    libraw_decoder_info_t decoder{};
+    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
+    return get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name != nullptr
+        && std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0 && slice[0] != 0
+        && (slice[1] == 0 || slice[2] == 0);
+}
 
 bool SlicedJpegRawProcessor::placeSlicesInRuns()
 {
@@ -31,7 +43,7 @@ bool SlicedJpegRawProcessor::placeSlicesInRuns()
     // Only an ordinary slicing: slices that tile the rows exactly, rows read top down, no
     // shifted columns, and indices that stay far from overflow.
     const bool ordinarySlicing = slice[0] > 0 && slice[1] > 0 && slice[2] > 0
-        && int(slice[0]) * int(slice[1]) + int(slice[2]) == rawWidth && rawWidth != 3984
+        && static_cast<long long>(slice[0]) * slice[1] + slice[2] == rawWidth && rawWidth != 3984
         && (unpacker.load_flags & 1) == 0 && rawHeight > 0 && rawWidth > 0
         && static_cast<long long>(rawWidth) * rawHeight < INT_MAX / 4;
     if (!ordinarySlicing)
@@ -41,50 +53,141 @@ bool SlicedJpegRawProcessor::placeSlicesInRuns()
     return true;
 }
 
-// LibRaw's lossless-JPEG loading, its per-photosite index arithmetic done once per run of a
-// slice row: JPEG sample `index` lands in slice i (the last slice when i reaches the count),
-// at row (index - i·sliceSize) / width and column of that remainder plus i·slice[1].
+LosslessJpegScan losslessJpegScan(const jhead& header, unsigned dngVersion)
+{
+    LosslessJpegScan scan;
+    scan.bits = header.bits;
+    scan.width = header.wide;
+    scan.components = header.clrs;
+    scan.predictor = header.sraw == 0 ? header.psv : 0;  // LibRaw decodes sRAW's rows its own way
+    scan.restartInterval = header.restart;
+    for (std::size_t c = 0; c < scan.tables.size(); ++c)
+        scan.tables[c] = header.huff[c];
+    scan.sixteenBitClassTakesNoBits = dngVersion == 0 || dngVersion >= 0x1010000;
+    return scan;
+}
+
+// LibRaw's lossless-JPEG loading with the scan's rows decoded by our own decoder, and its
+// per-photosite index arithmetic done once per run of a slice row: JPEG sample `index` lands in
+// slice i (the last slice when i reaches the count), at row (index - i·sliceSize) / width and
+// column of that remainder plus i·slice[1]. A scan the decoder does not take, or in which it
+// meets anything LibRaw would decode otherwise or report, is loaded by LibRaw from the start.
 void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
 {
     // LibRaw's unpack asks after the loading which decoder it used (for the black level).
     load_raw = libRawLoading_;
     jhead header{};
     if (!libRawJpegStart(this, &header, 0))
-        return;
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;  // LibRaw would report success with no photosites read
     const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const long long jpegWidth = static_cast<long long>(header.wide) * header.clrs;
     const long long sliceSize = static_cast<long long>(slice[1]) * rawHeight;
+    // LibRaw reports a scan with samples beyond the row after the last as corrupt.
+    const long long lastIndex = jpegWidth * header.high - 1;
+    const long long lastSliceStart = sliceSize * slice[0];
+    const bool fitsTheRows = lastIndex < lastSliceStart || (lastIndex - lastSliceStart) / slice[2] <= rawHeight;
+    const LosslessJpegScan scan = losslessJpegScan(header, imgdata.idata.dng_version);
+    if (!fitsTheRows || !LosslessJpegRowDecoder::decodes(scan)) {
+        loadWithLibRaw(header);
+        return;
+    }
     const std::uint16_t* curve = imgdata.color.curve;
     std::uint16_t* raw = imgdata.rawdata.raw_image;
-    try {
-        for (int jpegRow = 0; jpegRow < header.high; ++jpegRow) {
-            checkCancel();
-            const std::uint16_t* samples = libRawJpegRow(this, jpegRow, &header);
-            long long index = jpegRow * jpegWidth;
-            long long left = jpegWidth;
-            while (left > 0) {
-                const long long sliceIndex = std::min<long long>(index / sliceSize, slice[0]);
-                const long long width = sliceIndex >= slice[0] ? slice[2] : slice[1];
-                const long long inSlice = index - sliceIndex * sliceSize;
-                const long long row = inSlice / width;
-                const long long column = inSlice % width + sliceIndex * slice[1];
-                const long long run = std::min(left, width - inSlice % width);
-                if (row >= 0 && row < rawHeight) {
-                    std::uint16_t* target = raw + row * rawWidth + column;
-                    for (long long k = 0; k < run; ++k)
-                        target[k] = curve[samples[k]];
-                }
-                samples += run;
-                index += run;
-                left -= run;
+    // Places one JPEG row's samples: rows may be placed side by side.
+    auto place = [&](int jpegRow, const std::uint16_t* samples) {
+        long long index = jpegRow * jpegWidth;
+        long long left = jpegWidth;
+        while (left > 0) {
+            const long long sliceIndex = std::min<long long>(index / sliceSize, slice[0]);
+            const long long width = sliceIndex >= slice[0] ? slice[2] : slice[1];
+            const long long inSlice = index - sliceIndex * sliceSize;
+            const long long row = inSlice / width;
+            const long long column = inSlice % width + sliceIndex * slice[1];
+            const long long run = std::min(left, width - inSlice % width);
+            if (row >= 0 && row < rawHeight) {
+                std::uint16_t* target = raw + row * rawWidth + column;
+                for (long long k = 0; k < run; ++k)
+                    target[k] = curve[samples[k]];
             }
+            samples += run;
+            index += run;
+            left -= run;
         }
+    };
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    const JpegEntropyBits::Read read = [input](std::uint8_t* into, std::size_t most) {
+        const int got = input->read(into, 1, most);
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
+    };
+    bool decoded = false;
+    try {
+        const INT64 start = input->tell();
+        const INT64 left = input->size() - start;
+        auto outcome = LosslessJpegParallelDecoding::Outcome::notTaken;
+        if (left >= parallelDecodingFromBytes && LosslessJpegParallelDecoding::decodes(scan, header.high)) {
+            const UnstuffedScanData data = unstuffedScanData(
+                read, static_cast<std::size_t>(left), LosslessJpegParallelDecoding::mostDataBytes(scan, header.high));
+            checkCancel();
+            outcome = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
+            input->seek(start, SEEK_SET);
+        }
+        if (outcome == LosslessJpegParallelDecoding::Outcome::notTaken)
+            decoded = decodeRows(scan, header.high, read, place);
+        else
+            decoded = outcome == LosslessJpegParallelDecoding::Outcome::decoded;
     } catch (...) {
         libRawJpegEnd(this, &header);
         throw;
     }
+    if (decoded)
+        libRawJpegEnd(this, &header);
+    else
+        loadWithLibRaw(header);
+}
+
+// The rows one after another, each placed once decoded; false where the decoder declines one.
+bool SlicedJpegRawProcessor::decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
+                                        const std::function<void(int, const std::uint16_t*)>& place)
+{
+    LosslessJpegRowDecoder decoder(scan, read);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+    for (int jpegRow = 0; jpegRow < height; ++jpegRow) {
+        checkCancel();
+        if (!decoder.decodeRow(row.data()))
+            return false;
+        place(jpegRow, row.data());
+    }
+    return true;
+}
+
+// LibRaw's own loading from the start of the strip, after the header our loading read.
+void SlicedJpegRawProcessor::loadWithLibRaw(jhead& header)
+{
     libRawJpegEnd(this, &header);
+    libraw_internal_data.internal_data.input->seek(libraw_internal_data.unpacker_data.data_offset, SEEK_SET);
+    (this->*load_raw)();
+}
+
+bool SlicedJpegRawProcessor::refuseUnreadableScanHeader()
+{
+    libraw_decoder_info_t decoder{};
+    if (libRawLoading_ != nullptr || get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
+        || std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") != 0)
+        return false;
+    libRawLoading_ = load_raw;
+    load_raw = static_cast<void (LibRaw::*)()>(&SlicedJpegRawProcessor::loadReadableLosslessJpeg);
+    return true;
+}
+
+// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable.
+void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
+{
+    load_raw = libRawLoading_;
+    jhead header{};
+    if (!libRawJpegStart(this, &header, 0))
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    loadWithLibRaw(header);
 }
 
 bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <libraw/libraw.h>
 #include <opencv2/core.hpp>
 
 #include "Brisane/io/BayerDevelopment.h"
@@ -98,6 +101,31 @@ TEST(BayerDevelopmentOfACameraFile, GivesLibRawsPixelsValueForValue)
     const auto path = quessel::test::fixturePath("raw/canon_kissx4_colorchecker.dng");
     ASSERT_TRUE(unpacksAsPlainBayerMosaic(path));
     expectTheSameDevelopment(path);
+}
+
+// The frame the developer faults in while LibRaw unpacks: its layout is known from the opened
+// file, and the development writes every value of it (what it held before never shows).
+TEST(BayerDevelopmentOfACameraFile, WritesEveryValueOfTheFrameItIsGiven)
+{
+    const auto path = quessel::test::fixturePath("raw/canon_kissx4_colorchecker.dng");
+    auto processor = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_TRUE(hasPlainBayerLayout(*processor));
+    EXPECT_FALSE(isPlainBayerMosaic(*processor));
+    ASSERT_EQ(processor->unpack(), LIBRAW_SUCCESS);
+    ASSERT_TRUE(isPlainBayerMosaic(*processor));
+    const auto& sizes = processor->imgdata.sizes;
+
+    const cv::Mat fresh = developBayerMosaic(*processor);
+    cv::Mat frame(sizes.height, sizes.width, CV_16UC4, cv::Scalar::all(43981));
+    const cv::Mat developed = developBayerMosaic(*processor, frame);
+    EXPECT_EQ(developed.data, frame.data);
+    EXPECT_EQ(test::firstDifference(developed, fresh), "none");
+    // A frame of another size is not written; the development gets one of its own.
+    cv::Mat small(8, 8, CV_16UC4, cv::Scalar::all(1));
+    const cv::Mat own = developBayerMosaic(*processor, small);
+    EXPECT_NE(own.data, small.data);
+    EXPECT_EQ(test::firstDifference(own, fresh), "none");
 }
 
 }  // namespace

@@ -1,180 +1,89 @@
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
-#include <opencv2/core.hpp>
 
+#include "Brisane/io/LosslessJpegParallelDecoding.h"
+#include "Brisane/io/LosslessJpegRowDecoder.h"
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
-#include "Brisane/platform/ImageMat.h"
 #include "io/RawDevelopmentComparison.h"
+#include "io/SlicedRawTestFiles.h"
 #include "support/TestPaths.h"
+
+// LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
+int slicedTestJpegStart(LibRaw* processor, jhead* header, int infoOnly) __asm__("_ZN6LibRaw11ljpeg_startEP5jheadi");
+std::uint16_t* slicedTestJpegRow(LibRaw* processor, int row, jhead* header) __asm__("_ZN6LibRaw9ljpeg_rowEiP5jhead");
+void slicedTestJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_endEP5jhead");
 
 namespace brisane {
 namespace {
 
+using quessel::test::LosslessJpegOptions;
+using quessel::test::noisySamples;
 using quessel::test::TemporaryDirectory;
+using quessel::test::writeSlicedRaw;
+using Damage = LosslessJpegOptions::Damage;
 
-// Bits of a lossless JPEG's entropy-coded data, with a zero stuffed after every 0xFF byte.
-class BitWriter {
-public:
-    void put(unsigned value, int length)
-    {
-        for (int bit = length - 1; bit >= 0; --bit) {
-            current_ = static_cast<std::uint8_t>((current_ << 1) | ((value >> bit) & 1));
-            if (++filled_ == 8)
-                flush();
-        }
-    }
-    std::vector<std::uint8_t> finished()
-    {
-        while (filled_ != 0)
-            put(1, 1);
-        return bytes_;
-    }
+void noteSlicedDataError(void* reported, const char*, const int)
+{
+    *static_cast<bool*>(reported) = true;
+}
 
-private:
-    void flush()
-    {
-        bytes_.push_back(current_);
-        if (current_ == 0xFF)
-            bytes_.push_back(0);
-        current_ = 0;
-        filled_ = 0;
-    }
-    std::vector<std::uint8_t> bytes_;
-    std::uint8_t current_ = 0;
-    int filled_ = 0;
+// What unpacking a file left behind.
+struct SlicedUnpacking {
+    int result = LIBRAW_SUCCESS;
+    bool dataError = false;  // LibRaw's data error handler was called
+    bool takenOver = false;  // the processor took the loading over
+    std::vector<std::uint16_t> photosites;
+    unsigned black = 0, maximum = 0;
+    std::vector<unsigned> blackPattern;
 };
 
-void putBigEndian16(std::vector<std::uint8_t>& out, unsigned value)
+// The file unpacked by LibRaw's own loading, or (`ours`) by the processor's.
+SlicedUnpacking unpackSliced(const std::filesystem::path& path, bool ours)
 {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
-// A 12-bit lossless JPEG of two interleaved components (predictor 1) holding `samples`
-// row by row, `jpegWidth` pixels of two samples a row. Every difference class has a 5-bit code.
-std::vector<std::uint8_t> losslessJpeg(const std::vector<std::uint16_t>& samples, int jpegWidth, int jpegHeight)
-{
-    constexpr int components = 2, bits = 12;
-    std::vector<std::uint8_t> out{0xFF, 0xD8, 0xFF, 0xC3};
-    putBigEndian16(out, 8 + 3 * components);
-    out.push_back(bits);
-    putBigEndian16(out, static_cast<unsigned>(jpegHeight));
-    putBigEndian16(out, static_cast<unsigned>(jpegWidth));
-    out.push_back(components);
-    for (int c = 0; c < components; ++c)
-        out.insert(out.end(), {static_cast<std::uint8_t>(c + 1), 0x11, 0});
-    out.insert(out.end(), {0xFF, 0xC4});
-    putBigEndian16(out, 2 + 1 + 16 + 17);
-    out.push_back(0);
-    for (int length = 1; length <= 16; ++length)
-        out.push_back(length == 5 ? 17 : 0);
-    for (int symbol = 0; symbol <= 16; ++symbol)
-        out.push_back(static_cast<std::uint8_t>(symbol));
-    out.insert(out.end(), {0xFF, 0xDA});
-    putBigEndian16(out, 6 + 2 * components);
-    out.push_back(components);
-    for (int c = 0; c < components; ++c)
-        out.insert(out.end(), {static_cast<std::uint8_t>(c + 1), 0});
-    out.insert(out.end(), {1, 0, 0});
-
-    BitWriter data;
-    int firstOfRow[components] = {1 << (bits - 1), 1 << (bits - 1)};
-    const std::size_t rowLength = static_cast<std::size_t>(jpegWidth) * components;
-    for (int row = 0; row < jpegHeight; ++row) {
-        const std::uint16_t* line = samples.data() + row * rowLength;
-        for (int column = 0; column < jpegWidth; ++column)
-            for (int c = 0; c < components; ++c) {
-                const int value = line[column * components + c];
-                int prediction = 0;
-                if (column > 0) {
-                    prediction = line[(column - 1) * components + c];
-                } else {
-                    prediction = firstOfRow[c];
-                    firstOfRow[c] = value;
-                }
-                const int difference = value - prediction;
-                int magnitude = 0;
-                while ((std::abs(difference) >> magnitude) != 0)
-                    ++magnitude;
-                data.put(static_cast<unsigned>(magnitude), 5);
-                if (magnitude > 0)
-                    data.put(static_cast<unsigned>(difference > 0 ? difference : difference + (1 << magnitude) - 1),
-                             magnitude);
-            }
+    auto processor = std::make_unique<SlicedJpegRawProcessor>();
+    SlicedUnpacking unpacked;
+    processor->set_dataerror_handler(noteSlicedDataError, &unpacked.dataError);
+    unpacked.result = processor->open_file(path.c_str());
+    if (unpacked.result != LIBRAW_SUCCESS)
+        return unpacked;
+    if (ours)
+        unpacked.takenOver = processor->placeSlicesInRuns();
+    unpacked.result = processor->unpack();
+    const auto& sizes = processor->imgdata.sizes;
+    if (unpacked.result == LIBRAW_SUCCESS && processor->imgdata.rawdata.raw_image != nullptr) {
+        const std::uint16_t* raw = processor->imgdata.rawdata.raw_image;
+        unpacked.photosites.assign(raw, raw + static_cast<std::size_t>(sizes.raw_width) * sizes.raw_height);
     }
-    const std::vector<std::uint8_t> entropy = data.finished();
-    out.insert(out.end(), entropy.begin(), entropy.end());
-    out.insert(out.end(), {0xFF, 0xD9});
-    return out;
+    unpacked.black = processor->imgdata.color.black;
+    unpacked.maximum = processor->imgdata.color.maximum;
+    const auto& pattern = processor->imgdata.color.cblack;
+    unpacked.blackPattern.assign(std::begin(pattern), std::end(pattern));
+    return unpacked;
 }
 
-void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+// The same outcome as LibRaw's own loading: result, data error, photosites and black levels.
+void expectLibRawsUnpacking(const std::filesystem::path& path, bool takenOver = true)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+    const SlicedUnpacking reference = unpackSliced(path, false);
+    const SlicedUnpacking ours = unpackSliced(path, true);
+    EXPECT_EQ(ours.takenOver, takenOver);
 
-// A Canon-style RAW: a TIFF whose one strip is a lossless JPEG cut into vertical slices
-// (`sliceCount` slices `sliceWidth` wide, then the rest of the width).
-void writeSlicedRaw(const std::filesystem::path& path, const std::vector<std::uint16_t>& samples, int rawWidth,
-                    int rawHeight, int sliceCount, int sliceWidth)
-{
-    const std::vector<std::uint8_t> jpeg = losslessJpeg(samples, rawWidth / 2, rawHeight);
-    const std::string make("Canon\0", 6), model("Canon EOS 30D\0", 14);
-    constexpr int entries = 6;
-    const std::uint32_t ifdOffset = 16, extraOffset = ifdOffset + 2 + 12 * entries + 4;
-    const std::uint32_t makeOffset = extraOffset, modelOffset = makeOffset + 6, slicesOffset = modelOffset + 14;
-    const std::uint32_t jpegOffset = slicesOffset + 8;
-
-    std::vector<std::uint8_t> file{'I', 'I', 42, 0};
-    putLittleEndian(file, ifdOffset, 4);
-    file.insert(file.end(), {'C', 'R', 2, 0, 0, 0, 0, 0});
-    putLittleEndian(file, entries, 2);
-    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-        putLittleEndian(file, tag, 2);
-        putLittleEndian(file, type, 2);
-        putLittleEndian(file, count, 4);
-        putLittleEndian(file, value, 4);
-    };
-    entry(259, 3, 1, 6);  // compression: old-style JPEG
-    entry(271, 2, 6, makeOffset);
-    entry(272, 2, 14, modelOffset);
-    entry(273, 4, 1, jpegOffset);
-    entry(279, 4, 1, static_cast<std::uint32_t>(jpeg.size()));
-    entry(50752, 3, 3, slicesOffset);  // Canon's slice layout
-    putLittleEndian(file, 0, 4);
-    file.insert(file.end(), make.begin(), make.end());
-    file.insert(file.end(), model.begin(), model.end());
-    putLittleEndian(file, static_cast<std::uint32_t>(sliceCount), 2);
-    putLittleEndian(file, static_cast<std::uint32_t>(sliceWidth), 2);
-    putLittleEndian(file, static_cast<std::uint32_t>(rawWidth - sliceCount * sliceWidth), 2);
-    putLittleEndian(file, 0, 2);
-    file.insert(file.end(), jpeg.begin(), jpeg.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
-}
-
-std::vector<std::uint16_t> noisyRamp(int width, int height)
-{
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> noise(-300, 300);
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            samples[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint16_t>(std::clamp(900 + (x * 37 + y * 11) % 1500 + noise(random), 0, 4095));
-    return samples;
+    EXPECT_EQ(ours.result, reference.result);
+    EXPECT_EQ(ours.dataError, reference.dataError);
+    ASSERT_EQ(ours.photosites.size(), reference.photosites.size());
+    EXPECT_TRUE(ours.photosites == reference.photosites);
+    EXPECT_EQ(ours.black, reference.black);
+    EXPECT_EQ(ours.maximum, reference.maximum);
+    EXPECT_TRUE(ours.blackPattern == reference.blackPattern);
 }
 
 struct SliceCase {
@@ -189,28 +98,13 @@ TEST_P(SlicedJpegRaw, UnpacksToLibRawsPhotositesAndBlackLevels)
     const SliceCase& row = GetParam();
     TemporaryDirectory folder;
     const auto path = folder / "sliced.cr2";
-    writeSlicedRaw(path, noisyRamp(row.rawWidth, row.rawHeight), row.rawWidth, row.rawHeight, row.sliceCount,
+    writeSlicedRaw(path, noisySamples(row.rawWidth, row.rawHeight), row.rawWidth, row.rawHeight, row.sliceCount,
                    row.sliceWidth);
 
-    auto reference = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    auto runs = std::make_unique<SlicedJpegRawProcessor>();
-    ASSERT_EQ(reference->open_file(path.c_str()), LIBRAW_SUCCESS);
-    ASSERT_EQ(runs->open_file(path.c_str()), LIBRAW_SUCCESS);
-    ASSERT_TRUE(runs->placeSlicesInRuns());
-    ASSERT_EQ(reference->unpack(), LIBRAW_SUCCESS);
-    ASSERT_EQ(runs->unpack(), LIBRAW_SUCCESS);
-    const auto& sizes = reference->imgdata.sizes;
-    ASSERT_EQ(sizes.raw_width, row.rawWidth);
-    ASSERT_EQ(sizes.raw_height, row.rawHeight);
-    const std::size_t count = static_cast<std::size_t>(sizes.raw_width) * sizes.raw_height;
-    EXPECT_EQ(std::memcmp(runs->imgdata.rawdata.raw_image, reference->imgdata.rawdata.raw_image,
-                          count * sizeof(std::uint16_t)),
-              0);
-    EXPECT_EQ(runs->imgdata.color.black, reference->imgdata.color.black);
-    EXPECT_EQ(runs->imgdata.color.maximum, reference->imgdata.color.maximum);
-    EXPECT_EQ(std::memcmp(runs->imgdata.color.cblack, reference->imgdata.color.cblack,
-                          sizeof reference->imgdata.color.cblack),
-              0);
+    expectLibRawsUnpacking(path);
+    const SlicedUnpacking ours = unpackSliced(path, true);
+    EXPECT_EQ(ours.result, LIBRAW_SUCCESS);
+    EXPECT_FALSE(ours.dataError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,13 +116,354 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{"lastSliceRowsShorterThanAJpegRow", 64, 30, 1, 40}),
     [](const testing::TestParamInfo<SliceCase>& info) { return std::string(info.param.name); });
 
+// Scans of every kind the row decoder meets, each in an 80 × 40 mosaic cut into two 24-wide slices
+// and the rest; `decoded`: the row decoder reads every row itself (otherwise it declines the scan
+// or a row, and LibRaw loads the scan).
+struct DecodingCase {
+    const char* name;
+    LosslessJpegOptions options;
+    bool decoded = true;
+    bool sampleBeyondPrecision = false;  // one sample one above the largest the precision holds
+    bool slicedLoading = true;  // LibRaw loads the file as sliced lossless JPEG, not as Canon's sRAW
+    bool parallel = true;       // the scan is one LosslessJpegParallelDecoding takes
+};
+
+LosslessJpegOptions scanOptions(int components, int bits, std::vector<quessel::test::CodeLengths> tables,
+                                int restartRows = 0, Damage damage = Damage::none, int predictor = 1)
+{
+    LosslessJpegOptions options;
+    options.components = components;
+    options.bits = bits;
+    options.tables = std::move(tables);
+    options.restartRows = restartRows;
+    options.damage = damage;
+    options.predictor = predictor;
+    return options;
+}
+
+std::filesystem::path writeDecodingCase(const TemporaryDirectory& folder, const DecodingCase& row)
+{
+    std::vector<std::uint16_t> samples = noisySamples(80, 40, row.options.bits);
+    if (row.options.bits == 16)
+        // Steps of half the range: difference class 16, which carries no bits of its own.
+        for (std::size_t i = 7; i < samples.size(); i += 29)
+            samples[i] = static_cast<std::uint16_t>(samples[i - 2] ^ 0x8000);
+    if (row.sampleBeyondPrecision)
+        samples[5 * 80 + 14] = static_cast<std::uint16_t>(1 << row.options.bits);
+    const auto path = folder / "scan.cr2";
+    writeSlicedRaw(path, samples, 80, 40, 2, 24, row.options);
+    return path;
+}
+
+void PrintTo(const DecodingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SlicedJpegRawDecoding : public testing::TestWithParam<DecodingCase> {};
+
+TEST_P(SlicedJpegRawDecoding, UnpacksAsLibRawDoes)
+{
+    TemporaryDirectory folder;
+    expectLibRawsUnpacking(writeDecodingCase(folder, GetParam()), GetParam().slicedLoading);
+}
+
+// LibRaw's reading of a scan's rows, beside the row decoder's.
+class ScanRows : public LibRaw {
+public:
+    explicit ScanRows(const std::filesystem::path& path)
+    {
+        set_dataerror_handler(noteSlicedDataError, &dataError_);
+        opened_ = open_file(path.c_str()) == LIBRAW_SUCCESS;
+        if (!opened_)
+            return;
+        libraw_internal_data.internal_data.input->seek(libraw_internal_data.unpacker_data.data_offset, SEEK_SET);
+        started_ = slicedTestJpegStart(this, &header_, 0) != 0;
+        dataStart_ = libraw_internal_data.internal_data.input->tell();
+    }
+    ~ScanRows() override
+    {
+        if (started_)
+            slicedTestJpegEnd(this, &header_);
+    }
+    bool started() const { return opened_ && started_; }
+    const jhead& header() const { return header_; }
+    std::int64_t dataStart() const { return dataStart_; }
+    // LibRaw's row, or nothing where its reading reports a data error.
+    std::vector<std::uint16_t> row(int index)
+    {
+        const std::size_t count = static_cast<std::size_t>(header_.wide) * static_cast<std::size_t>(header_.clrs);
+        try {
+            const std::uint16_t* samples = slicedTestJpegRow(this, index, &header_);
+            if (dataError_)
+                return {};
+            return {samples, samples + count};
+        } catch (...) {
+            return {};
+        }
+    }
+
+private:
+    bool dataError_ = false;
+    bool opened_ = false;
+    bool started_ = false;
+    jhead header_{};
+    std::int64_t dataStart_ = 0;
+};
+
+// The file's entropy-coded data from the scan's start, as the processor reads it.
+JpegEntropyBits::Read scanReader(std::ifstream& file)
+{
+    return [&file](std::uint8_t* into, std::size_t most) {
+        file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(most));
+        return static_cast<std::size_t>(file.gcount());
+    };
+}
+
+// The rows the row decoder gives until it declines one (all of them when it declines none).
+std::vector<std::vector<std::uint16_t>> rowDecodersRows(const std::filesystem::path& path, const ScanRows& libRaw,
+                                                        const LosslessJpegScan& scan, bool& declined)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(libRaw.dataStart());
+    LosslessJpegRowDecoder decoder(scan, scanReader(file));
+    std::vector<std::vector<std::uint16_t>> rows;
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+    declined = false;
+    for (int index = 0; index < libRaw.header().high && !declined; ++index) {
+        declined = !decoder.decodeRow(samples.data());
+        if (!declined)
+            rows.push_back(samples);
+    }
+    return rows;
+}
+
+TEST_P(SlicedJpegRawDecoding, RowDecoderReadsLibRawsRowsOrDeclines)
+{
+    const DecodingCase& row = GetParam();
+    TemporaryDirectory folder;
+    const auto path = writeDecodingCase(folder, row);
+    ScanRows libRaw(path);
+    ASSERT_TRUE(libRaw.started());
+    const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
+    bool declined = !LosslessJpegRowDecoder::decodes(scan);
+    if (!declined) {
+        const std::vector<std::vector<std::uint16_t>> rows = rowDecodersRows(path, libRaw, scan, declined);
+        for (std::size_t index = 0; index < rows.size(); ++index)
+            // A row the decoder gives is LibRaw's, which LibRaw reads without a data error.
+            ASSERT_TRUE(libRaw.row(static_cast<int>(index)) == rows[index]) << "row " << index;
+    }
+    EXPECT_EQ(declined, !row.decoded);
+}
+
+// Cut into chunks of any size (down to a byte, less than some codes), the parallel decoding gives
+// the row decoder's rows, or declines where it declines a row.
+TEST_P(SlicedJpegRawDecoding, ParallelDecodingGivesTheRowDecodersRows)
+{
+    const DecodingCase& row = GetParam();
+    TemporaryDirectory folder;
+    const auto path = writeDecodingCase(folder, row);
+    ScanRows libRaw(path);
+    ASSERT_TRUE(libRaw.started());
+    const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
+    const int height = libRaw.header().high;
+    ASSERT_EQ(LosslessJpegParallelDecoding::decodes(scan, height), row.parallel);
+    if (!row.parallel)
+        return;
+    bool declined = false;
+    const std::vector<std::vector<std::uint16_t>> expected = rowDecodersRows(path, libRaw, scan, declined);
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(libRaw.dataStart());
+    const UnstuffedScanData data =
+        unstuffedScanData(scanReader(file), 0, LosslessJpegParallelDecoding::mostDataBytes(scan, height));
+    for (std::size_t chunkBytes : {std::size_t(1), std::size_t(3), std::size_t(16), std::size_t(100), std::size_t(1) << 20}) {
+        std::vector<std::vector<std::uint16_t>> rows(static_cast<std::size_t>(height));
+        const auto outcome = LosslessJpegParallelDecoding::decode(
+            scan, height, data, chunkBytes, [&rows, &scan](int index, const std::uint16_t* samples) {
+                rows[static_cast<std::size_t>(index)].assign(
+                    samples, samples + static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
+            });
+        ASSERT_NE(outcome, LosslessJpegParallelDecoding::Outcome::notTaken) << "chunks of " << chunkBytes;
+        const bool decoded = outcome == LosslessJpegParallelDecoding::Outcome::decoded;
+        ASSERT_EQ(decoded, !declined) << "chunks of " << chunkBytes;
+        if (decoded) {
+            EXPECT_TRUE(rows == expected) << "chunks of " << chunkBytes;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, SlicedJpegRawDecoding,
+    testing::Values(
+        DecodingCase{"fiveBitCodes", scanOptions(2, 12, {quessel::test::fiveBitCodes})},
+        DecodingCase{"cameraCodes", scanOptions(2, 12, {quessel::test::cameraCodes})},
+        DecodingCase{"codesLongerThanTheLookup", scanOptions(2, 14, {quessel::test::longCodes})},
+        DecodingCase{"twoTablesAlike", scanOptions(2, 12, {quessel::test::cameraCodes, quessel::test::cameraCodes})},
+        DecodingCase{"aTableForEachComponent",
+                     scanOptions(2, 12, {quessel::test::cameraCodes, quessel::test::longCodes}), true, false, true,
+                     false},
+        DecodingCase{"fourComponents", scanOptions(4, 15, {quessel::test::cameraCodes, quessel::test::fiveBitCodes}),
+                     true, false, false, false},
+        DecodingCase{"sixteenBitsWithHalfRangeSteps", scanOptions(2, 16, {quessel::test::fiveBitCodes})},
+        DecodingCase{"restartEveryRow", scanOptions(2, 12, {quessel::test::cameraCodes}, 1), true, false, true, false},
+        DecodingCase{"restartEveryThreeRows", scanOptions(2, 12, {quessel::test::longCodes}, 3), true, false, true,
+                     false},
+        DecodingCase{"predictionFromAboveLeftToLibRaw",
+                     scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::none, 2), false, false, true, false},
+        DecodingCase{"sampleBeyondThePrecision", scanOptions(2, 12, {quessel::test::cameraCodes}), false, true},
+        DecodingCase{"truncatedScan", scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::truncatedScan),
+                     false},
+        DecodingCase{"lastByteMissing", scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::lastByteMissing),
+                     false},
+        DecodingCase{"markerInsideTheScan",
+                     scanOptions(2, 12, {quessel::test::cameraCodes}, 0, Damage::markerInsideTheScan), false},
+        DecodingCase{"restartMarkersMissing",
+                     scanOptions(2, 12, {quessel::test::cameraCodes}, 4, Damage::restartMarkersMissing), false, false,
+                     true, false},
+        DecodingCase{"codeNoTableHas", scanOptions(2, 12, {quessel::test::fiveBitCodes}, 0, Damage::codeNoTableHas),
+                     false}),
+    [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
+
+// Scans of a megabyte or more are decoded in parallel: a camera-sized one, and one followed by
+// megabytes of zeros instead of an end marker, which decode into a flood of five-bit codes that
+// the parallel decoding leaves to the row decoder.
+TEST(SlicedJpegRawParallelDecoding, UnpacksLargeScansAsLibRawDoes)
+{
+    for (std::size_t trailingZeroBytes : {std::size_t(0), std::size_t(4) << 20}) {
+        TemporaryDirectory folder;
+        const auto path = folder / "large.cr2";
+        LosslessJpegOptions options;
+        options.tables = {quessel::test::cameraCodes};
+        options.trailingZeroBytes = trailingZeroBytes;
+        writeSlicedRaw(path, noisySamples(1200, 800), 1200, 800, 2, 400, options);
+        ASSERT_GE(std::filesystem::file_size(path), std::uintmax_t(SlicedJpegRawProcessor::parallelDecodingFromBytes));
+        expectLibRawsUnpacking(path);
+        const SlicedUnpacking ours = unpackSliced(path, true);
+        EXPECT_EQ(ours.result, LIBRAW_SUCCESS) << trailingZeroBytes;
+        EXPECT_FALSE(ours.dataError) << trailingZeroBytes;
+    }
+}
+
+// 400 000 zero bytes read with five-bit codes: 640 000 differences for a scan of 3200 samples.
+TEST(SlicedJpegRawParallelDecoding, LeavesAFloodOfCodesToTheRowDecoder)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "scan.cr2";
+    writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24);
+    ScanRows libRaw(path);
+    ASSERT_TRUE(libRaw.started());
+    const LosslessJpegScan scan = losslessJpegScan(libRaw.header(), 0);
+    UnstuffedScanData zeros;
+    zeros.dataBytes = 400000;
+    zeros.bytes.assign(zeros.dataBytes + 16, 0);
+    for (std::size_t chunkBytes : {std::size_t(100), std::size_t(1) << 20}) {
+        const auto outcome =
+            LosslessJpegParallelDecoding::decode(scan, 40, zeros, chunkBytes, [](int, const std::uint16_t*) {});
+        EXPECT_EQ(outcome, LosslessJpegParallelDecoding::Outcome::notTaken) << "chunks of " << chunkBytes;
+    }
+}
+
+// LibRaw 0.20 divides by the last slice's width without looking: a file stating a width of zero
+// fails to develop, whichever development is asked for, instead of ending the process.
+TEST(SlicedJpegRawWithASliceOfNoWidth, FailsToDevelop)
+{
+    TemporaryDirectory folder;
+    const auto path = folder / "sliced.cr2";
+    // One slice 40 wide, then one of no width where 24 columns are left.
+    writeSlicedRaw(path, noisySamples(64, 30), 64, 30, 1, 40, {}, 0);
+    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+    }
+    EXPECT_FALSE(developRaw(path).has_value());
+}
+
+struct UnstuffingCase {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::size_t mostBytes;
+    std::vector<std::uint8_t> data;
+};
+
+void PrintTo(const UnstuffingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UnstuffedScanDataOf : public testing::TestWithParam<UnstuffingCase> {};
+
+TEST_P(UnstuffedScanDataOf, DropsStuffedZerosAndEndsAtAMarkerOrItsBound)
+{
+    const UnstuffingCase& row = GetParam();
+    std::size_t at = 0;
+    const UnstuffedScanData data = unstuffedScanData(
+        [&row, &at](std::uint8_t* into, std::size_t most) {
+            const std::size_t count = std::min(most, row.stream.size() - at);
+            std::copy_n(row.stream.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+            at += count;
+            return count;
+        },
+        row.stream.size(), row.mostBytes);
+    ASSERT_EQ(data.dataBytes, row.data.size());
+    ASSERT_EQ(data.bytes.size(), row.data.size() + 16);
+    EXPECT_TRUE(std::equal(row.data.begin(), row.data.end(), data.bytes.begin()));
+    EXPECT_TRUE(std::all_of(data.bytes.begin() + static_cast<std::ptrdiff_t>(data.dataBytes), data.bytes.end(),
+                            [](std::uint8_t byte) { return byte == 0; }));
+}
+
+// A megabyte less one of `byte`, then `tail`: the data is read a megabyte at a time.
+std::vector<std::uint8_t> pastAMegabyte(std::uint8_t byte, std::vector<std::uint8_t> tail)
+{
+    std::vector<std::uint8_t> bytes((std::size_t(1) << 20) - 1, byte);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnstuffedScanDataOf,
+    testing::Values(
+        UnstuffingCase{"stuffedByteAcrossTheFirstMegabyte", pastAMegabyte(0x11, {0xFF, 0x00, 0x22}), 1 << 22,
+                       pastAMegabyte(0x11, {0xFF, 0x22})},
+        UnstuffingCase{"markerAcrossTheFirstMegabyte", pastAMegabyte(0x11, {0xFF, 0xD9, 0x22}), 1 << 22,
+                       pastAMegabyte(0x11, {})},
+        UnstuffingCase{"stuffedBytesToTheEnd", {0x12, 0xFF, 0x00, 0x34, 0xFF, 0x00}, 100, {0x12, 0xFF, 0x34, 0xFF}},
+        UnstuffingCase{"endsAtAMarker", {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD9, 0x56}, 100, {0x12, 0xFF, 0x34}},
+        UnstuffingCase{"lastByteFF", {0x12, 0x34, 0xFF}, 100, {0x12, 0x34}},
+        UnstuffingCase{"cutAtItsBound", {0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A}, 3, {0x12, 0xFF, 0x34}}),
+    [](const testing::TestParamInfo<UnstuffingCase>& info) { return std::string(info.param.name); });
+
+// LibRaw's loading reports success without reading a photosite when the scan's header cannot be
+// read: the frame would be whatever the memory held. The processor reports the file as corrupt,
+// whoever loads the photosites.
+TEST(SlicedJpegRawWithoutHuffmanTables, FailsToUnpack)
+{
+    TemporaryDirectory folder;
+    for (int lastSliceWidth : {-1, 30}) {  // slices that tile the rows; a last one too narrow
+        const auto path = folder / "unreadable.cr2";
+        LosslessJpegOptions options;
+        options.damage = Damage::noHuffmanTables;
+        writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24, options, lastSliceWidth);
+        EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
+        auto processor = std::make_unique<SlicedJpegRawProcessor>();
+        ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+        EXPECT_EQ(processor->placeSlicesInRuns(), lastSliceWidth < 0);
+        EXPECT_EQ(processor->refuseUnreadableScanHeader(), lastSliceWidth >= 0);
+        EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS) << lastSliceWidth;
+        for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
+            EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                      RawDevelopment::Outcome::failed);
+    }
+}
+
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
 // development is asked for.
 TEST(SlicedJpegRawWithoutWhiteBalance, DevelopsAsLibRawDoes)
 {
     TemporaryDirectory folder;
     const auto path = folder / "sliced.cr2";
-    writeSlicedRaw(path, noisyRamp(80, 40), 80, 40, 2, 24);
+    writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24);
 
     test::expectTheSameDevelopment(path);
 }
