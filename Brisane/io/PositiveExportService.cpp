@@ -70,10 +70,10 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     }
 
     const std::string outputName = output.filename().string();
+    LzwTiffStrips tiffStrips;
+    WrittenJpeg jpeg;
     auto encode = [&](const fs::path& temporary) {
         const std::vector<std::uint8_t> profile = exportColorProfile(image);
-        LzwTiffStrips tiffStrips;
-        WrittenJpeg jpeg;
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
                 tiffStrips = writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
@@ -82,6 +82,8 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         } catch (const std::exception&) {
             throw Service::ExportError::writeFailed(outputName);
         }
+    };
+    auto readBack = [&](const fs::path& temporary) {
         if (options.afterEncodeForTesting)
             options.afterEncodeForTesting(temporary);
         bool verified = format.kind == Service::OutputFormat::Kind::tiff16
@@ -90,7 +92,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         if (!verified)
             throw Service::ExportError::verificationFailed();
     };
-    return Writer::write(output, existedWhenChosen, identityWhenChosen, beforeInstall, encode);
+    return Writer::write(output, existedWhenChosen, identityWhenChosen, beforeInstall, encode, readBack);
 }
 
 }  // namespace

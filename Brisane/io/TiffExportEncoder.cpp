@@ -18,6 +18,7 @@
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/LzwStripEncoder.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/ProgressiveWriteBack.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -231,18 +232,21 @@ void compressStrip(const cv::Mat& pixels, const Layout& layout, int strip, Strip
     worker.encoder.encode(worker.samples.data(), worker.samples.size(), compressed);
 }
 
-void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written)
+void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written,
+                          ProgressiveWriteBack& writeBack)
 {
     if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
     written.byteCounts.push_back(bytes.size());
     written.digests.push_back(byteDigest(bytes.data(), bytes.size()));
+    writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
 }
 
 LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
 {
     LzwTiffStrips written;
+    ProgressiveWriteBack writeBack(TIFFFileno(tiff));
     written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
     written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
     if (scheduling == StripScheduling::sequential || layout.stripCount == 1) {
@@ -250,7 +254,7 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
         std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
             compressStrip(pixels, layout, strip, worker, compressed);
-            writeCompressedStrip(tiff, strip, compressed, written);
+            writeCompressedStrip(tiff, strip, compressed, written, writeBack);
         }
         return written;
     }
@@ -293,7 +297,7 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
                   std::unique_ptr<Compressed> owned(item);
-                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written);
+                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written, writeBack);
                   std::lock_guard lock(poolMutex);
                   pool.push_back(std::move(owned));
               }));

@@ -63,6 +63,12 @@ public:
     // The unnamed file, open for reading and writing; -1 for a named one.
     int descriptor() const { return descriptor_; }
 
+    // Writes the file's data out to the device and waits for it, without the flush of its
+    // metadata and of the device's cache that `install` makes: `install` then has little left
+    // to wait for, so this can run while the file is read back. Only reads the file; errors
+    // are left for `install`'s flush to report.
+    void writeBack() const;
+
     // Flushes the file, gives it the destination's name as `mode` says (for an unnamed file
     // without replacing: linkat, which fails with EEXIST) and flushes the folder. Once only.
     void install(const std::filesystem::path& destination, InstallMode mode);
