@@ -23,6 +23,7 @@
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/platform/AtomicFile.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/ProgressiveWriteBack.h"
 
 namespace brisane {
 
@@ -365,10 +366,14 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
     if (descriptor < 0)
         throw std::runtime_error("could not create the file");
     ByteDigester digest(size);
+    ProgressiveWriteBack writeBack(descriptor);
+    std::uint64_t writtenBytes = 0;
     try {
         for (const std::span<const std::uint8_t> piece : stream.pieces()) {
             atomicfile::writeAll(descriptor, std::as_bytes(piece), file);
             digest.update(piece.data(), piece.size());
+            writtenBytes += piece.size();
+            writeBack.writtenUpTo(writtenBytes);
         }
     } catch (...) {
         ::close(descriptor);
