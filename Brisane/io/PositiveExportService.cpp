@@ -1,5 +1,7 @@
 #include "Brisane/io/PositiveExportService.h"
 
+#include <future>
+
 #include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/io/ExportFileNaming.h"
 #include "Brisane/io/ExportMetadata.h"
@@ -51,7 +53,13 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
 {
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
     const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
-    const ExportMetadata metadata = ExportMetadata::read(source);
+    // The source's metadata is read on a thread of its own while the processors find whether a
+    // TIFF leaves an opaque positive's alpha out (a read of every pixel).
+    std::future<ExportMetadata> metadataRead = std::async(std::launch::async, [&source] { return ExportMetadata::read(source); });
+    int tiffSamplesPerPixel = 0;
+    if (format.kind == Service::OutputFormat::Kind::tiff16)
+        tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
+    const ExportMetadata metadata = metadataRead.get();
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
 
     Writer::BeforeInstall beforeInstall;
@@ -76,7 +84,8 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         const std::vector<std::uint8_t> profile = exportColorProfile(image);
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
-                tiffStrips = writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
+                tiffStrips = writeLzwTiff(image, tiffSamplesPerPixel, profile, metadata, temporary,
+                                          options.stripScheduling);
             else
                 jpeg = writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
         } catch (const std::exception&) {

@@ -114,15 +114,6 @@ bool storesOpaqueAlpha(const cv::Mat& pixels, StripScheduling scheduling)
     return opaque;
 }
 
-// The samples per pixel the file holds for `image`: all of its channels, except the alpha of
-// an image that is opaque everywhere.
-int writtenSamplesPerPixel(const Image& image, const cv::Mat& pixels, StripScheduling scheduling)
-{
-    if (image.hasAlpha() && storesOpaqueAlpha(pixels, scheduling))
-        return image.channels() - 1;
-    return image.channels();
-}
-
 // The layout of the written file: the image and the samples per pixel written for it.
 struct Layout {
     int width = 0;
@@ -306,13 +297,28 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
 
 }  // namespace
 
+int lzwTiffSamplesPerPixel(const Image& image, StripScheduling scheduling)
+{
+    if (image.hasAlpha() && !image.isNull() && storesOpaqueAlpha(imagePixels(image), scheduling))
+        return image.channels() - 1;
+    return image.channels();
+}
+
 LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile,
+                           const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
+{
+    return writeLzwTiff(image, lzwTiffSamplesPerPixel(image, scheduling), iccProfile, metadata, file, scheduling);
+}
+
+LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::vector<std::uint8_t>& iccProfile,
                            const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("nothing to write");
+    if (samplesPerPixel != image.channels() && !(image.hasAlpha() && samplesPerPixel == image.channels() - 1))
+        throw std::runtime_error("samples the image does not have");
     const cv::Mat& pixels = imagePixels(image);
-    const Layout layout(image, writtenSamplesPerPixel(image, pixels, scheduling));
+    const Layout layout(image, samplesPerPixel);
     TiffHandle tiff = openTiff(file, "w");
     if (!tiff)
         throw std::runtime_error("could not create the file");
