@@ -317,7 +317,7 @@ struct ReadOnlyFile {
 bool storedBytesMatch(int descriptor, std::uint64_t offset, std::uint64_t count, std::uint64_t digest)
 {
     std::uint8_t piece[32 * 1024];
-    ByteDigester digester(count);
+    ByteDigester digester;
     while (count > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof piece));
         const ssize_t read = ::pread(descriptor, piece, wanted, static_cast<off_t>(offset));
