@@ -17,8 +17,11 @@ namespace brisane::atomicfile {
 // place goes through these: the bytes are written into a temporary file on the destination's
 // file system (unnamed where it can be, else in a hidden directory beside the destination),
 // flushed with fsync (a named one's close checked), the file is linked or renamed over or onto
-// the destination, and the folder is flushed so that the rename itself survives a power loss. Failures are thrown as std::filesystem::filesystem_error carrying the system's error
-// code. Tests make the calls fail through the seam of AtomicFileFaults.h.
+// the destination, and the folder is flushed so that the rename itself survives a power loss.
+// A file that an install replaces is let go of on a queue of its own afterwards, so the install
+// does not wait while its blocks are freed. Failures are thrown as
+// std::filesystem::filesystem_error carrying the system's error code. Tests make the calls fail
+// through the seam of AtomicFileFaults.h.
 
 enum class InstallMode {
     replaceExisting,  // rename(2): an existing destination is replaced in one step
