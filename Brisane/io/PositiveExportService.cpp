@@ -57,8 +57,12 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     // TIFF leaves an opaque positive's alpha out (a read of every pixel).
     std::future<ExportMetadata> metadataRead = std::async(std::launch::async, [&source] { return ExportMetadata::read(source); });
     int tiffSamplesPerPixel = 0;
-    if (format.kind == Service::OutputFormat::Kind::tiff16)
-        tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
+    try {
+        if (format.kind == Service::OutputFormat::Kind::tiff16)
+            tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
+    } catch (const std::exception&) {
+        throw Service::ExportError::writeFailed(output.filename().string());
+    }
     const ExportMetadata metadata = metadataRead.get();
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
 
