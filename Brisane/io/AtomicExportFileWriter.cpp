@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -233,6 +235,34 @@ FileContentProof proveEncodedFile(const atomicfile::TemporaryFile& temporary, co
     return proveOpenFile(temporary.descriptor(), opened, temporaryName, {});
 }
 
+// What only reads the finished temporary file, at the same time: `check` on the calling thread,
+// the write-back of the file's data (so that the install's flush has little left to wait for)
+// and, when asked for, its proof. The check's error comes first, then the proof's.
+std::optional<FileContentProof> readBackEncodedFile(const atomicfile::TemporaryFile& temporary,
+                                                    const std::string& temporaryName, bool withProof,
+                                                    const Writer::Check& check)
+{
+    std::future<void> writtenBack = std::async(std::launch::async, [&temporary] { temporary.writeBack(); });
+    std::future<FileContentProof> proof;
+    if (withProof)
+        proof = std::async(std::launch::async, [&] { return proveEncodedFile(temporary, temporaryName); });
+    std::exception_ptr checkFailure;
+    try {
+        if (check)
+            check(temporary.path());
+    } catch (...) {
+        checkFailure = std::current_exception();
+    }
+    writtenBack.wait();
+    if (proof.valid())
+        proof.wait();
+    if (checkFailure)
+        std::rethrow_exception(checkFailure);
+    if (!withProof)
+        return std::nullopt;
+    return proof.get();
+}
+
 // The object at the path itself (a final link not followed), when there is one.
 std::optional<FileObjectIdentity> entryAt(const fs::path& path)
 {
@@ -282,7 +312,7 @@ void Writer::checkInstallFolder(const fs::path& folder)
 
 fs::path Writer::write(const fs::path& destination, std::optional<bool> destinationExistedWhenChosen,
                        const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,
-                       const BeforeInstall& beforeInstall, const Encode& encode)
+                       const BeforeInstall& beforeInstall, const Encode& encode, const Check& check)
 {
     const std::string destinationName = lastComponent(destination);
     const bool existedAtStart = fileExists(destination);
@@ -311,9 +341,9 @@ fs::path Writer::write(const fs::path& destination, std::optional<bool> destinat
     std::optional<ExistingFileIdentity> encoded = encodedFileIdentity(temporary);
     if (!encoded)
         throw ContentProofError::unreadable(destinationName);
+    std::optional<FileContentProof> proof = readBackEncodedFile(temporary, temporaryName, beforeInstall != nullptr, check);
     if (beforeInstall) {
-        FileContentProof proof = proveEncodedFile(temporary, temporaryName);
-        beforeInstall(proof);
+        beforeInstall(*proof);
         std::optional<ExistingFileIdentity> handedOver = encodedFileIdentity(temporary);
         if (!handedOver || *handedOver != *encoded)
             throw ContentProofError::changedDuringRead(destinationName);

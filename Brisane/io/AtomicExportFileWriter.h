@@ -57,6 +57,8 @@ public:
 
     using BeforeInstall = std::function<void(const FileContentProof&)>;
     using Encode = std::function<void(const std::filesystem::path& temporaryFile)>;
+    // Reads the encoded file back and throws when it is not what was meant to be written.
+    using Check = std::function<void(const std::filesystem::path& temporaryFile)>;
     // Told the running byte count after each chunk a proof reads (tests change files here).
     using ChunkObserver = std::function<void(std::uint64_t bytesReadSoFar)>;
 
@@ -92,11 +94,14 @@ public:
     // there from the start gives the move's own error. The errors of `encode` and
     // `beforeInstall` pass unchanged; the temporary file is gone on every path, and a process
     // killed meanwhile leaves nothing the next install into the folder does not remove.
-    // Returns `destination`.
+    // `check`, when given, runs once `encode` is done, before `beforeInstall`; its error passes
+    // unchanged and stops the install. As it only reads the file, the file's data is written
+    // out to the device and its proof made at the same time. Returns `destination`.
     static std::filesystem::path write(const std::filesystem::path& destination,
                                        std::optional<bool> destinationExistedWhenChosen,
                                        const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,
-                                       const BeforeInstall& beforeInstall, const Encode& encode);
+                                       const BeforeInstall& beforeInstall, const Encode& encode,
+                                       const Check& check = {});
 };
 
 }  // namespace brisane

@@ -10,17 +10,18 @@ namespace brisane {
 // truncation, torn writes and stray bytes, not forgeries.
 std::uint64_t byteDigest(const std::uint8_t* bytes, std::size_t count);
 
-// The same digest of bytes that come in pieces (a stream written or read chunk by chunk), their
-// total count known at the start: `finish`, after exactly that many bytes, gives what
-// `byteDigest` gives for them all at once.
+// The same digest of bytes that come in pieces (a stream written or read chunk by chunk, its
+// length not known before its end): `finish` gives what `byteDigest` gives for all the bytes
+// so far at once.
 class ByteDigester {
 public:
-    explicit ByteDigester(std::uint64_t count);
+    ByteDigester();
     void update(const std::uint8_t* bytes, std::size_t count);
     std::uint64_t finish() const;
 
 private:
     std::uint64_t lanes_[4];
+    std::uint64_t count_ = 0;
     std::uint8_t pending_[32] = {};  // the start of a block of 32 bytes not yet mixed in
     std::size_t pendingCount_ = 0;
 };

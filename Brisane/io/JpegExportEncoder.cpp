@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/platform/AtomicFile.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/ProgressiveWriteBack.h"
+#include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
 
@@ -236,57 +239,81 @@ Encoded compressBand(const cv::Mat& pixels, const Bands& bands, int band, const 
     return encoded;
 }
 
-// One stream from the bands, as the pieces to write one after the other: the first band's
-// headers with the full height and a restart interval of one band, then each band's
-// entropy-coded data, separated by RST0…RST7 in turn. This is exactly what one encoder pass
-// with that restart interval writes. The bands' data is not copied (a 24-megapixel export's
-// stream is tens of megabytes, and this machine pays dearly for fresh memory).
+// One stream from the bands, as the pieces to write one after the other, band by band in
+// order: the first band's headers with the full height and a restart interval of one band,
+// then each band's entropy-coded data, separated by RST0…RST7 in turn, and the end of the
+// image. This is exactly what one encoder pass with that restart interval writes. The bands'
+// data is not copied (a 24-megapixel export's stream is tens of megabytes, and this machine
+// pays dearly for fresh memory).
 class BandStream {
 public:
-    BandStream(const std::vector<Encoded>& encoded, const Bands& bands, int height)
+    BandStream(const Bands& bands, int height) : bands_(bands), height_(height) {}
+
+    // The pieces `band`'s data adds to the stream (the stream's headers with the first band's);
+    // they point into `encoded` and into the stream itself.
+    std::vector<std::span<const std::uint8_t>> piecesOf(int band, const Encoded& encoded)
     {
-        if (encoded.size() == 1) {
-            pieces_.push_back(encoded.front().span());
-            return;
-        }
-        const std::optional<StreamLayout> first = layoutOf(encoded.front().span());
-        if (!first || first->dri)
+        if (bands_.count == 1)
+            return {encoded.span()};
+        const std::optional<StreamLayout> layout = layoutOf(encoded.span());
+        if (!layout || (band == 0 && layout->dri))
             throw std::runtime_error("unexpected JPEG stream");
-        const std::span<const std::uint8_t> head = encoded.front().span();
-        header_.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(first->sos));
-        putBigEndian16(&header_[first->sof + 5], static_cast<unsigned>(height));
-        const std::uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(bands.restartInterval >> 8),
-                                     static_cast<std::uint8_t>(bands.restartInterval & 0xff)};
+        const std::span<const std::uint8_t> entropy =
+            encoded.span().subspan(layout->entropyBegin, layout->entropyEnd - layout->entropyBegin);
+        if (band != 0)
+            return {std::span(restartMarkers[(band - 1) % 8]), entropy};
+        const std::span<const std::uint8_t> head = encoded.span();
+        header_.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(layout->sos));
+        putBigEndian16(&header_[layout->sof + 5], static_cast<unsigned>(height_));
+        const std::uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(bands_.restartInterval >> 8),
+                                     static_cast<std::uint8_t>(bands_.restartInterval & 0xff)};
         header_.insert(header_.end(), dri, dri + 6);
-        header_.insert(header_.end(), head.begin() + static_cast<std::ptrdiff_t>(first->sos),
-                       head.begin() + static_cast<std::ptrdiff_t>(first->entropyBegin));
-        pieces_.push_back(header_);
-        for (std::size_t band = 0; band < encoded.size(); ++band) {
-            const std::optional<StreamLayout> layout = band == 0 ? first : layoutOf(encoded[band].span());
-            if (!layout)
-                throw std::runtime_error("unexpected JPEG stream");
-            if (band != 0)
-                pieces_.push_back(std::span(restartMarkers[(band - 1) % 8]));
-            pieces_.push_back(encoded[band].span().subspan(layout->entropyBegin, layout->entropyEnd - layout->entropyBegin));
-        }
-        pieces_.push_back(std::span(endOfImage));
+        header_.insert(header_.end(), head.begin() + static_cast<std::ptrdiff_t>(layout->sos),
+                       head.begin() + static_cast<std::ptrdiff_t>(layout->entropyBegin));
+        return {std::span<const std::uint8_t>(header_), entropy};
     }
 
-    const std::vector<std::span<const std::uint8_t>>& pieces() const { return pieces_; }
-    std::uint64_t size() const
+    // The pieces after the last band's.
+    std::vector<std::span<const std::uint8_t>> end() const
     {
-        std::uint64_t total = 0;
-        for (const auto& piece : pieces_)
-            total += piece.size();
-        return total;
+        if (bands_.count == 1)
+            return {};
+        return {std::span(endOfImage)};
     }
 
 private:
     static constexpr std::uint8_t restartMarkers[8][2] = {{0xFF, 0xD0}, {0xFF, 0xD1}, {0xFF, 0xD2}, {0xFF, 0xD3},
                                                           {0xFF, 0xD4}, {0xFF, 0xD5}, {0xFF, 0xD6}, {0xFF, 0xD7}};
     static constexpr std::uint8_t endOfImage[2] = {0xFF, 0xD9};
+    Bands bands_;
+    int height_;
     Bytes header_;
-    std::vector<std::span<const std::uint8_t>> pieces_;
+};
+
+// The stream's pieces written to the open file in order and digested, its write-back started
+// as it grows.
+class StreamFileWriter {
+public:
+    StreamFileWriter(int descriptor, const fs::path& file) : descriptor_(descriptor), file_(file), writeBack_(descriptor) {}
+
+    void write(const std::vector<std::span<const std::uint8_t>>& pieces)
+    {
+        for (const std::span<const std::uint8_t> piece : pieces) {
+            atomicfile::writeAll(descriptor_, std::as_bytes(piece), file_);
+            digest_.update(piece.data(), piece.size());
+            size_ += piece.size();
+            writeBack_.writtenUpTo(size_);
+        }
+    }
+
+    WrittenJpeg written() const { return {size_, digest_.finish()}; }
+
+private:
+    int descriptor_;
+    const fs::path& file_;
+    ProgressiveWriteBack writeBack_;
+    ByteDigester digest_;
+    std::uint64_t size_ = 0;
 };
 
 // MARK: Reading back
@@ -350,33 +377,47 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
     const int mcuSize = settings.fullChroma ? 8 : 16;
     const Bands bands(pixels.cols, pixels.rows, mcuSize, mcuSize);
 
-    std::vector<Encoded> encoded(static_cast<std::size_t>(bands.count));
-    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
-    if (scheduling == StripScheduling::parallel)
-        tbb::parallel_for(0, bands.count, encodeBand);
-    else
-        for (int band = 0; band < bands.count; ++band)
-            encodeBand(band);
-    const BandStream stream(encoded, bands, pixels.rows);
-    const std::uint64_t size = stream.size();
-
     // The file may already exist, empty: an export's unnamed temporary file is opened by its /proc link.
     int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         throw std::runtime_error("could not create the file");
-    ByteDigester digest(size);
+    std::vector<Encoded> encoded(static_cast<std::size_t>(bands.count));
+    BandStream stream(bands, pixels.rows);
+    StreamFileWriter writer(descriptor, file);
+    auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
+    auto writeBand = [&](int band) { writer.write(stream.piecesOf(band, encoded[static_cast<std::size_t>(band)])); };
     try {
-        for (const std::span<const std::uint8_t> piece : stream.pieces()) {
-            atomicfile::writeAll(descriptor, std::as_bytes(piece), file);
-            digest.update(piece.data(), piece.size());
+        if (scheduling == StripScheduling::parallel) {
+            // Bands are compressed on the processors and written in order as soon as those before
+            // them are.
+            int next = 0;
+            tbb::parallel_pipeline(static_cast<std::size_t>(activeProcessorCount()) * 2,
+                                   tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
+                                                               [&](tbb::flow_control& control) {
+                                                                   if (next == bands.count)
+                                                                       control.stop();
+                                                                   return next++;
+                                                               })
+                                       & tbb::make_filter<int, int>(tbb::filter_mode::parallel,
+                                                                    [&](int band) {
+                                                                        encodeBand(band);
+                                                                        return band;
+                                                                    })
+                                       & tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, writeBand));
+        } else {
+            for (int band = 0; band < bands.count; ++band) {
+                encodeBand(band);
+                writeBand(band);
+            }
         }
+        writer.write(stream.end());
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     if (::close(descriptor) != 0)
         throw std::runtime_error("could not close the file");
-    return {size, digest.finish()};
+    return writer.written();
 }
 
 bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling scheduling)
@@ -465,7 +506,7 @@ bool verifyWrittenJpeg(const fs::path& file, int width, int height, const Writte
         Bytes head(static_cast<std::size_t>(std::min<std::uintmax_t>(size, chunkBytes)));
         if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
             return false;
-        ByteDigester digest(size);
+        ByteDigester digest;
         digest.update(head.data(), head.size());
         Bytes chunk(std::min<std::uintmax_t>(size - head.size(), chunkBytes));
         for (std::uintmax_t left = size - head.size(); left > 0;) {

@@ -1,5 +1,7 @@
 #include "Brisane/io/PositiveExportService.h"
 
+#include <future>
+
 #include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/io/ExportFileNaming.h"
 #include "Brisane/io/ExportMetadata.h"
@@ -51,7 +53,17 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
 {
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
     const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
-    const ExportMetadata metadata = ExportMetadata::read(source);
+    // The source's metadata is read on a thread of its own while the processors find whether a
+    // TIFF leaves an opaque positive's alpha out (a read of every pixel).
+    std::future<ExportMetadata> metadataRead = std::async(std::launch::async, [&source] { return ExportMetadata::read(source); });
+    int tiffSamplesPerPixel = 0;
+    try {
+        if (format.kind == Service::OutputFormat::Kind::tiff16)
+            tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
+    } catch (const std::exception&) {
+        throw Service::ExportError::writeFailed(output.filename().string());
+    }
+    const ExportMetadata metadata = metadataRead.get();
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
 
     Writer::BeforeInstall beforeInstall;
@@ -70,18 +82,21 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     }
 
     const std::string outputName = output.filename().string();
+    LzwTiffStrips tiffStrips;
+    WrittenJpeg jpeg;
     auto encode = [&](const fs::path& temporary) {
         const std::vector<std::uint8_t> profile = exportColorProfile(image);
-        LzwTiffStrips tiffStrips;
-        WrittenJpeg jpeg;
         try {
             if (format.kind == Service::OutputFormat::Kind::tiff16)
-                tiffStrips = writeLzwTiff(image, profile, metadata, temporary, options.stripScheduling);
+                tiffStrips = writeLzwTiff(image, tiffSamplesPerPixel, profile, metadata, temporary,
+                                          options.stripScheduling);
             else
                 jpeg = writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
         } catch (const std::exception&) {
             throw Service::ExportError::writeFailed(outputName);
         }
+    };
+    auto readBack = [&](const fs::path& temporary) {
         if (options.afterEncodeForTesting)
             options.afterEncodeForTesting(temporary);
         bool verified = format.kind == Service::OutputFormat::Kind::tiff16
@@ -90,7 +105,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         if (!verified)
             throw Service::ExportError::verificationFailed();
     };
-    return Writer::write(output, existedWhenChosen, identityWhenChosen, beforeInstall, encode);
+    return Writer::write(output, existedWhenChosen, identityWhenChosen, beforeInstall, encode, readBack);
 }
 
 }  // namespace

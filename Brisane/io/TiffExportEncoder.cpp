@@ -5,9 +5,12 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tiffio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/LzwStripEncoder.h"
 #include "Brisane/platform/ImageMat.h"
+#include "Brisane/platform/ProgressiveWriteBack.h"
 #include "Brisane/platform/SerialQueue.h"
 
 namespace brisane {
@@ -111,15 +115,6 @@ bool storesOpaqueAlpha(const cv::Mat& pixels, StripScheduling scheduling)
                 opaque = false;
     });
     return opaque;
-}
-
-// The samples per pixel the file holds for `image`: all of its channels, except the alpha of
-// an image that is opaque everywhere.
-int writtenSamplesPerPixel(const Image& image, const cv::Mat& pixels, StripScheduling scheduling)
-{
-    if (image.hasAlpha() && storesOpaqueAlpha(pixels, scheduling))
-        return image.channels() - 1;
-    return image.channels();
 }
 
 // The layout of the written file: the image and the samples per pixel written for it.
@@ -231,18 +226,21 @@ void compressStrip(const cv::Mat& pixels, const Layout& layout, int strip, Strip
     worker.encoder.encode(worker.samples.data(), worker.samples.size(), compressed);
 }
 
-void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written)
+void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written,
+                          ProgressiveWriteBack& writeBack)
 {
     if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
     written.byteCounts.push_back(bytes.size());
     written.digests.push_back(byteDigest(bytes.data(), bytes.size()));
+    writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
 }
 
 LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
 {
     LzwTiffStrips written;
+    ProgressiveWriteBack writeBack(TIFFFileno(tiff));
     written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
     written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
     if (scheduling == StripScheduling::sequential || layout.stripCount == 1) {
@@ -250,7 +248,7 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
         std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
             compressStrip(pixels, layout, strip, worker, compressed);
-            writeCompressedStrip(tiff, strip, compressed, written);
+            writeCompressedStrip(tiff, strip, compressed, written, writeBack);
         }
         return written;
     }
@@ -293,22 +291,71 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
                   std::unique_ptr<Compressed> owned(item);
-                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written);
+                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written, writeBack);
                   std::lock_guard lock(poolMutex);
                   pool.push_back(std::move(owned));
               }));
     return written;
 }
 
+// A file open for reading while it lives (-1 when it could not be opened).
+struct ReadOnlyFile {
+    explicit ReadOnlyFile(const fs::path& file) : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    const int descriptor;
+};
+
+// Whether the `count` bytes at `offset` of the open file are the ones whose digest is `digest`.
+// Read a piece at a time into a buffer that stays in the processor's cache: the file is in
+// memory, and a strip-sized buffer would be fresh pages for every worker.
+bool storedBytesMatch(int descriptor, std::uint64_t offset, std::uint64_t count, std::uint64_t digest)
+{
+    std::uint8_t piece[32 * 1024];
+    ByteDigester digester;
+    while (count > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof piece));
+        const ssize_t read = ::pread(descriptor, piece, wanted, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        digester.update(piece, static_cast<std::size_t>(read));
+        offset += static_cast<std::uint64_t>(read);
+        count -= static_cast<std::uint64_t>(read);
+    }
+    return digester.finish() == digest;
+}
+
 }  // namespace
+
+int lzwTiffSamplesPerPixel(const Image& image, StripScheduling scheduling)
+{
+    if (image.hasAlpha() && !image.isNull() && storesOpaqueAlpha(imagePixels(image), scheduling))
+        return image.channels() - 1;
+    return image.channels();
+}
 
 LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile,
                            const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
+    return writeLzwTiff(image, lzwTiffSamplesPerPixel(image, scheduling), iccProfile, metadata, file, scheduling);
+}
+
+LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::vector<std::uint8_t>& iccProfile,
+                           const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
+{
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("nothing to write");
+    if (samplesPerPixel != image.channels() && !(image.hasAlpha() && samplesPerPixel == image.channels() - 1))
+        throw std::runtime_error("samples the image does not have");
     const cv::Mat& pixels = imagePixels(image);
-    const Layout layout(image, writtenSamplesPerPixel(image, pixels, scheduling));
+    const Layout layout(image, samplesPerPixel);
     TiffHandle tiff = openTiff(file, "w");
     if (!tiff)
         throw std::runtime_error("could not create the file");
@@ -339,6 +386,7 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
         if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)
             || written.digests.size() != written.byteCounts.size())
             return false;
+        std::vector<std::uint64_t> offsets(written.byteCounts.size());
         {
             TiffHandle tiff = openTiff(file, "r");
             if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
@@ -359,28 +407,24 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
                 || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
                 || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
                 return false;
-        }
-        std::atomic<bool> good = true;
-        // Each worker reads a run of strips' stored bytes through a handle of its own and
-        // compares them with the bytes that were encoded for them.
-        auto checkStrips = [&](int first, int last) {
-            TiffHandle tiff = openTiff(file, "r");
-            if (!tiff) {
-                good = false;
-                return;
+            for (int strip = 0; strip < layout.stripCount; ++strip) {
+                const auto index = static_cast<std::size_t>(strip);
+                if (TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip)) != written.byteCounts[index])
+                    return false;
+                offsets[index] = TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip));
             }
-            std::vector<std::uint8_t> stored;
+        }
+        const ReadOnlyFile stored(file);
+        const int descriptor = stored.descriptor;
+        if (descriptor < 0)
+            return false;
+        std::atomic<bool> good = true;
+        // Each worker reads a run of strips' stored bytes where the file's directory says they
+        // are and compares them with the bytes that were encoded for them.
+        auto checkStrips = [&](int first, int last) {
             for (int strip = first; strip < last && good; ++strip) {
                 const auto index = static_cast<std::size_t>(strip);
-                const std::uint64_t count = written.byteCounts[index];
-                if (TIFFRawStripSize64(tiff.get(), static_cast<std::uint32_t>(strip)) != count) {
-                    good = false;
-                    break;
-                }
-                stored.resize(count);
-                tmsize_t size = TIFFReadRawStrip(tiff.get(), static_cast<std::uint32_t>(strip), stored.data(),
-                                                 static_cast<tmsize_t>(count));
-                if (size != static_cast<tmsize_t>(count) || byteDigest(stored.data(), stored.size()) != written.digests[index])
+                if (!storedBytesMatch(descriptor, offsets[index], written.byteCounts[index], written.digests[index]))
                     good = false;
             }
         };

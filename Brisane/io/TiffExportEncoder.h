@@ -23,10 +23,20 @@ struct LzwTiffStrips {
 // they are (16-bit stays 16-bit, 8-bit stays 8-bit; float samples are written as 16-bit,
 // clamped to 0…1) except an alpha that is full everywhere, which carries nothing and is left
 // out (an opaque RGBA image is written as RGB, gray and alpha as gray), the ICC profile embedded and the carried metadata. Strips of about
-// 512 KiB are compressed independently by our LZW encoder (byte for byte what libtiff's
+// 128 KiB are compressed independently by our LZW encoder (byte for byte what libtiff's
 // codec gives), so in parallel mode they are compressed on worker threads, and written in
 // order as raw strips. Throws std::runtime_error when the file cannot be written.
 LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& iccProfile,
+                           const ExportMetadata& metadata, const std::filesystem::path& file,
+                           StripScheduling scheduling = StripScheduling::parallel);
+
+// The samples per pixel `writeLzwTiff` stores for `image`: its channels, all but the alpha when
+// that is full everywhere. Reads every pixel's alpha, on the processors in parallel mode.
+int lzwTiffSamplesPerPixel(const Image& image, StripScheduling scheduling = StripScheduling::parallel);
+
+// `writeLzwTiff` with the samples per pixel `lzwTiffSamplesPerPixel` gave for `image`, found
+// beforehand (while other work ran). Throws std::runtime_error for a count the image cannot give.
+LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::vector<std::uint8_t>& iccProfile,
                            const ExportMetadata& metadata, const std::filesystem::path& file,
                            StripScheduling scheduling = StripScheduling::parallel);
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "Brisane/platform/AtomicFileFaults.h"
+#include "Brisane/platform/SerialQueue.h"
 #include "Brisane/platform/Uuid.h"
 
 namespace brisane::atomicfile {
@@ -95,10 +96,47 @@ void flushAndClose(int descriptor, const fs::path& path, FaultPoint flushPoint, 
         throwErrno("Could not close", path, errno);
 }
 
+// Where the files that installs replaced are let go of.
+SerialQueue& replacedFileQueue()
+{
+    static SerialQueue queue("com.orvel.Quessel.replaced-files");
+    return queue;
+}
+
+// The file a replacing rename is about to take the name of, kept open across the rename so
+// that it is not freed inside it: freeing a large file's blocks can take long (on a file system
+// mounted with discard, the rename of a 45 MB export over the last one waited 20–30 ms for the
+// device). The file is let go of on a queue of its own once the new one is in place. Holds
+// nothing when there is no file at the destination; a link is held itself, not followed.
+class ReplacedFileHold {
+public:
+    explicit ReplacedFileHold(const fs::path& destination)
+        : descriptor_(::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~ReplacedFileHold()
+    {
+        if (descriptor_ < 0)
+            return;
+        const int descriptor = descriptor_;
+        try {
+            replacedFileQueue().async([descriptor] { ::close(descriptor); });
+        } catch (...) {
+            ::close(descriptor);
+        }
+    }
+    ReplacedFileHold(const ReplacedFileHold&) = delete;
+    ReplacedFileHold& operator=(const ReplacedFileHold&) = delete;
+
+private:
+    int descriptor_;
+};
+
 // The rename and the flush of the folder that makes it durable.
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination, InstallMode mode)
 {
     if (mode == InstallMode::replaceExisting) {
+        ReplacedFileHold replaced(destination);
         if (unlessInjected(FaultPoint::rename, destination,
                            [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
             throwErrno("Could not replace", temporary, destination, errno);
@@ -263,6 +301,20 @@ TemporaryFile::~TemporaryFile()
         ::close(descriptor_);
 }
 
+void TemporaryFile::writeBack() const
+{
+    constexpr unsigned int wholeWriteBack = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (isUnnamed()) {
+        ::sync_file_range(descriptor_, 0, 0, wholeWriteBack);
+        return;
+    }
+    int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return;
+    ::sync_file_range(descriptor, 0, 0, wholeWriteBack);
+    ::close(descriptor);
+}
+
 void TemporaryFile::install(const fs::path& destination, InstallMode mode)
 {
     if (!isUnnamed()) {
@@ -281,6 +333,7 @@ void TemporaryFile::install(const fs::path& destination, InstallMode mode)
         // A name first, then the one-step replace. The hidden name lives for two system calls;
         // the lock on the file keeps it from being taken for an abandoned one meanwhile.
         const fs::path hidden = folderOf(destination) / (std::string(installPrefix) + Uuid::random().toString());
+        ReplacedFileHold replaced(destination);
         if (linkTo(hidden) != 0)
             throwErrno("Could not replace", destination, errno);
         if (unlessInjected(FaultPoint::rename, destination,

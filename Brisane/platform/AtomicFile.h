@@ -17,8 +17,11 @@ namespace brisane::atomicfile {
 // place goes through these: the bytes are written into a temporary file on the destination's
 // file system (unnamed where it can be, else in a hidden directory beside the destination),
 // flushed with fsync (a named one's close checked), the file is linked or renamed over or onto
-// the destination, and the folder is flushed so that the rename itself survives a power loss. Failures are thrown as std::filesystem::filesystem_error carrying the system's error
-// code. Tests make the calls fail through the seam of AtomicFileFaults.h.
+// the destination, and the folder is flushed so that the rename itself survives a power loss.
+// A file that an install replaces is let go of on a queue of its own afterwards, so the install
+// does not wait while its blocks are freed. Failures are thrown as
+// std::filesystem::filesystem_error carrying the system's error code. Tests make the calls fail
+// through the seam of AtomicFileFaults.h.
 
 enum class InstallMode {
     replaceExisting,  // rename(2): an existing destination is replaced in one step
@@ -62,6 +65,12 @@ public:
     bool isUnnamed() const { return descriptor_ >= 0; }
     // The unnamed file, open for reading and writing; -1 for a named one.
     int descriptor() const { return descriptor_; }
+
+    // Writes the file's data out to the device and waits for it, without the flush of its
+    // metadata and of the device's cache that `install` makes: `install` then has little left
+    // to wait for, so this can run while the file is read back. Only reads the file; errors
+    // are left for `install`'s flush to report.
+    void writeBack() const;
 
     // Flushes the file, gives it the destination's name as `mode` says (for an unnamed file
     // without replacing: linkat, which fails with EEXIST) and flushes the folder. Once only.

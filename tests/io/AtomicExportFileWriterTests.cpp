@@ -360,6 +360,47 @@ TEST_P(AtomicExportFileWriterInstall, BeforeInstallReceivesProofOfTheEncodedByte
     EXPECT_EQ(received->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// The check reads the finished file, the proof is made of the same bytes meanwhile, and
+// beforeInstall is only asked once the check passed.
+TEST_P(AtomicExportFileWriterInstall, CheckReadsTheEncodedFileBeforeBeforeInstallIsAsked)
+{
+    TemporaryDirectory folder;
+    std::vector<std::string> steps;
+    Writer::write(
+        folder / "out.jpg", false, std::nullopt,
+        [&](const Writer::FileContentProof& proof) {
+            steps.push_back("beforeInstall " + std::to_string(proof.byteCount));
+        },
+        writing("abc"), [&](const fs::path& temporary) { steps.push_back("check " + writtenText(temporary)); });
+    EXPECT_EQ(steps, (std::vector<std::string>{"check abc", "beforeInstall 3"}));
+    EXPECT_EQ(writtenText(folder / "out.jpg"), "abc");
+}
+
+// A failed check passes its own error, even where the proof of the damaged file fails too,
+// and leaves the destination as it was.
+TEST_P(AtomicExportFileWriterInstall, FailedCheckPassesItsErrorAndLeavesTheDestination)
+{
+    struct Refused {};
+    for (bool withProof : {false, true}) {
+        SCOPED_TRACE(withProof ? "with a proof" : "without a proof");
+        TemporaryDirectory folder;
+        writeText(folder / "out.jpg", "old");
+        bool asked = false;
+        Writer::BeforeInstall beforeInstall;
+        if (withProof)
+            beforeInstall = [&](const Writer::FileContentProof&) { asked = true; };
+        EXPECT_THROW(Writer::write(folder / "out.jpg", true, std::nullopt, beforeInstall, writing("new"),
+                                   [](const fs::path& temporary) {
+                                       appendText(temporary, "damage");
+                                       throw Refused{};
+                                   }),
+                     Refused);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(writtenText(folder / "out.jpg"), "old");
+        EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
+    }
+}
+
 TEST_P(AtomicExportFileWriterInstall, ThrowingBeforeInstallLeavesDestinationAndNoTemporaryDirectory)
 {
     struct Refused {};

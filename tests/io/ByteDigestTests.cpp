@@ -29,7 +29,7 @@ TEST(ByteDigester, PiecesGiveTheDigestOfTheWhole)
         std::vector<std::uint8_t> bytes(row.count);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<std::uint8_t>((i * 131 + 7) % 251);
-        brisane::ByteDigester digester(row.count);
+        brisane::ByteDigester digester;
         std::size_t offset = 0;
         for (std::size_t piece : row.pieces) {
             digester.update(bytes.data() + offset, piece);
@@ -38,11 +38,12 @@ TEST(ByteDigester, PiecesGiveTheDigestOfTheWhole)
         digester.update(bytes.data() + offset, row.count - offset);
         EXPECT_EQ(digester.finish(), brisane::byteDigest(bytes.data(), bytes.size()));
     }
-    // The count takes part: the same bytes announced as another count give another digest.
-    const std::vector<std::uint8_t> some(40, 9);
-    brisane::ByteDigester other(41);
-    other.update(some.data(), some.size());
-    EXPECT_NE(other.finish(), brisane::byteDigest(some.data(), some.size()));
+    // The count takes part: zero bytes added at the end give another digest.
+    std::vector<std::uint8_t> some(40, 0);
+    const std::uint64_t forty = brisane::byteDigest(some.data(), some.size());
+    some.push_back(0);
+    EXPECT_NE(brisane::byteDigest(some.data(), some.size()), forty);
+    EXPECT_NE(brisane::byteDigest(some.data(), 0), brisane::byteDigest(some.data(), 1));
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <set>
 #include <thread>
 
+#include "Brisane/io/ExportMetadata.h"
 #include "Brisane/io/JpegExportEncoder.h"
 #include "Brisane/io/PositiveExportService.h"
+#include "Brisane/io/TiffExportEncoder.h"
 #include "Brisane/platform/ImageMat.h"
 #include "support/DeathTestFolder.h"
 #include "support/TemporaryFileKinds.h"
@@ -550,6 +552,33 @@ TEST(PositiveExportService, TiffLeavesOutOnlyAnAlphaThatIsOpaqueEverywhere)
                                cv::NORM_INF),
                       0.0)
                 << "channel " << c;
+    }
+}
+
+// The samples per pixel found before the write must be ones the image can give: its channels,
+// or all but an alpha. Any other count is refused before a byte is written.
+TEST(PositiveExportService, TiffWriterRefusesSamplesTheImageCannotGive)
+{
+    struct Row {
+        const char* name;
+        int channels;
+        brisane::AlphaMode alphaMode;
+        int samplesPerPixel;
+    };
+    const std::vector<Row> rows = {
+        {"RGB without its blue", 3, brisane::AlphaMode::none, 2},
+        {"RGB with a fourth sample", 3, brisane::AlphaMode::none, 4},
+        {"RGBA without alpha and blue", 4, brisane::AlphaMode::premultiplied, 2},
+        {"a fourth channel that is not alpha left out", 4, brisane::AlphaMode::none, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory folder;
+        cv::Mat pixels(8, 8, CV_16UC(row.channels), cv::Scalar::all(65535));
+        brisane::Image image = brisane::makeImage(pixels, brisane::ColorSpace::sRGB(), row.alphaMode);
+        EXPECT_THROW(brisane::writeLzwTiff(image, row.samplesPerPixel, {}, brisane::ExportMetadata{}, folder / "out.tif"),
+                     std::runtime_error);
+        EXPECT_FALSE(fs::exists(folder / "out.tif"));
     }
 }
 
