@@ -177,3 +177,44 @@ TEST(FaceRectangles, NearbyDuplicatesAreDropped)
     addDistinctFace(faces, Rect{40, 10, 20, 20});  // centre 30 away
     EXPECT_EQ(faces.size(), 2u);
 }
+
+namespace {
+
+// Finds one face in the middle, and keeps the positive it was handed.
+class KeepingFaces final : public FaceRectangleDetector {
+public:
+    std::vector<Rect> detectFaceRectangles(const Image& image) const override
+    {
+        searched = imagePixels(image).clone();
+        return {Rect{24, 16, 48, 32}};
+    }
+    mutable cv::Mat searched;
+};
+
+}  // namespace
+
+// A channel with a density of its own sample is mapped through a table of the codes the raster
+// holds; a channel a plan rebuilds keeps each pixel's density. A plan whose threshold no sample
+// comes near rebuilds nothing, so each channel taken pixel by pixel must give the very
+// exponents and provisional positive of the tables.
+TEST(ProfileGammaOverrides, ChannelsMappedByCodeMatchThemMappedPixelByPixel)
+{
+    const AnalysisRaster raster = castNegative(96, 64, 0.8);
+    KeepingFaces byCodeFaces;
+    const auto byCode = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.1, 1.0, byCodeFaces);
+    ASSERT_TRUE(byCode);
+    ASSERT_FALSE(byCodeFaces.searched.empty());
+    for (QSColorChannel channel : {QSColorChannel::red, QSColorChannel::green, QSColorChannel::blue}) {
+        ClippedChannelReconstruction untouched;
+        untouched.channel = channel;
+        untouched.donor = channel == QSColorChannel::green ? QSColorChannel::red : QSColorChannel::green;
+        untouched.threshold = 1e-300;
+        untouched.ratio = 1.0;
+        KeepingFaces faces;
+        const auto byPixel = profileGammaOverrides(raster, untouched, evenChannelPoints, 0.1, 1.0, faces);
+        ASSERT_TRUE(byPixel);
+        EXPECT_EQ(*byPixel, *byCode) << channelIndex(channel);
+        ASSERT_EQ(faces.searched.size(), byCodeFaces.searched.size());
+        EXPECT_EQ(cv::norm(faces.searched, byCodeFaces.searched, cv::NORM_INF), 0.0) << channelIndex(channel);
+    }
+}
