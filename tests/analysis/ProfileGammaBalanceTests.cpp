@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <tbb/global_control.h>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
+#include "Brisane/io/ImageDecoding.h"
 #include "Brisane/platform/ImageMat.h"
 #include "SyntheticNegatives.h"
+#include "support/TestPaths.h"
 
 using namespace brisane;
 using namespace brisane::test;
@@ -167,6 +170,31 @@ TEST(CascadeFaceRectangleDetector, FlatImageHasNoFaces)
     CascadeFaceRectangleDetector detector;
     cv::Mat pixels(128, 96, CV_8UC4, cv::Scalar(128, 120, 110, 255));
     EXPECT_TRUE(detector.detectFaceRectangles(makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied)).empty());
+}
+
+// Every turn at every window size is searched as a request of its own, the largest first from
+// one list, and the windows are grouped for each turn afterwards in a fixed order: on a
+// photograph with a face, the faces do not depend on how many processors take the searches.
+// A grey 8-bit image is searched as it is handed over, and is left as it was: a second search
+// finds the same faces.
+TEST(CascadeFaceRectangleDetector, FacesDoNotDependOnTheNumberOfThreadsAndLeaveTheImageAlone)
+{
+    // The lower part of the photograph, where the face is (the Haar cascade finds it; the LBP one
+    // the analysis uses finds none here).
+    const Image photograph = decodeFullResolution(quessel::test::fixturePath("segmentation/bw_person_positive_710.jpg"));
+    const cv::Mat& pixels = imagePixels(photograph);
+    ASSERT_EQ(pixels.type(), CV_8UC1);
+    const Image positive = makeImage(pixels.rowRange(pixels.rows - 240, pixels.rows).clone(), photograph.colorSpace());
+    const cv::Mat before = imagePixels(positive).clone();
+    const CascadeFaceRectangleDetector detector("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml");
+    std::vector<Rect> oneThread;
+    {
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        oneThread = detector.detectFaceRectangles(positive);
+    }
+    EXPECT_FALSE(oneThread.empty()) << "the cascade finds the face";
+    EXPECT_EQ(cv::norm(imagePixels(positive), before, cv::NORM_INF), 0.0) << "the searched image is unchanged";
+    EXPECT_EQ(detector.detectFaceRectangles(positive), oneThread);
 }
 
 TEST(FaceRectangles, NearbyDuplicatesAreDropped)
