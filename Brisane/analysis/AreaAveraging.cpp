@@ -110,11 +110,16 @@ void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<W
         for (int x = 0; x < width; ++x)
             out[x] = rounded<Out>(sum[static_cast<std::size_t>(x)]);
     };
+    // A source row that straddles two destination rows is the last of one run of weights and the
+    // first of the next: its horizontal sums are taken once for both.
+    int summed = -1;
     for (int k = rowStart[static_cast<std::size_t>(first)]; k < rowStart[static_cast<std::size_t>(end)]; ++k) {
         const Weight& vertical = down[static_cast<std::size_t>(k)];
         const float beta = vertical.alpha;
-        sumAcross<In, Channels>(source.ptr<In>(vertical.source), across, spanStart, destination.cols, levels.data(),
-                                row.data());
+        if (vertical.source != summed)
+            sumAcross<In, Channels>(source.ptr<In>(vertical.source), across, spanStart, destination.cols,
+                                    levels.data(), row.data());
+        summed = vertical.source;
         if (vertical.destination != current) {
             write(current);
             for (int x = 0; x < width; ++x)
