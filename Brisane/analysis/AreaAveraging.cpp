@@ -76,15 +76,30 @@ void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector
         else
             return static_cast<float>(s[i]);
     };
+    // One named sum per channel: an array of sums indexed in a loop was kept in memory, each
+    // addition waiting for the store of the one before.
     const Weight* w = across.data();
     for (int d = 0; d < destinationWidth; ++d) {
         const Weight* end = across.data() + spanStart[static_cast<std::size_t>(d) + 1];
-        float t[Channels] = {};
-        for (; w != end; ++w)
-            for (int c = 0; c < Channels; ++c)
-                t[c] = t[c] + value(w->source + c) * w->alpha;
-        for (int c = 0; c < Channels; ++c)
-            row[d * Channels + c] = t[c];
+        float t0 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
+        for (; w != end; ++w) {
+            const float alpha = w->alpha;
+            t0 = t0 + value(w->source) * alpha;
+            if constexpr (Channels > 1)
+                t1 = t1 + value(w->source + 1) * alpha;
+            if constexpr (Channels > 2)
+                t2 = t2 + value(w->source + 2) * alpha;
+            if constexpr (Channels > 3)
+                t3 = t3 + value(w->source + 3) * alpha;
+        }
+        float* out = row + d * Channels;
+        out[0] = t0;
+        if constexpr (Channels > 1)
+            out[1] = t1;
+        if constexpr (Channels > 2)
+            out[2] = t2;
+        if constexpr (Channels > 3)
+            out[3] = t3;
     }
 }
 
