@@ -6,11 +6,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -63,36 +65,34 @@ Out rounded(float v)
     }
 }
 
-// The horizontal sums of one source row: each destination sample is the sum of its weighted
-// source samples, added in the order of the weights (the order OpenCV adds them in, which the
-// result's last bits depend on), in registers rather than in the row's memory.
+// The sums of one destination pixel's channels, each in a register of its own (an array of
+// sums indexed in a loop was kept in memory, each addition waiting for the store of the one
+// before); four 16-bit channels are widened and summed as one vector, lane by lane the same
+// products and sums.
 template <typename In, int Channels>
-void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector<int>& spanStart, int destinationWidth,
-               const float* levels, float* row)
-{
-    auto value = [&](int i) {
-        if constexpr (std::is_same_v<In, std::uint8_t>)
-            return levels[s[i]];
-        else
-            return static_cast<float>(s[i]);
-    };
-    // One named sum per channel: an array of sums indexed in a loop was kept in memory, each
-    // addition waiting for the store of the one before.
-    const Weight* w = across.data();
-    for (int d = 0; d < destinationWidth; ++d) {
-        const Weight* end = across.data() + spanStart[static_cast<std::size_t>(d) + 1];
-        float t0 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
-        for (; w != end; ++w) {
-            const float alpha = w->alpha;
-            t0 = t0 + value(w->source) * alpha;
-            if constexpr (Channels > 1)
-                t1 = t1 + value(w->source + 1) * alpha;
-            if constexpr (Channels > 2)
-                t2 = t2 + value(w->source + 2) * alpha;
-            if constexpr (Channels > 3)
-                t3 = t3 + value(w->source + 3) * alpha;
-        }
-        float* out = row + d * Channels;
+struct ChannelSums {
+    float t0 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
+
+    void add(const In* s, const Weight& w, const float* levels)
+    {
+        auto value = [&](int i) {
+            if constexpr (std::is_same_v<In, std::uint8_t>)
+                return levels[s[i]];
+            else
+                return static_cast<float>(s[i]);
+        };
+        const float alpha = w.alpha;
+        t0 = t0 + value(w.source) * alpha;
+        if constexpr (Channels > 1)
+            t1 = t1 + value(w.source + 1) * alpha;
+        if constexpr (Channels > 2)
+            t2 = t2 + value(w.source + 2) * alpha;
+        if constexpr (Channels > 3)
+            t3 = t3 + value(w.source + 3) * alpha;
+    }
+
+    void store(float* out) const
+    {
         out[0] = t0;
         if constexpr (Channels > 1)
             out[1] = t1;
@@ -100,6 +100,61 @@ void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector
             out[2] = t2;
         if constexpr (Channels > 3)
             out[3] = t3;
+    }
+};
+
+template <>
+struct ChannelSums<std::uint16_t, 4> {
+    typedef std::uint16_t Samples4 __attribute__((vector_size(8)));
+    typedef std::int32_t Integers4 __attribute__((vector_size(16)));
+    pixel4::Pixel4 t = pixel4::splat(0.0f);
+
+    void add(const std::uint16_t* s, const Weight& w, const float*)
+    {
+        Samples4 v;
+        std::memcpy(&v, s + w.source, sizeof v);
+        // Through signed integers, which the processor turns into floats four at a time.
+        const Integers4 wide = __builtin_convertvector(v, Integers4);
+        t = t + __builtin_convertvector(wide, pixel4::Pixel4) * pixel4::splat(w.alpha);
+    }
+
+    void store(float* out) const { pixel4::store(out, t); }
+};
+
+// The horizontal sums of one source row: each destination sample is the sum of its weighted
+// source samples, added in the order of the weights (the order OpenCV adds them in, which the
+// result's last bits depend on). Two destination pixels are summed side by side, so that the
+// processor adds into one while the other's addition is still under way; each keeps its order.
+template <typename In, int Channels>
+void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector<int>& spanStart, int destinationWidth,
+               const float* levels, float* row)
+{
+    const Weight* w = across.data();
+    auto runEnd = [&](int d) { return across.data() + spanStart[static_cast<std::size_t>(d) + 1]; };
+    int d = 0;
+    for (; d + 1 < destinationWidth; d += 2) {
+        const Weight* endA = runEnd(d);
+        const Weight* endB = runEnd(d + 1);
+        const Weight* a = w;
+        const Weight* b = endA;
+        ChannelSums<In, Channels> sumA, sumB;
+        for (; a != endA && b != endB; ++a, ++b) {
+            sumA.add(s, *a, levels);
+            sumB.add(s, *b, levels);
+        }
+        for (; a != endA; ++a)
+            sumA.add(s, *a, levels);
+        for (; b != endB; ++b)
+            sumB.add(s, *b, levels);
+        sumA.store(row + d * Channels);
+        sumB.store(row + (d + 1) * Channels);
+        w = endB;
+    }
+    if (d < destinationWidth) {
+        ChannelSums<In, Channels> sum;
+        for (const Weight* end = runEnd(d); w != end; ++w)
+            sum.add(s, *w, levels);
+        sum.store(row + d * Channels);
     }
 }
 
