@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -73,6 +75,8 @@ template <typename In, int Channels>
 struct ChannelSums {
     float t0 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
 
+    explicit ChannelSums(const In* /*rowEnd*/) {}
+
     void add(const In* s, const Weight& w, const float* levels)
     {
         auto value = [&](int i) {
@@ -103,11 +107,14 @@ struct ChannelSums {
     }
 };
 
+typedef std::int32_t Integers4 __attribute__((vector_size(16)));
+
 template <>
 struct ChannelSums<std::uint16_t, 4> {
     typedef std::uint16_t Samples4 __attribute__((vector_size(8)));
-    typedef std::int32_t Integers4 __attribute__((vector_size(16)));
     pixel4::Pixel4 t = pixel4::splat(0.0f);
+
+    explicit ChannelSums(const std::uint16_t* /*rowEnd*/) {}
 
     void add(const std::uint16_t* s, const Weight& w, const float*)
     {
@@ -121,14 +128,43 @@ struct ChannelSums<std::uint16_t, 4> {
     void store(float* out) const { pixel4::store(out, t); }
 };
 
+// Three 8-bit samples as one vector of four (the fourth lane, the next pixel's first sample or
+// nothing at the row's end, is never stored); each sample is 257 times its value, exact in float
+// as the levels table holds it.
+template <>
+struct ChannelSums<std::uint8_t, 3> {
+    pixel4::Pixel4 t = pixel4::splat(0.0f);
+    const std::uint8_t* rowEnd;
+
+    explicit ChannelSums(const std::uint8_t* end) : rowEnd(end) {}
+
+    void add(const std::uint8_t* s, const Weight& w, const float*)
+    {
+        const std::uint8_t* p = s + w.source;
+        std::uint32_t bytes = 0;
+        if (p + 4 <= rowEnd)
+            std::memcpy(&bytes, p, sizeof bytes);
+        else
+            bytes = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+        // Widened to 32-bit integers and turned into floats, four at a time.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero);
+        const pixel4::Pixel4 values = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+        t = t + (values * pixel4::splat(257.0f)) * pixel4::splat(w.alpha);
+    }
+
+    void store(float* out) const { std::memcpy(out, &t, 3 * sizeof(float)); }
+};
+
 // The horizontal sums of one source row: each destination sample is the sum of its weighted
 // source samples, added in the order of the weights (the order OpenCV adds them in, which the
 // result's last bits depend on). Two destination pixels are summed side by side, so that the
 // processor adds into one while the other's addition is still under way; each keeps its order.
 template <typename In, int Channels>
-void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector<int>& spanStart, int destinationWidth,
-               const float* levels, float* row)
+void sumAcross(const In* s, int sourceWidth, const std::vector<Weight>& across, const std::vector<int>& spanStart,
+               int destinationWidth, const float* levels, float* row)
 {
+    const In* rowEnd = s + static_cast<std::ptrdiff_t>(sourceWidth) * Channels;
     const Weight* w = across.data();
     auto runEnd = [&](int d) { return across.data() + spanStart[static_cast<std::size_t>(d) + 1]; };
     int d = 0;
@@ -137,7 +173,7 @@ void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector
         const Weight* endB = runEnd(d + 1);
         const Weight* a = w;
         const Weight* b = endA;
-        ChannelSums<In, Channels> sumA, sumB;
+        ChannelSums<In, Channels> sumA(rowEnd), sumB(rowEnd);
         for (; a != endA && b != endB; ++a, ++b) {
             sumA.add(s, *a, levels);
             sumB.add(s, *b, levels);
@@ -151,11 +187,25 @@ void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector
         w = endB;
     }
     if (d < destinationWidth) {
-        ChannelSums<In, Channels> sum;
+        ChannelSums<In, Channels> sum(rowEnd);
         for (const Weight* end = runEnd(d); w != end; ++w)
             sum.add(s, *w, levels);
         sum.store(row + d * Channels);
     }
+}
+
+// `sum` set to (or, `adding`, increased by) `beta` times `row`, four samples at a time: the same
+// product and sum for each sample.
+void weighRow(const float* row, float beta, int width, float* sum, bool adding)
+{
+    const pixel4::Pixel4 weight = pixel4::splat(beta);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const pixel4::Pixel4 weighed = weight * pixel4::load(row + x);
+        pixel4::store(sum + x, adding ? pixel4::load(sum + x) + weighed : weighed);
+    }
+    for (; x < width; ++x)
+        sum[x] = adding ? sum[x] + beta * row[x] : beta * row[x];
 }
 
 // Rows `first` up to `end` of the destination.
@@ -187,17 +237,15 @@ void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<W
         const Weight& vertical = down[static_cast<std::size_t>(k)];
         const float beta = vertical.alpha;
         if (vertical.source != summed)
-            sumAcross<In, Channels>(source.ptr<In>(vertical.source), across, spanStart, destination.cols,
-                                    levels.data(), row.data());
+            sumAcross<In, Channels>(source.ptr<In>(vertical.source), source.cols, across, spanStart,
+                                    destination.cols, levels.data(), row.data());
         summed = vertical.source;
         if (vertical.destination != current) {
             write(current);
-            for (int x = 0; x < width; ++x)
-                sum[static_cast<std::size_t>(x)] = beta * row[static_cast<std::size_t>(x)];
+            weighRow(row.data(), beta, width, sum.data(), false);
             current = vertical.destination;
         } else {
-            for (int x = 0; x < width; ++x)
-                sum[static_cast<std::size_t>(x)] += beta * row[static_cast<std::size_t>(x)];
+            weighRow(row.data(), beta, width, sum.data(), true);
         }
     }
     write(current);
