@@ -120,9 +120,13 @@ public:
             return 0;
         if (v >= threshold_[sampleCount - 1])
             return sampleCount - 1;
-        // The step's code is the right one or just below it; the downward walk only guards the
-        // last bit of the square root at a step's start.
+        // The step's code is the right one or just below it (a step holds at most one boundary),
+        // or, where the square root's last bit put the value into the next step, just above:
+        // taken by comparisons rather than branches, which the data would mispredict. The
+        // walks after them only guard those bounds and are never taken.
         int c = start_[static_cast<std::size_t>(std::sqrt(v) * steps)];
+        c += v >= threshold_[static_cast<std::size_t>(c) + 1] ? 1 : 0;
+        c -= v < threshold_[static_cast<std::size_t>(c)] ? 1 : 0;
         while (v >= threshold_[static_cast<std::size_t>(c) + 1])
             ++c;
         while (v < threshold_[static_cast<std::size_t>(c)])
