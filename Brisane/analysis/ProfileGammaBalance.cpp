@@ -126,20 +126,34 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     for (std::size_t c = 0; c < 3; ++c)
         byCode[c] = !saturates && !(plan && static_cast<std::size_t>(channelIndex(plan->channel)) == c);
     constexpr std::size_t codeCount = 65536;
-    std::array<std::vector<std::uint16_t>, 3> codes;
-    const std::unique_ptr<double[]> codeDensities = unwrittenOnHugePages<double>(3 * codeCount);
+    // The codes each such channel holds, found for the three channels at once, as places in the
+    // tables (a channel's codes from c · 65536 on), then their densities on the processors.
+    std::array<std::vector<std::uint32_t>, 3> heldByChannel;
     tbb::parallel_for(0, 3, [&](int channel) {
         const auto c = static_cast<std::size_t>(channel);
         if (!byCode[c])
             return;
-        std::vector<bool> held(codeCount);
+        std::vector<std::uint8_t> held(codeCount, 0);
         for (std::size_t i = 0; i < count; ++i)
-            held[raster.samples[4 * i + c]] = true;
+            held[raster.samples[4 * i + c]] = 1;
         for (std::size_t code = 0; code < codeCount; ++code)
-            if (held[code]) {
-                codes[c].push_back(static_cast<std::uint16_t>(code));
-                codeDensities[c * codeCount + code] = density(c, linearOfSample(static_cast<std::uint16_t>(code)));
-            }
+            if (held[code])
+                heldByChannel[c].push_back(static_cast<std::uint32_t>(c * codeCount + code));
+    });
+    std::vector<std::uint32_t> held;
+    for (const std::vector<std::uint32_t>& places : heldByChannel)
+        held.insert(held.end(), places.begin(), places.end());
+    // `perPlace(at)` for every held place, on the processors.
+    auto forEachHeld = [&](auto perPlace) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 2048),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t k = r.begin(); k != r.end(); ++k)
+                                  perPlace(static_cast<std::size_t>(held[k]));
+                          });
+    };
+    const std::unique_ptr<double[]> codeDensities = unwrittenOnHugePages<double>(3 * codeCount);
+    forEachHeld([&](std::size_t at) {
+        codeDensities[at] = density(at / codeCount, linearOfSample(static_cast<std::uint16_t>(at % codeCount)));
     });
     const bool everyChannelByCode = byCode[0] && byCode[1] && byCode[2];
     const std::unique_ptr<std::array<double, 3>[]> densities =
@@ -167,19 +181,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             densities[i] = saturates ? preSaturated(n, p) : n;
         });
 
-    // The print-mapped values of the held codes under the exponents `gamma`, into `table`
-    // (a channel's codes from c · 65536 on), on the processors.
+    // The print-mapped values of the held codes under the exponents `gamma`, into `table`.
     auto mapCodes = [&](const std::array<double, 3>& gamma, double* table) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::vector<std::uint16_t>& held = codes[c];
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 2048),
-                              [&](const tbb::blocked_range<std::size_t>& r) {
-                                  for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                                      const std::size_t at = c * codeCount + held[k];
-                                      table[at] = printMapped(codeDensities[at], gamma[c]);
-                                  }
-                              });
-        }
+        forEachHeld([&](std::size_t at) { table[at] = printMapped(codeDensities[at], gamma[at / codeCount]); });
     };
 
     // The print-mapped value of pixel i under the exponents `gamma`, whose held codes `table`
