@@ -99,9 +99,11 @@ std::shared_ptr<const std::vector<double>> namedLinearTable(NamedColorSpace name
 
 // The 16-bit code of a linear value encoded with the sRGB curve, rounded to nearest:
 // round(65535 · min(encode(v), 1)), 0 for v ≤ 0. Code c ≥ 1 begins at the linear value whose
-// encoding is (c − ½) / 65535; a table of those thresholds, and for each of 65536 equal steps
-// of 0…1 the code at its start, find the code with a few comparisons (at most 13 more where
-// the curve is steepest, next to black) instead of a power.
+// encoding is (c − ½) / 65535; a table of those thresholds, and for each of 131,072 equal steps
+// of √v over 0…1 the code at its start, find the code with a comparison or two instead of a
+// power. Steps of the square root hold at most three quarters of a code each over the whole
+// curve (a code spans less and less of the linear value towards black, about as the square
+// root does), where equal steps of the value itself held up to 13 codes next to black.
 class SrgbCodes {
 public:
     static const SrgbCodes& shared()
@@ -118,14 +120,22 @@ public:
             return 0;
         if (v >= threshold_[sampleCount - 1])
             return sampleCount - 1;
-        int c = start_[static_cast<std::size_t>(v * steps)];
+        // The step's code is the right one or just below it (a step holds at most one boundary),
+        // or, where the square root's last bit put the value into the next step, just above:
+        // taken by comparisons rather than branches, which the data would mispredict. The
+        // walks after them only guard those bounds and are never taken.
+        int c = start_[static_cast<std::size_t>(std::sqrt(v) * steps)];
+        c += v >= threshold_[static_cast<std::size_t>(c) + 1] ? 1 : 0;
+        c -= v < threshold_[static_cast<std::size_t>(c)] ? 1 : 0;
         while (v >= threshold_[static_cast<std::size_t>(c) + 1])
             ++c;
+        while (v < threshold_[static_cast<std::size_t>(c)])
+            --c;
         return static_cast<std::uint16_t>(c);
     }
 
 private:
-    static constexpr int steps = 65536;
+    static constexpr int steps = 131072;
 
     // Every raster drawn into sRGB waits for the tables at its first use (65,536 powers, over a
     // millisecond on one processor), so both are worked out in bands on the processors: each
@@ -138,13 +148,16 @@ private:
             for (int c = codes.begin(); c != codes.end(); ++c)
                 threshold_[static_cast<std::size_t>(c)] = colorspace::srgbDecode((c - 0.5) / 65535.0);
         });
-        tbb::parallel_for(tbb::blocked_range<int>(0, steps, 4096), [&](const tbb::blocked_range<int>& band) {
+        auto valueAt = [](int step) {
+            const double root = static_cast<double>(step) / steps;
+            return root * root;
+        };
+        tbb::parallel_for(tbb::blocked_range<int>(0, steps, 8192), [&](const tbb::blocked_range<int>& band) {
             // The code at a step's start: the last code whose threshold the step's value reaches.
-            const double first = static_cast<double>(band.begin()) / steps;
-            int c = static_cast<int>(std::upper_bound(threshold_.begin() + 1, threshold_.end(), first) -
+            int c = static_cast<int>(std::upper_bound(threshold_.begin() + 1, threshold_.end(), valueAt(band.begin())) -
                                      threshold_.begin()) - 1;
             for (int step = band.begin(); step != band.end(); ++step) {
-                const double v = static_cast<double>(step) / steps;
+                const double v = valueAt(step);
                 while (c + 1 < sampleCount && v >= threshold_[static_cast<std::size_t>(c) + 1])
                     ++c;
                 start_[static_cast<std::size_t>(step)] = static_cast<std::uint16_t>(c);
@@ -155,6 +168,15 @@ private:
     std::vector<double> threshold_;
     std::vector<std::uint16_t> start_;
 };
+
+}  // namespace
+
+std::uint16_t srgbCodeOfLinear(double v)
+{
+    return SrgbCodes::shared().code(v);
+}
+
+namespace {
 
 // The colorants of a matrix-shaper profile: its linear RGB → PCS XYZ (D50) matrix.
 std::optional<Matrix3> colorantMatrix(cmsHPROFILE profile)

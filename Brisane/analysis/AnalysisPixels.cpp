@@ -3,18 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 namespace brisane {
 
 double linearOfSample(std::uint16_t sample)
 {
-    static const std::vector<double> table = [] {
+    // 65,536 powers, over a millisecond on one processor, which the first analysis of a run
+    // waits for: worked out in bands on the processors. Isolated: a thread waiting for the bands
+    // must not pick up other work that reads samples and waits for this very initialisation.
+    static const std::vector<double> table = tbb::this_task_arena::isolate([] {
         std::vector<double> values(65536);
-        for (int s = 0; s < 65536; ++s) {
-            double v = s / 65535.0;
-            values[static_cast<std::size_t>(s)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        }
+        tbb::parallel_for(tbb::blocked_range<int>(0, 65536, 4096), [&](const tbb::blocked_range<int>& samples) {
+            for (int s = samples.begin(); s != samples.end(); ++s) {
+                double v = s / 65535.0;
+                values[static_cast<std::size_t>(s)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            }
+        });
         return values;
-    }();
+    });
     return table[sample];
 }
 

@@ -14,6 +14,7 @@ namespace brisane {
 // 4 · (y · width + x); the alpha sample is never read by the analysis. The samples of a raster
 // of some megabytes lie in a block of their own (each frame's analysis makes them on a worker
 // thread of the moment: from the heap, every worker's arena came to keep a raster's worth).
+// Samples made by sizing the list are unwritten: whoever makes a raster writes every sample.
 struct AnalysisRaster {
     using Samples = std::vector<std::uint16_t, HugePageAllocator<std::uint16_t>>;
 

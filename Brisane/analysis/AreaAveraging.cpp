@@ -6,11 +6,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "Brisane/engine/pipeline/Pixel4.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -63,29 +67,145 @@ Out rounded(float v)
     }
 }
 
+// The sums of one destination pixel's channels, each in a register of its own (an array of
+// sums indexed in a loop was kept in memory, each addition waiting for the store of the one
+// before); four 16-bit channels are widened and summed as one vector, lane by lane the same
+// products and sums.
+template <typename In, int Channels>
+struct ChannelSums {
+    float t0 = 0.0f, t1 = 0.0f, t2 = 0.0f, t3 = 0.0f;
+
+    explicit ChannelSums(const In* /*rowEnd*/) {}
+
+    void add(const In* s, const Weight& w, const float* levels)
+    {
+        auto value = [&](int i) {
+            if constexpr (std::is_same_v<In, std::uint8_t>)
+                return levels[s[i]];
+            else
+                return static_cast<float>(s[i]);
+        };
+        const float alpha = w.alpha;
+        t0 = t0 + value(w.source) * alpha;
+        if constexpr (Channels > 1)
+            t1 = t1 + value(w.source + 1) * alpha;
+        if constexpr (Channels > 2)
+            t2 = t2 + value(w.source + 2) * alpha;
+        if constexpr (Channels > 3)
+            t3 = t3 + value(w.source + 3) * alpha;
+    }
+
+    void store(float* out) const
+    {
+        out[0] = t0;
+        if constexpr (Channels > 1)
+            out[1] = t1;
+        if constexpr (Channels > 2)
+            out[2] = t2;
+        if constexpr (Channels > 3)
+            out[3] = t3;
+    }
+};
+
+typedef std::int32_t Integers4 __attribute__((vector_size(16)));
+
+template <>
+struct ChannelSums<std::uint16_t, 4> {
+    typedef std::uint16_t Samples4 __attribute__((vector_size(8)));
+    pixel4::Pixel4 t = pixel4::splat(0.0f);
+
+    explicit ChannelSums(const std::uint16_t* /*rowEnd*/) {}
+
+    void add(const std::uint16_t* s, const Weight& w, const float*)
+    {
+        Samples4 v;
+        std::memcpy(&v, s + w.source, sizeof v);
+        // Through signed integers, which the processor turns into floats four at a time.
+        const Integers4 wide = __builtin_convertvector(v, Integers4);
+        t = t + __builtin_convertvector(wide, pixel4::Pixel4) * pixel4::splat(w.alpha);
+    }
+
+    void store(float* out) const { pixel4::store(out, t); }
+};
+
+// Three 8-bit samples as one vector of four (the fourth lane, the next pixel's first sample or
+// nothing at the row's end, is never stored); each sample is 257 times its value, exact in float
+// as the levels table holds it.
+template <>
+struct ChannelSums<std::uint8_t, 3> {
+    pixel4::Pixel4 t = pixel4::splat(0.0f);
+    const std::uint8_t* rowEnd;
+
+    explicit ChannelSums(const std::uint8_t* end) : rowEnd(end) {}
+
+    void add(const std::uint8_t* s, const Weight& w, const float*)
+    {
+        const std::uint8_t* p = s + w.source;
+        std::uint32_t bytes = 0;
+        if (p + 4 <= rowEnd)
+            std::memcpy(&bytes, p, sizeof bytes);
+        else
+            bytes = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+        // Widened to 32-bit integers and turned into floats, four at a time.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero);
+        const pixel4::Pixel4 values = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+        t = t + (values * pixel4::splat(257.0f)) * pixel4::splat(w.alpha);
+    }
+
+    void store(float* out) const { std::memcpy(out, &t, 3 * sizeof(float)); }
+};
+
 // The horizontal sums of one source row: each destination sample is the sum of its weighted
 // source samples, added in the order of the weights (the order OpenCV adds them in, which the
-// result's last bits depend on), in registers rather than in the row's memory.
+// result's last bits depend on). Two destination pixels are summed side by side, so that the
+// processor adds into one while the other's addition is still under way; each keeps its order.
 template <typename In, int Channels>
-void sumAcross(const In* s, const std::vector<Weight>& across, const std::vector<int>& spanStart, int destinationWidth,
-               const float* levels, float* row)
+void sumAcross(const In* s, int sourceWidth, const std::vector<Weight>& across, const std::vector<int>& spanStart,
+               int destinationWidth, const float* levels, float* row)
 {
-    auto value = [&](int i) {
-        if constexpr (std::is_same_v<In, std::uint8_t>)
-            return levels[s[i]];
-        else
-            return static_cast<float>(s[i]);
-    };
+    const In* rowEnd = s + static_cast<std::ptrdiff_t>(sourceWidth) * Channels;
     const Weight* w = across.data();
-    for (int d = 0; d < destinationWidth; ++d) {
-        const Weight* end = across.data() + spanStart[static_cast<std::size_t>(d) + 1];
-        float t[Channels] = {};
-        for (; w != end; ++w)
-            for (int c = 0; c < Channels; ++c)
-                t[c] = t[c] + value(w->source + c) * w->alpha;
-        for (int c = 0; c < Channels; ++c)
-            row[d * Channels + c] = t[c];
+    auto runEnd = [&](int d) { return across.data() + spanStart[static_cast<std::size_t>(d) + 1]; };
+    int d = 0;
+    for (; d + 1 < destinationWidth; d += 2) {
+        const Weight* endA = runEnd(d);
+        const Weight* endB = runEnd(d + 1);
+        const Weight* a = w;
+        const Weight* b = endA;
+        ChannelSums<In, Channels> sumA(rowEnd), sumB(rowEnd);
+        for (; a != endA && b != endB; ++a, ++b) {
+            sumA.add(s, *a, levels);
+            sumB.add(s, *b, levels);
+        }
+        for (; a != endA; ++a)
+            sumA.add(s, *a, levels);
+        for (; b != endB; ++b)
+            sumB.add(s, *b, levels);
+        sumA.store(row + d * Channels);
+        sumB.store(row + (d + 1) * Channels);
+        w = endB;
     }
+    if (d < destinationWidth) {
+        ChannelSums<In, Channels> sum(rowEnd);
+        for (const Weight* end = runEnd(d); w != end; ++w)
+            sum.add(s, *w, levels);
+        sum.store(row + d * Channels);
+    }
+}
+
+// `sum` set to (or, `adding`, increased by) `beta` times `row`, four samples at a time: the same
+// product and sum for each sample.
+void weighRow(const float* row, float beta, int width, float* sum, bool adding)
+{
+    const pixel4::Pixel4 weight = pixel4::splat(beta);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const pixel4::Pixel4 weighed = weight * pixel4::load(row + x);
+        pixel4::store(sum + x, adding ? pixel4::load(sum + x) + weighed : weighed);
+    }
+    for (; x < width; ++x)
+        sum[x] = adding ? sum[x] + beta * row[x] : beta * row[x];
 }
 
 // Rows `first` up to `end` of the destination.
@@ -110,19 +230,22 @@ void shrinkRows(const cv::Mat& source, cv::Mat& destination, const std::vector<W
         for (int x = 0; x < width; ++x)
             out[x] = rounded<Out>(sum[static_cast<std::size_t>(x)]);
     };
+    // A source row that straddles two destination rows is the last of one run of weights and the
+    // first of the next: its horizontal sums are taken once for both.
+    int summed = -1;
     for (int k = rowStart[static_cast<std::size_t>(first)]; k < rowStart[static_cast<std::size_t>(end)]; ++k) {
         const Weight& vertical = down[static_cast<std::size_t>(k)];
         const float beta = vertical.alpha;
-        sumAcross<In, Channels>(source.ptr<In>(vertical.source), across, spanStart, destination.cols, levels.data(),
-                                row.data());
+        if (vertical.source != summed)
+            sumAcross<In, Channels>(source.ptr<In>(vertical.source), source.cols, across, spanStart,
+                                    destination.cols, levels.data(), row.data());
+        summed = vertical.source;
         if (vertical.destination != current) {
             write(current);
-            for (int x = 0; x < width; ++x)
-                sum[static_cast<std::size_t>(x)] = beta * row[static_cast<std::size_t>(x)];
+            weighRow(row.data(), beta, width, sum.data(), false);
             current = vertical.destination;
         } else {
-            for (int x = 0; x < width; ++x)
-                sum[static_cast<std::size_t>(x)] += beta * row[static_cast<std::size_t>(x)];
+            weighRow(row.data(), beta, width, sum.data(), true);
         }
     }
     write(current);

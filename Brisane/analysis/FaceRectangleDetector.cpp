@@ -144,16 +144,18 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     if (!state_->loaded || image.isNull())
         return faces;
     const cv::Mat& pixels = imagePixels(image);
-    cv::Mat gray;
+    cv::Mat channel;
     switch (pixels.channels()) {
-    case 1: gray = pixels; break;
-    case 2: cv::extractChannel(pixels, gray, 0); break;
-    case 3: cv::cvtColor(pixels, gray, cv::COLOR_RGB2GRAY); break;
-    default: cv::cvtColor(pixels, gray, cv::COLOR_RGBA2GRAY); break;
+    case 1: channel = pixels; break;
+    case 2: cv::extractChannel(pixels, channel, 0); break;
+    case 3: cv::cvtColor(pixels, channel, cv::COLOR_RGB2GRAY); break;
+    default: cv::cvtColor(pixels, channel, cv::COLOR_RGBA2GRAY); break;
     }
-    if (gray.depth() != CV_8U)
-        gray.convertTo(gray, CV_8U, gray.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
-    cv::equalizeHist(gray, gray);
+    if (channel.depth() != CV_8U)
+        channel.convertTo(channel, CV_8U, channel.depth() == CV_16U ? 1.0 / 257.0 : 255.0);
+    // Equalised into pixels of its own: an 8-bit grey image's channel is the image itself.
+    cv::Mat gray;
+    cv::equalizeHist(channel, gray);
 
     const int W = gray.cols;
     const int H = gray.rows;

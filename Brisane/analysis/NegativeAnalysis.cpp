@@ -1,7 +1,10 @@
 #include "Brisane/analysis/NegativeAnalysis.h"
 
 #include <cmath>
+#include <exception>
 
+#include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "Brisane/analysis/AnalysisSource.h"
@@ -40,20 +43,77 @@ std::optional<AnalysisRaster> renderDetectorPixels(const AnalysisSource& source,
     return source.render(width, height, NamedColorSpace::sRGB);
 }
 
+namespace {
+
+// The clip evidence and density points of the analysis raster for one film type: steps 7 and 8.
+struct DensityFindings {
+    ClipFindings clip;
+    NegativeAutoAnalysis::ChannelPoints luminance, red, green, blue;
+};
+
+DensityFindings densityFindings(const LogHistograms& measured, const AnalysisRaster& raster, const RasterArea& area,
+                                bool isColor)
+{
+    // 7. Clip evidence; with a plan the histograms are taken again from the rebuilt values.
+    DensityFindings findings;
+    findings.clip = clipEvidence(measured, raster, area, isColor);
+    std::optional<LogHistograms> rebuilt;
+    if (findings.clip.reconstruction)
+        rebuilt = logHistograms(raster, area, &*findings.clip.reconstruction);
+    const LogHistograms& histograms = rebuilt ? *rebuilt : measured;
+
+    // 8. Density points.
+    findings.luminance = channelPoints(histograms.luminance, histograms.pixelCount);
+    findings.red = channelPoints(histograms.red, histograms.pixelCount);
+    findings.green = channelPoints(histograms.green, histograms.pixelCount);
+    findings.blue = channelPoints(histograms.blue, histograms.pixelCount);
+    return findings;
+}
+
+}  // namespace
+
 NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysisOptions& options,
                                              const FaceRectangleDetector& faces)
 {
     const AnalysisSource source(image);
+    const RasterSize rasterSize = analysisRasterSize(source.width(), source.height(), 256.0, 8);
+    const double edgeExclusion = options.clampedEdgeExclusion();
 
-    // The rasters do not depend on one another: the border-scan raster and, when the colour
-    // profile's balance may run, its raster are drawn on other processors while the analysis
-    // raster is drawn and measured. The face detector the balance may use gets ready meanwhile.
+    // 4–5. Film type, on the detector rasters with the fixed edge fraction (a manual film-base
+    // sample decides in a second run), worked out on other processors from the start: its
+    // border-scan raster is the largest raster of the analysis. Nothing when the detector
+    // raster cannot be made. The work keeps what it throws for the calling thread: a group
+    // still running when the calling thread fails is waited for while that failure unwinds,
+    // and a second failure then would end the program.
+    std::optional<QSFilmTypeDetection> detection;
+    std::exception_ptr typingFailure;
+    tbb::task_group typing;
+    typing.run([&] {
+        try {
+            std::optional<AnalysisRaster> borderRaster;
+            std::optional<AnalysisRaster> detectorRaster;
+            tbb::parallel_invoke(
+                [&] { borderRaster = renderBorderScanPixels(source); },
+                [&] { detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height); });
+            if (!detectorRaster)
+                return;
+            constexpr double detectorEdgeFraction = 0.1;
+            const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
+            detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
+            if (options.filmBaseSample)
+                detection = detectFilmType(*detectorRaster, border, forFilmTypeDetector(*options.filmBaseSample),
+                                           detectorEdgeFraction);
+        } catch (...) {
+            typingFailure = std::current_exception();
+        }
+    });
+
+    // The colour profile's balance raster is drawn meanwhile too, when the balance may run,
+    // and the face detector the balance may use gets ready.
     const bool mayBalance =
         options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
-    std::optional<AnalysisRaster> borderRaster;
     std::optional<AnalysisRaster> balanceRaster;
     tbb::task_group renders;
-    renders.run([&] { borderRaster = renderBorderScanPixels(source); });
     if (mayBalance) {
         renders.run([&] { balanceRaster = renderProfileBalancePixels(source); });
         renders.run([&] { faces.prepare(); });
@@ -63,49 +123,62 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);
     if (!raster)
         throw EngineError(EngineError::Case::analysisFailed);
-    const double edgeExclusion = options.clampedEdgeExclusion();
     const RasterArea area = rasterArea(raster->width, raster->height, edgeExclusion);
     if (area.isEmpty())
         throw EngineError(EngineError::Case::analysisFailed);
-    LogHistograms histograms = logHistograms(*raster, area);
+    const LogHistograms histograms = logHistograms(*raster, area);
     if (histograms.pixelCount == 0)
         throw EngineError(EngineError::Case::analysisFailed);
 
-    // 4–5. Film type, on the detector rasters with the fixed edge fraction; a manual film-base
-    // sample decides in a second run.
-    const std::optional<AnalysisRaster> detectorRaster = renderDetectorPixels(source, raster->width, raster->height);
+    // Without a manual film base, the balance's inputs are the density points alone: it runs
+    // while the film type is still worked out, on the points of a colour negative, the film
+    // type nearly every negative turns out to have (kept when it does; another film type takes
+    // no exponents). It runs isolated, so that its waits never pick up the film type's work.
+    const auto balance = [&](const std::optional<ClippedChannelReconstruction>& plan,
+                             const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points) {
+        renders.wait();
+        std::optional<std::array<double, 3>> exponents;
+        if (balanceRaster)
+            tbb::this_task_arena::isolate([&] {
+                exponents = profileGammaOverrides(*balanceRaster, plan, points, edgeExclusion,
+                                                  options.clampedPreSaturation(), faces);
+            });
+        return exponents;
+    };
+    std::optional<DensityFindings> asColour;
+    std::optional<std::array<double, 3>> exponentsAsColour;
+    if (mayBalance && !options.filmBaseSample) {
+        asColour = densityFindings(histograms, *raster, area, true);
+        exponentsAsColour = balance(asColour->clip.reconstruction, {asColour->red, asColour->green, asColour->blue});
+    }
+    typing.wait();
     renders.wait();
-    if (!detectorRaster)
+    if (typingFailure)
+        std::rethrow_exception(typingFailure);
+    if (!detection)
         throw EngineError(EngineError::Case::analysisFailed);
-    constexpr double detectorEdgeFraction = 0.1;
-    const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
-    QSFilmTypeDetection detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
-    if (options.filmBaseSample)
-        detection = detectFilmType(*detectorRaster, border, forFilmTypeDetector(*options.filmBaseSample),
-                                   detectorEdgeFraction);
 
     // 6. The film type the rest works with.
-    QSFilmTypeClassification effective = detection.classification;
+    QSFilmTypeClassification effective = detection->classification;
     if (options.filmType == FilmType::blackAndWhite)
         effective = QSFilmTypeClassification::blackAndWhite;
     else if (options.filmType == FilmType::colorNegative)
         effective = QSFilmTypeClassification::colorNegative;
     const bool isColor = effective == QSFilmTypeClassification::colorNegative;
 
-    // 7. Clip evidence; with a plan the histograms are taken again from the rebuilt values.
-    ClipFindings clip = clipEvidence(histograms, *raster, area, isColor);
-    if (clip.reconstruction)
-        histograms = logHistograms(*raster, area, &*clip.reconstruction);
-
-    // 8. Density points.
+    // 7–8. Clip evidence and density points.
+    const bool balancedAsColour = asColour && isColor;
+    const DensityFindings findings =
+        balancedAsColour ? std::move(*asColour) : densityFindings(histograms, *raster, area, isColor);
     NegativeAutoAnalysis analysis;
-    analysis.filmTypeDetection = detection;
-    analysis.luminance = channelPoints(histograms.luminance, histograms.pixelCount);
-    analysis.red = channelPoints(histograms.red, histograms.pixelCount);
-    analysis.green = channelPoints(histograms.green, histograms.pixelCount);
-    analysis.blue = channelPoints(histograms.blue, histograms.pixelCount);
-    analysis.clipEvidence = clip.evidence;
-    analysis.clippedChannelReconstruction = clip.reconstruction;
+    analysis.filmTypeDetection = *detection;
+    analysis.luminance = findings.luminance;
+    analysis.red = findings.red;
+    analysis.green = findings.green;
+    analysis.blue = findings.blue;
+    analysis.clipEvidence = findings.clip.evidence;
+    analysis.clippedChannelReconstruction = findings.clip.reconstruction;
+    const ClipFindings& clip = findings.clip;
 
     // 9. A manual film base re-anchors the points.
     bool profileStage = isColor;
@@ -153,11 +226,9 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     if (profileStage && options.profile != QSConversionProfile::technical) {
         if (!mayBalance)
             balanceRaster = renderProfileBalancePixels(source);
-        std::optional<std::array<double, 3>> exponents;
-        if (balanceRaster)
-            exponents = profileGammaOverrides(*balanceRaster, clip.reconstruction,
-                                              {analysis.red, analysis.green, analysis.blue}, edgeExclusion,
-                                              options.clampedPreSaturation(), faces);
+        const std::optional<std::array<double, 3>> exponents =
+            balancedAsColour ? exponentsAsColour
+                             : balance(clip.reconstruction, {analysis.red, analysis.green, analysis.blue});
         if (exponents) {
             analysis.red.gammaOverride = (*exponents)[0];
             analysis.green.gammaOverride = (*exponents)[1];

@@ -112,33 +112,89 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     std::array<double, 3> span{};
     for (std::size_t c = 0; c < 3; ++c)
         span[c] = std::max(std::log10(points[c].tBase / std::max(points[c].tWhite, 1e-5)), 0.05);
-    const std::unique_ptr<std::array<double, 3>[]> densities = unwrittenOnHugePages<std::array<double, 3>>(count);
-    inParallel(count, [&](std::size_t i) {
-        const std::uint16_t* s = raster.samples.data() + 4 * i;
-        double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
-        if (plan) {
-            const int c = channelIndex(plan->channel);
-            const double h = v[c];
-            const double m = plan->ratio * v[channelIndex(plan->donor)];
-            const double threshold = plan->threshold;
-            if (h <= threshold) {
-                v[c] = m;
-            } else if (h < 2.0 * threshold) {
-                const double t = (2.0 * threshold - h) / threshold;
-                const double smooth = t * t * (3.0 - 2.0 * t);
-                v[c] = h * (1.0 - smooth) + m * smooth;
-            }
-        }
-        std::array<double, 3> n;
-        for (std::size_t c = 0; c < 3; ++c)
-            n[c] = unitClamp(std::log10(points[c].tBase / std::max(v[c], 1e-5)) / span[c]);
-        densities[i] = std::fabs(p - 1.0) >= 1e-12 ? preSaturated(n, p) : n;
-    });
+    auto density = [&](std::size_t c, double v) {
+        return unitClamp(std::log10(points[c].tBase / std::max(v, 1e-5)) / span[c]);
+    };
 
-    // The print-mapped value of pixel i under the exponents `gamma`.
-    auto mapped = [&](const std::array<double, 3>& gamma, std::size_t i) -> std::array<double, 3> {
-        const auto& n = densities[i];
-        return {printMapped(n[0], gamma[0]), printMapped(n[1], gamma[1]), printMapped(n[2], gamma[2])};
+    // A channel that is not rebuilt from a donor, without a pre-saturation mixing the channels,
+    // has the density of its own 16-bit sample: such a channel is mapped through a table of the
+    // codes the raster holds, a power for each code instead of one for each pixel in every
+    // pass (the same values: the same operations on the same numbers). The other channels keep
+    // each pixel's density.
+    const bool saturates = std::fabs(p - 1.0) >= 1e-12;
+    std::array<bool, 3> byCode{};
+    for (std::size_t c = 0; c < 3; ++c)
+        byCode[c] = !saturates && !(plan && static_cast<std::size_t>(channelIndex(plan->channel)) == c);
+    constexpr std::size_t codeCount = 65536;
+    // The codes each such channel holds, found for the three channels at once, as places in the
+    // tables (a channel's codes from c · 65536 on), then their densities on the processors.
+    std::array<std::vector<std::uint32_t>, 3> heldByChannel;
+    tbb::parallel_for(0, 3, [&](int channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        if (!byCode[c])
+            return;
+        std::vector<std::uint8_t> held(codeCount, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            held[raster.samples[4 * i + c]] = 1;
+        for (std::size_t code = 0; code < codeCount; ++code)
+            if (held[code])
+                heldByChannel[c].push_back(static_cast<std::uint32_t>(c * codeCount + code));
+    });
+    std::vector<std::uint32_t> held;
+    for (const std::vector<std::uint32_t>& places : heldByChannel)
+        held.insert(held.end(), places.begin(), places.end());
+    // `perPlace(at)` for every held place, on the processors.
+    auto forEachHeld = [&](auto perPlace) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 2048),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t k = r.begin(); k != r.end(); ++k)
+                                  perPlace(static_cast<std::size_t>(held[k]));
+                          });
+    };
+    const std::unique_ptr<double[]> codeDensities = unwrittenOnHugePages<double>(3 * codeCount);
+    forEachHeld([&](std::size_t at) {
+        codeDensities[at] = density(at / codeCount, linearOfSample(static_cast<std::uint16_t>(at % codeCount)));
+    });
+    const bool everyChannelByCode = byCode[0] && byCode[1] && byCode[2];
+    const std::unique_ptr<std::array<double, 3>[]> densities =
+        everyChannelByCode ? nullptr : unwrittenOnHugePages<std::array<double, 3>>(count);
+    if (densities)
+        inParallel(count, [&](std::size_t i) {
+            const std::uint16_t* s = raster.samples.data() + 4 * i;
+            double v[3] = {linearOfSample(s[0]), linearOfSample(s[1]), linearOfSample(s[2])};
+            if (plan) {
+                const int c = channelIndex(plan->channel);
+                const double h = v[c];
+                const double m = plan->ratio * v[channelIndex(plan->donor)];
+                const double threshold = plan->threshold;
+                if (h <= threshold) {
+                    v[c] = m;
+                } else if (h < 2.0 * threshold) {
+                    const double t = (2.0 * threshold - h) / threshold;
+                    const double smooth = t * t * (3.0 - 2.0 * t);
+                    v[c] = h * (1.0 - smooth) + m * smooth;
+                }
+            }
+            std::array<double, 3> n;
+            for (std::size_t c = 0; c < 3; ++c)
+                n[c] = density(c, v[c]);
+            densities[i] = saturates ? preSaturated(n, p) : n;
+        });
+
+    // The print-mapped values of the held codes under the exponents `gamma`, into `table`.
+    auto mapCodes = [&](const std::array<double, 3>& gamma, double* table) {
+        forEachHeld([&](std::size_t at) { table[at] = printMapped(codeDensities[at], gamma[at / codeCount]); });
+    };
+
+    // The print-mapped value of pixel i under the exponents `gamma`, whose held codes `table`
+    // maps.
+    auto mapped = [&](const std::array<double, 3>& gamma, const double* table,
+                      std::size_t i) -> std::array<double, 3> {
+        const std::uint16_t* s = raster.samples.data() + 4 * i;
+        std::array<double, 3> rgb;
+        for (std::size_t c = 0; c < 3; ++c)
+            rgb[c] = byCode[c] ? table[c * codeCount + s[c]] : printMapped(densities[i][c], gamma[c]);
+        return rgb;
     };
 
     const RasterArea area = rasterArea(width, height, edgeExclusion);
@@ -159,8 +215,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     // One pass of the balance from the exponents `gamma`, with the faces found so far: false
     // where the balance stops (too few near-neutral mid-tones, or a correction that has
     // settled), else `gamma` moves on.
-    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces) {
+    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces, double* table) {
         const double saturationLimit = pass == 1 ? 1.0 : 0.2;
+        mapCodes(gamma, table);
         tbb::parallel_for(0, bandCount, [&](int band) {
             const int firstRow = area.minY + band * bandRows;
             const int endRow = std::min(firstRow + bandRows, area.maxY);
@@ -168,7 +225,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             std::size_t n = 0;
             for (int y = firstRow; y < endRow; ++y)
                 for (int x = area.minX; x < area.maxX; ++x) {
-                    const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
+                    const auto rgb = mapped(gamma, table, static_cast<std::size_t>(y) * width + x);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -230,7 +287,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             std::vector<double> skinR, skinG;
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
-                    const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
+                    const auto rgb = mapped(gamma, table, static_cast<std::size_t>(y) * width + x);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -266,17 +323,21 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         return true;
     };
 
+    // The tables of the passes on the calling thread, and of those on other processors.
+    const std::unique_ptr<double[]> table = unwrittenOnHugePages<double>(3 * codeCount);
+    const std::unique_ptr<double[]> laterTable = unwrittenOnHugePages<double>(3 * codeCount);
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    if (balancePass(1, gamma, {})) {
+    if (balancePass(1, gamma, {}, table.get())) {
         // From the second pass on, faces in the provisional positive anchor the skin. The
         // search runs on the calling thread (a detector may be bound to it) while the passes
         // from the second on run on other processors as if it found none, the common outcome;
         // when it finds faces, those passes are run again with them.
         cv::Mat positive(height, width, CV_8UC4);
+        mapCodes(gamma, table.get());
         tbb::parallel_for(0, height, [&](int y) {
             std::uint8_t* row = positive.ptr<std::uint8_t>(y);
             for (int x = 0; x < width; ++x) {
-                const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
+                const auto rgb = mapped(gamma, table.get(), static_cast<std::size_t>(y) * width + x);
                 for (int c = 0; c < 3; ++c)
                     row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
                 row[4 * x + 3] = 255;
@@ -286,7 +347,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         std::array<double, 3> withoutFaces = gamma;
         tbb::task_group laterPasses;
         laterPasses.run([&] {
-            for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}); ++pass) {
+            for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, laterTable.get()); ++pass) {
             }
         });
         const std::vector<Rect> faces =
@@ -295,7 +356,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         gamma = withoutFaces;
         if (!faces.empty()) {
             gamma = afterFirstPass;
-            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces); ++pass) {
+            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, table.get()); ++pass) {
             }
         }
     }

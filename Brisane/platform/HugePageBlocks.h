@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace brisane {
 
@@ -23,7 +25,7 @@ void* mapHugePageBlock(std::size_t bytes);
 void unmapHugePageBlock(void* block, std::size_t bytes) noexcept;
 
 // A standard allocator that gives every allocation from one huge page on a block of its own, and
-// smaller ones from the heap.
+// smaller ones from the heap; values made without arguments are left unwritten.
 template <typename T>
 class HugePageAllocator {
 public:
@@ -53,6 +55,20 @@ public:
             ::operator delete(values);
         else
             unmapHugePageBlock(values, bytes);
+    }
+
+    // A value made without arguments is left unwritten, as `new T` leaves it: a vector sized at
+    // once (a raster of some megabytes) is written by whoever sized it, in bands on the
+    // processors, instead of being zeroed first on one processor.
+    template <typename U>
+    void construct(U* value) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(value)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* value, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(value)) U(std::forward<Arguments>(arguments)...);
     }
 
     friend bool operator==(const HugePageAllocator&, const HugePageAllocator&) { return true; }

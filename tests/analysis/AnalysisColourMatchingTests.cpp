@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/platform/LittleCms.h"
 #include "SyntheticNegatives.h"
@@ -246,4 +247,26 @@ TEST(AnalysisColourMatching, AnOpaqueAlphaChannelChangesNothing)
                 }
         EXPECT_EQ(withAlpha->pixel(7, 5)[3], 32768);
     }
+}
+
+// The code of a linear value is the last code whose threshold (the linear value that encodes to
+// (c − ½) / 65535) the value reaches: checked at every threshold, just below it and halfway to
+// the next one, so that the tables' search cannot move a single boundary.
+TEST(AnalysisColourMatching, LinearValuesTakeTheCodeWhoseThresholdTheyReach)
+{
+    auto threshold = [](int c) { return colorspace::srgbDecode((c - 0.5) / 65535.0); };
+    int wrong = 0;
+    for (int c = 1; c < 65536; ++c) {
+        const double at = threshold(c);
+        const double next = c < 65535 ? threshold(c + 1) : 1.0;
+        wrong += srgbCodeOfLinear(at) != c;
+        wrong += srgbCodeOfLinear(std::nextafter(at, 0.0)) != c - 1;
+        wrong += srgbCodeOfLinear(at + 0.5 * (next - at)) != c;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(srgbCodeOfLinear(0.0), 0);
+    EXPECT_EQ(srgbCodeOfLinear(-0.25), 0);
+    EXPECT_EQ(srgbCodeOfLinear(std::nan("")), 0);
+    EXPECT_EQ(srgbCodeOfLinear(1.0), 65535);
+    EXPECT_EQ(srgbCodeOfLinear(3.0), 65535);
 }

@@ -144,6 +144,38 @@ TEST(LogHistograms, ReconstructionRebuildsTheClippedChannelBeforeBinning)
     EXPECT_EQ(h.blue[0], 0);
 }
 
+// The histograms are counted in bands of rows on the processors: on a raster of many bands
+// they hold what counting every pixel of the area in turn holds, with and without a plan.
+TEST(LogHistograms, CountedInBandsAsPixelByPixel)
+{
+    const AnalysisRaster raster = rasterOf(200, 150, [](int x, int y) {
+        const double n = noise(x / 3, y / 3, 1);
+        return Linear{0.4 * n, 0.2 * noise(x / 5, y / 2, 2), (x + y) % 3 ? 0.1 * n : 0.0};
+    });
+    const RasterArea area = rasterArea(200, 150, 0.05);
+    const ClippedChannelReconstruction plan{QSColorChannel::blue, QSColorChannel::green, 0.0004, 0.5, 0, 0, 0.3};
+    for (const ClippedChannelReconstruction* rebuilt : {static_cast<const ClippedChannelReconstruction*>(nullptr), &plan}) {
+        LogHistograms expected;
+        for (int y = area.minY; y < area.maxY; ++y)
+            for (int x = area.minX; x < area.maxX; ++x) {
+                const std::uint16_t* p = raster.pixel(x, y);
+                double rgb[3] = {linearOfSample(p[0]), linearOfSample(p[1]), linearOfSample(p[2])};
+                if (rebuilt && rgb[2] < 2.0 * rebuilt->threshold) {
+                    const double m = rebuilt->ratio * rgb[1];
+                    const double t = (2.0 * rebuilt->threshold - rgb[2]) / rebuilt->threshold;
+                    const double smooth = t * t * (3.0 - 2.0 * t);
+                    rgb[2] = rgb[2] <= rebuilt->threshold ? m : rgb[2] * (1.0 - smooth) + m * smooth;
+                }
+                expected.luminance[std::size_t(logHistogramBin(luminanceOf(rgb[0], rgb[1], rgb[2])))] += 1;
+                expected.red[std::size_t(logHistogramBin(rgb[0]))] += 1;
+                expected.green[std::size_t(logHistogramBin(rgb[1]))] += 1;
+                expected.blue[std::size_t(logHistogramBin(rgb[2]))] += 1;
+                expected.pixelCount += 1;
+            }
+        EXPECT_EQ(logHistograms(raster, area, rebuilt), expected) << (rebuilt ? "with a plan" : "without");
+    }
+}
+
 // --- chroma statistics ---
 
 namespace {

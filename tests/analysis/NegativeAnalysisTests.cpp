@@ -331,3 +331,30 @@ TEST(NegativeAnalysis, ResultDoesNotDependOnTheNumberOfThreads)
         EXPECT_EQ(faces.searches, 2) << "the profile balance searched for faces in both runs";
     }
 }
+
+// While the film type is worked out, the colour profile's balance runs on the points of a colour
+// negative; a negative found to be of another type keeps nothing of it: its analysis is the one
+// a forced black-and-white analysis makes (which has no balance), verdict and all.
+TEST(NegativeAnalysis, ANegativeFoundNotToBeAColourOneKeepsNothingOfTheColourBalance)
+{
+    // Blue crushed in the dense half: as a colour negative its blue would be rebuilt from green.
+    auto crushedBlue = [](int x, int y) -> Linear {
+        const double n = 0.1 + 0.8 * noise(x / 4, y / 4, 0);
+        const double t = 0.6 * std::pow(10.0, -2.0 * n);
+        return {t, t, (x + y) % 2 ? t : 0.0};
+    };
+    const struct {
+        const char* name;
+        Image source;
+    } cases[] = {
+        {"black-and-white", imageOf(240, 160, negativePattern(240, 160, {{0.7, 0.7, 0.7}, 3, false}))},
+        {"blue crushed", imageOf(120, 80, crushedBlue)},
+    };
+    for (const auto& c : cases) {
+        const NegativeAutoAnalysis automatic = analyse(c.source, QSAnalysisOptions::compatibilityDefault());
+        EXPECT_NE(automatic.filmTypeDetection.classification, QSFilmTypeClassification::colorNegative) << c.name;
+        EXPECT_FALSE(automatic.red.gammaOverride || automatic.green.gammaOverride || automatic.blue.gammaOverride)
+            << c.name;
+        EXPECT_EQ(automatic, analyse(c.source, options(FilmType::blackAndWhite))) << c.name;
+    }
+}

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <tbb/global_control.h>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
+#include "Brisane/io/ImageDecoding.h"
 #include "Brisane/platform/ImageMat.h"
 #include "SyntheticNegatives.h"
+#include "support/TestPaths.h"
 
 using namespace brisane;
 using namespace brisane::test;
@@ -169,6 +172,31 @@ TEST(CascadeFaceRectangleDetector, FlatImageHasNoFaces)
     EXPECT_TRUE(detector.detectFaceRectangles(makeImage(pixels, ColorSpace::sRGB(), AlphaMode::premultiplied)).empty());
 }
 
+// Every turn at every window size is searched as a request of its own, the largest first from
+// one list, and the windows are grouped for each turn afterwards in a fixed order: on a
+// photograph with a face, the faces do not depend on how many processors take the searches.
+// A grey 8-bit image is searched as it is handed over, and is left as it was: a second search
+// finds the same faces.
+TEST(CascadeFaceRectangleDetector, FacesDoNotDependOnTheNumberOfThreadsAndLeaveTheImageAlone)
+{
+    // The lower part of the photograph, where the face is (the Haar cascade finds it; the LBP one
+    // the analysis uses finds none here).
+    const Image photograph = decodeFullResolution(quessel::test::fixturePath("segmentation/bw_person_positive_710.jpg"));
+    const cv::Mat& pixels = imagePixels(photograph);
+    ASSERT_EQ(pixels.type(), CV_8UC1);
+    const Image positive = makeImage(pixels.rowRange(pixels.rows - 240, pixels.rows).clone(), photograph.colorSpace());
+    const cv::Mat before = imagePixels(positive).clone();
+    const CascadeFaceRectangleDetector detector("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml");
+    std::vector<Rect> oneThread;
+    {
+        tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+        oneThread = detector.detectFaceRectangles(positive);
+    }
+    EXPECT_FALSE(oneThread.empty()) << "the cascade finds the face";
+    EXPECT_EQ(cv::norm(imagePixels(positive), before, cv::NORM_INF), 0.0) << "the searched image is unchanged";
+    EXPECT_EQ(detector.detectFaceRectangles(positive), oneThread);
+}
+
 TEST(FaceRectangles, NearbyDuplicatesAreDropped)
 {
     std::vector<Rect> faces;
@@ -176,4 +204,45 @@ TEST(FaceRectangles, NearbyDuplicatesAreDropped)
     addDistinctFace(faces, Rect{15, 12, 20, 20});  // centre 5.4 away, half width 10
     addDistinctFace(faces, Rect{40, 10, 20, 20});  // centre 30 away
     EXPECT_EQ(faces.size(), 2u);
+}
+
+namespace {
+
+// Finds one face in the middle, and keeps the positive it was handed.
+class KeepingFaces final : public FaceRectangleDetector {
+public:
+    std::vector<Rect> detectFaceRectangles(const Image& image) const override
+    {
+        searched = imagePixels(image).clone();
+        return {Rect{24, 16, 48, 32}};
+    }
+    mutable cv::Mat searched;
+};
+
+}  // namespace
+
+// A channel with a density of its own sample is mapped through a table of the codes the raster
+// holds; a channel a plan rebuilds keeps each pixel's density. A plan whose threshold no sample
+// comes near rebuilds nothing, so each channel taken pixel by pixel must give the very
+// exponents and provisional positive of the tables.
+TEST(ProfileGammaOverrides, ChannelsMappedByCodeMatchThemMappedPixelByPixel)
+{
+    const AnalysisRaster raster = castNegative(96, 64, 0.8);
+    KeepingFaces byCodeFaces;
+    const auto byCode = profileGammaOverrides(raster, std::nullopt, evenChannelPoints, 0.1, 1.0, byCodeFaces);
+    ASSERT_TRUE(byCode);
+    ASSERT_FALSE(byCodeFaces.searched.empty());
+    for (QSColorChannel channel : {QSColorChannel::red, QSColorChannel::green, QSColorChannel::blue}) {
+        ClippedChannelReconstruction untouched;
+        untouched.channel = channel;
+        untouched.donor = channel == QSColorChannel::green ? QSColorChannel::red : QSColorChannel::green;
+        untouched.threshold = 1e-300;
+        untouched.ratio = 1.0;
+        KeepingFaces faces;
+        const auto byPixel = profileGammaOverrides(raster, untouched, evenChannelPoints, 0.1, 1.0, faces);
+        ASSERT_TRUE(byPixel);
+        EXPECT_EQ(*byPixel, *byCode) << channelIndex(channel);
+        ASSERT_EQ(faces.searched.size(), byCodeFaces.searched.size());
+        EXPECT_EQ(cv::norm(faces.searched, byCodeFaces.searched, cv::NORM_INF), 0.0) << channelIndex(channel);
+    }
 }
