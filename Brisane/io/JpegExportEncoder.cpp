@@ -385,7 +385,12 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
     BandStream stream(bands, pixels.rows);
     StreamFileWriter writer(descriptor, file);
     auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
-    auto writeBand = [&](int band) { writer.write(stream.piecesOf(band, encoded[static_cast<std::size_t>(band)])); };
+    // A band's compressed bytes are let go of once written: the file is never held whole.
+    auto writeBand = [&](int band) {
+        Encoded& bytes = encoded[static_cast<std::size_t>(band)];
+        writer.write(stream.piecesOf(band, bytes));
+        bytes = Encoded();
+    };
     try {
         if (scheduling == StripScheduling::parallel) {
             // Bands are compressed on the processors and written in order as soon as those before

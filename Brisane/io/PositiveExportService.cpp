@@ -61,6 +61,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
         if (format.kind == Service::OutputFormat::Kind::tiff16)
             tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
     } catch (const std::exception&) {
+        metadataRead.get();  // the source's own error, when its read failed too, is told first
         throw Service::ExportError::writeFailed(output.filename().string());
     }
     const ExportMetadata metadata = metadataRead.get();

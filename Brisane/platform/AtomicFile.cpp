@@ -135,8 +135,9 @@ private:
 // The rename and the flush of the folder that makes it durable.
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination, InstallMode mode)
 {
+    std::optional<ReplacedFileHold> replaced;
     if (mode == InstallMode::replaceExisting) {
-        ReplacedFileHold replaced(destination);
+        replaced.emplace(destination);
         if (unlessInjected(FaultPoint::rename, destination,
                            [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
             throwErrno("Could not replace", temporary, destination, errno);
@@ -304,19 +305,25 @@ TemporaryFile::~TemporaryFile()
 void TemporaryFile::writeBack() const
 {
     constexpr unsigned int wholeWriteBack = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    auto writeOut = [this](int descriptor) {
+        if (unlessInjected(FaultPoint::writeBack, path_, [&] { return ::sync_file_range(descriptor, 0, 0, wholeWriteBack); }) != 0)
+            writeBackError_.store(errno);
+    };
     if (isUnnamed()) {
-        ::sync_file_range(descriptor_, 0, 0, wholeWriteBack);
+        writeOut(descriptor_);
         return;
     }
     int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0)
         return;
-    ::sync_file_range(descriptor, 0, 0, wholeWriteBack);
+    writeOut(descriptor);
     ::close(descriptor);
 }
 
 void TemporaryFile::install(const fs::path& destination, InstallMode mode)
 {
+    if (int error = writeBackError_.load(); error != 0)
+        throwErrno("Could not flush", destination, error);
     if (!isUnnamed()) {
         installFile(path_, destination, mode);
         return;
@@ -326,6 +333,7 @@ void TemporaryFile::install(const fs::path& destination, InstallMode mode)
     auto linkTo = [&](const fs::path& name) {
         return ::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     };
+    std::optional<ReplacedFileHold> replaced;
     if (mode == InstallMode::neverReplace) {
         if (unlessInjected(FaultPoint::rename, destination, [&] { return linkTo(destination); }) != 0)
             throwErrno("Could not move into place", destination, errno);
@@ -333,7 +341,7 @@ void TemporaryFile::install(const fs::path& destination, InstallMode mode)
         // A name first, then the one-step replace. The hidden name lives for two system calls;
         // the lock on the file keeps it from being taken for an abandoned one meanwhile.
         const fs::path hidden = folderOf(destination) / (std::string(installPrefix) + Uuid::random().toString());
-        ReplacedFileHold replaced(destination);
+        replaced.emplace(destination);
         if (linkTo(hidden) != 0)
             throwErrno("Could not replace", destination, errno);
         if (unlessInjected(FaultPoint::rename, destination,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -68,8 +69,9 @@ public:
 
     // Writes the file's data out to the device and waits for it, without the flush of its
     // metadata and of the device's cache that `install` makes: `install` then has little left
-    // to wait for, so this can run while the file is read back. Only reads the file; errors
-    // are left for `install`'s flush to report.
+    // to wait for, so this can run while the file is read back. Only reads the file. Waiting
+    // for the write-out takes a failed write's error from the file (a later flush finds the
+    // pages clean and succeeds), so it is kept here and `install` refuses with it.
     void writeBack() const;
 
     // Flushes the file, gives it the destination's name as `mode` says (for an unnamed file
@@ -80,6 +82,8 @@ private:
     std::filesystem::path path_;
     int descriptor_ = -1;
     std::unique_ptr<HiddenTemporaryDirectory> directory_;
+    // The error of a failed write-back, 0 when none failed; `install` reports it.
+    mutable std::atomic<int> writeBackError_{0};
 };
 
 // Tests turn unnamed temporary files off to exercise the hidden folders that file systems

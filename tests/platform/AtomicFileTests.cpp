@@ -357,3 +357,29 @@ TEST(AtomicFile, UnnamedAndHiddenFolderWritesGiveTheSameFile)
     }
     EXPECT_EQ(entryCount(folder.path()), 2u);
 }
+
+// Waiting for a write-out takes a failed write's error from the file, so a later flush would
+// succeed over lost data: the install refuses with that error and the earlier file stays.
+TEST(AtomicFile, AFailedWriteBackRefusesTheInstall)
+{
+    TemporaryDirectory folder;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "hidden folder");
+        setUnnamedTemporaryFilesAllowed(unnamed);
+        writeFileAtomically(folder / "b.json", std::string_view("earlier"));
+        {
+            TemporaryFile temporary(folder / "b.json", "b.json");
+            std::ofstream(temporary.path()) << "later";
+            {
+                InjectedFault fault(FaultPoint::writeBack, EIO);
+                temporary.writeBack();
+                EXPECT_EQ(fault.failures(), 1);
+            }
+            EXPECT_EQ(codeOf([&] { temporary.install(folder / "b.json", InstallMode::replaceExisting); }),
+                      std::errc::io_error);
+        }
+        setUnnamedTemporaryFilesAllowed(true);
+        EXPECT_EQ(readText(folder / "b.json"), "earlier");
+        EXPECT_EQ(entryCount(folder.path()), 1u);
+    }
+}
