@@ -664,6 +664,66 @@ TEST(DehazeApplication, DepthMapsKeptAsPlanesAreTheRenderedMaps)
     }
 }
 
+// The maps of an image's dark channel, read straight from the image's pixels where it is held in
+// memory, against the maps of its normalised dark channel rendered band by band, bit for bit.
+TEST(DehazeApplication, DepthMapsOfAHeldImageAreThoseOfItsDarkChannel)
+{
+    const std::array<double, 3> airlight{0.9, 0.8, 0.03};  // blue's airlight below the floor
+    const RenderImage pattern = test::patternImage(301, 157);
+    const RenderImage moved = test::imageOf(3, 2, {{0.1f, 0.5f, 0.9f, 1}, {0.7f, 0.2f, 0.4f, 1}, {0.3f, 0.3f, 0.3f, 1},
+                                                   {0.9f, 0.8f, 0.6f, 1}, {-0.2f, 1.7f, 0.01f, 1}, {2, 2, 2, 0.5f}},
+                                            40, -7);
+    auto held = [](const RenderImage& image) {
+        return imageFromBuffer(std::make_shared<PixelBuffer>(render(image, image.extent())));
+    };
+    struct Row {
+        const char* name;
+        RenderImage image;
+        double erosionRadius, blurRadius;
+    };
+    const Row rows[] = {{"held, radii of the preview", held(pattern), 24, 18},
+                        {"held, away from the origin, out of range", held(moved), 3, 2},
+                        {"computed band by band", pattern, 2.5, 1.5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PixelRect& e = row.image.extent();
+        const PixelBuffer plain =
+            render(keptDepthMaps(normalizedDark(row.image, airlight), row.erosionRadius, row.blurRadius, RenderSettings{}), e);
+        for (const RenderSettings& made : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}})
+            EXPECT_TRUE(test::sameBits(
+                render(keptDepthMapsOfImage(row.image, airlight, row.erosionRadius, row.blurRadius, made), e), plain));
+    }
+}
+
+// The transmission over maps kept as planes (read where they lie) against the same maps held as
+// a four-component buffer, bit for bit, for a lifting and a veiling slider, whatever the bands,
+// over part of the extent too.
+TEST(DehazeApplication, TransmissionOverKeptPlanesIsTheTransmissionOverTheRenderedMaps)
+{
+    const RenderImage pattern = test::patternImage(301, 157);
+    const std::array<double, 3> airlight{0.9, 0.8, 0.7};
+    const RenderImage kept = keptDepthMaps(normalizedDark(pattern, airlight), 24, 18, RenderSettings{});
+    const RenderImage held = imageFromBuffer(std::make_shared<PixelBuffer>(render(kept, pattern.extent())));
+    const PixelRect part{17, 9, 203, 101};
+    for (const double slider : {0.6, -0.45}) {
+        SCOPED_TRACE(slider);
+        TransmissionParameters p;
+        p.airlight = airlight;
+        p.slider = slider;
+        p.transmissionFloor = 0.1;
+        p.positiveAuthority = 0.9;
+        p.negativeAuthority = 0.5;
+        p.edgeProtection = 0.7;
+        const RenderImage overPlanes = boundedTransmission(pattern, kept, p);
+        const RenderImage overBuffer = boundedTransmission(pattern, held, p);
+        for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}}) {
+            EXPECT_TRUE(test::sameBits(render(overPlanes, pattern.extent(), settings),
+                                       render(overBuffer, pattern.extent(), settings)));
+            EXPECT_TRUE(test::sameBits(render(overPlanes, part, settings), render(overBuffer, part, settings)));
+        }
+    }
+}
+
 DehazeEvidence hazyEvidence()
 {
     DehazeEvidence e;

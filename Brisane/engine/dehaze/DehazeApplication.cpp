@@ -95,7 +95,7 @@ RenderImage dehazeStage(const RenderImage& image, const std::optional<Rect>& fra
     if (!plan.onProxy) {
         // Kept as two planes: the dehaze reads them on every render until the image changes.
         return withCancellation(cancellation, [&](const RenderSettings& settings) {
-            return keptDepthMaps(normalizedDark(image, airlight), plan.erosionRadius, plan.blurRadius, settings);
+            return keptDepthMapsOfImage(image, airlight, plan.erosionRadius, plan.blurRadius, settings);
         });
     }
     // The proxy: the image averaged over each proxy pixel's area in sRGB-encoded values (so the

@@ -26,6 +26,7 @@ namespace brisane::DehazeEvaluator {
 namespace {
 
 constexpr const char* evidenceQueueLabel = "com.kestrale.Brisane.dehaze-v1-evidence";
+constexpr int analysisBandRows = 8;
 
 void checkCancelled(const std::atomic<bool>* cancelled)
 {
@@ -296,6 +297,9 @@ DehazeEvidence computeEvidence(const RenderImage& image, double detailScale, con
                                                                                  double(size.height) / extent.height));
     RenderSettings settings;
     settings.cancelled = cancelled;
+    // Each analysis row reads two rows of the image from memory: bands of eight rows keep every
+    // thread at it (bands sized for the 512-pixel width would be six).
+    settings.bandRows = analysisBandRows;
     const PixelBuffer pixels = render(transformed(image, toAnalysis), PixelRect{0, 0, size.width, size.height}, settings);
     checkCancelled(cancelled);
     const double longSide = std::max(extent.width, extent.height);

@@ -245,6 +245,8 @@ public:
             writeDepthMapsRow(*planes_, out, y);
     }
 
+    const std::shared_ptr<const DepthPlanes>& planes() const { return planes_; }
+
 private:
     std::shared_ptr<const DepthPlanes> planes_;
 };
@@ -289,12 +291,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The normalised dark channel of one colour: its channels divided by the airlight's (at least
+// 0.05), the smallest, clamped to 0…1.
+struct NormalizedDark {
+    float ar, ag, ab;
+
+    explicit NormalizedDark(const std::array<double, 3>& airlight)
+        : ar(float(1 / std::max(airlight[0], 0.05))), ag(float(1 / std::max(airlight[1], 0.05))),
+          ab(float(1 / std::max(airlight[2], 0.05)))
+    {
+    }
+    float operator()(float r, float g, float b) const { return clamp01(std::min(r * ar, std::min(g * ag, b * ab))); }
+};
+
+// The depth planes of the dark plane `dark` over its extent `e`, kept.
+RenderImage keptDepthPlanes(const Plane& dark, const PixelRect& e, double erosionRadius, double blurRadius,
+                            const RenderSettings& settings)
+{
+    auto planes = std::make_shared<DepthPlanes>();
+    runInRenderContext(settings, [&](const ExecutionContext& context) {
+        *planes = depthPlanesOf(dark, e, erosionRadius, blurRadius, e, context);
+    });
+    return RenderImage(std::make_shared<KeptDepthMapsNode>(std::move(planes), e));
+}
+
+}  // namespace
+
 RenderImage normalizedDark(const RenderImage& image, const std::array<double, 3>& airlight)
 {
-    const float ar = float(1 / std::max(airlight[0], 0.05)), ag = float(1 / std::max(airlight[1], 0.05)),
-                ab = float(1 / std::max(airlight[2], 0.05));
-    return mapPixels(image, [ar, ag, ab](Rgba p) {
-        const float v = clamp01(std::min(p.r * ar, std::min(p.g * ag, p.b * ab)));
+    const NormalizedDark dark(airlight);
+    return mapPixels(image, [dark](Rgba p) {
+        const float v = dark(p.r, p.g, p.b);
         return Rgba{v, v, v, 1};
     });
 }
@@ -382,6 +411,39 @@ private:
     Transmission transmission_;
 };
 
+// The same over depth maps kept as planes, read where they lie: the four-component maps are not
+// written out band by band only to be read back for two of their components.
+class KeptPlanesTransmissionNode final : public PointNode {
+public:
+    KeptPlanesTransmissionNode(const RenderImage& image, std::shared_ptr<const DepthPlanes> planes,
+                               const Transmission& transmission)
+        : PointNode({image}, image.extent()), planes_(std::move(planes)), transmission_(transmission)
+    {
+    }
+
+    void run(std::span<const ConstBand> inputs, const Band& out) const override
+    {
+        const Transmission transmission = transmission_;  // a local copy: the output's stores cannot change it
+        const Plane& eroded = planes_->eroded;
+        const Plane& smoothed = planes_->smoothed;
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const float* src = inputs[0].row(y);
+            const float* dark = eroded.row(y) + (out.region.x - eroded.region().x);
+            const float* smooth = smoothed.row(y) + (out.region.x - smoothed.region().x);
+            float* dst = out.row(y);
+            forRow(out.region.width, [&](int i, auto kind) {
+                using T = decltype(kind);
+                storeColour(dst + 4 * i,
+                            transmission(loadColour<T>(src + 4 * i), loadValue<T>(dark + i), loadValue<T>(smooth + i)));
+            });
+        }
+    }
+
+private:
+    std::shared_ptr<const DepthPlanes> planes_;
+    Transmission transmission_;
+};
+
 }  // namespace
 
 RenderImage boundedTransmission(const RenderImage& image, const RenderImage& depth, const TransmissionParameters& parameters)
@@ -392,6 +454,9 @@ RenderImage boundedTransmission(const RenderImage& image, const RenderImage& dep
                                     float(parameters.positiveAuthority),
                                     float(parameters.negativeAuthority),
                                     float(parameters.edgeProtection)};
+    const auto* kept = dynamic_cast<const KeptDepthMapsNode*>(depth.node().get());
+    if (kept && depth.extent() == image.extent())
+        return RenderImage(std::make_shared<KeptPlanesTransmissionNode>(image, kept->planes(), transmission));
     return RenderImage(std::make_shared<TransmissionNode>(image, depth, transmission));
 }
 
@@ -425,11 +490,33 @@ RenderImage keptDepthMaps(const RenderImage& dark, double erosionRadius, double 
                 dst[x] = src[4 * x];
         }
     });
-    auto planes = std::make_shared<DepthPlanes>();
+    return keptDepthPlanes(red, e, erosionRadius, blurRadius, settings);
+}
+
+RenderImage keptDepthMapsOfImage(const RenderImage& image, const std::array<double, 3>& airlight, double erosionRadius,
+                                 double blurRadius, const RenderSettings& settings)
+{
+    const PixelRect& e = image.extent();
+    const std::optional<ConstBand> held = image.isNull() || e.isEmpty() || e.isInfinite()
+            || image.node()->kind() != RenderNode::Kind::point
+        ? std::nullopt
+        : static_cast<const PointNode*>(image.node().get())->storedPixels(e);
+    if (!held)
+        return keptDepthMaps(normalizedDark(image, airlight), erosionRadius, blurRadius, settings);
+    // Straight from the held pixels into the plane: no band of four components written for one.
+    const NormalizedDark dark(airlight);
+    Plane red(e);
     runInRenderContext(settings, [&](const ExecutionContext& context) {
-        *planes = depthPlanesOf(red, e, erosionRadius, blurRadius, e, context);
+        context.forEachBand(e, [&](const PixelRect& band) {
+            for (int y = band.y; y < band.maxY(); ++y) {
+                const float* src = held->pixel(e.x, y);
+                float* dst = red.row(y);
+                for (int x = 0; x < e.width; ++x, src += 4)
+                    dst[x] = dark(src[0], src[1], src[2]);
+            }
+        });
     });
-    return RenderImage(std::make_shared<KeptDepthMapsNode>(std::move(planes), e));
+    return keptDepthPlanes(red, e, erosionRadius, blurRadius, settings);
 }
 
 RenderImage bilinearlyPlaced(std::shared_ptr<const PixelBuffer> small, const AffineTransform& placement,

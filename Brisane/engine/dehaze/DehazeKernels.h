@@ -64,6 +64,11 @@ RenderImage depthMaps(const RenderImage& dark, double erosionRadius, double blur
 // point stage (a source). Its pixels are those of render(depthMaps(…)).
 RenderImage keptDepthMaps(const RenderImage& dark, double erosionRadius, double blurRadius, const RenderSettings& settings);
 
+// keptDepthMaps(normalizedDark(image, airlight), …), bit for bit: the dark channel of an image
+// held in memory is read from its pixels straight into its plane, the other band by band.
+RenderImage keptDepthMapsOfImage(const RenderImage& image, const std::array<double, 3>& airlight, double erosionRadius,
+                                 double blurRadius, const RenderSettings& settings);
+
 // `small` (rendered pixels) placed by `placement` over `extent` with bilinear interpolation and its
 // edge repeated: the pixels of transformed(imageFromBuffer(small).clampedToExtent(), placement)
 // cropped to `extent`, but computed where they are read, so nothing of the size of `extent` is
