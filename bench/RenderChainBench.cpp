@@ -325,14 +325,18 @@ void export24MPHeavy(benchmark::State& state)
 
 // An evidence miss: the airlight of the kept positive (the chain keeps the image it measures,
 // so the positive's own render is not part of the miss).
+// The image the dehaze keeps of a synthetic negative's positive under the default recipe.
+RenderImage keptDefaultPositive(int width, int height)
+{
+    CoreImageConversionEngine engine(true);
+    return DehazeEvaluator::keptImage(engine.pipelineImage(syntheticNegative(width, height), NegativeConversionRecipe(),
+                                                           fixedAnalysis(), {}, 1.0, std::nullopt));
+}
+
 void dehazeEvidence(benchmark::State& state)
 {
     const bool large = state.range(0) == 24;
-    const Image negative = large ? syntheticNegative(6000, 4000) : syntheticNegative(1732, 1155);
-    const NegativeAutoAnalysis analysis = fixedAnalysis();
-    CoreImageConversionEngine engine(true);
-    const RenderImage kept = DehazeEvaluator::keptImage(
-        engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt));
+    const RenderImage kept = large ? keptDefaultPositive(6000, 4000) : keptDefaultPositive(1732, 1155);
     const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(DehazeEvaluator::airlightEvidence(kept, 1.0));
@@ -344,11 +348,7 @@ BENCHMARK(dehazeEvidence)->Name("dehazeEvidence")->Arg(2)->Arg(24)->Unit(benchma
 // planes), as every change before the dehaze makes them again.
 void dehazeDepthMaps(benchmark::State& state)
 {
-    const Image negative = syntheticNegative(1732, 1155);
-    const NegativeAutoAnalysis analysis = fixedAnalysis();
-    CoreImageConversionEngine engine(true);
-    const RenderImage kept = DehazeEvaluator::keptImage(
-        engine.pipelineImage(negative, NegativeConversionRecipe(), analysis, {}, 1.0, std::nullopt));
+    const RenderImage kept = keptDefaultPositive(1732, 1155);
     const CpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(DehazeEvaluator::dehazeStage(kept, std::nullopt, {0.8, 0.75, 0.7}, 1.0));
