@@ -70,7 +70,7 @@ const Image& negativeOf(int megapixels)
     return megapixels == 2 ? small : large;
 }
 
-// The processor time all threads spent per iteration: on a loaded machine the steadier figure.
+// The process's peak resident memory so far, as the maxRssMB counter.
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};

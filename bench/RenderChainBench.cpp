@@ -100,8 +100,7 @@ NegativeAutoAnalysis fixedAnalysis()
     return analysis;
 }
 
-// The processor time all threads spent per iteration: on a loaded machine the wall time says
-// little, this says what an idle one would divide among its cores.
+// The process's peak resident memory so far, as the maxRssMB counter.
 void reportMemory(benchmark::State& state)
 {
     rusage usage{};

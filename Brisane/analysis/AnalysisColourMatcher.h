@@ -11,16 +11,16 @@
 
 namespace brisane {
 
-// Colour matching of the analysis rasters: straight (not premultiplied) colour of a source, in
-// its embedded profile or named space, into RGB encoded with the sRGB curve in a target space
-// (displayP3 or sRGB). Set up once per source and target; shared by the threads that match
-// bands of pixels. Every pixel is matched on its own, so the result does not depend on how
-// the pixels are split into bands.
 // The 16-bit code of a linear value encoded with the sRGB curve, rounded to nearest:
 // round(65535 · min(encode(v), 1)), 0 for v ≤ 0 (and for NaN); what the opaque rows of an sRGB
 // or Display P3 raster hold.
 std::uint16_t srgbCodeOfLinear(double v);
 
+// Colour matching of the analysis rasters: straight (not premultiplied) colour of a source, in
+// its embedded profile or named space, into RGB encoded with the sRGB curve in a target space
+// (displayP3 or sRGB). Set up once per source and target; shared by the threads that match
+// bands of pixels. Every pixel is matched on its own, so the result does not depend on how
+// the pixels are split into bands.
 class AnalysisColourMatcher {
 public:
     // Nothing when the source's profile cannot be used. `channels`: 1 gray or 3 RGB.

@@ -13,6 +13,7 @@
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AreaAveraging.h"
+#include "Brisane/analysis/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
@@ -30,15 +31,6 @@ RasterSize analysisRasterSize(int sourceWidth, int sourceHeight, double longEdge
 }
 
 namespace {
-
-// Runs `work` once for `flag`. Work done under a once (or a lock) that starts parallel loops is
-// isolated: while a thread waits for its loop it may otherwise pick up another task of the same
-// analysis, which then waits for this very once on the same thread and never returns.
-template<typename Work>
-void onceIsolated(std::once_flag& flag, Work&& work)
-{
-    std::call_once(flag, [&] { tbb::this_task_arena::isolate(work); });
-}
 
 // One row of the shrunk source (colour channels, then alpha when there is one, premultiplied)
 // as 16-bit premultiplied RGBA in the matcher's target space.

@@ -12,6 +12,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "Brisane/analysis/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
 
@@ -31,6 +32,7 @@ struct CascadeFaceRectangleDetector::State {
     // search takes one of its own from the idle ones, built from the parsed cascade as needed.
     std::once_flag loadOnce;
     bool loaded = false;
+    cv::Size window;  // the cascade's own window, once loaded
     cv::FileStorage storage;
     std::mutex idleMutex;
     std::vector<std::unique_ptr<cv::CascadeClassifier>> idle;
@@ -93,31 +95,29 @@ CascadeFaceRectangleDetector::~CascadeFaceRectangleDetector() = default;
 
 void CascadeFaceRectangleDetector::prepare() const
 {
-    // Isolated: a thread waiting here for another's reading must not pick up work that waits
-    // for this very once.
-    std::call_once(state_->loadOnce, [this] {
-        tbb::this_task_arena::isolate([this] {
-            std::error_code error;
-            if (std::filesystem::is_regular_file(cascadePath_, error)) {
-                try {
-                    // The file is parsed once; the searches' classifiers are built from the
-                    // parsed cascade, as many as can search at once built here.
-                    state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
-                    state_->loaded = state_->storage.isOpened();
-                    const int searchers = tbb::this_task_arena::max_concurrency();
-                    for (int i = 0; i < searchers && state_->loaded; ++i) {
-                        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
-                        state_->loaded = classifier != nullptr;
-                        if (classifier)
-                            state_->giveBack(std::move(classifier));
+    onceIsolated(state_->loadOnce, [this] {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(cascadePath_, error)) {
+            try {
+                // The file is parsed once; the searches' classifiers are built from the
+                // parsed cascade, as many as can search at once built here.
+                state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
+                state_->loaded = state_->storage.isOpened();
+                const int searchers = tbb::this_task_arena::max_concurrency();
+                for (int i = 0; i < searchers && state_->loaded; ++i) {
+                    std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
+                    state_->loaded = classifier != nullptr;
+                    if (classifier) {
+                        state_->window = classifier->getOriginalWindowSize();
+                        state_->giveBack(std::move(classifier));
                     }
-                } catch (const cv::Exception&) {
-                    state_->loaded = false;
                 }
+            } catch (const cv::Exception&) {
+                state_->loaded = false;
             }
-            if (!state_->loaded)
-                libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
-        });
+        }
+        if (!state_->loaded)
+            libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
     });
 }
 
@@ -174,13 +174,7 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
         else
             cv::rotate(gray, turned[static_cast<std::size_t>(index)], turns[index]);
     }
-    const cv::Size window = [&] {
-        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
-        const cv::Size size = classifier ? classifier->getOriginalWindowSize() : cv::Size();
-        if (classifier)
-            state_->giveBack(std::move(classifier));
-        return size;
-    }();
+    const cv::Size window = state_->window;
     std::array<std::vector<cv::Size>, turnCount> sizes;
     std::vector<std::pair<int, std::size_t>> searches;
     for (int index = 0; index < turnCount; ++index) {

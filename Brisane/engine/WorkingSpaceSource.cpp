@@ -20,6 +20,17 @@ namespace brisane {
 
 namespace {
 
+// (r, g, b) replaced by M · (r, g, b) for a row-major 3 × 3 matrix.
+inline void multiplyBy3x3(const float* m, float& r, float& g, float& b)
+{
+    const float x = m[0] * r + m[1] * g + m[2] * b;
+    const float y = m[3] * r + m[4] * g + m[5] * b;
+    const float z = m[6] * r + m[7] * g + m[8] * b;
+    r = x;
+    g = y;
+    b = z;
+}
+
 // Little CMS handles, closed when the last user lets go. A transform made with
 // cmsFLAGS_NOCACHE may be used from several threads at once.
 using Transform = std::shared_ptr<void>;
@@ -321,14 +332,8 @@ private:
     template <bool Matrix>
     static void storeWorkingPixel(float* dst, float r, float g, float b, float a, const float* m)
     {
-        if constexpr (Matrix) {
-            const float wr = m[0] * r + m[1] * g + m[2] * b;
-            const float wg = m[3] * r + m[4] * g + m[5] * b;
-            const float wb = m[6] * r + m[7] * g + m[8] * b;
-            r = wr;
-            g = wg;
-            b = wb;
-        }
+        if constexpr (Matrix)
+            multiplyBy3x3(m, r, g, b);
         dst[0] = r * a;
         dst[1] = g * a;
         dst[2] = b * a;
@@ -456,13 +461,7 @@ void writeEncodedRows(const PixelBuffer& pixels, const IccEncoding& encoding, cv
                 const float inverse = src[3] > 0 ? 1.0f / src[3] : 0.0f;
                 float r = src[0] * inverse, g = src[1] * inverse, b = src[2] * inverse;
                 if (encoding.fromWorking) {
-                    const std::array<float, 9>& m = *encoding.fromWorking;
-                    const float sr = m[0] * r + m[1] * g + m[2] * b;
-                    const float sg = m[3] * r + m[4] * g + m[5] * b;
-                    const float sb = m[6] * r + m[7] * g + m[8] * b;
-                    r = sr;
-                    g = sg;
-                    b = sb;
+                    multiplyBy3x3(encoding.fromWorking->data(), r, g, b);
                 } else {
                     r = g = b = luma(r, g, b);
                 }

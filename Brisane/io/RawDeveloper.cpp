@@ -107,6 +107,7 @@ cv::Mat developUnpacked(LibRaw& processor, RawDevelopmentScale scale, RawDemosai
     if (scale == RawDevelopmentScale::full && demosaicking == RawDemosaicking::parallelBands
         && isPlainBayerMosaic(processor))
         return developBayerMosaic(processor, frame ? frame->take() : cv::Mat());
+    frame.reset();  // LibRaw develops into its own memory
     if (processor.dcraw_process() != LIBRAW_SUCCESS || dataError || !processor.imgdata.image)
         return {};
     if (processor.imgdata.sizes.width <= 0 || processor.imgdata.sizes.height <= 0)

@@ -22,20 +22,22 @@ void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_e
 
 namespace brisane {
 
-bool SlicedJpegRawProcessor::statesSliceOfNoWidth()
+bool SlicedJpegRawProcessor::loadsWith(const char* decoderName)
 {
     libraw_decoder_info_t decoder{};
-    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
     return get_decoder_info(&decoder) == LIBRAW_SUCCESS && decoder.decoder_name != nullptr
-        && std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") == 0 && slice[0] != 0
-        && (slice[1] == 0 || slice[2] == 0);
+        && std::strcmp(decoder.decoder_name, decoderName) == 0;
+}
+
+bool SlicedJpegRawProcessor::statesSliceOfNoWidth()
+{
+    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
+    return loadsWith("lossless_jpeg_load_raw()") && slice[0] != 0 && (slice[1] == 0 || slice[2] == 0);
 }
 
 bool SlicedJpegRawProcessor::placeSlicesInRuns()
 {
-    libraw_decoder_info_t decoder{};
-    if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
-        || std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") != 0)
+    if (!loadsWith("lossless_jpeg_load_raw()"))
         return false;
     const auto& unpacker = libraw_internal_data.unpacker_data;
     const ushort* slice = unpacker.cr2_slice;
@@ -171,9 +173,7 @@ void SlicedJpegRawProcessor::loadWithLibRaw(jhead& header)
 
 bool SlicedJpegRawProcessor::refuseUnreadableScanHeader()
 {
-    libraw_decoder_info_t decoder{};
-    if (libRawLoading_ != nullptr || get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
-        || std::strcmp(decoder.decoder_name, "lossless_jpeg_load_raw()") != 0)
+    if (libRawLoading_ != nullptr || !loadsWith("lossless_jpeg_load_raw()"))
         return false;
     libRawLoading_ = load_raw;
     load_raw = static_cast<void (LibRaw::*)()>(&SlicedJpegRawProcessor::loadReadableLosslessJpeg);
@@ -192,9 +192,7 @@ void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
 
 bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()
 {
-    libraw_decoder_info_t decoder{};
-    if (get_decoder_info(&decoder) != LIBRAW_SUCCESS || decoder.decoder_name == nullptr
-        || std::strcmp(decoder.decoder_name, "packed_dng_load_raw()") != 0)
+    if (!loadsWith("packed_dng_load_raw()"))
         return false;
     const auto& unpacker = libraw_internal_data.unpacker_data;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;

@@ -47,6 +47,8 @@ public:
     bool refuseUnreadableScanHeader();
 
 private:
+    // Whether the unpacking LibRaw chose for this file is the one of that name.
+    bool loadsWith(const char* decoderName);
     void loadSlicedLosslessJpeg();
     bool decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
                     const std::function<void(int, const std::uint16_t*)>& place);

@@ -347,12 +347,22 @@ LzwTiffStrips writeLzwTiff(const Image& image, const std::vector<std::uint8_t>& 
     return writeLzwTiff(image, lzwTiffSamplesPerPixel(image, scheduling), iccProfile, metadata, file, scheduling);
 }
 
+namespace {
+
+// Whether a TIFF of `image` can hold `samplesPerPixel` samples: its own, or all but an alpha.
+bool isStorableSampleCount(const Image& image, int samplesPerPixel)
+{
+    return samplesPerPixel == image.channels() || (image.hasAlpha() && samplesPerPixel == image.channels() - 1);
+}
+
+}  // namespace
+
 LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::vector<std::uint8_t>& iccProfile,
                            const ExportMetadata& metadata, const fs::path& file, StripScheduling scheduling)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("nothing to write");
-    if (samplesPerPixel != image.channels() && !(image.hasAlpha() && samplesPerPixel == image.channels() - 1))
+    if (!isStorableSampleCount(image, samplesPerPixel))
         throw std::runtime_error("samples the image does not have");
     const cv::Mat& pixels = imagePixels(image);
     const Layout layout(image, samplesPerPixel);
@@ -379,8 +389,7 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
     try {
         if (image.isNull())
             return false;
-        const bool withoutAlpha = image.hasAlpha() && written.samplesPerPixel == image.channels() - 1;
-        if (written.samplesPerPixel != image.channels() && !withoutAlpha)
+        if (!isStorableSampleCount(image, written.samplesPerPixel))
             return false;
         const Layout layout(image, written.samplesPerPixel);
         if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)

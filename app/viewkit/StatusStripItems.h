@@ -21,7 +21,8 @@ struct StatusStripItem {
     SRGBColor tint;                  // the bar's colour
     std::optional<std::string> help;  // the card's tooltip
     // A part of the message (a frame's file name) that gives way first when the line is too
-    // long: it is shortened in its middle, so the words after it stay whole. Empty for none.
+    // long: it is shortened in its middle, so the words after it stay whole. Looked for after the
+    // message's first word (the stage word before the name). Empty for none.
     std::string shrinksFirst{};
 
     friend bool operator==(const StatusStripItem&, const StatusStripItem&) = default;

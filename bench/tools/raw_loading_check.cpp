@@ -38,6 +38,11 @@ Unpacking unpack(const char* path, bool ours)
     unpacking.result = processor->open_file(path);
     if (unpacking.result != LIBRAW_SUCCESS)
         return unpacking;
+    // LibRaw divides by a slice width of zero; the application refuses such a file first.
+    if (processor->statesSliceOfNoWidth()) {
+        unpacking.result = LIBRAW_DATA_ERROR;
+        return unpacking;
+    }
     if (ours)
         unpacking.takenOver = processor->placeSlicesInRuns() || processor->unpackPackedRowsInParallel();
     const auto start = std::chrono::steady_clock::now();

@@ -66,7 +66,8 @@ struct DngOptions {
     // XYZ (D65) → camera, row by row: by default XYZ → linear sRGB.
     std::array<float, 9> colorMatrix{3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
     // The visible frame within the photosites (top, left, bottom, right); all 0 writes none.
-    std::array<std::uint32_t, 4> activeArea{};    // Bits per photosite: below 16 the values are packed most significant bit first, each row
+    std::array<std::uint32_t, 4> activeArea{};
+    // Bits per photosite: below 16 the values are packed most significant bit first, each row
     // starting on a byte of its own.
     int bitsPerSample = 16;
 };

@@ -2,13 +2,12 @@
 
 #include <memory>
 
-#include "Brisane/engine/pipeline/PointRun.h"
-
 #include "Brisane/engine/pipeline/RenderImage.h"
 
 namespace brisane {
 
 class PixelMemory;
+class PointRun;
 
 // A colour function of linear RGB held as a lattice of `dimension` points per channel, for
 // colours inside the unit cube. The lattice is evenly spaced in a shaped value close to √x with

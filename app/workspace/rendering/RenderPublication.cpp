@@ -90,10 +90,8 @@ Task<void> WorkspaceModel::renderAndPublish(std::shared_ptr<RenderPassRun> run)
         markInteractionPreview(preview);
         // The full-resolution preview this proxy replaces is kept until the full pass.
         auto shown = state_->renderedPreviews.find(frame);
-        if (stillQueued && shown != state_->renderedPreviews.end() && !isInteractionPreview(shown->second)) {
-            const brisane::Image replaced = shown->second;
-            setFullPreviewsBehindProxies({{frame, replaced}});
-        }
+        if (stillQueued && shown != state_->renderedPreviews.end() && !isInteractionPreview(shown->second))
+            setFullPreviewsBehindProxies({{frame, shown->second}});
     }
     if (stillQueued)
         modifyRenderedPreviews([&](ImagesByFrame& previews) { previews[frame] = preview; });
