@@ -218,11 +218,9 @@ bool LosslessJpegParallelDecoding::decodes(const LosslessJpegScan& scan, int hei
             return false;
     }
     // No row after the first starts a restart segment (LibRaw's 32-bit test).
-    for (int row = 1; row < height; ++row) {
-        const auto pixels = static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(scan.width));
-        if (pixels % scan.restartInterval == 0)
+    for (int row = 1; row < height; ++row)
+        if (LosslessJpegRowDecoder::startsRestartSegment(scan, row))
             return false;
-    }
     return true;
 }
 

@@ -46,17 +46,15 @@ inline int LosslessJpegRowDecoder::nextDifference(JpegEntropyBits::Cursor& curso
     return difference;
 }
 
-// LibRaw's test, in its 32-bit arithmetic: the row's first pixel counted from the scan's start is
-// a multiple of the interval.
-bool LosslessJpegRowDecoder::startsRestartSegment() const
+bool LosslessJpegRowDecoder::startsRestartSegment(const LosslessJpegScan& scan, int row)
 {
-    const auto pixels = static_cast<std::int32_t>(static_cast<std::uint32_t>(row_) * static_cast<std::uint32_t>(scan_.width));
-    return pixels % scan_.restartInterval == 0;
+    const auto pixels = static_cast<std::int32_t>(static_cast<std::uint32_t>(row) * static_cast<std::uint32_t>(scan.width));
+    return pixels % scan.restartInterval == 0;
 }
 
 bool LosslessJpegRowDecoder::decodeRow(std::uint16_t* samples)
 {
-    if (startsRestartSegment()) {
+    if (startsRestartSegment(scan_, row_)) {
         // LibRaw looks for the marker two bytes before where its reading stopped: at least two of
         // the segment's bytes must lie behind it.
         if (row_ > 0 && (bits_.takenBits() < 16 || !bits_.moveToNextRestart()))

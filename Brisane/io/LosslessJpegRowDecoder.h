@@ -40,9 +40,12 @@ public:
     // data holds, a restart marker missing), or would read a code no table entry describes.
     bool decodeRow(std::uint16_t* samples);
 
+    // Whether `row` of `scan` starts a restart segment, by LibRaw's test in its 32-bit
+    // arithmetic: the row's first pixel counted from the scan's start is a multiple of the interval.
+    static bool startsRestartSegment(const LosslessJpegScan& scan, int row);
+
 private:
     int nextDifference(JpegEntropyBits::Cursor& cursor, const LosslessJpegDifferences& differences);
-    bool startsRestartSegment() const;
 
     LosslessJpegScan scan_;
     JpegEntropyBits bits_;

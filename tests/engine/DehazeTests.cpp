@@ -22,8 +22,10 @@
 #include "Brisane/engine/dehaze/DehazeInputMemo.h"
 #include "Brisane/engine/dehaze/DehazeKernels.h"
 #include "Brisane/engine/filters/AffineTransformStage.h"
+#include "Brisane/engine/filters/ExposureAdjust.h"
 #include "Brisane/engine/filters/MorphologyMinimum.h"
 #include "Brisane/engine/filters/PlaneMorphology.h"
+#include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/pipeline/PointStage.h"
 #include "Brisane/engine/pipeline/SourceImage.h"
 #include "Brisane/io/CancellationError.h"
@@ -722,6 +724,23 @@ TEST(DehazeApplication, TransmissionOverKeptPlanesIsTheTransmissionOverTheRender
             EXPECT_TRUE(test::sameBits(render(overPlanes, part, settings), render(overBuffer, part, settings)));
         }
     }
+}
+
+// The transmission over kept planes reads them by the pixel's place: no colour table or gathered
+// blend may take it for a function of each pixel's colour.
+TEST(DehazeApplication, TransmissionOverKeptPlanesIsNoRunOfColourStages)
+{
+    const RenderImage pattern = test::patternImage(64, 48);
+    const std::array<double, 3> airlight{0.9, 0.8, 0.7};
+    const RenderImage kept = keptDepthMaps(normalizedDark(pattern, airlight), 4, 3, RenderSettings{});
+    TransmissionParameters p;
+    p.airlight = airlight;
+    p.slider = 0.6;
+    p.transmissionFloor = 0.1;
+    p.positiveAuthority = 0.9;
+    const RenderImage overPlanes = boundedTransmission(pattern, kept, p);
+    EXPECT_FALSE(PointRun::between(pattern, overPlanes).has_value());
+    EXPECT_FALSE(PointRun::between(pattern, exposureAdjust(overPlanes, 0.5)).has_value());
 }
 
 DehazeEvidence hazyEvidence()

@@ -421,6 +421,8 @@ public:
     {
     }
 
+    bool readsByPlace() const override { return true; }
+
     void run(std::span<const ConstBand> inputs, const Band& out) const override
     {
         const Transmission transmission = transmission_;  // a local copy: the output's stores cannot change it

@@ -28,7 +28,7 @@ bool collectStages(const RenderNode* node, const RenderNode* input, std::vector<
     const auto* point = static_cast<const PointNode*>(node);
     if (std::find(order.begin(), order.end(), point) != order.end())
         return true;
-    if (point->sparseInput())
+    if (point->sparseInput() || point->readsByPlace())
         return false;
     for (const RenderImage& stageInput : node->inputs())
         if (!collectStages(stageInput.node().get(), input, order))

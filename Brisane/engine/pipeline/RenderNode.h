@@ -72,6 +72,9 @@ public:
     // costs nothing outside its mask. `run` then gets the sparse input's view over that part
     // only (an empty view when nothing is read) and must not read it elsewhere.
     virtual std::optional<std::size_t> sparseInput() const { return std::nullopt; }
+    // Whether the stage reads something it holds by the pixel's place (planes, boxes) besides
+    // its inputs' pixels there: its result is then no function of each pixel's colour alone.
+    virtual bool readsByPlace() const { return false; }
     // The part of `band` at which the sparse input is read, from the views of the other inputs
     // over `band` (the sparse input's own view is empty here).
     virtual PixelRect sparseInputRegion(std::span<const ConstBand> /*inputs*/, const PixelRect& band) const { return band; }

@@ -51,6 +51,8 @@ public:
     {
     }
 
+    bool readsByPlace() const override { return true; }
+
     void run(std::span<const ConstBand> inputs, const Band& out) const override
     {
         const PixelRect& region = out.region;
