@@ -57,12 +57,6 @@ public:
         fillByBytes(cursor);
     }
 
-    // The same for one bit at a time without a cursor of one's own.
-    std::uint64_t window() const { return cursor_.window; }
-    bool needsFill() const { return cursor_.needsFill(); }
-    void fill() { fill(cursor_); }
-    void skip(int count) { cursor_.skip(count); }
-
     // Whether more bits were taken from the current segment than it holds.
     bool overrun() const { return cursor_.held < 0; }
     // The bits taken from the current segment so far.

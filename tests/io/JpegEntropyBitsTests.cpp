@@ -26,10 +26,12 @@ JpegEntropyBits::Read readerOf(const std::vector<std::uint8_t>& bytes)
 // The next `count` bits (up to 32) as a number.
 unsigned takeBits(JpegEntropyBits& bits, int count)
 {
-    if (bits.needsFill())
-        bits.fill();
-    const auto value = static_cast<unsigned>(bits.window() >> (64 - count));
-    bits.skip(count);
+    JpegEntropyBits::Cursor cursor = bits.cursor();
+    if (cursor.needsFill())
+        bits.fill(cursor);
+    const auto value = static_cast<unsigned>(cursor.window >> (64 - count));
+    cursor.skip(count);
+    bits.keep(cursor);
     return value;
 }
 
