@@ -116,25 +116,22 @@ void useProgramTextSize(QFileDialog& dialog)
 // button's label) changes.
 void openLaidOutForItsTexts(QFileDialog& dialog)
 {
-    // The widths the column of buttons was last laid out for: stepping through a folder only
-    // lays the dialog out again when a label changed its button's width.
-    auto laidOutFor = std::make_shared<std::optional<std::vector<int>>>();
-    const auto layOut = [target = &dialog, laidOutFor] {
+    const auto layOut = [target = &dialog] {
         // The column of buttons is as wide as its widest button needs: Qt does not tell the
-        // dialog's layout when a button's label or icon grows.
-        const QList<QDialogButtonBox*> boxes = target->findChildren<QDialogButtonBox*>();
-        std::vector<int> widths;
-        for (QDialogButtonBox* buttons : boxes) {
+        // dialog's layout when a button's label or icon grows. Stepping through a folder only lays
+        // the dialog out again when a label changed that width.
+        bool changed = false;
+        for (QDialogButtonBox* buttons : target->findChildren<QDialogButtonBox*>()) {
             int widest = 0;
             for (QAbstractButton* button : buttons->buttons())
                 widest = std::max(widest, button->sizeHint().width());
-            widths.push_back(widest);
+            if (buttons->minimumWidth() != widest) {
+                buttons->setMinimumWidth(widest);
+                changed = true;
+            }
         }
-        if (*laidOutFor == widths)
+        if (!changed)
             return;
-        *laidOutFor = widths;
-        for (qsizetype i = 0; i < boxes.size(); ++i)
-            boxes[i]->setMinimumWidth(widths[std::size_t(i)]);
         if (QLayout* layout = target->layout()) {
             layout->invalidate();
             layout->activate();
