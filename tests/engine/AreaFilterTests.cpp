@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -9,6 +11,7 @@
 
 #include "EngineTestImages.h"
 #include "Brisane/engine/filters/AffineTransformStage.h"
+#include "Brisane/engine/filters/ColorMatrix.h"
 #include "Brisane/engine/filters/EdgePreserveUpsample.h"
 #include "Brisane/engine/filters/GaussianBlur.h"
 #include "Brisane/engine/filters/LanczosScale.h"
@@ -16,6 +19,7 @@
 #include "Brisane/engine/filters/Orientation.h"
 #include "Brisane/engine/filters/UnsharpMask.h"
 #include "Brisane/engine/pipeline/PointStage.h"
+#include "Brisane/io/CancellationError.h"
 
 namespace brisane {
 namespace {
@@ -387,6 +391,92 @@ TEST(LanczosScaleFilter, equalsATwoDimensionalSumWhateverTheBandsThreadsAndPart)
                       0)
                 << "row " << y;
     }
+}
+
+// Read only through point stages, the scaling is computed by the final pass a band at a time in
+// runs of rows, never materialised: its pixels, and those of the stages after it, are the very
+// bits of the scaling materialised on its own and the same stages run over that buffer, through
+// both the render and the band-by-band output, for any threads, bands and part.
+TEST(LanczosScaleFilter, computedBandByBandByTheFinalPassEqualsTheScalingMaterialised)
+{
+    using Stages = std::function<RenderImage(const RenderImage&)>;
+    const Stages none = [](const RenderImage& image) { return image; };
+    const Stages brightened = [](const RenderImage& image) {
+        return mapPixels(image, [](Rgba p) { return Rgba{p.r * 2, p.g + 0.25f, p.b, p.a}; });
+    };
+    const Stages blendedWithItsBrightening = [&brightened](const RenderImage& image) {
+        return combinePixels(image, brightened(image), image.extent(),
+                             [](Rgba a, Rgba b) { return Rgba{a.r * 0.25f + b.r, a.g - b.g, a.b * b.b, a.a}; });
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        double scale;
+        LanczosEdge edge;
+        Stages before, after;
+        RenderSettings settings;
+        bool part;           // a part of the scaled image, starting and ending inside runs of rows
+        bool holdsNoBuffer;  // no engine buffer at all: the input streamed too
+    };
+    const Stages opaqueCrop = [](const RenderImage& image) {
+        const PixelRect target{0, 0, 30, 150};
+        ColorMatrix opaque;
+        opaque.alpha = {0, 0, 0, 0};
+        opaque.bias = {0, 0, 0, 1};
+        return colorMatrix(image.cropped(target), opaque).cropped(target);
+    };
+    const Stages blurred = [](const RenderImage& image) { return gaussianBlur(image, 1.5); };
+    const Case cases[] = {
+        {"halved, then a point stage", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, brightened, {}, false, true},
+        {"halved as an export: cropped and made opaque", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, opaqueCrop,
+         {}, false, true},
+        {"to 0.85, one thread, one-row bands", 70, 260, 0.85, LanczosEdge::clampToExtent, none, brightened, {1, 1}, false,
+         true},
+        {"to a third, bands of 5", 40, 420, 1.0 / 3, LanczosEdge::transparent, brightened, brightened, {3, 5}, false, true},
+        {"enlarged", 23, 90, 1.7, LanczosEdge::clampToExtent, none, brightened, {}, false, true},
+        {"a part", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, brightened, {4, 3}, true, true},
+        {"read twice in each band", 61, 300, 0.5, LanczosEdge::transparent, none, blendedWithItsBrightening, {}, false,
+         true},
+        {"its input blurred, kept until the final pass", 61, 300, 0.7, LanczosEdge::clampToExtent, blurred, brightened,
+         {2, 4}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderImage input = c.before(test::patternImage(c.width, c.height));
+        const RenderImage scaled = lanczosScale(input, c.scale, c.edge);
+        PixelRect region = c.after(lanczosScale(test::patternImage(c.width, c.height), c.scale)).extent();
+        if (c.part)
+            region = {region.x + 3, region.y + 70, region.width - 5, region.height - 100};
+        const auto materialised = std::make_shared<PixelBuffer>(render(scaled, lanczosScale(input, c.scale).extent().unionWith(region)));
+        const PixelBuffer expected = render(c.after(imageFromBuffer(materialised)), region, {1, 0});
+
+        const RenderImage streamed = c.after(scaled);
+        EXPECT_TRUE(test::sameBits(render(streamed, region, c.settings), expected));
+        const std::int64_t heldBefore = PixelBuffer::bytesInUse();
+        PixelBuffer::resetPeakBytes();
+        PixelBuffer bands(region);
+        const std::int64_t heldWithOutput = PixelBuffer::bytesInUse();
+        renderBands(streamed, region, c.settings, [&bands](const ConstBand& band) {
+            for (int y = band.region.y; y < band.region.maxY(); ++y)
+                std::memcpy(bands.pixel(band.region.x, y), band.row(y), sizeof(float) * 4 * std::size_t(band.region.width));
+        });
+        EXPECT_TRUE(test::sameBits(bands, expected));
+        if (c.holdsNoBuffer) {
+            EXPECT_EQ(PixelBuffer::peakBytes(), heldWithOutput);
+        }
+        EXPECT_GE(heldWithOutput, heldBefore);
+    }
+
+    // Cancelled while the final pass computes the scaling: it stops with CancellationError.
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> pixels{0};
+    const RenderImage counted = mapPixels(test::patternImage(61, 300), [&](Rgba p) {
+        if (++pixels == 2000)
+            cancelled = true;
+        return p;
+    });
+    const RenderImage scaled = brightened(lanczosScale(counted, 0.5, LanczosEdge::clampToExtent));
+    EXPECT_THROW(render(scaled, PixelRect{0, 0, 31, 150}, {2, 1, &cancelled}), CancellationError);
 }
 
 TEST(AffineTransformFilter, translatesRotatesAndInterpolates)

@@ -55,80 +55,44 @@ public:
         return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
 
-    // The input is read row by row, in rising order within each chunk of output rows.
+    // The input is read row by row, in rising order within each run of output rows.
     bool streamsInput(std::size_t) const override { return true; }
 
-    // Each chunk of output rows slides a window of resampled input rows down its taps: every
-    // input row the chunk needs is resampled to the output columns once, into a ring of as many
+    // Each run of output rows slides a window of resampled input rows down its taps: every
+    // input row the run needs is resampled to the output columns once, into a ring of as many
     // rows as the longest column of taps, and each output row sums its rows of the ring. The
     // sums are the same, in the same order, as resampling every input row first; but no copy of
     // the whole image at its new width exists (a 24-megapixel frame written at 3000 pixels wide
     // held 192 MB of them, zero-filled by one thread and faulted in 47 000 small pages: most of
-    // the 1.5 s of its render). Chunks of at least `chunkRows` rows keep the input rows resampled
-    // twice, at the chunk boundaries, to a few per cent.
-    // An input handed over without pixels is computed a few rows at a time as the chunk reaches
+    // the 1.5 s of its render). Runs of at least `runRows` rows keep the input rows resampled
+    // twice, at the run boundaries, to a few per cent.
+    // An input handed over without pixels is computed a few rows at a time as the run reaches
     // them (InputRows), so no full-size copy of the input exists either: the 24-megapixel export
     // at 3000 pixels held its 384 MB clamped to the extent before. With the edge clamped, an
     // input row outside the extent is its nearest edge row, and each row is widened by its edge
     // pixels (the values the clamped input held there).
+    int rowRunRows() const override { return runRows; }
+
+    std::unique_ptr<RowRuns> rowRuns(std::span<const ConstBand> inputs, const PixelRect& region,
+                                     const ExecutionContext& context) const override
+    {
+        return std::make_unique<Runs>(*this, inputs[0], region, context);
+    }
+
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
-        if (clampTo_ && clampTo_->isEmpty()) {
-            out.fill(0);
-            return;
-        }
-        const ConstBand& in = inputs[0];
-        std::vector<Taps> columns, rows;
-        for (int x = out.region.x; x < out.region.maxX(); ++x)
-            columns.push_back(taps(x));
-        std::size_t window = 1;
-        for (int y = out.region.y; y < out.region.maxY(); ++y)
-            window = std::max(window, rows.emplace_back(taps(y)).weights.size());
-        const std::size_t rowFloats = std::size_t(out.region.width) * 4;
-        const PixelRect tapped = tapRegion(out.region);
-
-        context.forEachBand(out.region, chunkRows, [&](const PixelRect& chunk) {
-            std::vector<float> ring(window * rowFloats);
-            const auto ringRow = [&](int inputRow) {
-                const auto slot = std::size_t(((inputRow % int(window)) + int(window)) % int(window));
-                return ring.data() + slot * rowFloats;
-            };
-            InputRows source(in, context);
-            std::vector<float> widened(clampTo_ ? std::size_t(tapped.width) * 4 : 0);
-            // Input row `r` over the columns the taps reach, edge pixels repeated when clamped.
-            const auto tappedRow = [&](int r) -> ConstBand {
-                if (!clampTo_)
-                    return {PixelRect{tapped.x, r, tapped.width, 1}, source.row(r) + 4 * std::size_t(tapped.x - in.region.x), 0};
-                const float* src = source.row(clampY(r));
-                for (int x = tapped.x; x < tapped.maxX(); ++x)
-                    std::memcpy(widened.data() + 4 * std::size_t(x - tapped.x), src + 4 * std::size_t(clampX(x) - in.region.x),
-                                4 * sizeof(float));
-                return {PixelRect{tapped.x, r, tapped.width, 1}, widened.data(), 0};
-            };
-            int nextRow = std::numeric_limits<int>::min();  // the first input row not yet in the ring
-            for (int y = chunk.y; y < chunk.maxY(); ++y) {
-                const Taps& t = rows[std::size_t(y - out.region.y)];
-                const int end = t.first + int(t.weights.size());
-                for (int r = std::max(nextRow, t.first); r < end; ++r)
-                    resampleRow(tappedRow(r), r, columns, ringRow(r));
-                nextRow = std::max(nextRow, end);
-                float* dst = out.row(y);
-                std::memset(dst, 0, rowFloats * sizeof(float));
-                for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                    const float w = t.weights[k];
-                    const float* src = ringRow(t.first + int(k));
-                    for (std::size_t j = 0; j < rowFloats; ++j)
-                        dst[j] += w * src[j];
-                }
-            }
-        });
+        renderInRuns(inputs, out, context);
     }
 
 private:
-    static constexpr int chunkRows = 64;
+    static constexpr int runRows = 64;
 
-    // The rows of the input in the order a chunk reads them (rising): from its view when it
-    // has pixels, else computed in small batches through the context.
+    // The rows of the input in the order a run reads them (rising): from its view when it
+    // has pixels, else computed in batches of a quarter of a band through the context. Every
+    // thread running a run holds a batch, and the scratch bands its computation takes are of
+    // the batch's size: with whole bands, a downscaled export's runs held more memory than a
+    // full-size export's bands (quessel_convert, scan JPEG at 0.95: 139 against 136 MB
+    // resident; 133 MB with batches of a quarter band, and no slower).
     class InputRows {
     public:
         InputRows(const ConstBand& in, const ExecutionContext& context) : in_(in), context_(context) {}
@@ -139,7 +103,7 @@ private:
                 return in_.row(y);
             if (y < first_ || y >= first_ + count_) {
                 first_ = y;
-                count_ = std::min(std::max(context_.bandRows(in_.region.width), 8), in_.region.maxY() - y);
+                count_ = std::min(std::max(context_.bandRows(in_.region.width) / 4, 1), in_.region.maxY() - y);
                 const std::ptrdiff_t stride = std::ptrdiff_t(in_.region.width) * 4;
                 batch_.resize(std::size_t(count_) * std::size_t(stride));
                 context_.computeInput(0, Band{PixelRect{in_.region.x, y, in_.region.width, count_}, batch_.data(), stride});
@@ -153,6 +117,91 @@ private:
         std::vector<float> batch_;
         int first_ = 0;
         int count_ = 0;
+    };
+
+    // The taps of every output column and row of a region, and the ring's height.
+    struct Runs final : RowRuns {
+        Runs(const LanczosScaleNode& node, const ConstBand& in, const PixelRect& region, const ExecutionContext& context)
+            : node_(node), in_(in), region_(region), context_(context), tapped_(node.tapRegion(region))
+        {
+            for (int x = region.x; x < region.maxX(); ++x)
+                columns_.push_back(node.taps(x));
+            for (int y = region.y; y < region.maxY(); ++y)
+                window_ = std::max(window_, rows_.emplace_back(node.taps(y)).weights.size());
+        }
+
+        std::unique_ptr<RowRun> start() const override { return std::make_unique<Run>(*this); }
+
+        const LanczosScaleNode& node_;
+        const ConstBand& in_;
+        PixelRect region_;
+        const ExecutionContext& context_;
+        PixelRect tapped_;  // the input pixels the taps of the region reach, before any clamping
+        std::vector<Taps> columns_, rows_;
+        std::size_t window_ = 1;
+    };
+
+    // One run: the ring of resampled input rows, and where it stands.
+    class Run final : public RowRun {
+    public:
+        explicit Run(const Runs& runs)
+            : runs_(runs), rowFloats_(std::size_t(runs.region_.width) * 4), ring_(runs.window_ * rowFloats_),
+              source_(runs.in_, runs.context_), widened_(runs.node_.clampTo_ ? std::size_t(runs.tapped_.width) * 4 : 0)
+        {
+        }
+
+        void next(const Band& out) override
+        {
+            const LanczosScaleNode& node = runs_.node_;
+            if (node.clampTo_ && node.clampTo_->isEmpty()) {
+                out.fill(0);
+                return;
+            }
+            for (int y = out.region.y; y < out.region.maxY(); ++y) {
+                const Taps& t = runs_.rows_[std::size_t(y - runs_.region_.y)];
+                const int end = t.first + int(t.weights.size());
+                for (int r = std::max(nextRow_, t.first); r < end; ++r)
+                    resampleRow(tappedRow(r), r, runs_.columns_, ringRow(r));
+                nextRow_ = std::max(nextRow_, end);
+                float* dst = out.row(y);
+                std::memset(dst, 0, rowFloats_ * sizeof(float));
+                for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                    const float w = t.weights[k];
+                    const float* src = ringRow(t.first + int(k));
+                    for (std::size_t j = 0; j < rowFloats_; ++j)
+                        dst[j] += w * src[j];
+                }
+            }
+        }
+
+    private:
+        float* ringRow(int inputRow)
+        {
+            const int window = int(runs_.window_);
+            return ring_.data() + std::size_t(((inputRow % window) + window) % window) * rowFloats_;
+        }
+
+        // Input row `r` over the columns the taps reach, edge pixels repeated when clamped.
+        ConstBand tappedRow(int r)
+        {
+            const LanczosScaleNode& node = runs_.node_;
+            const PixelRect& tapped = runs_.tapped_;
+            const ConstBand& in = runs_.in_;
+            if (!node.clampTo_)
+                return {PixelRect{tapped.x, r, tapped.width, 1}, source_.row(r) + 4 * std::size_t(tapped.x - in.region.x), 0};
+            const float* src = source_.row(node.clampY(r));
+            for (int x = tapped.x; x < tapped.maxX(); ++x)
+                std::memcpy(widened_.data() + 4 * std::size_t(x - tapped.x), src + 4 * std::size_t(node.clampX(x) - in.region.x),
+                            4 * sizeof(float));
+            return {PixelRect{tapped.x, r, tapped.width, 1}, widened_.data(), 0};
+        }
+
+        const Runs& runs_;
+        std::size_t rowFloats_;
+        std::vector<float> ring_;
+        InputRows source_;
+        std::vector<float> widened_;
+        int nextRow_ = std::numeric_limits<int>::min();  // the first input row not yet in the ring
     };
 
     int clampX(int x) const { return std::clamp(x, clampTo_->x, clampTo_->maxX() - 1); }

@@ -103,7 +103,9 @@ private:
     Compute compute_;
 };
 
-// Band-sized scratch memory of one thread, handed out and taken back per band.
+// Band-sized scratch memory of one thread, handed out and taken back per band. A band that
+// computes a streamed input on its way (AreaNode::streamsInput) takes the input's blocks above
+// its own and gives back only those (`mark`, `releaseTo`).
 class ScratchPool {
 public:
     float* take(std::size_t floats)
@@ -118,6 +120,8 @@ public:
         return block.data.get();
     }
     void releaseAll() { used_ = 0; }
+    std::size_t mark() const { return used_; }
+    void releaseTo(std::size_t mark) { used_ = mark; }
 
     // A row of at least `floats` zeros, kept for the pool's life; never written (views of it
     // are read-only). A longer row is added beside the shorter ones, so earlier views stay valid.
@@ -189,28 +193,43 @@ private:
                 roi_[k] = roi_[k].unionWith(wanted);
             }
         }
-        // Which materialised stages each step reads (through point stages), so that a buffer is
+        // Which area stages each one reads (through point stages). A stage that can compute its
+        // output in runs of row bands and that no other area stage reads is computed by the final
+        // pass band by band instead of materialised; every other one is a step, its buffer
         // released as soon as the last step reading it is done.
-        std::vector<std::size_t> steps;
+        std::vector<std::size_t> areas;
         for (std::size_t n = 0; n < nodes_.size(); ++n)
             if (nodes_[n]->kind() == RenderNode::Kind::area && !roi_[n].isEmpty())
-                steps.push_back(n);
-        std::vector<std::vector<std::size_t>> reads(steps.size());
-        std::vector<int> readers(nodes_.size(), 0);
-        for (std::size_t s = 0; s < steps.size(); ++s) {
+                areas.push_back(n);
+        streamed_.assign(nodes_.size(), false);
+        std::vector<std::vector<std::size_t>> reads(areas.size());
+        std::vector<bool> readByAnArea(nodes_.size(), false);
+        for (std::size_t s = 0; s < areas.size(); ++s) {
             std::unordered_map<const RenderNode*, bool> seen;
-            for (const RenderImage& input : nodes_[steps[s]]->inputs())
+            for (const RenderImage& input : nodes_[areas[s]]->inputs())
                 collectAreaReads(input.node().get(), seen, reads[s]);
             for (std::size_t a : reads[s])
-                ++readers[a];
+                readByAnArea[a] = true;
         }
+        for (std::size_t n : areas)
+            streamed_[n] = nodes_[n] != root && !readByAnArea[n] && static_cast<const AreaNode*>(nodes_[n])->rowRunRows() > 0;
+        std::vector<int> readers(nodes_.size(), 0);
+        for (std::size_t s = 0; s < areas.size(); ++s)
+            if (!streamed_[areas[s]])
+                for (std::size_t a : reads[s])
+                    ++readers[a];
         materialised_.resize(nodes_.size());
-        for (std::size_t s = 0; s < steps.size(); ++s) {
-            materialise(steps[s]);
+        for (std::size_t s = 0; s < areas.size(); ++s) {
+            if (streamed_[areas[s]])
+                continue;
+            materialise(areas[s]);
             for (std::size_t a : reads[s])
                 if (--readers[a] == 0 && !finalReads(root, a))
                     materialised_[a] = PixelBuffer();
         }
+        for (std::size_t n : areas)
+            if (streamed_[n])
+                prepareStreamed(n);
     }
 
     void collectAreaReads(const RenderNode* node, std::unordered_map<const RenderNode*, bool>& seen,
@@ -219,7 +238,8 @@ private:
         if (seen[node])
             return;
         seen[node] = true;
-        if (node->kind() == RenderNode::Kind::area) {
+        // A stage the final pass computes band by band reads its inputs during that pass.
+        if (node->kind() == RenderNode::Kind::area && !streamed_[index_.at(node)]) {
             found.push_back(index_.at(node));
             return;
         }
@@ -227,7 +247,8 @@ private:
             collectAreaReads(input.node().get(), seen, found);
     }
 
-    // Whether the final pass from `root` reads the materialised stage `area`.
+    // Whether the final pass from `root` reads the materialised stage `area` (directly, through
+    // point stages or through a stage it computes band by band).
     bool finalReads(const RenderNode* root, std::size_t area)
     {
         if (!finalReads_) {
@@ -256,67 +277,121 @@ private:
         buffer.band().clearOutside(inner);
         if (!inner.isEmpty()) {
             std::vector<PixelBuffer> temporaries;
-            std::vector<ConstBand> views;
-            bool streamed = false;
-            temporaries.reserve(node->inputs().size());
-            for (std::size_t i = 0; i < node->inputs().size(); ++i) {
-                const RenderNode* input = node->inputs()[i].node().get();
-                PixelRect wanted = node->inputRegion(i, inner);
-                if (wanted.isEmpty()) {
-                    views.push_back(ConstBand{});
-                } else if (input->kind() == RenderNode::Kind::point && node->passesInputThrough(i)
-                           && inner.contains(wanted)) {
-                    // Computed in place: no full-size temporary and no copy of it (a clamp to
-                    // the extent before a blur of a 24-megapixel chain held both, 384 MB each;
-                    // bench/EnginePipelineBench FeatherBlurRadius150: peak pixel memory 1330 →
-                    // 1152 MB, 331 → 227 ms per frame on 8 cores at a load of 3).
-                    const Band place = buffer.band().subBand(wanted);
-                    fusedPass(input, place);
-                    views.push_back(place);
-                } else if (input->kind() == RenderNode::Kind::area) {
-                    views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
-                } else if (auto stored = static_cast<const PointNode*>(input)->storedPixels(wanted)) {
-                    views.push_back(*stored);  // a buffer read where it lies, not copied
-                } else if (node->streamsInput(i)) {
-                    views.push_back(ConstBand{wanted, nullptr, 0});  // computed when the stage asks
-                    streamed = true;
-                } else {
-                    temporaries.emplace_back(wanted, PixelBuffer::Uninitialised{});
-                    fusedPass(input, temporaries.back().band());
-                    views.push_back(temporaries.back().constBand());
-                }
-            }
-            if (streamed)
-                renderStreaming(node, buffer.band().subBand(inner), views);
-            else
+            const Band place = buffer.band();
+            const std::vector<ConstBand> views = inputViews(node, inner, temporaries, &place);
+            if (std::any_of(views.begin(), views.end(), isStreamed)) {
+                StreamedInputs streamedInputs(*this, node, views);
+                node->render(views, buffer.band().subBand(inner), streamedInputs.context);
+            } else {
                 node->render(views, buffer.band().subBand(inner), executor_);
+            }
             executor_.checkCancelled();
         }
         materialised_[n] = std::move(buffer);
     }
 
-    // Renders `node`, computing its streamed inputs (views without pixels) only where and when
-    // it asks for them, a few rows at a time on the asking thread.
-    void renderStreaming(const AreaNode* node, const Band& out, const std::vector<ConstBand>& views)
+    // The views of its inputs `node` reads to compute `inner` (inside its extent); `temporaries`
+    // keeps what is computed for them. `place`: the stage's own buffer, where an input it passes
+    // through is computed in place (none for a stage the final pass computes band by band).
+    std::vector<ConstBand> inputViews(const AreaNode* node, const PixelRect& inner, std::vector<PixelBuffer>& temporaries,
+                                      const Band* place)
     {
-        std::vector<std::unordered_map<const RenderNode*, int>> uses(node->inputs().size());
-        for (std::size_t i = 0; i < views.size(); ++i)
-            if (!views[i].data && !views[i].region.isEmpty())
-                countUses(node->inputs()[i].node().get(), uses[i]);
-        const StreamingContext context(executor_, [&](std::size_t index, const Band& into) {
-            const RenderNode* input = node->inputs().at(index).node().get();
-            if (views[index].data || !views[index].region.contains(into.region))
-                throw std::logic_error("computeInput: not a streamed input, or outside what the stage asked for");
-            const int rows = executor_.bandRows(into.region.width);
-            for (int y = into.region.y; y < into.region.maxY(); y += rows) {
-                executor_.checkCancelled();
-                const PixelRect band{into.region.x, y, into.region.width, std::min(rows, into.region.maxY() - y)};
-                BandState state{&pools_.local(), {}, &uses[index]};
-                evaluate(input, band, state, into.subBand(band));
-                state.pool->releaseAll();
+        std::vector<ConstBand> views;
+        temporaries.reserve(node->inputs().size());
+        for (std::size_t i = 0; i < node->inputs().size(); ++i) {
+            const RenderNode* input = node->inputs()[i].node().get();
+            PixelRect wanted = node->inputRegion(i, inner);
+            if (wanted.isEmpty()) {
+                views.push_back(ConstBand{});
+            } else if (place && input->kind() == RenderNode::Kind::point && node->passesInputThrough(i)
+                       && inner.contains(wanted)) {
+                // Computed in place: no full-size temporary and no copy of it (a clamp to
+                // the extent before a blur of a 24-megapixel chain held both, 384 MB each;
+                // bench/EnginePipelineBench FeatherBlurRadius150: peak pixel memory 1330 →
+                // 1152 MB, 331 → 227 ms per frame on 8 cores at a load of 3).
+                const Band part = place->subBand(wanted);
+                fusedPass(input, part);
+                views.push_back(part);
+            } else if (input->kind() == RenderNode::Kind::area) {
+                views.push_back(materialised_[index_.at(input)].constBand().subBand(wanted));
+            } else if (auto stored = static_cast<const PointNode*>(input)->storedPixels(wanted)) {
+                views.push_back(*stored);  // a buffer read where it lies, not copied
+            } else if (node->streamsInput(i)) {
+                views.push_back(ConstBand{wanted, nullptr, 0});  // computed when the stage asks
+            } else {
+                temporaries.emplace_back(wanted, PixelBuffer::Uninitialised{});
+                fusedPass(input, temporaries.back().band());
+                views.push_back(temporaries.back().constBand());
             }
-        });
-        node->render(views, out, context);
+        }
+        return views;
+    }
+
+    static bool isStreamed(const ConstBand& view) { return !view.data && !view.region.isEmpty(); }
+
+    // The context through which a stage computes its streamed inputs (views without pixels)
+    // only where and when it asks for them, a few rows at a time on the asking thread.
+    struct StreamedInputs {
+        StreamedInputs(Evaluation& evaluation, const AreaNode* node, const std::vector<ConstBand>& views)
+            : uses(node->inputs().size()),
+              context(evaluation.executor_, [&evaluation, node, &views, this](std::size_t index, const Band& into) {
+                  evaluation.computeStreamedInput(node->inputs().at(index).node().get(), views.at(index), uses[index], into);
+              })
+        {
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (isStreamed(views[i]))
+                    evaluation.countUses(node->inputs()[i].node().get(), uses[i]);
+        }
+        StreamedInputs(const StreamedInputs&) = delete;
+        StreamedInputs& operator=(const StreamedInputs&) = delete;
+
+        std::vector<std::unordered_map<const RenderNode*, int>> uses;
+        StreamingContext context;
+    };
+
+    // `into.region` of a streamed input (its view `view`), band by band on the calling thread;
+    // the scratch blocks it takes go back before it returns, those of the asking band stay.
+    void computeStreamedInput(const RenderNode* input, const ConstBand& view,
+                              const std::unordered_map<const RenderNode*, int>& uses, const Band& into)
+    {
+        if (!isStreamed(view) || !view.region.contains(into.region))
+            throw std::logic_error("computeInput: not a streamed input, or outside what the stage asked for");
+        const int rows = executor_.bandRows(into.region.width);
+        ScratchPool& pool = pools_.local();
+        for (int y = into.region.y; y < into.region.maxY(); y += rows) {
+            executor_.checkCancelled();
+            const PixelRect band{into.region.x, y, into.region.width, std::min(rows, into.region.maxY() - y)};
+            const std::size_t mark = pool.mark();
+            BandState state{&pool, {}, &uses};
+            evaluate(input, band, state, into.subBand(band));
+            pool.releaseTo(mark);
+        }
+    }
+
+    // An area stage the final pass computes band by band (AreaNode::rowRunRows): its inputs as
+    // `render` would get them, and its runs prepared over what the pass reads of it.
+    struct StreamedStage {
+        const AreaNode* node = nullptr;
+        PixelRect region;  // the part of each band of the pass computed: what the pass reads of it
+        PixelRect inner;   // that part inside its extent
+        std::vector<PixelBuffer> temporaries;
+        std::vector<ConstBand> views;
+        std::unique_ptr<StreamedInputs> inputs;
+        std::unique_ptr<RowRuns> runs;
+    };
+
+    void prepareStreamed(std::size_t n)
+    {
+        auto stage = std::make_unique<StreamedStage>();
+        stage->node = static_cast<const AreaNode*>(nodes_[n]);
+        stage->region = roi_[n];
+        stage->inner = roi_[n].intersection(stage->node->extent());
+        if (!stage->inner.isEmpty()) {
+            stage->views = inputViews(stage->node, stage->inner, stage->temporaries, nullptr);
+            stage->inputs = std::make_unique<StreamedInputs>(*this, stage->node, stage->views);
+            stage->runs = stage->node->rowRuns(stage->views, stage->inner, stage->inputs->context);
+        }
+        streamedStages_.push_back(std::move(stage));
     }
 
     struct Produced {
@@ -327,10 +402,19 @@ private:
         bool overwritten = false;  // a consumer wrote over it in place: never handed out again
     };
 
+    // A run of a stage the final pass computes band by band, on the thread running its bands.
+    struct ActiveRun {
+        const StreamedStage* stage;
+        std::unique_ptr<RowRun> run;
+    };
+
     struct BandState {
         ScratchPool* pool;
         std::vector<Produced> produced;
         const std::unordered_map<const RenderNode*, int>* uses;
+        // In a final pass that computes stages band by band: the pass's band and their runs.
+        PixelRect passBand = {};
+        std::vector<ActiveRun>* runs = nullptr;
     };
 
     // Evaluates the point stages above `root` (down to sources and materialised area stages)
@@ -346,25 +430,83 @@ private:
             });
             return;
         }
-        std::unordered_map<const RenderNode*, int> uses;
-        countUses(root, uses);
-        executor_.forEachBand(out.region, [&](const PixelRect& band) {
-            BandState state{&pools_.local(), {}, &uses};
-            evaluate(root, band, state, out.subBand(band));
-            state.pool->releaseAll();
-        });
+        forEachPassBand(root, out.region,
+                        [&](const PixelRect& band, BandState& state) { evaluate(root, band, state, out.subBand(band)); });
     }
 
     // The same, handing each band's pixels to `consume` while they are still in the cache.
     void fusedPass(const RenderNode* root, const PixelRect& region, const BandConsumer& consume)
     {
+        forEachPassBand(root, region, [&](const PixelRect& band, BandState& state) { consume(evaluate(root, band, state)); });
+    }
+
+    // Runs `step` for every band of `region` of the pass from `root`, in parallel, each band with
+    // its own state. When the pass reads stages it computes band by band, the bands come in runs
+    // of at least their `rowRunRows()` rows, each run's bands upwards one after another on one
+    // thread, each stage's run carried from band to band. Those bands are a quarter of the usual
+    // height: every thread holds such a stage's band beside its run's own rows (quessel_convert,
+    // scan JPEG written at 0.99 of its size: 140 MB resident with whole bands, 137 MB with quarter
+    // bands, as much as at full size; no slower).
+    void forEachPassBand(const RenderNode* root, const PixelRect& region,
+                         const std::function<void(const PixelRect&, BandState&)>& step)
+    {
         std::unordered_map<const RenderNode*, int> uses;
         countUses(root, uses);
-        executor_.forEachBand(region, [&](const PixelRect& band) {
-            BandState state{&pools_.local(), {}, &uses};
-            consume(evaluate(root, band, state));
-            state.pool->releaseAll();
+        std::vector<const StreamedStage*> stages;
+        int runRows = 1;
+        for (const std::unique_ptr<StreamedStage>& stage : streamedStages_)
+            if (uses.count(stage->node)) {
+                stages.push_back(stage.get());
+                runRows = std::max(runRows, stage->node->rowRunRows());
+            }
+        if (stages.empty()) {
+            executor_.forEachBand(region, [&](const PixelRect& band) {
+                BandState state{&pools_.local(), {}, &uses};
+                step(band, state);
+                state.pool->releaseAll();
+            });
+            return;
+        }
+        const int bandRows = std::max(executor_.bandRows(region.width) / 4, 1);
+        executor_.forEachBand(region, runRows, [&](const PixelRect& rows) {
+            std::vector<ActiveRun> runs;
+            for (const StreamedStage* stage : stages)
+                runs.push_back({stage, stage->runs ? stage->runs->start() : nullptr});
+            for (int y = rows.y; y < rows.maxY(); y += bandRows) {
+                executor_.checkCancelled();
+                const PixelRect band{rows.x, y, rows.width, std::min(bandRows, rows.maxY() - y)};
+                BandState state{&pools_.local(), {}, &uses, band, &runs};
+                step(band, state);
+                state.pool->releaseAll();
+            }
         });
+    }
+
+    // The part `band` of a stage the final pass computes band by band: the run of this thread
+    // computes the stage's rows of the pass's band when the band first asks for them.
+    ConstBand streamedBand(const RenderNode* node, const PixelRect& band, BandState& state)
+    {
+        for (const Produced& p : state.produced)
+            if (p.node == node && !p.overwritten && p.region.contains(band))
+                return p.view.subBand(band);
+        if (!state.runs)
+            throw std::logic_error("render: a stage computed band by band read outside the final pass");
+        const auto active = std::find_if(state.runs->begin(), state.runs->end(),
+                                         [node](const ActiveRun& r) { return r.stage->node == node; });
+        if (active == state.runs->end())
+            throw std::logic_error("render: a stage computed band by band read outside the final pass");
+        const StreamedStage& stage = *active->stage;
+        const PixelRect rows = PixelRect{stage.region.x, state.passBand.y, stage.region.width, state.passBand.height}
+                                   .intersection(stage.region);
+        if (!rows.contains(band))
+            throw std::logic_error("render: a stage computed band by band read outside the pass's band");
+        const Band out = scratchBand(rows, state);
+        const PixelRect inner = rows.intersection(stage.inner);
+        out.clearOutside(inner);
+        if (!inner.isEmpty())
+            active->run->next(out.subBand(inner));
+        state.produced.push_back({node, rows, out, true});
+        return ConstBand(out).subBand(band);
     }
 
     void countUses(const RenderNode* node, std::unordered_map<const RenderNode*, int>& uses)
@@ -387,7 +529,8 @@ private:
                        std::optional<Band> destination = std::nullopt)
     {
         if (node->kind() == RenderNode::Kind::area)
-            return materialised_[index_.at(node)].constBand().subBand(band);
+            return streamed_[index_.at(node)] ? streamedBand(node, band, state)
+                                              : materialised_[index_.at(node)].constBand().subBand(band);
         // A part of a band already computed (a sparse input asks for less than its band).
         for (const Produced& p : state.produced)
             if (p.node == node && !p.overwritten && p.region.contains(band))
@@ -462,6 +605,8 @@ private:
     std::unordered_map<const RenderNode*, std::size_t> index_;
     std::vector<PixelRect> roi_;
     std::vector<PixelBuffer> materialised_;
+    std::vector<bool> streamed_;  // area stages the final pass computes band by band
+    std::vector<std::unique_ptr<StreamedStage>> streamedStages_;
     std::optional<std::vector<std::size_t>> finalReads_;
     tbb::enumerable_thread_specific<ScratchPool> pools_;
 };

@@ -26,4 +26,15 @@ AreaNode::AreaNode(std::vector<RenderImage> inputs, const PixelRect& extent)
 {
 }
 
+std::unique_ptr<RowRuns> AreaNode::rowRuns(std::span<const ConstBand>, const PixelRect&, const ExecutionContext&) const
+{
+    throw std::logic_error("rowRuns: this stage computes its output only whole");
+}
+
+void AreaNode::renderInRuns(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const
+{
+    const std::unique_ptr<RowRuns> runs = rowRuns(inputs, out.region, context);
+    context.forEachBand(out.region, rowRunRows(), [&](const PixelRect& rows) { runs->start()->next(out.subBand(rows)); });
+}
+
 }  // namespace brisane

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -83,6 +84,25 @@ public:
     virtual std::optional<ConstBand> storedPixels(const PixelRect& /*region*/) const { return std::nullopt; }
 };
 
+// Part of an area stage's output computed a band of rows at a time, upwards, each band reusing
+// what the band before it left (a resampling's window of input rows): see AreaNode::rowRuns.
+class RowRun {
+public:
+    virtual ~RowRun() = default;
+    // Computes `out`: rows above those of the band before (the first band may start anywhere),
+    // over the columns the runs were prepared for. Runs on the calling thread: it hands no bands
+    // to the execution context.
+    virtual void next(const Band& out) = 0;
+};
+
+// An area stage's output over one region, prepared once (weights, tables) and computed in runs
+// of row bands, several runs at once on different threads.
+class RowRuns {
+public:
+    virtual ~RowRuns() = default;
+    virtual std::unique_ptr<RowRun> start() const = 0;
+};
+
 // A stage that reads a neighbourhood or remaps coordinates: blurs, morphology, resampling,
 // orientation. It states which part of each input it needs for a region of output (its halo
 // and its edge policy live in its own file) and computes the whole requested region from its
@@ -106,6 +126,26 @@ public:
     // with the region it asked for and no pixels (data null), and asks for the rows it needs.
     // A stage that shrinks a large image thus never holds a full-size copy of its input.
     virtual bool streamsInput(std::size_t /*index*/) const { return false; }
+
+    // Rows a run of `rowRuns` should span at least, for a stage that can compute its output in
+    // runs of row bands (what one band leaves to the next is computed again at the start of each
+    // run, so short runs cost); 0, the default, for a stage that computes its output only whole.
+    // When no other area stage reads such a stage, the evaluator never materialises it: the
+    // final pass computes it a band at a time just before the point stages over that band, in
+    // runs of at least this many rows (a downscaled export holds its scaled image only a band
+    // at a time, not at its whole size).
+    virtual int rowRunRows() const { return 0; }
+    // For a stage with `rowRunRows()`: prepares the computation of `region` (inside the extent)
+    // from its inputs, handed over as to `render` (the views outlive the runs; streamed inputs
+    // are computed through `context` on the thread running the band). Any runs over any bands
+    // give the pixels `render` gives.
+    virtual std::unique_ptr<RowRuns> rowRuns(std::span<const ConstBand> inputs, const PixelRect& region,
+                                             const ExecutionContext& context) const;
+
+protected:
+    // `render` for a stage with `rowRuns`: one run per band of at least `rowRunRows()` rows, in
+    // parallel.
+    void renderInRuns(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const;
 };
 
 }  // namespace brisane
