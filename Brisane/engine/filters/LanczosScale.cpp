@@ -69,8 +69,8 @@ public:
     // An input handed over without pixels is computed a few rows at a time as the run reaches
     // them (InputRows), so no full-size copy of the input exists either: the 24-megapixel export
     // at 3000 pixels held its 384 MB clamped to the extent before. With the edge clamped, an
-    // input row outside the extent is its nearest edge row, and each row is widened by its edge
-    // pixels (the values the clamped input held there).
+    // input row outside the extent is its nearest edge row, and a tap outside a row reads its
+    // nearest edge pixel (the values the clamped input held there).
     int rowRunRows() const override { return runRows; }
 
     std::unique_ptr<RowRuns> rowRuns(std::span<const ConstBand> inputs, const PixelRect& region,
@@ -122,7 +122,7 @@ private:
     // The taps of every output column and row of a region, and the ring's height.
     struct Runs final : RowRuns {
         Runs(const LanczosScaleNode& node, const ConstBand& in, const PixelRect& region, const ExecutionContext& context)
-            : node_(node), in_(in), region_(region), context_(context), tapped_(node.tapRegion(region))
+            : node_(node), in_(in), region_(region), context_(context)
         {
             for (int x = region.x; x < region.maxX(); ++x)
                 columns_.push_back(node.taps(x));
@@ -136,7 +136,6 @@ private:
         const ConstBand& in_;
         PixelRect region_;
         const ExecutionContext& context_;
-        PixelRect tapped_;  // the input pixels the taps of the region reach, before any clamping
         std::vector<Taps> columns_, rows_;
         std::size_t window_ = 1;
     };
@@ -146,7 +145,7 @@ private:
     public:
         explicit Run(const Runs& runs)
             : runs_(runs), rowFloats_(std::size_t(runs.region_.width) * 4), ring_(runs.window_ * rowFloats_),
-              source_(runs.in_, runs.context_), widened_(runs.node_.clampTo_ ? std::size_t(runs.tapped_.width) * 4 : 0)
+              source_(runs.in_, runs.context_)
         {
         }
 
@@ -161,7 +160,7 @@ private:
                 const Taps& t = runs_.rows_[std::size_t(y - runs_.region_.y)];
                 const int end = t.first + int(t.weights.size());
                 for (int r = std::max(nextRow_, t.first); r < end; ++r)
-                    resampleRow(tappedRow(r), r, runs_.columns_, ringRow(r));
+                    resampleRow(r, ringRow(r));
                 nextRow_ = std::max(nextRow_, end);
                 float* dst = out.row(y);
                 std::memset(dst, 0, rowFloats_ * sizeof(float));
@@ -181,26 +180,38 @@ private:
             return ring_.data() + std::size_t(((inputRow % window) + window) % window) * rowFloats_;
         }
 
-        // Input row `r` over the columns the taps reach, edge pixels repeated when clamped.
-        ConstBand tappedRow(int r)
+        // Input row `r` (its nearest edge row when clamped) resampled to the output columns into
+        // `dst`; with the edge clamped, a tap outside the row reads its nearest edge pixel.
+        void resampleRow(int r, float* dst)
         {
             const LanczosScaleNode& node = runs_.node_;
-            const PixelRect& tapped = runs_.tapped_;
+            const std::optional<PixelRect>& clampTo = node.clampTo_;
             const ConstBand& in = runs_.in_;
-            if (!node.clampTo_)
-                return {PixelRect{tapped.x, r, tapped.width, 1}, source_.row(r) + 4 * std::size_t(tapped.x - in.region.x), 0};
-            const float* src = source_.row(node.clampY(r));
-            for (int x = tapped.x; x < tapped.maxX(); ++x)
-                std::memcpy(widened_.data() + 4 * std::size_t(x - tapped.x), src + 4 * std::size_t(node.clampX(x) - in.region.x),
-                            4 * sizeof(float));
-            return {PixelRect{tapped.x, r, tapped.width, 1}, widened_.data(), 0};
+            const float* src = source_.row(clampTo ? node.clampY(r) : r);
+            for (std::size_t c = 0; c < runs_.columns_.size(); ++c) {
+                const Taps& t = runs_.columns_[c];
+                const int count = int(t.weights.size());
+                float acc[4] = {0, 0, 0, 0};
+                if (!clampTo || (t.first >= clampTo->x && t.first + count <= clampTo->maxX())) {
+                    const float* p = src + 4 * std::size_t(t.first - in.region.x);
+                    for (std::size_t k = 0; k < t.weights.size(); ++k)
+                        for (int ch = 0; ch < 4; ++ch)
+                            acc[ch] += t.weights[k] * p[4 * k + std::size_t(ch)];
+                } else {
+                    for (int k = 0; k < count; ++k) {
+                        const float* p = src + 4 * std::size_t(node.clampX(t.first + k) - in.region.x);
+                        for (int ch = 0; ch < 4; ++ch)
+                            acc[ch] += t.weights[std::size_t(k)] * p[ch];
+                    }
+                }
+                std::memcpy(dst + 4 * c, acc, sizeof acc);
+            }
         }
 
         const Runs& runs_;
         std::size_t rowFloats_;
         std::vector<float> ring_;
         InputRows source_;
-        std::vector<float> widened_;
         int nextRow_ = std::numeric_limits<int>::min();  // the first input row not yet in the ring
     };
 
@@ -213,20 +224,6 @@ private:
         auto [x0, x1] = span(region.x, region.maxX());
         auto [y0, y1] = span(region.y, region.maxY());
         return {x0, y0, x1 - x0, y1 - y0};
-    }
-
-    // Input row `y` resampled to the output columns.
-    static void resampleRow(const ConstBand& in, int y, const std::vector<Taps>& columns, float* dst)
-    {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const Taps& t = columns[c];
-            const float* src = in.pixel(t.first, y);
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k)
-                for (int ch = 0; ch < 4; ++ch)
-                    acc[ch] += t.weights[k] * src[4 * k + std::size_t(ch)];
-            std::memcpy(dst + 4 * c, acc, sizeof acc);
-        }
     }
 
     double position(int output) const { return (output + 0.5) / scale_ - 0.5; }
