@@ -88,11 +88,12 @@ private:
     static constexpr int runRows = 64;
 
     // The rows of the input in the order a run reads them (rising): from its view when it
-    // has pixels, else computed in batches of a quarter of a band through the context. Every
-    // thread running a run holds a batch, and the scratch bands its computation takes are of
-    // the batch's size: with whole bands, a downscaled export's runs held more memory than a
-    // full-size export's bands (quessel_convert, scan JPEG at 0.95: 139 against 136 MB
-    // resident; 133 MB with batches of a quarter band, and no slower).
+    // has pixels, else computed in batches of an eighth of a band (4 Ki pixels) through the
+    // context. Every thread running a run holds a batch, and the scratch bands its computation
+    // takes are of the batch's size: with whole bands, a downscaled export's runs held more
+    // memory than a full-size export's bands (quessel_convert, scan JPEG, medians of 12 to 15
+    // runs: 135.7 MB resident at full size; at 0.95, 139 with batches of a band, 133 with a
+    // quarter band; at 0.99, 136.9 with a quarter band, 135.9 with an eighth; no slower).
     class InputRows {
     public:
         InputRows(const ConstBand& in, const ExecutionContext& context) : in_(in), context_(context) {}
@@ -103,7 +104,7 @@ private:
                 return in_.row(y);
             if (y < first_ || y >= first_ + count_) {
                 first_ = y;
-                count_ = std::min(std::max(context_.bandRows(in_.region.width) / 4, 1), in_.region.maxY() - y);
+                count_ = std::min(std::max(context_.bandRows(in_.region.width) / 8, 1), in_.region.maxY() - y);
                 const std::ptrdiff_t stride = std::ptrdiff_t(in_.region.width) * 4;
                 batch_.resize(std::size_t(count_) * std::size_t(stride));
                 context_.computeInput(0, Band{PixelRect{in_.region.x, y, in_.region.width, count_}, batch_.data(), stride});
