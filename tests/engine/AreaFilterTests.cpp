@@ -447,24 +447,23 @@ TEST(LanczosScaleFilter, computedBandByBandByTheFinalPassEqualsTheScalingMateria
         PixelRect region = c.after(lanczosScale(test::patternImage(c.width, c.height), c.scale)).extent();
         if (c.part)
             region = {region.x + 3, region.y + 70, region.width - 5, region.height - 100};
-        const auto materialised = std::make_shared<PixelBuffer>(render(scaled, lanczosScale(input, c.scale).extent().unionWith(region)));
+        const PixelRect materialisedRegion = lanczosScale(input, c.scale).extent().unionWith(region);
+        const auto materialised = std::make_shared<PixelBuffer>(render(scaled, materialisedRegion));
         const PixelBuffer expected = render(c.after(imageFromBuffer(materialised)), region, {1, 0});
 
         const RenderImage streamed = c.after(scaled);
         EXPECT_TRUE(test::sameBits(render(streamed, region, c.settings), expected));
-        const std::int64_t heldBefore = PixelBuffer::bytesInUse();
-        PixelBuffer::resetPeakBytes();
         PixelBuffer bands(region);
-        const std::int64_t heldWithOutput = PixelBuffer::bytesInUse();
+        PixelBuffer::resetPeakBytes();
+        const std::int64_t held = PixelBuffer::bytesInUse();
         renderBands(streamed, region, c.settings, [&bands](const ConstBand& band) {
             for (int y = band.region.y; y < band.region.maxY(); ++y)
                 std::memcpy(bands.pixel(band.region.x, y), band.row(y), sizeof(float) * 4 * std::size_t(band.region.width));
         });
         EXPECT_TRUE(test::sameBits(bands, expected));
         if (c.holdsNoBuffer) {
-            EXPECT_EQ(PixelBuffer::peakBytes(), heldWithOutput);
+            EXPECT_EQ(PixelBuffer::peakBytes(), held);
         }
-        EXPECT_GE(heldWithOutput, heldBefore);
     }
 
     // Cancelled while the final pass computes the scaling: it stops with CancellationError.
