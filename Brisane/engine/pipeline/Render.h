@@ -21,7 +21,9 @@ struct RenderSettings {
 // Produces the pixels of `image` over `region` (finite; pixels outside the image's extent are
 // transparent black). The plan: every area stage the region needs is materialised once over
 // the union of what its consumers ask of it, its inputs first; every run of point stages
-// between them is fused into one pass over row bands, in parallel.
+// between them is fused into one pass over row bands, in parallel. An area stage that computes
+// its output in runs of row bands (AreaNode::rowRunRows) and that only the final pass reads is
+// not materialised: that pass computes it band by band.
 PixelBuffer render(const RenderImage& image, const PixelRect& region, const RenderSettings& settings = {});
 
 // Receives one row band of a render's result; called from several threads at once, each call
