@@ -426,6 +426,12 @@ TEST(LanczosScaleFilter, computedBandByBandByTheFinalPassEqualsTheScalingMateria
         return colorMatrix(image.cropped(target), opaque).cropped(target);
     };
     const Stages blurred = [](const RenderImage& image) { return gaussianBlur(image, 1.5); };
+    // Rows and columns beyond the scaled image: bands the scaling has no pixels in, runs that
+    // start outside it.
+    const Stages reachingBeyond = [](const RenderImage& image) {
+        return combinePixels(image, image, image.extent().outset(3, 80),
+                             [](Rgba a, Rgba b) { return Rgba{a.r + b.g, a.g, a.b, a.a + 0.5f}; });
+    };
     const Case cases[] = {
         {"halved, then a point stage", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, brightened, {}, false, true},
         {"halved as an export: cropped and made opaque", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, opaqueCrop,
@@ -437,6 +443,8 @@ TEST(LanczosScaleFilter, computedBandByBandByTheFinalPassEqualsTheScalingMateria
         {"a part", 61, 300, 0.5, LanczosEdge::clampToExtent, brightened, brightened, {4, 3}, true, true},
         {"read twice in each band", 61, 300, 0.5, LanczosEdge::transparent, none, blendedWithItsBrightening, {}, false,
          true},
+        {"reaching beyond the scaled image", 61, 300, 0.5, LanczosEdge::transparent, brightened, reachingBeyond, {3, 4},
+         false, true},
         {"its input blurred, kept until the final pass", 61, 300, 0.7, LanczosEdge::clampToExtent, blurred, brightened,
          {2, 4}, false, false},
     };
