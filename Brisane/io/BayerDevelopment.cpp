@@ -298,11 +298,8 @@ void developBand(const Mosaic& mosaic, unsigned filters, const CameraColourEncod
     interpolateGreen(mosaic, filters, band, std::max(border, greenFirst), std::min(height - border, greenLast));
     interpolateAtGreens(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
     interpolateOpposites(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
-    for (int row = first; row < last; ++row) {
-        auto* out = rgba.ptr<std::uint16_t>(row);
-        for (int column = 0; column < mosaic.width; ++column, out += 4)
-            encoding.encode<3>(band.at(row, column).data(), out);
-    }
+    for (int row = first; row < last; ++row)
+        encoding.encodeRow(band.at(row, 0).data(), rgba.ptr<std::uint16_t>(row), mosaic.width);
 }
 
 }  // namespace

@@ -89,12 +89,9 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
     // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
     cv::Mat rgba = allocateLargeMat(height, width, CV_16UC4, std::size_t(8) << 20);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            auto* out = rgba.ptr<std::uint16_t>(y);
-            const auto* in = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            for (int x = 0; x < width; ++x, out += 4)
-                encoding.encode(in[x], out);
-        }
+        for (int y = rows.begin(); y != rows.end(); ++y)
+            encoding.encodeRow(image[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)],
+                               rgba.ptr<std::uint16_t>(y), width);
     });
     return rgba;
 }
