@@ -49,7 +49,7 @@ struct Mosaic {
     unsigned filters = 0;                // LibRaw's pattern, second greens marked 3
     Scaling scaling;
 
-    std::uint16_t photosite(int row, int column) const
+    const std::uint16_t& photosite(int row, int column) const
     {
         return raw[std::size_t(row + top) * rawStride + std::size_t(column + left)];
     }
@@ -73,13 +73,16 @@ unsigned dataMaximum(const Mosaic& mosaic, const std::array<unsigned, 4>& black)
     return tbb::parallel_reduce(
         tbb::blocked_range<int>(0, mosaic.height, 64), 0u,
         [&](const tbb::blocked_range<int>& rows, unsigned maximum) {
-            for (int row = rows.begin(); row != rows.end(); ++row)
+            for (int row = rows.begin(); row != rows.end(); ++row) {
+                // A row's photosites alternate between two colours.
+                const unsigned levels[2] = {black[std::size_t(filterColour(mosaic.filters, row, 0))],
+                                            black[std::size_t(filterColour(mosaic.filters, row, 1))]};
+                const std::uint16_t* photosites = &mosaic.photosite(row, 0);
                 for (int column = 0; column < mosaic.width; ++column) {
-                    unsigned value = mosaic.photosite(row, column);
-                    unsigned level = black[std::size_t(filterColour(mosaic.filters, row, column))];
-                    if (value > level)
-                        maximum = std::max(maximum, value - level);
+                    const unsigned value = photosites[column], level = levels[column & 1];
+                    maximum = std::max(maximum, value > level ? value - level : 0u);
                 }
+            }
             return maximum;
         },
         [](unsigned a, unsigned b) { return std::max(a, b); });
@@ -152,6 +155,9 @@ public:
         pixels_.resize(std::size_t(rowCount) * std::size_t(width));
     }
     Pixel& at(int row, int column) { return pixels_[std::size_t(row - first_) * std::size_t(width_) + std::size_t(column)]; }
+    // The first pixel of a row; the pixel below one is `stride()` pixels on.
+    Pixel* row(int row) { return &at(row, 0); }
+    std::ptrdiff_t stride() const { return width_; }
 
 private:
     int first_ = 0;
@@ -174,14 +180,26 @@ std::uint16_t clippedToSixteenBits(float scaled)
 // channel with second greens as greens.
 void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
 {
-    for (int row = first; row < last; ++row)
-        for (int column = 0; column < mosaic.width; ++column) {
-            auto colour = std::size_t(filterColour(mosaic.filters, row, column));
-            unsigned value = mosaic.photosite(row, column);
-            unsigned black = mosaic.scaling.black[colour];
-            const float scaled = float(value > black ? value - black : 0u) * mosaic.scaling.multiplier[colour];
-            band.at(row, column)[colour == 3 ? 1 : colour] = clippedToSixteenBits(scaled);
+    for (int row = first; row < last; ++row) {
+        // A row's photosites alternate between two colours.
+        std::size_t colours[2], channels[2];
+        unsigned blacks[2];
+        float multipliers[2];
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            colours[phase] = std::size_t(filterColour(mosaic.filters, row, int(phase)));
+            channels[phase] = colours[phase] == 3 ? 1 : colours[phase];
+            blacks[phase] = mosaic.scaling.black[colours[phase]];
+            multipliers[phase] = mosaic.scaling.multiplier[colours[phase]];
         }
+        const std::uint16_t* photosites = &mosaic.photosite(row, 0);
+        Pixel* pixels = band.row(row);
+        for (int column = 0; column < mosaic.width; ++column) {
+            const std::size_t phase = std::size_t(column & 1);
+            const unsigned value = photosites[column], black = blacks[phase];
+            const float scaled = float(value > black ? value - black : 0u) * multipliers[phase];
+            pixels[column][channels[phase]] = clippedToSixteenBits(scaled);
+        }
+    }
 }
 
 // LibRaw's border of `border` pixels: each missing colour the mean of that colour among the
@@ -215,44 +233,53 @@ int limited(int value, int a, int b)
 
 // Patterned pixel grouping, first pass: green at red and blue photosites along the direction of
 // the smaller gradient.
+// How much the pixel's own colour `c` and green change through `pixel` along `step` (one pixel
+// across or one row down).
+inline int greenGradient(const Pixel* pixel, std::ptrdiff_t step, std::size_t c)
+{
+    return (std::abs(pixel[-2 * step][c] - pixel[0][c]) + std::abs(pixel[2 * step][c] - pixel[0][c])
+            + std::abs(pixel[-step][1] - pixel[step][1])) * 3
+        + (std::abs(pixel[3 * step][1] - pixel[step][1]) + std::abs(pixel[-3 * step][1] - pixel[-step][1])) * 2;
+}
+
 void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride();
     for (int row = first; row < last; ++row) {
         int column = 3 + (filterColour(filters, row, 3) & 1);
         auto c = std::size_t(filterColour(filters, row, column));
-        for (; column < mosaic.width - 3; column += 2) {
-            int guess[2], diff[2];
-            for (int i = 0; i < 2; ++i) {
-                auto at = [&](int steps) -> Pixel& {
-                    return i == 0 ? band.at(row, column + steps) : band.at(row + steps, column);
-                };
-                guess[i] = (at(-1)[1] + at(0)[c] + at(1)[1]) * 2 - at(-2)[c] - at(2)[c];
-                diff[i] = (std::abs(at(-2)[c] - at(0)[c]) + std::abs(at(2)[c] - at(0)[c]) + std::abs(at(-1)[1] - at(1)[1])) * 3
-                    + (std::abs(at(3)[1] - at(1)[1]) + std::abs(at(-3)[1] - at(-1)[1])) * 2;
-            }
-            int i = diff[0] > diff[1] ? 1 : 0;
-            Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
-            Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
-            band.at(row, column)[1] = static_cast<std::uint16_t>(limited(guess[i] >> 2, after[1], before[1]));
+        Pixel* pixel = band.row(row) + column;
+        for (; column < mosaic.width - 3; column += 2, pixel += 2) {
+            // Across, unless the change down the column is the smaller one.
+            const std::ptrdiff_t step = greenGradient(pixel, 1, c) > greenGradient(pixel, down, c) ? down : 1;
+            const Pixel& before = pixel[-step];
+            const Pixel& after = pixel[step];
+            const int guess = (before[1] + pixel[0][c] + after[1]) * 2 - pixel[-2 * step][c] - pixel[2 * step][c];
+            pixel[0][1] = static_cast<std::uint16_t>(limited(guess >> 2, after[1], before[1]));
         }
     }
 }
 
 // Second pass: red and blue at green photosites, from the neighbours' colour differences.
+// The colour `k` at a green pixel from its two neighbours along `step`.
+inline std::uint16_t colourAtGreen(const Pixel* pixel, std::ptrdiff_t step, std::size_t k)
+{
+    const Pixel& before = pixel[-step];
+    const Pixel& after = pixel[step];
+    return static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[0][1] - before[1] - after[1]) >> 1));
+}
+
 void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride();
     for (int row = first; row < last; ++row) {
         int column = 1 + (filterColour(filters, row, 2) & 1);
-        int c = filterColour(filters, row, column + 1);
-        for (; column < mosaic.width - 1; column += 2) {
-            Pixel& pixel = band.at(row, column);
-            int colour = c;
-            for (int i = 0; i < 2; ++i, colour = 2 - colour) {
-                const Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
-                const Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
-                auto k = std::size_t(colour);
-                pixel[k] = static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[1] - before[1] - after[1]) >> 1));
-            }
+        // The colour of the row's other photosites, read across; the opposite one read down.
+        const auto across = std::size_t(filterColour(filters, row, column + 1)), vertical = 2 - across;
+        Pixel* pixel = band.row(row) + column;
+        for (; column < mosaic.width - 1; column += 2, pixel += 2) {
+            pixel[0][across] = colourAtGreen(pixel, 1, across);
+            pixel[0][vertical] = colourAtGreen(pixel, down, vertical);
         }
     }
 }
@@ -261,16 +288,19 @@ void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int
 // gradient (or both when they are equal).
 void interpolateOpposites(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride();
     for (int row = first; row < last; ++row) {
         int column = 1 + (filterColour(filters, row, 1) & 1);
         auto c = std::size_t(2 - filterColour(filters, row, column));
-        for (; column < mosaic.width - 1; column += 2) {
-            Pixel& pixel = band.at(row, column);
+        Pixel* at = band.row(row) + column;
+        for (; column < mosaic.width - 1; column += 2, at += 2) {
+            Pixel& pixel = *at;
             int guess[2], diff[2];
-            for (int i = 0; i < 2; ++i) {
-                // Up-left to down-right, then up-right to down-left.
-                const Pixel& before = i == 0 ? band.at(row - 1, column - 1) : band.at(row - 1, column + 1);
-                const Pixel& after = i == 0 ? band.at(row + 1, column + 1) : band.at(row + 1, column - 1);
+            // Up-left to down-right, then up-right to down-left.
+            const std::ptrdiff_t diagonals[2] = {down + 1, down - 1};
+            for (std::size_t i = 0; i < 2; ++i) {
+                const Pixel& before = at[-diagonals[i]];
+                const Pixel& after = at[diagonals[i]];
                 diff[i] = std::abs(before[c] - after[c]) + std::abs(before[1] - pixel[1]) + std::abs(after[1] - pixel[1]);
                 guess[i] = before[c] + after[c] + 2 * pixel[1] - before[1] - after[1];
             }
