@@ -29,6 +29,10 @@ public:
     static constexpr long long parallelDecodingFromBytes = 1 << 20;
     static constexpr std::size_t parallelDecodingChunkBytes = std::size_t(128) << 10;
 
+    // Packed DNG rows are read in chunks of about this many bytes, each unpacked on the worker
+    // threads while the next is read.
+    static constexpr std::size_t packedReadChunkBytes = std::size_t(256) << 10;
+
     SlicedJpegRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 
     // Whether the opened file states a Canon slicing with a slice of no width, by which LibRaw
