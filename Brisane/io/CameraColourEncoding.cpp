@@ -79,6 +79,11 @@ const SrgbEncodingTable& encodingTable()
 
 }  // namespace
 
+void prepareSrgbEncodingTable()
+{
+    encodingTable();
+}
+
 namespace {
 
 typedef float Float4 __attribute__((vector_size(16)));

@@ -91,6 +91,10 @@ struct CameraColourEncoding {
     }
 };
 
+// Makes the table every encoding shares, once a process (about a millisecond on the worker
+// threads), so that a development may have it made while it reads its file.
+void prepareSrgbEncodingTable();
+
 // The encoding for a camera whose matrix to linear sRGB (D65, rows summing to 1 so that the
 // camera's white stays white) is `rgbCam`, with `colours` channels.
 CameraColourEncoding cameraColourEncoding(const float (&rgbCam)[3][4], int colours);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -17,6 +16,7 @@
 
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/platform/LargeMat.h"
 
 // LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
 // Member functions take the processor as their first argument on this platform's C++ ABI.
@@ -261,14 +261,14 @@ void unpackPackedRow(const std::uint8_t* in, std::size_t rowBytes, int bits, int
 // is read in chunks of rows, each unpacked on the worker threads while the next is read.
 void SlicedJpegRawProcessor::loadPackedRows()
 {
-    // LibRaw's unpack asks after the loading which decoder it used.
     load_raw = libRawLoading_;
     const auto& unpacker = libraw_internal_data.unpacker_data;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const int bits = static_cast<int>(unpacker.tiff_bps);
     const std::size_t rowBytes = (static_cast<std::size_t>(rawWidth) * static_cast<std::size_t>(bits) + 7) / 8;
-    // Every byte is read into before it is unpacked.
-    auto strip = std::make_unique_for_overwrite<std::uint8_t[]>(rowBytes * static_cast<std::size_t>(rawHeight));
+    // Every byte is read into before it is unpacked; on huge pages, whose few faults the read
+    // takes instead of one a page.
+    const cv::Mat strip = allocateLargeMatToOverwrite(rawHeight, static_cast<int>(rowBytes), CV_8U, hugePageSize);
     LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
     input->seek(unpacker.data_offset, SEEK_SET);
     const std::uint16_t* curve = imgdata.color.curve;
@@ -279,7 +279,7 @@ void SlicedJpegRawProcessor::loadPackedRows()
     try {
         for (int first = 0; first < rawHeight && whole; first += chunkRows) {
             const int last = std::min(rawHeight, first + chunkRows);
-            std::uint8_t* chunk = strip.get() + static_cast<std::size_t>(first) * rowBytes;
+            std::uint8_t* chunk = strip.data + static_cast<std::size_t>(first) * rowBytes;
             const std::size_t wanted = static_cast<std::size_t>(last - first) * rowBytes;
             whole = static_cast<std::size_t>(input->read(chunk, 1, wanted)) == wanted;
             if (whole)
