@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <libraw/libraw.h>
@@ -145,24 +147,41 @@ Mosaic mosaicOf(LibRaw& processor)
 
 // A band of developed rows with the rows around it that its demosaicking reads: four channels a
 // pixel, as LibRaw's image holds them.
+//
+// Beside them the band keeps each scaled photosite alone, one value a pixel, for the green pass to
+// read several at a time; its rows have `photositeMargin` values on either side, which it may
+// read but never uses.
 class Band {
 public:
+    static constexpr int photositeMargin = 8;
+
     void reset(int firstRow, int rowCount, int width)
     {
         first_ = firstRow;
         width_ = width;
-        // Every value the development reads it has written first: no need to clear the rows.
+        // Every value the development reads it has written first: no need to clear the rows
+        // (the photosite rows' margins hold zeros or earlier photosites).
         pixels_.resize(std::size_t(rowCount) * std::size_t(width));
+        photositeStride_ = width + 2 * photositeMargin;
+        photosites_.resize(std::size_t(rowCount) * std::size_t(photositeStride_));
     }
     Pixel& at(int row, int column) { return pixels_[std::size_t(row - first_) * std::size_t(width_) + std::size_t(column)]; }
     // The first pixel of a row; the pixel below one is `stride()` pixels on.
     Pixel* row(int row) { return &at(row, 0); }
     std::ptrdiff_t stride() const { return width_; }
+    // The first scaled photosite of a row; the one below it is `photositeStride()` values on.
+    std::uint16_t* photositeRow(int row)
+    {
+        return &photosites_[std::size_t(row - first_) * std::size_t(photositeStride_) + photositeMargin];
+    }
+    std::ptrdiff_t photositeStride() const { return photositeStride_; }
 
 private:
     int first_ = 0;
     int width_ = 0;
     std::vector<Pixel> pixels_;
+    int photositeStride_ = 0;
+    std::vector<std::uint16_t> photosites_;
 };
 
 // A scaled photosite as a 16-bit value, clipped before it becomes an integer: a file's as-shot
@@ -193,11 +212,12 @@ void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
         }
         const std::uint16_t* photosites = &mosaic.photosite(row, 0);
         Pixel* pixels = band.row(row);
+        std::uint16_t* scaledPhotosites = band.photositeRow(row);
         for (int column = 0; column < mosaic.width; ++column) {
             const std::size_t phase = std::size_t(column & 1);
             const unsigned value = photosites[column], black = blacks[phase];
             const float scaled = float(value > black ? value - black : 0u) * multipliers[phase];
-            pixels[column][channels[phase]] = clippedToSixteenBits(scaled);
+            pixels[column][channels[phase]] = scaledPhotosites[column] = clippedToSixteenBits(scaled);
         }
     }
 }
@@ -242,13 +262,73 @@ inline int greenGradient(const Pixel* pixel, std::ptrdiff_t step, std::size_t c)
         + (std::abs(pixel[3 * step][1] - pixel[step][1]) + std::abs(pixel[-3 * step][1] - pixel[-step][1])) * 2;
 }
 
+typedef int Int4 __attribute__((vector_size(16)));
+
+// Eight photosites from `at` on as four pairs: the first of each pair (at, at + 2, at + 4,
+// at + 6) and the second (at + 1, …, at + 7).
+struct PhotositePairs {
+    Int4 first, second;
+};
+
+PhotositePairs photositePairs(const std::uint16_t* at)
+{
+    Int4 both;
+    std::memcpy(&both, at, sizeof both);
+    // Little-endian lanes: the first photosite of a pair is the lane's low half.
+    if constexpr (std::endian::native == std::endian::little)
+        return {both & 0xffff, (both >> 16) & 0xffff};
+    else
+        return {(both >> 16) & 0xffff, both & 0xffff};
+}
+
+Int4 absolute(Int4 value)
+{
+    return value < 0 ? -value : value;
+}
+
+// The first pass for four red or blue photosites two columns apart from `at` on, as
+// interpolateGreen works out each: the same integer steps lane by lane. Reads the scaled
+// photosites only (up to three rows and four columns around), writes the four greens.
+void interpolateFourGreens(const std::uint16_t* at, std::ptrdiff_t down, Pixel* pixel)
+{
+    // Across: the own colour two columns away, greens one and three columns away.
+    const PhotositePairs left = photositePairs(at - 2), centre = photositePairs(at), right = photositePairs(at + 2);
+    const Int4 own = centre.first, leftGreen = left.second, rightGreen = centre.second;
+    const Int4 farLeftGreen = photositePairs(at - 4).second, farRightGreen = right.second;
+    const Int4 guessAcross = (leftGreen + own + rightGreen) * 2 - left.first - right.first;
+    const Int4 changeAcross = (absolute(left.first - own) + absolute(right.first - own) + absolute(leftGreen - rightGreen)) * 3
+        + (absolute(farRightGreen - rightGreen) + absolute(farLeftGreen - leftGreen)) * 2;
+    // Down: the same along the column.
+    const Int4 upGreen = photositePairs(at - down).first, downGreen = photositePairs(at + down).first;
+    const Int4 up = photositePairs(at - 2 * down).first, below = photositePairs(at + 2 * down).first;
+    const Int4 farUpGreen = photositePairs(at - 3 * down).first, farDownGreen = photositePairs(at + 3 * down).first;
+    const Int4 guessDown = (upGreen + own + downGreen) * 2 - up - below;
+    const Int4 changeDown = (absolute(up - own) + absolute(below - own) + absolute(upGreen - downGreen)) * 3
+        + (absolute(farDownGreen - downGreen) + absolute(farUpGreen - upGreen)) * 2;
+
+    const Int4 useDown = changeAcross > changeDown;
+    const Int4 guess = (useDown ? guessDown : guessAcross) >> 2;
+    const Int4 before = useDown ? upGreen : leftGreen, after = useDown ? downGreen : rightGreen;
+    // limited(guess, after, before): clamped between the two neighbours, whichever is larger.
+    const Int4 low = after < before ? after : before, high = after < before ? before : after;
+    Int4 green = guess < low ? low : guess;
+    green = green > high ? high : green;
+    for (int k = 0; k < 4; ++k)
+        pixel[2 * k][1] = static_cast<std::uint16_t>(green[k]);
+}
+
 void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
-    const std::ptrdiff_t down = band.stride();
+    const std::ptrdiff_t down = band.stride(), photositesDown = band.photositeStride();
     for (int row = first; row < last; ++row) {
         int column = 3 + (filterColour(filters, row, 3) & 1);
         auto c = std::size_t(filterColour(filters, row, column));
         Pixel* pixel = band.row(row) + column;
+        // Four photosites at a time while the last of them is in the pass's columns (its reads
+        // stay within the photosite rows' margins), then one at a time.
+        const std::uint16_t* photosite = band.photositeRow(row) + column;
+        for (; column + 6 < mosaic.width - 3; column += 8, pixel += 8, photosite += 8)
+            interpolateFourGreens(photosite, photositesDown, pixel);
         for (; column < mosaic.width - 3; column += 2, pixel += 2) {
             // Across, unless the change down the column is the smaller one.
             const std::ptrdiff_t step = greenGradient(pixel, 1, c) > greenGradient(pixel, down, c) ? down : 1;
