@@ -69,6 +69,35 @@ std::array<unsigned, 4> blackLevels(const libraw_colordata_t& colour, unsigned& 
     return black;
 }
 
+typedef std::uint16_t Sixteen8 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+// The largest of `count` photosites above their level, the levels alternating between the two of
+// `levels` (each at most 65535) from the first photosite on; zero where none is above.
+unsigned largestAboveLevels(const std::uint16_t* photosites, int count, const unsigned (&levels)[2])
+{
+    const auto first = static_cast<std::uint16_t>(levels[0]), second = static_cast<std::uint16_t>(levels[1]);
+    const Sixteen8 level = {first, second, first, second, first, second, first, second};
+    const Sixteen8 none = {};
+    Sixteen8 largest = none;
+    int column = 0;
+    for (; column + 8 <= count; column += 8) {
+        Sixteen8 values;
+        std::memcpy(&values, photosites + column, sizeof values);
+        const Sixteen8 above = values > level ? values - level : none;
+        largest = largest > above ? largest : above;
+    }
+    unsigned maximum = 0;
+    for (int k = 0; k < 8; ++k)
+        maximum = std::max(maximum, unsigned(largest[k]));
+    for (; column < count; ++column) {
+        const unsigned value = photosites[column], at = levels[column & 1];
+        maximum = std::max(maximum, value > at ? value - at : 0u);
+    }
+    return maximum;
+}
+
 // The largest value above black in the visible frame, as LibRaw records it while copying.
 unsigned dataMaximum(const Mosaic& mosaic, const std::array<unsigned, 4>& black)
 {
@@ -76,14 +105,12 @@ unsigned dataMaximum(const Mosaic& mosaic, const std::array<unsigned, 4>& black)
         tbb::blocked_range<int>(0, mosaic.height, 64), 0u,
         [&](const tbb::blocked_range<int>& rows, unsigned maximum) {
             for (int row = rows.begin(); row != rows.end(); ++row) {
-                // A row's photosites alternate between two colours.
-                const unsigned levels[2] = {black[std::size_t(filterColour(mosaic.filters, row, 0))],
-                                            black[std::size_t(filterColour(mosaic.filters, row, 1))]};
-                const std::uint16_t* photosites = &mosaic.photosite(row, 0);
-                for (int column = 0; column < mosaic.width; ++column) {
-                    const unsigned value = photosites[column], level = levels[column & 1];
-                    maximum = std::max(maximum, value > level ? value - level : 0u);
-                }
+                // A row's photosites alternate between two colours; a level beyond every
+                // photosite's value is one none is above.
+                const unsigned levels[2] = {
+                    std::min(black[std::size_t(filterColour(mosaic.filters, row, 0))], 65535u),
+                    std::min(black[std::size_t(filterColour(mosaic.filters, row, 1))], 65535u)};
+                maximum = std::max(maximum, largestAboveLevels(&mosaic.photosite(row, 0), mosaic.width, levels));
             }
             return maximum;
         },
@@ -213,7 +240,25 @@ void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
         const std::uint16_t* photosites = &mosaic.photosite(row, 0);
         Pixel* pixels = band.row(row);
         std::uint16_t* scaledPhotosites = band.photositeRow(row);
-        for (int column = 0; column < mosaic.width; ++column) {
+        // Four at a time, lane by lane the steps below: black subtracted (a level beyond every
+        // value leaves nothing), white balanced and clipped.
+        const Int4 black = {int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u)),
+                            int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u))};
+        const Float4 multiplier = {multipliers[0], multipliers[1], multipliers[0], multipliers[1]};
+        const Int4 nothing = {}, white = {65535, 65535, 65535, 65535};
+        const Float4 zero = {}, whiteLevel = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+        int column = 0;
+        for (; column + 4 <= mosaic.width; column += 4) {
+            const Int4 values = {photosites[column], photosites[column + 1], photosites[column + 2],
+                                 photosites[column + 3]};
+            const Float4 scaled = __builtin_convertvector(values > black ? values - black : nothing, Float4) * multiplier;
+            const Int4 whole = __builtin_convertvector(scaled, Int4);
+            const Int4 clipped = scaled >= whiteLevel ? white : (scaled > zero ? whole : nothing);
+            for (int k = 0; k < 4; ++k)
+                pixels[column + k][channels[k & 1]] = scaledPhotosites[column + k] =
+                    static_cast<std::uint16_t>(clipped[k]);
+        }
+        for (; column < mosaic.width; ++column) {
             const std::size_t phase = std::size_t(column & 1);
             const unsigned value = photosites[column], black = blacks[phase];
             const float scaled = float(value > black ? value - black : 0u) * multipliers[phase];
@@ -261,8 +306,6 @@ inline int greenGradient(const Pixel* pixel, std::ptrdiff_t step, std::size_t c)
             + std::abs(pixel[-step][1] - pixel[step][1])) * 3
         + (std::abs(pixel[3 * step][1] - pixel[step][1]) + std::abs(pixel[-3 * step][1] - pixel[-step][1])) * 2;
 }
-
-typedef int Int4 __attribute__((vector_size(16)));
 
 // Eight photosites from `at` on as four pairs: the first of each pair (at, at + 2, at + 4,
 // at + 6) and the second (at + 1, …, at + 7).
