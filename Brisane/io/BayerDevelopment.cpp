@@ -407,15 +407,54 @@ void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int
     }
 }
 
+// The greens of the four pixels two columns apart from `pixel` on.
+Int4 fourGreens(const Pixel* pixel)
+{
+    return Int4{pixel[0][1], pixel[2][1], pixel[4][1], pixel[6][1]};
+}
+
+// The third pass for four red or blue pixels two columns apart from `pixel` on (their scaled
+// photosites from `photosite` on), as interpolateOpposites works out each: the same integer
+// steps lane by lane. The opposite colour at the diagonal neighbours is their own photosite.
+void interpolateFourOpposites(Pixel* pixel, const std::uint16_t* photosite, std::ptrdiff_t down,
+                              std::ptrdiff_t photositesDown, std::size_t c)
+{
+    const Int4 green = fourGreens(pixel);
+    const Int4 upLeft = photositePairs(photosite - photositesDown - 1).first;
+    const Int4 upRight = photositePairs(photosite - photositesDown + 1).first;
+    const Int4 downLeft = photositePairs(photosite + photositesDown - 1).first;
+    const Int4 downRight = photositePairs(photosite + photositesDown + 1).first;
+    const Int4 upLeftGreen = fourGreens(pixel - down - 1), upRightGreen = fourGreens(pixel - down + 1);
+    const Int4 downLeftGreen = fourGreens(pixel + down - 1), downRightGreen = fourGreens(pixel + down + 1);
+    // Up-left to down-right, then up-right to down-left.
+    const Int4 change0 = absolute(upLeft - downRight) + absolute(upLeftGreen - green) + absolute(downRightGreen - green);
+    const Int4 guess0 = upLeft + downRight + 2 * green - upLeftGreen - downRightGreen;
+    const Int4 change1 = absolute(upRight - downLeft) + absolute(upRightGreen - green) + absolute(downLeftGreen - green);
+    const Int4 guess1 = upRight + downLeft + 2 * green - upRightGreen - downLeftGreen;
+    const Int4 along = (change0 > change1 ? guess1 : guess0) >> 1;
+    const Int4 between = (guess0 + guess1) >> 2;
+    Int4 value = change0 != change1 ? along : between;
+    const Int4 black = {}, white = {65535, 65535, 65535, 65535};
+    value = value < black ? black : value;
+    value = value > white ? white : value;
+    for (int k = 0; k < 4; ++k)
+        pixel[2 * k][c] = static_cast<std::uint16_t>(value[k]);
+}
+
 // Third pass: blue at red photosites and red at blue ones, along the diagonal of the smaller
 // gradient (or both when they are equal).
 void interpolateOpposites(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
-    const std::ptrdiff_t down = band.stride();
+    const std::ptrdiff_t down = band.stride(), photositesDown = band.photositeStride();
     for (int row = first; row < last; ++row) {
         int column = 1 + (filterColour(filters, row, 1) & 1);
         auto c = std::size_t(2 - filterColour(filters, row, column));
         Pixel* at = band.row(row) + column;
+        // Four pixels at a time while the last one's right neighbours are in the row (its
+        // photosite reads stay within the rows' margins), then one at a time.
+        const std::uint16_t* photosite = band.photositeRow(row) + column;
+        for (; column + 7 < mosaic.width; column += 8, at += 8, photosite += 8)
+            interpolateFourOpposites(at, photosite, down, photositesDown, c);
         for (; column < mosaic.width - 1; column += 2, at += 2) {
             Pixel& pixel = *at;
             int guess[2], diff[2];
