@@ -1,7 +1,9 @@
 #include "Brisane/io/CameraColourEncoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include <tbb/blocked_range.h>
@@ -106,7 +108,40 @@ inline __attribute__((always_inline)) void encodePixels(const CameraColourEncodi
     const float steps = float(SrgbEncodingTable::steps);
     const Float4 scale = {steps, steps, steps, steps};
     const SrgbEncodingTable& table = *encoding.table;
-    for (int pixel = 0; pixel < count; ++pixel, camera += 4, rgba += 4) {
+    int pixel = 0;
+    // Four pixels at a time, a channel of them to a vector: the same products summed in the same
+    // order, lane by lane.
+    for (; pixel + 4 <= count; pixel += 4, camera += 16, rgba += 16) {
+        Int4 firstTwo, lastTwo;
+        std::memcpy(&firstTwo, camera, sizeof firstTwo);
+        std::memcpy(&lastTwo, camera + 8, sizeof lastTwo);
+        // Each lane two channels of a pixel, the first of them in the low half where the
+        // processor is little-endian.
+        constexpr int firstShift = std::endian::native == std::endian::little ? 0 : 16, secondShift = 16 - firstShift;
+        const Int4 low = __builtin_shufflevector(firstTwo, lastTwo, 0, 2, 4, 6);
+        const Int4 high = __builtin_shufflevector(firstTwo, lastTwo, 1, 3, 5, 7);
+        const Float4 channels[4] = {__builtin_convertvector((low >> firstShift) & 0xffff, Float4),
+                                    __builtin_convertvector((low >> secondShift) & 0xffff, Float4),
+                                    __builtin_convertvector((high >> firstShift) & 0xffff, Float4),
+                                    __builtin_convertvector((high >> secondShift) & 0xffff, Float4)};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const auto& weights = encoding.matrix[c];
+            Float4 linear = zero + channels[0] * weights[0];
+            if constexpr (Channels > 1)
+                linear += channels[1] * weights[1];
+            if constexpr (Channels > 2)
+                linear += channels[2] * weights[2];
+            if constexpr (Channels > 3)
+                linear += channels[3] * weights[3];
+            linear = linear > zero ? linear : zero;
+            linear = linear < one ? linear : one;
+            const Int4 step = __builtin_convertvector(linear * scale + half, Int4);
+            for (std::size_t k = 0; k < 4; ++k)
+                rgba[4 * k + c] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[k]));
+        }
+        rgba[3] = rgba[7] = rgba[11] = rgba[15] = 65535;
+    }
+    for (; pixel < count; ++pixel, camera += 4, rgba += 4) {
         Float4 linear = zero + first * float(camera[0]);
         if constexpr (Channels > 1)
             linear += second * float(camera[1]);

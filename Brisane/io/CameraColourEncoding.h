@@ -76,8 +76,8 @@ struct CameraColourEncoding {
     }
 
     // The same for `count` pixels of four camera channels each (those beyond `colours` unread),
-    // value for value: each pixel's three matrix rows at once, the products summed in the same
-    // order, and the table's bits counted by the processor's own instruction where it has one.
+    // value for value: four pixels at a time, the products summed in the same order, and the
+    // table's bits counted by the processor's own instruction where it has one.
     void encodeRow(const std::uint16_t* camera, std::uint16_t* rgba, int count) const;
 
     void encode(const std::uint16_t* camera, std::uint16_t* rgba) const
