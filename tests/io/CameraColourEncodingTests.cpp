@@ -18,6 +18,10 @@ TEST(SrgbEncodingTable, GivesTheRoundedCurveAtEveryStep)
         const long expected = std::lround(colorspace::srgbEncode(double(step) / SrgbEncodingTable::steps) * 65535.0);
         if (table.code(std::uint32_t(step)) != expected && ++mismatches <= 5)
             ADD_FAILURE() << "step " << step << ": " << table.code(std::uint32_t(step)) << " instead of " << expected;
+        // Counted by the compiler's built-in (as on processors with the instruction).
+        if (table.code<true>(std::uint32_t(step)) != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "step " << step << ", built-in count: " << table.code<true>(std::uint32_t(step))
+                          << " instead of " << expected;
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(table.code(0), 0);
