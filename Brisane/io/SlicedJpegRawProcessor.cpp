@@ -261,6 +261,7 @@ void unpackPackedRow(const std::uint8_t* in, std::size_t rowBytes, int bits, int
 // is read in chunks of rows, each unpacked on the worker threads while the next is read.
 void SlicedJpegRawProcessor::loadPackedRows()
 {
+    // LibRaw's unpack asks after the loading which decoder it used.
     load_raw = libRawLoading_;
     const auto& unpacker = libraw_internal_data.unpacker_data;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
