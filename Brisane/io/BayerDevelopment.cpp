@@ -296,8 +296,6 @@ int limited(int value, int a, int b)
     return a < b ? std::clamp(value, a, b) : std::clamp(value, b, a);
 }
 
-// Patterned pixel grouping, first pass: green at red and blue photosites along the direction of
-// the smaller gradient.
 // How much the pixel's own colour `c` and green change through `pixel` along `step` (one pixel
 // across or one row down).
 inline int greenGradient(const Pixel* pixel, std::ptrdiff_t step, std::size_t c)
@@ -360,6 +358,8 @@ void interpolateFourGreens(const std::uint16_t* at, std::ptrdiff_t down, Pixel* 
         pixel[2 * k][1] = static_cast<std::uint16_t>(green[k]);
 }
 
+// Patterned pixel grouping, first pass: green at red and blue photosites along the direction of
+// the smaller gradient.
 void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
     const std::ptrdiff_t down = band.stride(), photositesDown = band.photositeStride();
@@ -383,7 +383,6 @@ void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int fi
     }
 }
 
-// Second pass: red and blue at green photosites, from the neighbours' colour differences.
 // The colour `k` at a green pixel from its two neighbours along `step`.
 inline std::uint16_t colourAtGreen(const Pixel* pixel, std::ptrdiff_t step, std::size_t k)
 {
@@ -392,6 +391,7 @@ inline std::uint16_t colourAtGreen(const Pixel* pixel, std::ptrdiff_t step, std:
     return static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[0][1] - before[1] - after[1]) >> 1));
 }
 
+// Second pass: red and blue at green photosites, from the neighbours' colour differences.
 void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
     const std::ptrdiff_t down = band.stride();
