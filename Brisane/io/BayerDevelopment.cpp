@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <libraw/libraw.h>
@@ -49,7 +51,7 @@ struct Mosaic {
     unsigned filters = 0;                // LibRaw's pattern, second greens marked 3
     Scaling scaling;
 
-    std::uint16_t photosite(int row, int column) const
+    const std::uint16_t& photosite(int row, int column) const
     {
         return raw[std::size_t(row + top) * rawStride + std::size_t(column + left)];
     }
@@ -67,19 +69,49 @@ std::array<unsigned, 4> blackLevels(const libraw_colordata_t& colour, unsigned& 
     return black;
 }
 
+typedef std::uint16_t Sixteen8 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+// The largest of `count` photosites above their level, the levels alternating between the two of
+// `levels` (each at most 65535) from the first photosite on; zero where none is above.
+unsigned largestAboveLevels(const std::uint16_t* photosites, int count, const unsigned (&levels)[2])
+{
+    const auto first = static_cast<std::uint16_t>(levels[0]), second = static_cast<std::uint16_t>(levels[1]);
+    const Sixteen8 level = {first, second, first, second, first, second, first, second};
+    const Sixteen8 none = {};
+    Sixteen8 largest = none;
+    int column = 0;
+    for (; column + 8 <= count; column += 8) {
+        Sixteen8 values;
+        std::memcpy(&values, photosites + column, sizeof values);
+        const Sixteen8 above = values > level ? values - level : none;
+        largest = largest > above ? largest : above;
+    }
+    unsigned maximum = 0;
+    for (int k = 0; k < 8; ++k)
+        maximum = std::max(maximum, unsigned(largest[k]));
+    for (; column < count; ++column) {
+        const unsigned value = photosites[column], at = levels[column & 1];
+        maximum = std::max(maximum, value > at ? value - at : 0u);
+    }
+    return maximum;
+}
+
 // The largest value above black in the visible frame, as LibRaw records it while copying.
 unsigned dataMaximum(const Mosaic& mosaic, const std::array<unsigned, 4>& black)
 {
     return tbb::parallel_reduce(
         tbb::blocked_range<int>(0, mosaic.height, 64), 0u,
         [&](const tbb::blocked_range<int>& rows, unsigned maximum) {
-            for (int row = rows.begin(); row != rows.end(); ++row)
-                for (int column = 0; column < mosaic.width; ++column) {
-                    unsigned value = mosaic.photosite(row, column);
-                    unsigned level = black[std::size_t(filterColour(mosaic.filters, row, column))];
-                    if (value > level)
-                        maximum = std::max(maximum, value - level);
-                }
+            for (int row = rows.begin(); row != rows.end(); ++row) {
+                // A row's photosites alternate between two colours; a level beyond every
+                // photosite's value is one none is above.
+                const unsigned levels[2] = {
+                    std::min(black[std::size_t(filterColour(mosaic.filters, row, 0))], 65535u),
+                    std::min(black[std::size_t(filterColour(mosaic.filters, row, 1))], 65535u)};
+                maximum = std::max(maximum, largestAboveLevels(&mosaic.photosite(row, 0), mosaic.width, levels));
+            }
             return maximum;
         },
         [](unsigned a, unsigned b) { return std::max(a, b); });
@@ -142,21 +174,41 @@ Mosaic mosaicOf(LibRaw& processor)
 
 // A band of developed rows with the rows around it that its demosaicking reads: four channels a
 // pixel, as LibRaw's image holds them.
+//
+// Beside them the band keeps each scaled photosite alone, one value a pixel, for the green pass to
+// read several at a time; its rows have `photositeMargin` values on either side, which it may
+// read but never uses.
 class Band {
 public:
+    static constexpr int photositeMargin = 8;
+
     void reset(int firstRow, int rowCount, int width)
     {
         first_ = firstRow;
         width_ = width;
-        // Every value the development reads it has written first: no need to clear the rows.
+        // Every value the development reads it has written first: no need to clear the rows
+        // (the photosite rows' margins hold zeros or earlier photosites).
         pixels_.resize(std::size_t(rowCount) * std::size_t(width));
+        photositeStride_ = width + 2 * photositeMargin;
+        photosites_.resize(std::size_t(rowCount) * std::size_t(photositeStride_));
     }
     Pixel& at(int row, int column) { return pixels_[std::size_t(row - first_) * std::size_t(width_) + std::size_t(column)]; }
+    // The first pixel of a row; the pixel below one is `stride()` pixels on.
+    Pixel* row(int row) { return &at(row, 0); }
+    std::ptrdiff_t stride() const { return width_; }
+    // The first scaled photosite of a row; the one below it is `photositeStride()` values on.
+    std::uint16_t* photositeRow(int row)
+    {
+        return &photosites_[std::size_t(row - first_) * std::size_t(photositeStride_) + photositeMargin];
+    }
+    std::ptrdiff_t photositeStride() const { return photositeStride_; }
 
 private:
     int first_ = 0;
     int width_ = 0;
     std::vector<Pixel> pixels_;
+    int photositeStride_ = 0;
+    std::vector<std::uint16_t> photosites_;
 };
 
 // A scaled photosite as a 16-bit value, clipped before it becomes an integer: a file's as-shot
@@ -174,14 +226,45 @@ std::uint16_t clippedToSixteenBits(float scaled)
 // channel with second greens as greens.
 void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
 {
-    for (int row = first; row < last; ++row)
-        for (int column = 0; column < mosaic.width; ++column) {
-            auto colour = std::size_t(filterColour(mosaic.filters, row, column));
-            unsigned value = mosaic.photosite(row, column);
-            unsigned black = mosaic.scaling.black[colour];
-            const float scaled = float(value > black ? value - black : 0u) * mosaic.scaling.multiplier[colour];
-            band.at(row, column)[colour == 3 ? 1 : colour] = clippedToSixteenBits(scaled);
+    for (int row = first; row < last; ++row) {
+        // A row's photosites alternate between two colours.
+        std::size_t colours[2], channels[2];
+        unsigned blacks[2];
+        float multipliers[2];
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            colours[phase] = std::size_t(filterColour(mosaic.filters, row, int(phase)));
+            channels[phase] = colours[phase] == 3 ? 1 : colours[phase];
+            blacks[phase] = mosaic.scaling.black[colours[phase]];
+            multipliers[phase] = mosaic.scaling.multiplier[colours[phase]];
         }
+        const std::uint16_t* photosites = &mosaic.photosite(row, 0);
+        Pixel* pixels = band.row(row);
+        std::uint16_t* scaledPhotosites = band.photositeRow(row);
+        // Four at a time, lane by lane the steps below: black subtracted (a level beyond every
+        // value leaves nothing), white balanced and clipped.
+        const Int4 black = {int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u)),
+                            int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u))};
+        const Float4 multiplier = {multipliers[0], multipliers[1], multipliers[0], multipliers[1]};
+        const Int4 nothing = {}, white = {65535, 65535, 65535, 65535};
+        const Float4 zero = {}, whiteLevel = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+        int column = 0;
+        for (; column + 4 <= mosaic.width; column += 4) {
+            const Int4 values = {photosites[column], photosites[column + 1], photosites[column + 2],
+                                 photosites[column + 3]};
+            const Float4 scaled = __builtin_convertvector(values > black ? values - black : nothing, Float4) * multiplier;
+            const Int4 whole = __builtin_convertvector(scaled, Int4);
+            const Int4 clipped = scaled >= whiteLevel ? white : (scaled > zero ? whole : nothing);
+            for (int k = 0; k < 4; ++k)
+                pixels[column + k][channels[k & 1]] = scaledPhotosites[column + k] =
+                    static_cast<std::uint16_t>(clipped[k]);
+        }
+        for (; column < mosaic.width; ++column) {
+            const std::size_t phase = std::size_t(column & 1);
+            const unsigned value = photosites[column], black = blacks[phase];
+            const float scaled = float(value > black ? value - black : 0u) * multipliers[phase];
+            pixels[column][channels[phase]] = scaledPhotosites[column] = clippedToSixteenBits(scaled);
+        }
+    }
 }
 
 // LibRaw's border of `border` pixels: each missing colour the mean of that colour among the
@@ -213,64 +296,173 @@ int limited(int value, int a, int b)
     return a < b ? std::clamp(value, a, b) : std::clamp(value, b, a);
 }
 
+// How much the pixel's own colour `c` and green change through `pixel` along `step` (one pixel
+// across or one row down).
+inline int greenGradient(const Pixel* pixel, std::ptrdiff_t step, std::size_t c)
+{
+    return (std::abs(pixel[-2 * step][c] - pixel[0][c]) + std::abs(pixel[2 * step][c] - pixel[0][c])
+            + std::abs(pixel[-step][1] - pixel[step][1])) * 3
+        + (std::abs(pixel[3 * step][1] - pixel[step][1]) + std::abs(pixel[-3 * step][1] - pixel[-step][1])) * 2;
+}
+
+// Eight photosites from `at` on as four pairs: the first of each pair (at, at + 2, at + 4,
+// at + 6) and the second (at + 1, …, at + 7).
+struct PhotositePairs {
+    Int4 first, second;
+};
+
+PhotositePairs photositePairs(const std::uint16_t* at)
+{
+    Int4 both;
+    std::memcpy(&both, at, sizeof both);
+    // Little-endian lanes: the first photosite of a pair is the lane's low half.
+    if constexpr (std::endian::native == std::endian::little)
+        return {both & 0xffff, (both >> 16) & 0xffff};
+    else
+        return {(both >> 16) & 0xffff, both & 0xffff};
+}
+
+Int4 absolute(Int4 value)
+{
+    return value < 0 ? -value : value;
+}
+
+// The first pass for four red or blue photosites two columns apart from `at` on, as
+// interpolateGreen works out each: the same integer steps lane by lane. Reads the scaled
+// photosites only (up to three rows and four columns around), writes the four greens.
+void interpolateFourGreens(const std::uint16_t* at, std::ptrdiff_t down, Pixel* pixel)
+{
+    // Across: the own colour two columns away, greens one and three columns away.
+    const PhotositePairs left = photositePairs(at - 2), centre = photositePairs(at), right = photositePairs(at + 2);
+    const Int4 own = centre.first, leftGreen = left.second, rightGreen = centre.second;
+    const Int4 farLeftGreen = photositePairs(at - 4).second, farRightGreen = right.second;
+    const Int4 guessAcross = (leftGreen + own + rightGreen) * 2 - left.first - right.first;
+    const Int4 changeAcross = (absolute(left.first - own) + absolute(right.first - own) + absolute(leftGreen - rightGreen)) * 3
+        + (absolute(farRightGreen - rightGreen) + absolute(farLeftGreen - leftGreen)) * 2;
+    // Down: the same along the column.
+    const Int4 upGreen = photositePairs(at - down).first, downGreen = photositePairs(at + down).first;
+    const Int4 up = photositePairs(at - 2 * down).first, below = photositePairs(at + 2 * down).first;
+    const Int4 farUpGreen = photositePairs(at - 3 * down).first, farDownGreen = photositePairs(at + 3 * down).first;
+    const Int4 guessDown = (upGreen + own + downGreen) * 2 - up - below;
+    const Int4 changeDown = (absolute(up - own) + absolute(below - own) + absolute(upGreen - downGreen)) * 3
+        + (absolute(farDownGreen - downGreen) + absolute(farUpGreen - upGreen)) * 2;
+
+    const Int4 useDown = changeAcross > changeDown;
+    const Int4 guess = (useDown ? guessDown : guessAcross) >> 2;
+    const Int4 before = useDown ? upGreen : leftGreen, after = useDown ? downGreen : rightGreen;
+    // limited(guess, after, before): clamped between the two neighbours, whichever is larger.
+    const Int4 low = after < before ? after : before, high = after < before ? before : after;
+    Int4 green = guess < low ? low : guess;
+    green = green > high ? high : green;
+    for (int k = 0; k < 4; ++k)
+        pixel[2 * k][1] = static_cast<std::uint16_t>(green[k]);
+}
+
 // Patterned pixel grouping, first pass: green at red and blue photosites along the direction of
 // the smaller gradient.
 void interpolateGreen(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride(), photositesDown = band.photositeStride();
     for (int row = first; row < last; ++row) {
         int column = 3 + (filterColour(filters, row, 3) & 1);
         auto c = std::size_t(filterColour(filters, row, column));
-        for (; column < mosaic.width - 3; column += 2) {
-            int guess[2], diff[2];
-            for (int i = 0; i < 2; ++i) {
-                auto at = [&](int steps) -> Pixel& {
-                    return i == 0 ? band.at(row, column + steps) : band.at(row + steps, column);
-                };
-                guess[i] = (at(-1)[1] + at(0)[c] + at(1)[1]) * 2 - at(-2)[c] - at(2)[c];
-                diff[i] = (std::abs(at(-2)[c] - at(0)[c]) + std::abs(at(2)[c] - at(0)[c]) + std::abs(at(-1)[1] - at(1)[1])) * 3
-                    + (std::abs(at(3)[1] - at(1)[1]) + std::abs(at(-3)[1] - at(-1)[1])) * 2;
-            }
-            int i = diff[0] > diff[1] ? 1 : 0;
-            Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
-            Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
-            band.at(row, column)[1] = static_cast<std::uint16_t>(limited(guess[i] >> 2, after[1], before[1]));
+        Pixel* pixel = band.row(row) + column;
+        // Four photosites at a time while the last of them is in the pass's columns (its reads
+        // stay within the photosite rows' margins), then one at a time.
+        const std::uint16_t* photosite = band.photositeRow(row) + column;
+        for (; column + 6 < mosaic.width - 3; column += 8, pixel += 8, photosite += 8)
+            interpolateFourGreens(photosite, photositesDown, pixel);
+        for (; column < mosaic.width - 3; column += 2, pixel += 2) {
+            // Across, unless the change down the column is the smaller one.
+            const std::ptrdiff_t step = greenGradient(pixel, 1, c) > greenGradient(pixel, down, c) ? down : 1;
+            const Pixel& before = pixel[-step];
+            const Pixel& after = pixel[step];
+            const int guess = (before[1] + pixel[0][c] + after[1]) * 2 - pixel[-2 * step][c] - pixel[2 * step][c];
+            pixel[0][1] = static_cast<std::uint16_t>(limited(guess >> 2, after[1], before[1]));
         }
     }
+}
+
+// The colour `k` at a green pixel from its two neighbours along `step`.
+inline std::uint16_t colourAtGreen(const Pixel* pixel, std::ptrdiff_t step, std::size_t k)
+{
+    const Pixel& before = pixel[-step];
+    const Pixel& after = pixel[step];
+    return static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[0][1] - before[1] - after[1]) >> 1));
 }
 
 // Second pass: red and blue at green photosites, from the neighbours' colour differences.
 void interpolateAtGreens(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride();
     for (int row = first; row < last; ++row) {
         int column = 1 + (filterColour(filters, row, 2) & 1);
-        int c = filterColour(filters, row, column + 1);
-        for (; column < mosaic.width - 1; column += 2) {
-            Pixel& pixel = band.at(row, column);
-            int colour = c;
-            for (int i = 0; i < 2; ++i, colour = 2 - colour) {
-                const Pixel& before = i == 0 ? band.at(row, column - 1) : band.at(row - 1, column);
-                const Pixel& after = i == 0 ? band.at(row, column + 1) : band.at(row + 1, column);
-                auto k = std::size_t(colour);
-                pixel[k] = static_cast<std::uint16_t>(clip16((before[k] + after[k] + 2 * pixel[1] - before[1] - after[1]) >> 1));
-            }
+        // The colour of the row's other photosites, read across; the opposite one read down.
+        const auto across = std::size_t(filterColour(filters, row, column + 1)), vertical = 2 - across;
+        Pixel* pixel = band.row(row) + column;
+        for (; column < mosaic.width - 1; column += 2, pixel += 2) {
+            pixel[0][across] = colourAtGreen(pixel, 1, across);
+            pixel[0][vertical] = colourAtGreen(pixel, down, vertical);
         }
     }
+}
+
+// The greens of the four pixels two columns apart from `pixel` on.
+Int4 fourGreens(const Pixel* pixel)
+{
+    return Int4{pixel[0][1], pixel[2][1], pixel[4][1], pixel[6][1]};
+}
+
+// The third pass for four red or blue pixels two columns apart from `pixel` on (their scaled
+// photosites from `photosite` on), as interpolateOpposites works out each: the same integer
+// steps lane by lane. The opposite colour at the diagonal neighbours is their own photosite.
+void interpolateFourOpposites(Pixel* pixel, const std::uint16_t* photosite, std::ptrdiff_t down,
+                              std::ptrdiff_t photositesDown, std::size_t c)
+{
+    const Int4 green = fourGreens(pixel);
+    const Int4 upLeft = photositePairs(photosite - photositesDown - 1).first;
+    const Int4 upRight = photositePairs(photosite - photositesDown + 1).first;
+    const Int4 downLeft = photositePairs(photosite + photositesDown - 1).first;
+    const Int4 downRight = photositePairs(photosite + photositesDown + 1).first;
+    const Int4 upLeftGreen = fourGreens(pixel - down - 1), upRightGreen = fourGreens(pixel - down + 1);
+    const Int4 downLeftGreen = fourGreens(pixel + down - 1), downRightGreen = fourGreens(pixel + down + 1);
+    // Up-left to down-right, then up-right to down-left.
+    const Int4 change0 = absolute(upLeft - downRight) + absolute(upLeftGreen - green) + absolute(downRightGreen - green);
+    const Int4 guess0 = upLeft + downRight + 2 * green - upLeftGreen - downRightGreen;
+    const Int4 change1 = absolute(upRight - downLeft) + absolute(upRightGreen - green) + absolute(downLeftGreen - green);
+    const Int4 guess1 = upRight + downLeft + 2 * green - upRightGreen - downLeftGreen;
+    const Int4 along = (change0 > change1 ? guess1 : guess0) >> 1;
+    const Int4 between = (guess0 + guess1) >> 2;
+    Int4 value = change0 != change1 ? along : between;
+    const Int4 black = {}, white = {65535, 65535, 65535, 65535};
+    value = value < black ? black : value;
+    value = value > white ? white : value;
+    for (int k = 0; k < 4; ++k)
+        pixel[2 * k][c] = static_cast<std::uint16_t>(value[k]);
 }
 
 // Third pass: blue at red photosites and red at blue ones, along the diagonal of the smaller
 // gradient (or both when they are equal).
 void interpolateOpposites(const Mosaic& mosaic, unsigned filters, Band& band, int first, int last)
 {
+    const std::ptrdiff_t down = band.stride(), photositesDown = band.photositeStride();
     for (int row = first; row < last; ++row) {
         int column = 1 + (filterColour(filters, row, 1) & 1);
         auto c = std::size_t(2 - filterColour(filters, row, column));
-        for (; column < mosaic.width - 1; column += 2) {
-            Pixel& pixel = band.at(row, column);
+        Pixel* at = band.row(row) + column;
+        // Four pixels at a time while the last one's right neighbours are in the row (its
+        // photosite reads stay within the rows' margins), then one at a time.
+        const std::uint16_t* photosite = band.photositeRow(row) + column;
+        for (; column + 7 < mosaic.width; column += 8, at += 8, photosite += 8)
+            interpolateFourOpposites(at, photosite, down, photositesDown, c);
+        for (; column < mosaic.width - 1; column += 2, at += 2) {
+            Pixel& pixel = *at;
             int guess[2], diff[2];
-            for (int i = 0; i < 2; ++i) {
-                // Up-left to down-right, then up-right to down-left.
-                const Pixel& before = i == 0 ? band.at(row - 1, column - 1) : band.at(row - 1, column + 1);
-                const Pixel& after = i == 0 ? band.at(row + 1, column + 1) : band.at(row + 1, column - 1);
+            // Up-left to down-right, then up-right to down-left.
+            const std::ptrdiff_t diagonals[2] = {down + 1, down - 1};
+            for (std::size_t i = 0; i < 2; ++i) {
+                const Pixel& before = at[-diagonals[i]];
+                const Pixel& after = at[diagonals[i]];
                 diff[i] = std::abs(before[c] - after[c]) + std::abs(before[1] - pixel[1]) + std::abs(after[1] - pixel[1]);
                 guess[i] = before[c] + after[c] + 2 * pixel[1] - before[1] - after[1];
             }
@@ -298,11 +490,8 @@ void developBand(const Mosaic& mosaic, unsigned filters, const CameraColourEncod
     interpolateGreen(mosaic, filters, band, std::max(border, greenFirst), std::min(height - border, greenLast));
     interpolateAtGreens(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
     interpolateOpposites(mosaic, filters, band, std::max(1, first), std::min(height - 1, last));
-    for (int row = first; row < last; ++row) {
-        auto* out = rgba.ptr<std::uint16_t>(row);
-        for (int column = 0; column < mosaic.width; ++column, out += 4)
-            encoding.encode<3>(band.at(row, column).data(), out);
-    }
+    for (int row = first; row < last; ++row)
+        encoding.encodeRow(band.at(row, 0).data(), rgba.ptr<std::uint16_t>(row), mosaic.width);
 }
 
 }  // namespace

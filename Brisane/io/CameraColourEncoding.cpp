@@ -1,7 +1,9 @@
 #include "Brisane/io/CameraColourEncoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include <tbb/blocked_range.h>
@@ -78,6 +80,133 @@ const SrgbEncodingTable& encodingTable()
 }
 
 }  // namespace
+
+void prepareSrgbEncodingTable()
+{
+    encodingTable();
+}
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
+
+// The matrix's column for camera channel k: its weight in red, green and blue (and nothing in
+// the fourth lane).
+Float4 matrixColumn(const CameraColourEncoding& encoding, std::size_t k)
+{
+    return Float4{encoding.matrix[0][k], encoding.matrix[1][k], encoding.matrix[2][k], 0.0f};
+}
+
+template <int Channels, bool CountingInstruction>
+inline __attribute__((always_inline)) void encodePixels(const CameraColourEncoding& encoding,
+                                                        const std::uint16_t* camera, std::uint16_t* rgba, int count)
+{
+    const Float4 first = matrixColumn(encoding, 0), second = matrixColumn(encoding, 1),
+                 third = matrixColumn(encoding, 2), fourth = matrixColumn(encoding, 3);
+    const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+    const float steps = float(SrgbEncodingTable::steps);
+    const Float4 scale = {steps, steps, steps, steps};
+    const SrgbEncodingTable& table = *encoding.table;
+    int pixel = 0;
+    // Four pixels at a time, a channel of them to a vector: the same products summed in the same
+    // order, lane by lane.
+    for (; pixel + 4 <= count; pixel += 4, camera += 16, rgba += 16) {
+        Int4 firstTwo, lastTwo;
+        std::memcpy(&firstTwo, camera, sizeof firstTwo);
+        std::memcpy(&lastTwo, camera + 8, sizeof lastTwo);
+        // Each lane two channels of a pixel, the first of them in the low half where the
+        // processor is little-endian.
+        constexpr int firstShift = std::endian::native == std::endian::little ? 0 : 16, secondShift = 16 - firstShift;
+        const Int4 low = __builtin_shufflevector(firstTwo, lastTwo, 0, 2, 4, 6);
+        const Int4 high = __builtin_shufflevector(firstTwo, lastTwo, 1, 3, 5, 7);
+        const Float4 channels[4] = {__builtin_convertvector((low >> firstShift) & 0xffff, Float4),
+                                    __builtin_convertvector((low >> secondShift) & 0xffff, Float4),
+                                    __builtin_convertvector((high >> firstShift) & 0xffff, Float4),
+                                    __builtin_convertvector((high >> secondShift) & 0xffff, Float4)};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const auto& weights = encoding.matrix[c];
+            Float4 linear = zero + channels[0] * weights[0];
+            if constexpr (Channels > 1)
+                linear += channels[1] * weights[1];
+            if constexpr (Channels > 2)
+                linear += channels[2] * weights[2];
+            if constexpr (Channels > 3)
+                linear += channels[3] * weights[3];
+            linear = linear > zero ? linear : zero;
+            linear = linear < one ? linear : one;
+            const Int4 step = __builtin_convertvector(linear * scale + half, Int4);
+            for (std::size_t k = 0; k < 4; ++k)
+                rgba[4 * k + c] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[k]));
+        }
+        rgba[3] = rgba[7] = rgba[11] = rgba[15] = 65535;
+    }
+    for (; pixel < count; ++pixel, camera += 4, rgba += 4) {
+        Float4 linear = zero + first * float(camera[0]);
+        if constexpr (Channels > 1)
+            linear += second * float(camera[1]);
+        if constexpr (Channels > 2)
+            linear += third * float(camera[2]);
+        if constexpr (Channels > 3)
+            linear += fourth * float(camera[3]);
+        // A clamp to 0…1 as encode's (no value here is NaN; −0 and 0 give step 0 alike).
+        linear = linear > zero ? linear : zero;
+        linear = linear < one ? linear : one;
+        const Int4 step = __builtin_convertvector(linear * scale + half, Int4);
+        rgba[0] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[0]));
+        rgba[1] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[1]));
+        rgba[2] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[2]));
+        rgba[3] = 65535;
+    }
+}
+
+template <bool CountingInstruction>
+inline __attribute__((always_inline)) void encodeRowOf(const CameraColourEncoding& encoding,
+                                                       const std::uint16_t* camera, std::uint16_t* rgba, int count)
+{
+    switch (encoding.colours) {
+    case 1: encodePixels<1, CountingInstruction>(encoding, camera, rgba, count); break;
+    case 2: encodePixels<2, CountingInstruction>(encoding, camera, rgba, count); break;
+    case 3: encodePixels<3, CountingInstruction>(encoding, camera, rgba, count); break;
+    default: encodePixels<4, CountingInstruction>(encoding, camera, rgba, count); break;
+    }
+}
+
+void encodeRowCountingInSoftware(const CameraColourEncoding& encoding, const std::uint16_t* camera,
+                                 std::uint16_t* rgba, int count)
+{
+    encodeRowOf<false>(encoding, camera, rgba, count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Counting the table's bits is a third of the encoding's work in software; most processors of
+// this family count in one instruction, which a build for all of them may not assume.
+__attribute__((target("popcnt"))) void encodeRowCountingInHardware(const CameraColourEncoding& encoding,
+                                                                    const std::uint16_t* camera, std::uint16_t* rgba,
+                                                                    int count)
+{
+    encodeRowOf<true>(encoding, camera, rgba, count);
+}
+
+bool hasCountingInstruction()
+{
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
+}  // namespace
+
+void CameraColourEncoding::encodeRow(const std::uint16_t* camera, std::uint16_t* rgba, int count) const
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasCountingInstruction()) {
+        encodeRowCountingInHardware(*this, camera, rgba, count);
+        return;
+    }
+#endif
+    encodeRowCountingInSoftware(*this, camera, rgba, count);
+}
 
 CameraColourEncoding cameraColourEncoding(const float (&rgbCam)[3][4], int colours)
 {

@@ -23,12 +23,18 @@ public:
 
     SrgbEncodingTable();
 
-    // The code of `step` (0…steps): lround(srgbEncode(step / steps) × 65535).
+    // The code of `step` (0…steps): lround(srgbEncode(step / steps) × 65535). With
+    // `CountingInstruction` the rises are counted by the compiler's built-in, for code compiled for
+    // processors that have the instruction (elsewhere the built-in is a library call).
+    template <bool CountingInstruction = false>
     std::uint16_t code(std::uint32_t step) const
     {
         const std::uint32_t run = step >> 6;
         const std::uint64_t rises = rises_[run] & (~std::uint64_t(0) >> (63 - (step & 63)));
-        return static_cast<std::uint16_t>(firstCodes_[run] + bitCount(rises));
+        if constexpr (CountingInstruction)
+            return static_cast<std::uint16_t>(firstCodes_[run] + __builtin_popcountll(rises));
+        else
+            return static_cast<std::uint16_t>(firstCodes_[run] + bitCount(rises));
     }
 
 private:
@@ -69,6 +75,11 @@ struct CameraColourEncoding {
         rgba[3] = 65535;
     }
 
+    // The same for `count` pixels of four camera channels each (those beyond `colours` unread),
+    // value for value: four pixels at a time, the products summed in the same order, and the
+    // table's bits counted by the processor's own instruction where it has one.
+    void encodeRow(const std::uint16_t* camera, std::uint16_t* rgba, int count) const;
+
     void encode(const std::uint16_t* camera, std::uint16_t* rgba) const
     {
         switch (colours) {
@@ -79,6 +90,10 @@ struct CameraColourEncoding {
         }
     }
 };
+
+// Makes the table every encoding shares, once a process (about a millisecond on the worker
+// threads), so that a development may have it made while it reads its file.
+void prepareSrgbEncodingTable();
 
 // The encoding for a camera whose matrix to linear sRGB (D65, rows summing to 1 so that the
 // camera's white stays white) is `rgbCam`, with `colours` channels.

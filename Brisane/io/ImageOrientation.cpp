@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -19,6 +22,28 @@ void prepareExiv2()
         // XMP parsing must be initialised once before threads read metadata.
         Exiv2::XmpParser::initialize();
     });
+}
+
+// Upright rows first…last − 1 of `upright`: the same turn or flip of the stored rows
+// (orientations 2 to 4) or columns (5 to 8) they come from.
+void uprightBand(const cv::Mat& stored, int orientation, cv::Mat& upright, int first, int last)
+{
+    cv::Mat band = upright.rowRange(first, last);
+    const int rows = stored.rows, columns = stored.cols;
+    switch (orientation) {
+    case 2: cv::flip(stored.rowRange(first, last), band, 1); break;
+    case 3: cv::flip(stored.rowRange(rows - last, rows - first), band, -1); break;
+    case 4: cv::flip(stored.rowRange(rows - last, rows - first), band, 0); break;
+    case 5: cv::transpose(stored.colRange(first, last), band); break;
+    case 6: cv::rotate(stored.colRange(first, last), band, cv::ROTATE_90_CLOCKWISE); break;
+    case 7:
+        cv::transpose(stored.colRange(columns - last, columns - first), band);
+        cv::flip(band, band, -1);
+        break;
+    case 8: cv::rotate(stored.colRange(columns - last, columns - first), band, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    }
+    // The turns write into the band itself: it has the size and type they fill.
+    CV_Assert(band.data == upright.ptr(first));
 }
 
 }  // namespace
@@ -56,22 +81,14 @@ cv::Mat uprightPixels(const cv::Mat& stored, int orientation)
     if (orientation < 2 || orientation > 8)
         return stored;
     // A whole frame written once: on huge pages (OpenCV's turns and flips fill a matrix of the
-    // right size and type instead of allocating their own).
+    // right size and type instead of allocating their own), in bands of upright rows on the
+    // worker threads (one thread took 4 to 11 ms for a 2-megapixel 16-bit frame).
     const bool swapsSides = orientationSwapsSides(orientation);
     cv::Mat upright = allocateLargeMat(swapsSides ? stored.cols : stored.rows, swapsSides ? stored.rows : stored.cols,
                                        stored.type(), hugePageSize);
-    switch (orientation) {
-    case 2: cv::flip(stored, upright, 1); break;
-    case 3: cv::rotate(stored, upright, cv::ROTATE_180); break;
-    case 4: cv::flip(stored, upright, 0); break;
-    case 5: cv::transpose(stored, upright); break;
-    case 6: cv::rotate(stored, upright, cv::ROTATE_90_CLOCKWISE); break;
-    case 7:
-        cv::transpose(stored, upright);
-        cv::flip(upright, upright, -1);
-        break;
-    case 8: cv::rotate(stored, upright, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, upright.rows, 64), [&](const tbb::blocked_range<int>& rows) {
+        uprightBand(stored, orientation, upright, rows.begin(), rows.end());
+    });
     return upright;
 }
 

@@ -10,6 +10,7 @@
 #include <libraw/libraw.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "Brisane/io/BayerDevelopment.h"
 #include "Brisane/io/BoundedRawFileStream.h"
@@ -26,6 +27,27 @@
 namespace brisane {
 
 namespace {
+
+// The colour encoding's table (once a process), made on the worker threads while the file is
+// opened and unpacked: an encoding that asks for it before it is made waits for it as for any
+// first use, and the making is waited for whichever way the development ends.
+class EncodingTableInAdvance {
+public:
+    EncodingTableInAdvance() { making_.run(prepareSrgbEncodingTable); }
+    ~EncodingTableInAdvance()
+    {
+        try {
+            making_.wait();
+        } catch (...) {
+            // The development that asks for the table makes it, or reports why it cannot.
+        }
+    }
+    EncodingTableInAdvance(const EncodingTableInAdvance&) = delete;
+    EncodingTableInAdvance& operator=(const EncodingTableInAdvance&) = delete;
+
+private:
+    tbb::task_group making_;
+};
 
 void noteDataError(void* flag, const char*, const int)
 {
@@ -89,12 +111,9 @@ cv::Mat encodeDisplayP3(const LibRaw& processor)
     // Written once by every processor: on huge pages, whose faults cost a fraction of 4 KB ones.
     cv::Mat rgba = allocateLargeMat(height, width, CV_16UC4, std::size_t(8) << 20);
     tbb::parallel_for(tbb::blocked_range<int>(0, height), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y != rows.end(); ++y) {
-            auto* out = rgba.ptr<std::uint16_t>(y);
-            const auto* in = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            for (int x = 0; x < width; ++x, out += 4)
-                encoding.encode(in[x], out);
-        }
+        for (int y = rows.begin(); y != rows.end(); ++y)
+            encoding.encodeRow(image[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride)],
+                               rgba.ptr<std::uint16_t>(y), width);
     });
     return rgba;
 }
@@ -120,6 +139,7 @@ cv::Mat developUnpacked(LibRaw& processor, RawDevelopmentScale scale, RawDemosai
 RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentScale scale, RawDemosaicking demosaicking)
 {
     RawDevelopment result;
+    EncodingTableInAdvance encodingTable;
     try {
         std::unique_ptr<BoundedRawFileStream> file;  // read by the processor: outlives it
         // LibRaw's processor is large (hundreds of kilobytes): never on the stack.

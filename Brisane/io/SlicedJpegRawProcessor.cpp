@@ -1,6 +1,7 @@
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -9,11 +10,13 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <libraw/libraw_internal.h>
 
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/platform/LargeMat.h"
 
 // LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
 // Member functions take the processor as their first argument on this platform's C++ ABI.
@@ -213,9 +216,49 @@ bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()
     return true;
 }
 
+namespace {
+
+// The eight bytes from `bytes` on as one big-endian number.
+std::uint64_t bigEndianWindow(const std::uint8_t* bytes)
+{
+    std::uint64_t window = 0;
+    std::memcpy(&window, bytes, sizeof window);
+    if constexpr (std::endian::native == std::endian::little)
+        window = __builtin_bswap64(window);
+    return window;
+}
+
+// One packed row of `count` photosites of `bits` bits (most significant bit first, `rowBytes`
+// bytes) through the linearisation curve. Each value is taken from the 64-bit window at its
+// first byte; the row's last values, whose windows would reach past the row, from a copy of its
+// last bytes padded with zeros: nothing beyond the row is read, so the next rows may still be
+// arriving.
+void unpackPackedRow(const std::uint8_t* in, std::size_t rowBytes, int bits, int count, const std::uint16_t* curve,
+                     std::uint16_t* out)
+{
+    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
+    auto value = [&](const std::uint8_t* bytes, std::size_t bit) {
+        return curve[(bigEndianWindow(bytes) >> (64 - static_cast<int>(bit % 8) - bits)) & mask];
+    };
+    int column = 0;
+    std::size_t bit = 0;
+    for (; column < count && bit / 8 + 8 <= rowBytes; ++column, bit += static_cast<std::size_t>(bits))
+        out[column] = value(in + bit / 8, bit);
+    if (column == count)
+        return;
+    std::uint8_t tail[16] = {};
+    const std::size_t tailStart = bit / 8;
+    std::memcpy(tail, in + tailStart, rowBytes - tailStart);
+    for (; column < count; ++column, bit += static_cast<std::size_t>(bits))
+        out[column] = value(tail + (bit / 8 - tailStart), bit);
+}
+
+}  // namespace
+
 // LibRaw's packed DNG loading: each row starts on a byte of its own and holds raw_width
 // photosites of tiff_bps bits, most significant bit first; each value goes through the
-// linearisation curve. Row r begins r · ⌈raw_width · bits / 8⌉ bytes into the strip.
+// linearisation curve. Row r begins r · ⌈raw_width · bits / 8⌉ bytes into the strip. The strip
+// is read in chunks of rows, each unpacked on the worker threads while the next is read.
 void SlicedJpegRawProcessor::loadPackedRows()
 {
     // LibRaw's unpack asks after the loading which decoder it used.
@@ -224,34 +267,42 @@ void SlicedJpegRawProcessor::loadPackedRows()
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const int bits = static_cast<int>(unpacker.tiff_bps);
     const std::size_t rowBytes = (static_cast<std::size_t>(rawWidth) * static_cast<std::size_t>(bits) + 7) / 8;
-    // Eight bytes of slack: each value is taken from a 64-bit big-endian window.
-    std::vector<std::uint8_t> strip(rowBytes * static_cast<std::size_t>(rawHeight) + 8);
+    // Every byte is read into before it is unpacked; on huge pages, whose few faults the read
+    // takes instead of one a page.
+    const cv::Mat strip = allocateLargeMatToOverwrite(rawHeight, static_cast<int>(rowBytes), CV_8U, hugePageSize);
     LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
     input->seek(unpacker.data_offset, SEEK_SET);
-    const std::size_t wanted = rowBytes * static_cast<std::size_t>(rawHeight);
-    if (static_cast<std::size_t>(input->read(strip.data(), 1, wanted)) != wanted) {
+    const std::uint16_t* curve = imgdata.color.curve;
+    std::uint16_t* raw = imgdata.rawdata.raw_image;
+    const int chunkRows = static_cast<int>(std::max<std::size_t>(1, packedReadChunkBytes / rowBytes));
+    tbb::task_group unpacking;
+    bool whole = true;
+    try {
+        for (int first = 0; first < rawHeight && whole; first += chunkRows) {
+            const int last = std::min(rawHeight, first + chunkRows);
+            std::uint8_t* chunk = strip.data + static_cast<std::size_t>(first) * rowBytes;
+            const std::size_t wanted = static_cast<std::size_t>(last - first) * rowBytes;
+            whole = static_cast<std::size_t>(input->read(chunk, 1, wanted)) == wanted;
+            if (whole)
+                unpacking.run([&, first, last, chunk] {
+                    tbb::parallel_for(tbb::blocked_range<int>(first, last), [&](const tbb::blocked_range<int>& rows) {
+                        for (int row = rows.begin(); row != rows.end(); ++row)
+                            unpackPackedRow(chunk + static_cast<std::size_t>(row - first) * rowBytes, rowBytes, bits,
+                                            rawWidth, curve,
+                                            raw + static_cast<std::size_t>(row) * static_cast<std::size_t>(rawWidth));
+                    });
+                });
+        }
+    } catch (...) {
+        unpacking.wait();
+        throw;
+    }
+    unpacking.wait();
+    if (!whole) {
         // Shorter than the file said a moment ago: LibRaw reads it and reports it as it does.
         input->seek(unpacker.data_offset, SEEK_SET);
         (this->*load_raw)();
-        return;
     }
-    const std::uint16_t* curve = imgdata.color.curve;
-    std::uint16_t* raw = imgdata.rawdata.raw_image;
-    const std::uint64_t mask = (std::uint64_t(1) << bits) - 1;
-    tbb::parallel_for(tbb::blocked_range<int>(0, rawHeight), [&](const tbb::blocked_range<int>& rows) {
-        for (int row = rows.begin(); row != rows.end(); ++row) {
-            const std::uint8_t* in = strip.data() + static_cast<std::size_t>(row) * rowBytes;
-            std::uint16_t* out = raw + static_cast<std::size_t>(row) * static_cast<std::size_t>(rawWidth);
-            std::size_t bit = 0;
-            for (int column = 0; column < rawWidth; ++column, bit += static_cast<std::size_t>(bits)) {
-                const std::uint8_t* at = in + bit / 8;
-                std::uint64_t window = 0;
-                for (int k = 0; k < 8; ++k)
-                    window = (window << 8) | at[k];
-                out[column] = curve[(window >> (64 - static_cast<int>(bit % 8) - bits)) & mask];
-            }
-        }
-    });
 }
 
 }  // namespace brisane

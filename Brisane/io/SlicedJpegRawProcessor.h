@@ -19,8 +19,8 @@ namespace brisane {
 //   megabyte or more in chunks side by side, LosslessJpegParallelDecoding) and place whole runs
 //   of a slice row at once.
 // - Uncompressed DNG photosites packed at 8 to 15 bits: LibRaw reads them bit by bit, one byte
-//   at a time through its stream; we read the strip at once and unpack its rows on the
-//   processors.
+//   at a time through its stream; we read the strip in large chunks and unpack each chunk's
+//   rows on the processors while the next is read.
 class SlicedJpegRawProcessor : public LibRaw {
 public:
     // A scan of this many bytes or more is decoded on the worker threads, in chunks of the other:
@@ -28,6 +28,10 @@ public:
     // ten codes, decode in 7 to 9 ms on 8 processors where one takes 30 ms.
     static constexpr long long parallelDecodingFromBytes = 1 << 20;
     static constexpr std::size_t parallelDecodingChunkBytes = std::size_t(128) << 10;
+
+    // Packed DNG rows are read in chunks of about this many bytes, each unpacked on the worker
+    // threads while the next is read.
+    static constexpr std::size_t packedReadChunkBytes = std::size_t(256) << 10;
 
     SlicedJpegRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 

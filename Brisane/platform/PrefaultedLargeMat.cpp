@@ -13,7 +13,7 @@ struct PrefaultedLargeMat::Faulting {
 };
 
 PrefaultedLargeMat::PrefaultedLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom)
-    : mat_(allocateLargeMat(rows, cols, type, hugePagesFrom)), faulting_(std::make_unique<Faulting>())
+    : mat_(allocateLargeMatToOverwrite(rows, cols, type, hugePagesFrom)), faulting_(std::make_unique<Faulting>())
 {
     CV_Assert(mat_.isContinuous());
     uchar* const data = mat_.data;

@@ -16,8 +16,9 @@ namespace brisane {
 
 class PrefaultedLargeMat {
 public:
-    // An uninitialised matrix as allocateLargeMat(rows, cols, type, hugePagesFrom) gives it, its
-    // pages being faulted in from now on.
+    // An uninitialised matrix as allocateLargeMatToOverwrite(rows, cols, type, hugePagesFrom)
+    // gives it (a freed block of its size may be taken again, its pages already in), its pages
+    // being faulted in from now on.
     PrefaultedLargeMat(int rows, int cols, int type, std::size_t hugePagesFrom);
     ~PrefaultedLargeMat();
     PrefaultedLargeMat(const PrefaultedLargeMat&) = delete;

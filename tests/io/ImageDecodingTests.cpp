@@ -250,6 +250,28 @@ cv::Mat matrixOf(const std::vector<std::vector<std::uint8_t>>& rows)
     return m;
 }
 
+// A frame of many bands of rows turned upright: each upright pixel is the stored one that the
+// orientation's meaning names (as in the table above, for any size).
+TEST(Orientation, TurnsAFrameOfManyBandsUpright)
+{
+    cv::Mat stored(150, 517, CV_16UC4);
+    cv::randu(stored, 0, 65535);
+    const int h = stored.rows, w = stored.cols;
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        const cv::Mat upright = uprightPixels(stored, orientation);
+        ASSERT_EQ(upright.size(), orientationSwapsSides(orientation) ? cv::Size(h, w) : cv::Size(w, h));
+        int mismatches = 0;
+        for (int y = 0; y < upright.rows; ++y)
+            for (int x = 0; x < upright.cols; ++x) {
+                const cv::Point at[] = {{},          {x, y},         {w - 1 - x, y},         {w - 1 - x, h - 1 - y},
+                                        {x, h - 1 - y}, {y, x}, {y, h - 1 - x}, {w - 1 - y, h - 1 - x}, {w - 1 - y, x}};
+                if (upright.at<cv::Vec4w>(y, x) != stored.at<cv::Vec4w>(at[orientation]) && ++mismatches <= 3)
+                    ADD_FAILURE() << "orientation " << orientation << ": upright row " << y << " column " << x;
+            }
+        EXPECT_EQ(mismatches, 0) << "orientation " << orientation;
+    }
+}
+
 TEST(Orientation, EveryTiffOrientationDecodesUpright)
 {
     TemporaryDirectory folder;

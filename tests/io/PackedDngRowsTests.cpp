@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         PackingCase{"eightBits", 8, 33, 23},
         PackingCase{"fifteenBitsAtTheSmallestSize", 15, 22, 22},
         // Whole 16-bit values are LibRaw's to read.
-        PackingCase{"sixteenBitsLeftToLibRaw", 16, 30, 22}),
+        PackingCase{"sixteenBitsLeftToLibRaw", 16, 30, 22},
+        // Rows read in three chunks (the last one short), each unpacked while the next arrives.
+        PackingCase{"fourteenBitsInSeveralChunks", 14, 1999,
+                    int(2 * (SlicedJpegRawProcessor::packedReadChunkBytes / ((1999 * 14 + 7) / 8)) + 5)}),
     [](const testing::TestParamInfo<PackingCase>& info) { return std::string(info.param.name); });
 
 TEST(PackedDngRowsOfACamera, UnpackToLibRawsPhotosites)
