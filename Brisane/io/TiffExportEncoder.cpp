@@ -226,14 +226,15 @@ void compressStrip(const cv::Mat& pixels, const Layout& layout, int strip, Strip
     worker.encoder.encode(worker.samples.data(), worker.samples.size(), compressed);
 }
 
-void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written,
-                          ProgressiveWriteBack& writeBack)
+// Writes a strip's compressed bytes, whose digest is `digest`, after those before it.
+void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, std::uint64_t digest,
+                          LzwTiffStrips& written, ProgressiveWriteBack& writeBack)
 {
     if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
     written.byteCounts.push_back(bytes.size());
-    written.digests.push_back(byteDigest(bytes.data(), bytes.size()));
+    written.digests.push_back(digest);
     writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
 }
 
@@ -248,14 +249,17 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
         std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
             compressStrip(pixels, layout, strip, worker, compressed);
-            writeCompressedStrip(tiff, strip, compressed, written, writeBack);
+            writeCompressedStrip(tiff, strip, compressed, byteDigest(compressed.data(), compressed.size()), written,
+                                 writeBack);
         }
         return written;
     }
     // Strips in flight carry a buffer from a small pool, handed back once the strip is written.
+    // Their digests are made on the workers too: the writer, in order, only writes.
     struct Compressed {
         int strip = 0;
         std::vector<std::uint8_t> bytes;
+        std::uint64_t digest = 0;
     };
     std::vector<std::unique_ptr<Compressed>> pool;
     std::mutex poolMutex;
@@ -287,11 +291,12 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
                                                          [&](Compressed* item) {
                                                              compressStrip(pixels, layout, item->strip, workers.local(),
                                                                            item->bytes);
+                                                             item->digest = byteDigest(item->bytes.data(), item->bytes.size());
                                                              return item;
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
                   std::unique_ptr<Compressed> owned(item);
-                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written, writeBack);
+                  writeCompressedStrip(tiff, owned->strip, owned->bytes, owned->digest, written, writeBack);
                   std::lock_guard lock(poolMutex);
                   pool.push_back(std::move(owned));
               }));
