@@ -53,19 +53,18 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
 {
     checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
     const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
-    // The source's metadata is read on a thread of its own while the processors find whether a
-    // TIFF leaves an opaque positive's alpha out (a read of every pixel).
+    // What the encoder needs besides the pixels is found on threads of their own while the
+    // writer checks the destination and makes its temporary file: the source's metadata, the
+    // ICC profile and, for a TIFF, whether an opaque positive's alpha is left out (a read of
+    // every pixel, on the processors).
+    const bool tiff = format.kind == Service::OutputFormat::Kind::tiff16;
     std::future<ExportMetadata> metadataRead = std::async(std::launch::async, [&source] { return ExportMetadata::read(source); });
-    int tiffSamplesPerPixel = 0;
-    try {
-        if (format.kind == Service::OutputFormat::Kind::tiff16)
-            tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
-    } catch (const std::exception&) {
-        metadataRead.get();  // the source's own error, when its read failed too, is told first
-        throw Service::ExportError::writeFailed(output.filename().string());
-    }
-    const ExportMetadata metadata = metadataRead.get();
-    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+    std::future<std::vector<std::uint8_t>> profileMade =
+        std::async(std::launch::async, [&image] { return exportColorProfile(image); });
+    std::future<int> tiffSamplesFound;
+    if (tiff)
+        tiffSamplesFound =
+            std::async(std::launch::async, [&] { return lzwTiffSamplesPerPixel(image, options.stripScheduling); });
 
     Writer::BeforeInstall beforeInstall;
     if (options.sourceIdentityWhenDecoded || options.beforeInstall) {
@@ -86,10 +85,12 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     LzwTiffStrips tiffStrips;
     WrittenJpeg jpeg;
     auto encode = [&](const fs::path& temporary) {
-        const std::vector<std::uint8_t> profile = exportColorProfile(image);
+        const ExportMetadata metadata = metadataRead.get();  // the source's own error is told first
+        checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+        const std::vector<std::uint8_t> profile = profileMade.get();
         try {
-            if (format.kind == Service::OutputFormat::Kind::tiff16)
-                tiffStrips = writeLzwTiff(image, tiffSamplesPerPixel, profile, metadata, temporary,
+            if (tiff)
+                tiffStrips = writeLzwTiff(image, tiffSamplesFound.get(), profile, metadata, temporary,
                                           options.stripScheduling);
             else
                 jpeg = writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
@@ -100,8 +101,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     auto readBack = [&](const fs::path& temporary) {
         if (options.afterEncodeForTesting)
             options.afterEncodeForTesting(temporary);
-        bool verified = format.kind == Service::OutputFormat::Kind::tiff16
-                          ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
+        bool verified = tiff ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
                           : verifyWrittenJpeg(temporary, image.width(), image.height(), jpeg);
         if (!verified)
             throw Service::ExportError::verificationFailed();
