@@ -304,9 +304,8 @@ TemporaryFile::~TemporaryFile()
 
 void TemporaryFile::writeBack() const
 {
-    constexpr unsigned int wholeWriteBack = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     auto writeOut = [this](int descriptor) {
-        if (unlessInjected(FaultPoint::writeBack, path_, [&] { return ::sync_file_range(descriptor, 0, 0, wholeWriteBack); }) != 0)
+        if (unlessInjected(FaultPoint::writeBack, path_, [&] { return ::fsync(descriptor); }) != 0)
             writeBackError_.store(errno);
     };
     if (isUnnamed()) {

@@ -386,7 +386,7 @@ TEST(AtomicFile, PreparedFileChangesNothingUntilInstalled)
     }
 }
 
-// Waiting for a write-out takes a failed write's error from the file, so a later flush would
+// A flush ahead of the install takes a failed write's error from the file, so a later flush would
 // succeed over lost data: the install refuses with that error and the earlier file stays.
 TEST(AtomicFile, AFailedWriteBackRefusesTheInstall)
 {
