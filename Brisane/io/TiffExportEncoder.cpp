@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "Brisane/io/ByteDigest.h"
@@ -238,19 +240,30 @@ void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>
     writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
 }
 
-LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
+// Compresses and writes the strips in order into the file `openFile` opens and readies for
+// them, which it does when the first strip is about to be written: in parallel mode the first
+// strips are compressed meanwhile.
+LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat& pixels, const Layout& layout,
+                          StripScheduling scheduling)
 {
     LzwTiffStrips written;
-    ProgressiveWriteBack writeBack(TIFFFileno(tiff));
     written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
     written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
+    TIFF* tiff = nullptr;
+    std::optional<ProgressiveWriteBack> writeBack;
+    auto write = [&](int strip, const std::vector<std::uint8_t>& bytes, std::uint64_t digest) {
+        if (!tiff) {
+            tiff = openFile();
+            writeBack.emplace(TIFFFileno(tiff));
+        }
+        writeCompressedStrip(tiff, strip, bytes, digest, written, *writeBack);
+    };
     if (scheduling == StripScheduling::sequential || layout.stripCount == 1) {
         StripWorker worker;
         std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
             compressStrip(pixels, layout, strip, worker, compressed);
-            writeCompressedStrip(tiff, strip, compressed, byteDigest(compressed.data(), compressed.size()), written,
-                                 writeBack);
+            write(strip, compressed, byteDigest(compressed.data(), compressed.size()));
         }
         return written;
     }
@@ -296,7 +309,7 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
                   std::unique_ptr<Compressed> owned(item);
-                  writeCompressedStrip(tiff, owned->strip, owned->bytes, owned->digest, written, writeBack);
+                  write(owned->strip, owned->bytes, owned->digest);
                   std::lock_guard lock(poolMutex);
                   pool.push_back(std::move(owned));
               }));
@@ -371,18 +384,22 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
         throw std::runtime_error("samples the image does not have");
     const cv::Mat& pixels = imagePixels(image);
     const Layout layout(image, samplesPerPixel);
-    TiffHandle tiff = openTiff(file, "w");
-    if (!tiff)
-        throw std::runtime_error("could not create the file");
-    // The EXIF directory goes first, so the main directory can point at it when it is written.
-    std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), image);
-    setImageFields(tiff.get(), layout, layout.height, layout.rowsPerStrip);
-    if (!iccProfile.empty())
-        TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(iccProfile.size()), iccProfile.data());
-    metadata.setTiffTags(tiff.get());
-    if (exifOffset != 0)
-        TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
-    LzwTiffStrips written = writeStrips(tiff.get(), pixels, layout, scheduling);
+    TiffHandle tiff;
+    auto openFile = [&] {
+        tiff = openTiff(file, "w");
+        if (!tiff)
+            throw std::runtime_error("could not create the file");
+        // The EXIF directory goes first, so the main directory can point at it when it is written.
+        std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), image);
+        setImageFields(tiff.get(), layout, layout.height, layout.rowsPerStrip);
+        if (!iccProfile.empty())
+            TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(iccProfile.size()), iccProfile.data());
+        metadata.setTiffTags(tiff.get());
+        if (exifOffset != 0)
+            TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
+        return tiff.get();
+    };
+    LzwTiffStrips written = writeStrips(openFile, pixels, layout, scheduling);
     written.samplesPerPixel = layout.channels;
     if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()))
         throw std::runtime_error("could not finish the file");
