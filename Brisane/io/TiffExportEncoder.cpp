@@ -6,6 +6,7 @@
 #include <tbb/parallel_pipeline.h>
 #include <tiffio.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -401,8 +402,10 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
     };
     LzwTiffStrips written = writeStrips(openFile, pixels, layout, scheduling);
     written.samplesPerPixel = layout.channels;
-    if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()))
+    struct stat finished;
+    if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()) || ::fstat(TIFFFileno(tiff.get()), &finished) != 0)
         throw std::runtime_error("could not finish the file");
+    written.fileBytes = static_cast<std::uint64_t>(finished.st_size);
     return written;
 }
 
@@ -447,7 +450,9 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
         }
         const ReadOnlyFile stored(file);
         const int descriptor = stored.descriptor;
-        if (descriptor < 0)
+        struct stat status;
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0
+            || static_cast<std::uint64_t>(status.st_size) != written.fileBytes)
             return false;
         std::atomic<bool> good = true;
         // Each worker reads a run of strips' stored bytes where the file's directory says they

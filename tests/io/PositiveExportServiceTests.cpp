@@ -673,6 +673,19 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
     }
 }
 
+// A small image's strips come before the tags' data (the ICC profile's among them): a TIFF cut
+// short there still opens, with its strips whole, and must be refused all the same.
+TEST(PositiveExportService, TiffCutShortAfterItsStripsIsNotInstalled)
+{
+    TemporaryDirectory folder;
+    brisane::PositiveExportOptions options;
+    options.afterEncodeForTesting = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 100); };
+    expectExportThrows<Service::ExportError>(
+        [&] { Service::writeTIFF16(makeImage8(8, 6), folder / "scan.tif", folder.path(), options); },
+        Service::ExportError::Kind::verificationFailed, "The exported file could not be verified, so nothing was written.");
+    EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
+}
+
 std::size_t openDescriptorCount()
 {
     return static_cast<std::size_t>(
