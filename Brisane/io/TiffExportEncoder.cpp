@@ -4,6 +4,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
+#include <tbb/task_group.h>
 #include <tiffio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,9 +237,11 @@ void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>
     if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip));
+    written.offsets.push_back(offset);
     written.byteCounts.push_back(bytes.size());
     written.digests.push_back(digest);
-    writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
+    writeBack.writtenUpTo(offset + bytes.size());
 }
 
 // Compresses and writes the strips in order into the file `openFile` opens and readies for
@@ -248,6 +251,7 @@ LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat&
                           StripScheduling scheduling)
 {
     LzwTiffStrips written;
+    written.offsets.reserve(static_cast<std::size_t>(layout.stripCount));
     written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
     written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
     TIFF* tiff = nullptr;
@@ -409,6 +413,43 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
     return written;
 }
 
+namespace {
+
+// Whether the file's directory, read back, describes the image `writeLzwTiff` wrote: one image
+// of the layout's size, samples, depth, compression, predictor and strips, each strip where and
+// as long as it was written.
+bool directoryMatches(const fs::path& file, const Layout& layout, const LzwTiffStrips& written)
+{
+    TiffHandle tiff = openTiff(file, "r");
+    if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
+        return false;
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    std::uint16_t samples = 0, bits = 0, compression = 0, predictor = 0, planar = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PREDICTOR, &predictor)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip))
+        return false;
+    if (width != static_cast<std::uint32_t>(layout.width) || height != static_cast<std::uint32_t>(layout.height)
+        || samples != layout.channels || bits != layout.bitsPerSample || compression != COMPRESSION_LZW
+        || predictor != PREDICTOR_HORIZONTAL || planar != PLANARCONFIG_CONTIG
+        || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
+        || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
+        return false;
+    for (int strip = 0; strip < layout.stripCount; ++strip) {
+        const auto index = static_cast<std::size_t>(strip);
+        if (TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip)) != written.byteCounts[index]
+            || TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip)) != written.offsets[index])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips& written, StripScheduling scheduling)
 {
     try {
@@ -417,37 +458,10 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
         if (!isStorableSampleCount(image, written.samplesPerPixel))
             return false;
         const Layout layout(image, written.samplesPerPixel);
-        if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)
-            || written.digests.size() != written.byteCounts.size())
+        const auto stripCount = static_cast<std::size_t>(layout.stripCount);
+        if (written.offsets.size() != stripCount || written.byteCounts.size() != stripCount
+            || written.digests.size() != stripCount)
             return false;
-        std::vector<std::uint64_t> offsets(written.byteCounts.size());
-        {
-            TiffHandle tiff = openTiff(file, "r");
-            if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
-                return false;
-            std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
-            std::uint16_t samples = 0, bits = 0, compression = 0, predictor = 0, planar = 0;
-            if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PREDICTOR, &predictor)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip))
-                return false;
-            if (width != static_cast<std::uint32_t>(layout.width) || height != static_cast<std::uint32_t>(layout.height)
-                || samples != layout.channels || bits != layout.bitsPerSample || compression != COMPRESSION_LZW
-                || predictor != PREDICTOR_HORIZONTAL || planar != PLANARCONFIG_CONTIG
-                || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
-                || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
-                return false;
-            for (int strip = 0; strip < layout.stripCount; ++strip) {
-                const auto index = static_cast<std::size_t>(strip);
-                if (TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip)) != written.byteCounts[index])
-                    return false;
-                offsets[index] = TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip));
-            }
-        }
         const ReadOnlyFile stored(file);
         const int descriptor = stored.descriptor;
         struct stat status;
@@ -455,24 +469,35 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
             || static_cast<std::uint64_t>(status.st_size) != written.fileBytes)
             return false;
         std::atomic<bool> good = true;
-        // Each worker reads a run of strips' stored bytes where the file's directory says they
-        // are and compares them with the bytes that were encoded for them.
+        // Each worker reads a run of strips' stored bytes where they were written and compares
+        // them with the bytes that were encoded for them; the directory must say they are there.
         auto checkStrips = [&](int first, int last) {
             for (int strip = first; strip < last && good; ++strip) {
                 const auto index = static_cast<std::size_t>(strip);
-                if (!storedBytesMatch(descriptor, offsets[index], written.byteCounts[index], written.digests[index]))
+                if (!storedBytesMatch(descriptor, written.offsets[index], written.byteCounts[index],
+                                      written.digests[index]))
                     good = false;
             }
         };
-        if (scheduling == StripScheduling::sequential) {
-            checkStrips(0, layout.stripCount);
-        } else {
+        if (scheduling == StripScheduling::sequential)
+            return directoryMatches(file, layout, written) && (checkStrips(0, layout.stripCount), good.load());
+        // The strips are read on the processors while this thread reads the directory.
+        tbb::task_group strips;
+        strips.run([&] {
             const int runs = std::min(layout.stripCount, activeProcessorCount() * 2);
             tbb::parallel_for(0, runs, [&](int run) {
                 checkStrips(layout.stripCount * run / runs, layout.stripCount * (run + 1) / runs);
             });
+        });
+        bool directoryGood = false;
+        try {
+            directoryGood = directoryMatches(file, layout, written);
+        } catch (...) {
         }
-        return good;
+        if (!directoryGood)
+            good = false;  // the strips' workers stop early
+        strips.wait();
+        return directoryGood && good;
     } catch (...) {
         return false;
     }

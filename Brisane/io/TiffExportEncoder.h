@@ -12,10 +12,11 @@ namespace brisane {
 class ExportMetadata;
 
 // What `writeLzwTiff` stored: the samples per pixel, the file's length, and for each strip its
-// byte count and a digest of its bytes.
+// offset, its byte count and a digest of its bytes.
 struct LzwTiffStrips {
     int samplesPerPixel = 0;
     std::uint64_t fileBytes = 0;
+    std::vector<std::uint64_t> offsets;
     std::vector<std::uint64_t> byteCounts;
     std::vector<std::uint64_t> digests;
 };
@@ -46,9 +47,9 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
 // left out), sample depth, compression, predictor and strips `writeLzwTiff` gives for `image`,
 // be as long as it was written (a file cut short in the tags after the strips, the ICC
 // profile's data, still opens) and each strip's stored bytes must be the ones `written` says
-// were encoded for it. The
-// samples are not decoded again: the encoder is checked against libtiff's by the tests. Strips
-// are read in parallel in parallel mode. Never throws.
+// were encoded for it, where its directory says they are. The samples are not decoded again:
+// the encoder is checked against libtiff's by the tests. In parallel mode the strips are read
+// on the processors while the directory is. Never throws.
 bool verifyLzwTiff(const std::filesystem::path& file, const Image& image, const LzwTiffStrips& written,
                    StripScheduling scheduling = StripScheduling::parallel);
 

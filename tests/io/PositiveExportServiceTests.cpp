@@ -661,15 +661,18 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         {"JPEG instead of TIFF", Service::OutputFormat::tiff16(), wrongSize},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
-        brisane::PositiveExportOptions options;
-        options.afterEncodeForTesting = row.damage;
-        expectExportThrows<Service::ExportError>(
-            [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
-            Service::ExportError::Kind::verificationFailed,
-            "The exported file could not be verified, so nothing was written.");
-        EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
+        for (auto scheduling : {brisane::StripScheduling::parallel, brisane::StripScheduling::sequential}) {
+            SCOPED_TRACE(std::string(row.name) + (scheduling == brisane::StripScheduling::parallel ? ", parallel" : ", sequential"));
+            TemporaryDirectory folder;
+            brisane::PositiveExportOptions options;
+            options.afterEncodeForTesting = row.damage;
+            options.stripScheduling = scheduling;
+            expectExportThrows<Service::ExportError>(
+                [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
+                Service::ExportError::Kind::verificationFailed,
+                "The exported file could not be verified, so nothing was written.");
+            EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
+        }
     }
 }
 
