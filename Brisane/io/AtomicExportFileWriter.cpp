@@ -236,8 +236,8 @@ FileContentProof proveEncodedFile(const atomicfile::TemporaryFile& temporary, co
 }
 
 // What only reads the finished temporary file, at the same time: `check` on the calling thread,
-// the write-back of the file's data (so that the install's flush has little left to wait for)
-// and, when asked for, its proof. The check's error comes first, then the proof's.
+// the flush of the file to stable storage (so that the install's flush has nothing left to
+// wait for) and, when asked for, its proof. The check's error comes first, then the proof's.
 std::optional<FileContentProof> readBackEncodedFile(const atomicfile::TemporaryFile& temporary,
                                                     const std::string& temporaryName, bool withProof,
                                                     const Writer::Check& check)

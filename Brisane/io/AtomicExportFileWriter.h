@@ -95,8 +95,8 @@ public:
     // `beforeInstall` pass unchanged; the temporary file is gone on every path, and a process
     // killed meanwhile leaves nothing the next install into the folder does not remove.
     // `check`, when given, runs once `encode` is done, before `beforeInstall`; its error passes
-    // unchanged and stops the install. As it only reads the file, the file's data is written
-    // out to the device and its proof made at the same time. Returns `destination`.
+    // unchanged and stops the install. As it only reads the file, the file is flushed to
+    // stable storage and its proof made at the same time. Returns `destination`.
     static std::filesystem::path write(const std::filesystem::path& destination,
                                        std::optional<bool> destinationExistedWhenChosen,
                                        const std::optional<ExistingFileIdentity>& destinationIdentityWhenChosen,

@@ -383,15 +383,17 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
         throw std::runtime_error("could not create the file");
     std::vector<Encoded> encoded(static_cast<std::size_t>(bands.count));
     BandStream stream(bands, pixels.rows);
-    StreamFileWriter writer(descriptor, file);
     auto encodeBand = [&](int band) { encoded[static_cast<std::size_t>(band)] = compressBand(pixels, bands, band, settings); };
-    // A band's compressed bytes are let go of once written: the file is never held whole.
-    auto writeBand = [&](int band) {
-        Encoded& bytes = encoded[static_cast<std::size_t>(band)];
-        writer.write(stream.piecesOf(band, bytes));
-        bytes = Encoded();
-    };
+    WrittenJpeg written;
     try {
+        // The writer is gone, and the write-back it asked for done, before the file is closed.
+        StreamFileWriter writer(descriptor, file);
+        // A band's compressed bytes are let go of once written: the file is never held whole.
+        auto writeBand = [&](int band) {
+            Encoded& bytes = encoded[static_cast<std::size_t>(band)];
+            writer.write(stream.piecesOf(band, bytes));
+            bytes = Encoded();
+        };
         if (scheduling == StripScheduling::parallel) {
             // Bands are compressed on the processors and written in order as soon as those before
             // them are.
@@ -416,13 +418,14 @@ WrittenJpeg writeJpeg(const Image& image, double quality, const std::vector<std:
             }
         }
         writer.write(stream.end());
+        written = writer.written();
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     if (::close(descriptor) != 0)
         throw std::runtime_error("could not close the file");
-    return writer.written();
+    return written;
 }
 
 bool verifyJpeg(const fs::path& file, int width, int height, StripScheduling scheduling)

@@ -1,6 +1,7 @@
 #include "Brisane/io/PositiveExportService.h"
 
 #include <future>
+#include <memory>
 
 #include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/io/ExportFileNaming.h"
@@ -48,24 +49,21 @@ void checkSourceIdentity(const fs::path& source, const std::optional<ExistingFil
         throw Writer::InstallationError::sourceChanged(source.filename().string());
 }
 
-fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path& folder, Service::OutputFormat format,
+fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path& output, Service::OutputFormat format,
                      const Service::Options& options)
 {
-    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
-    const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
-    // The source's metadata is read on a thread of its own while the processors find whether a
-    // TIFF leaves an opaque positive's alpha out (a read of every pixel).
+    // What the encoder needs besides the pixels is found on threads of their own while the
+    // writer checks the destination and makes its temporary file: the source's metadata, the
+    // ICC profile and, for a TIFF, whether an opaque positive's alpha is left out (a read of
+    // every pixel, on the processors).
+    const bool tiff = format.kind == Service::OutputFormat::Kind::tiff16;
     std::future<ExportMetadata> metadataRead = std::async(std::launch::async, [&source] { return ExportMetadata::read(source); });
-    int tiffSamplesPerPixel = 0;
-    try {
-        if (format.kind == Service::OutputFormat::Kind::tiff16)
-            tiffSamplesPerPixel = lzwTiffSamplesPerPixel(image, options.stripScheduling);
-    } catch (const std::exception&) {
-        metadataRead.get();  // the source's own error, when its read failed too, is told first
-        throw Service::ExportError::writeFailed(output.filename().string());
-    }
-    const ExportMetadata metadata = metadataRead.get();
-    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+    std::future<std::vector<std::uint8_t>> profileMade =
+        std::async(std::launch::async, [&image] { return exportColorProfile(image); });
+    std::future<int> tiffSamplesFound;
+    if (tiff)
+        tiffSamplesFound =
+            std::async(std::launch::async, [&] { return lzwTiffSamplesPerPixel(image, options.stripScheduling); });
 
     Writer::BeforeInstall beforeInstall;
     if (options.sourceIdentityWhenDecoded || options.beforeInstall) {
@@ -86,10 +84,12 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     LzwTiffStrips tiffStrips;
     WrittenJpeg jpeg;
     auto encode = [&](const fs::path& temporary) {
-        const std::vector<std::uint8_t> profile = exportColorProfile(image);
+        const ExportMetadata metadata = metadataRead.get();  // the source's own error is told first
+        checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+        const std::vector<std::uint8_t> profile = profileMade.get();
         try {
-            if (format.kind == Service::OutputFormat::Kind::tiff16)
-                tiffStrips = writeLzwTiff(image, tiffSamplesPerPixel, profile, metadata, temporary,
+            if (tiff)
+                tiffStrips = writeLzwTiff(image, tiffSamplesFound.get(), profile, metadata, temporary,
                                           options.stripScheduling);
             else
                 jpeg = writeJpeg(image, format.quality, profile, metadata, temporary, options.stripScheduling);
@@ -100,8 +100,7 @@ fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path&
     auto readBack = [&](const fs::path& temporary) {
         if (options.afterEncodeForTesting)
             options.afterEncodeForTesting(temporary);
-        bool verified = format.kind == Service::OutputFormat::Kind::tiff16
-                          ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
+        bool verified = tiff ? verifyLzwTiff(temporary, image, tiffStrips, options.stripScheduling)
                           : verifyWrittenJpeg(temporary, image.width(), image.height(), jpeg);
         if (!verified)
             throw Service::ExportError::verificationFailed();
@@ -120,11 +119,31 @@ fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs:
                         OutputFormat format, const Options& options)
 {
     return exportQueue().sync([&] {
-        fs::path installed = sharedWrite(image, sourceURL, destinationFolder, format, options);
+        checkSourceIdentity(sourceURL, options.sourceIdentityWhenDecoded);
+        const fs::path output =
+            options.destination ? *options.destination : freeOutputPath(sourceURL, destinationFolder, format);
+        // The recipe's sidecar is made ready while the image is written; it is put in place
+        // after the image, and dropped with nothing left behind when the image fails.
+        std::future<std::unique_ptr<PreparedRecipeSidecar>> sidecar;
         if (options.recipe)
-            writeRecipeSidecar(*options.recipe, sourceURL, installed, sidecarOutputColorProfile);
-        else
+            sidecar = std::async(std::launch::async, [&] {
+                return std::make_unique<PreparedRecipeSidecar>(*options.recipe, sourceURL, output,
+                                                               sidecarOutputColorProfile);
+            });
+        fs::path installed = sharedWrite(image, sourceURL, output, format, options);
+        if (!options.recipe) {
             removeEarlierRecipeSidecar(installed);
+            return installed;
+        }
+        std::unique_ptr<PreparedRecipeSidecar> prepared;
+        try {
+            prepared = sidecar.get();
+        } catch (...) {
+        }
+        if (prepared)
+            prepared->install();
+        else
+            writeRecipeSidecar(*options.recipe, sourceURL, installed, sidecarOutputColorProfile);
         return installed;
     });
 }

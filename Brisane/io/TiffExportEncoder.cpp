@@ -4,8 +4,10 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
+#include <tbb/task_group.h>
 #include <tiffio.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "Brisane/io/ByteDigest.h"
@@ -226,36 +230,54 @@ void compressStrip(const cv::Mat& pixels, const Layout& layout, int strip, Strip
     worker.encoder.encode(worker.samples.data(), worker.samples.size(), compressed);
 }
 
-void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, LzwTiffStrips& written,
-                          ProgressiveWriteBack& writeBack)
+// Writes a strip's compressed bytes, whose digest is `digest`, after those before it.
+void writeCompressedStrip(TIFF* tiff, int strip, const std::vector<std::uint8_t>& bytes, std::uint64_t digest,
+                          LzwTiffStrips& written, ProgressiveWriteBack& writeBack)
 {
     if (TIFFWriteRawStrip(tiff, static_cast<std::uint32_t>(strip), const_cast<std::uint8_t*>(bytes.data()),
                           static_cast<tmsize_t>(bytes.size())) < 0)
         throw std::runtime_error("could not write a strip");
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip));
+    written.offsets.push_back(offset);
     written.byteCounts.push_back(bytes.size());
-    written.digests.push_back(byteDigest(bytes.data(), bytes.size()));
-    writeBack.writtenUpTo(TIFFGetStrileOffset(tiff, static_cast<std::uint32_t>(strip)) + bytes.size());
+    written.digests.push_back(digest);
+    writeBack.writtenUpTo(offset + bytes.size());
 }
 
-LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layout, StripScheduling scheduling)
+// Compresses and writes the strips in order into the file `openFile` opens and readies for
+// them, which it does when the first strip is about to be written: in parallel mode the first
+// strips are compressed meanwhile.
+LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat& pixels, const Layout& layout,
+                          StripScheduling scheduling)
 {
     LzwTiffStrips written;
-    ProgressiveWriteBack writeBack(TIFFFileno(tiff));
+    written.offsets.reserve(static_cast<std::size_t>(layout.stripCount));
     written.byteCounts.reserve(static_cast<std::size_t>(layout.stripCount));
     written.digests.reserve(static_cast<std::size_t>(layout.stripCount));
+    TIFF* tiff = nullptr;
+    std::optional<ProgressiveWriteBack> writeBack;
+    auto write = [&](int strip, const std::vector<std::uint8_t>& bytes, std::uint64_t digest) {
+        if (!tiff) {
+            tiff = openFile();
+            writeBack.emplace(TIFFFileno(tiff));
+        }
+        writeCompressedStrip(tiff, strip, bytes, digest, written, *writeBack);
+    };
     if (scheduling == StripScheduling::sequential || layout.stripCount == 1) {
         StripWorker worker;
         std::vector<std::uint8_t> compressed;
         for (int strip = 0; strip < layout.stripCount; ++strip) {
             compressStrip(pixels, layout, strip, worker, compressed);
-            writeCompressedStrip(tiff, strip, compressed, written, writeBack);
+            write(strip, compressed, byteDigest(compressed.data(), compressed.size()));
         }
         return written;
     }
     // Strips in flight carry a buffer from a small pool, handed back once the strip is written.
+    // Their digests are made on the workers too: the writer, in order, only writes.
     struct Compressed {
         int strip = 0;
         std::vector<std::uint8_t> bytes;
+        std::uint64_t digest = 0;
     };
     std::vector<std::unique_ptr<Compressed>> pool;
     std::mutex poolMutex;
@@ -287,11 +309,12 @@ LzwTiffStrips writeStrips(TIFF* tiff, const cv::Mat& pixels, const Layout& layou
                                                          [&](Compressed* item) {
                                                              compressStrip(pixels, layout, item->strip, workers.local(),
                                                                            item->bytes);
+                                                             item->digest = byteDigest(item->bytes.data(), item->bytes.size());
                                                              return item;
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
                   std::unique_ptr<Compressed> owned(item);
-                  writeCompressedStrip(tiff, owned->strip, owned->bytes, written, writeBack);
+                  write(owned->strip, owned->bytes, owned->digest);
                   std::lock_guard lock(poolMutex);
                   pool.push_back(std::move(owned));
               }));
@@ -366,23 +389,66 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
         throw std::runtime_error("samples the image does not have");
     const cv::Mat& pixels = imagePixels(image);
     const Layout layout(image, samplesPerPixel);
-    TiffHandle tiff = openTiff(file, "w");
-    if (!tiff)
-        throw std::runtime_error("could not create the file");
-    // The EXIF directory goes first, so the main directory can point at it when it is written.
-    std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), image);
-    setImageFields(tiff.get(), layout, layout.height, layout.rowsPerStrip);
-    if (!iccProfile.empty())
-        TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(iccProfile.size()), iccProfile.data());
-    metadata.setTiffTags(tiff.get());
-    if (exifOffset != 0)
-        TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
-    LzwTiffStrips written = writeStrips(tiff.get(), pixels, layout, scheduling);
+    TiffHandle tiff;
+    auto openFile = [&] {
+        tiff = openTiff(file, "w");
+        if (!tiff)
+            throw std::runtime_error("could not create the file");
+        // The EXIF directory goes first, so the main directory can point at it when it is written.
+        std::uint64_t exifOffset = metadata.writeTiffExifDirectory(tiff.get(), image);
+        setImageFields(tiff.get(), layout, layout.height, layout.rowsPerStrip);
+        if (!iccProfile.empty())
+            TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(iccProfile.size()), iccProfile.data());
+        metadata.setTiffTags(tiff.get());
+        if (exifOffset != 0)
+            TIFFSetField(tiff.get(), TIFFTAG_EXIFIFD, exifOffset);
+        return tiff.get();
+    };
+    LzwTiffStrips written = writeStrips(openFile, pixels, layout, scheduling);
     written.samplesPerPixel = layout.channels;
-    if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()))
+    struct stat finished;
+    if (!TIFFWriteDirectory(tiff.get()) || !TIFFFlush(tiff.get()) || ::fstat(TIFFFileno(tiff.get()), &finished) != 0)
         throw std::runtime_error("could not finish the file");
+    written.fileBytes = static_cast<std::uint64_t>(finished.st_size);
     return written;
 }
+
+namespace {
+
+// Whether the file's directory, read back, describes the image `writeLzwTiff` wrote: one image
+// of the layout's size, samples, depth, compression, predictor and strips, each strip where and
+// as long as it was written.
+bool directoryMatches(const fs::path& file, const Layout& layout, const LzwTiffStrips& written)
+{
+    TiffHandle tiff = openTiff(file, "r");
+    if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
+        return false;
+    std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    std::uint16_t samples = 0, bits = 0, compression = 0, predictor = 0, planar = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PREDICTOR, &predictor)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
+        || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip))
+        return false;
+    if (width != static_cast<std::uint32_t>(layout.width) || height != static_cast<std::uint32_t>(layout.height)
+        || samples != layout.channels || bits != layout.bitsPerSample || compression != COMPRESSION_LZW
+        || predictor != PREDICTOR_HORIZONTAL || planar != PLANARCONFIG_CONTIG
+        || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
+        || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
+        return false;
+    for (int strip = 0; strip < layout.stripCount; ++strip) {
+        const auto index = static_cast<std::size_t>(strip);
+        if (TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip)) != written.byteCounts[index]
+            || TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip)) != written.offsets[index])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips& written, StripScheduling scheduling)
 {
@@ -392,60 +458,46 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
         if (!isStorableSampleCount(image, written.samplesPerPixel))
             return false;
         const Layout layout(image, written.samplesPerPixel);
-        if (written.byteCounts.size() != static_cast<std::size_t>(layout.stripCount)
-            || written.digests.size() != written.byteCounts.size())
+        const auto stripCount = static_cast<std::size_t>(layout.stripCount);
+        if (written.offsets.size() != stripCount || written.byteCounts.size() != stripCount
+            || written.digests.size() != stripCount)
             return false;
-        std::vector<std::uint64_t> offsets(written.byteCounts.size());
-        {
-            TiffHandle tiff = openTiff(file, "r");
-            if (!tiff || TIFFNumberOfDirectories(tiff.get()) != 1)
-                return false;
-            std::uint32_t width = 0, height = 0, rowsPerStrip = 0;
-            std::uint16_t samples = 0, bits = 0, compression = 0, predictor = 0, planar = 0;
-            if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PREDICTOR, &predictor)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar)
-                || !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip))
-                return false;
-            if (width != static_cast<std::uint32_t>(layout.width) || height != static_cast<std::uint32_t>(layout.height)
-                || samples != layout.channels || bits != layout.bitsPerSample || compression != COMPRESSION_LZW
-                || predictor != PREDICTOR_HORIZONTAL || planar != PLANARCONFIG_CONTIG
-                || rowsPerStrip != static_cast<std::uint32_t>(layout.rowsPerStrip)
-                || TIFFNumberOfStrips(tiff.get()) != static_cast<std::uint32_t>(layout.stripCount) || TIFFIsTiled(tiff.get()))
-                return false;
-            for (int strip = 0; strip < layout.stripCount; ++strip) {
-                const auto index = static_cast<std::size_t>(strip);
-                if (TIFFGetStrileByteCount(tiff.get(), static_cast<std::uint32_t>(strip)) != written.byteCounts[index])
-                    return false;
-                offsets[index] = TIFFGetStrileOffset(tiff.get(), static_cast<std::uint32_t>(strip));
-            }
-        }
         const ReadOnlyFile stored(file);
         const int descriptor = stored.descriptor;
-        if (descriptor < 0)
+        struct stat status;
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0
+            || static_cast<std::uint64_t>(status.st_size) != written.fileBytes)
             return false;
         std::atomic<bool> good = true;
-        // Each worker reads a run of strips' stored bytes where the file's directory says they
-        // are and compares them with the bytes that were encoded for them.
+        // Each worker reads a run of strips' stored bytes where they were written and compares
+        // them with the bytes that were encoded for them; the directory must say they are there.
         auto checkStrips = [&](int first, int last) {
             for (int strip = first; strip < last && good; ++strip) {
                 const auto index = static_cast<std::size_t>(strip);
-                if (!storedBytesMatch(descriptor, offsets[index], written.byteCounts[index], written.digests[index]))
+                if (!storedBytesMatch(descriptor, written.offsets[index], written.byteCounts[index],
+                                      written.digests[index]))
                     good = false;
             }
         };
-        if (scheduling == StripScheduling::sequential) {
-            checkStrips(0, layout.stripCount);
-        } else {
+        if (scheduling == StripScheduling::sequential)
+            return directoryMatches(file, layout, written) && (checkStrips(0, layout.stripCount), good.load());
+        // The strips are read on the processors while this thread reads the directory.
+        tbb::task_group strips;
+        strips.run([&] {
             const int runs = std::min(layout.stripCount, activeProcessorCount() * 2);
             tbb::parallel_for(0, runs, [&](int run) {
                 checkStrips(layout.stripCount * run / runs, layout.stripCount * (run + 1) / runs);
             });
+        });
+        bool directoryGood = false;
+        try {
+            directoryGood = directoryMatches(file, layout, written);
+        } catch (...) {
         }
-        return good;
+        if (!directoryGood)
+            good = false;  // the strips' workers stop early
+        strips.wait();
+        return directoryGood && good;
     } catch (...) {
         return false;
     }

@@ -11,10 +11,12 @@ namespace brisane {
 
 class ExportMetadata;
 
-// What `writeLzwTiff` stored: the samples per pixel, and for each strip its byte count and a
-// digest of its bytes.
+// What `writeLzwTiff` stored: the samples per pixel, the file's length, and for each strip its
+// offset, its byte count and a digest of its bytes.
 struct LzwTiffStrips {
     int samplesPerPixel = 0;
+    std::uint64_t fileBytes = 0;
+    std::vector<std::uint64_t> offsets;
     std::vector<std::uint64_t> byteCounts;
     std::vector<std::uint64_t> digests;
 };
@@ -43,9 +45,11 @@ LzwTiffStrips writeLzwTiff(const Image& image, int samplesPerPixel, const std::v
 // Reads the TIFF at `file` back: it must open and hold exactly one image with the size,
 // samples per pixel (the image's channels, or all but its alpha when `written` says it was
 // left out), sample depth, compression, predictor and strips `writeLzwTiff` gives for `image`,
-// and each strip's stored bytes must be the ones `written` says were encoded for it. The
-// samples are not decoded again: the encoder is checked against libtiff's by the tests. Strips
-// are read in parallel in parallel mode. Never throws.
+// be as long as it was written (a file cut short in the tags after the strips, the ICC
+// profile's data, still opens) and each strip's stored bytes must be the ones `written` says
+// were encoded for it, where its directory says they are. The samples are not decoded again:
+// the encoder is checked against libtiff's by the tests. In parallel mode the strips are read
+// on the processors while the directory is. Never throws.
 bool verifyLzwTiff(const std::filesystem::path& file, const Image& image, const LzwTiffStrips& written,
                    StripScheduling scheduling = StripScheduling::parallel);
 

@@ -304,9 +304,8 @@ TemporaryFile::~TemporaryFile()
 
 void TemporaryFile::writeBack() const
 {
-    constexpr unsigned int wholeWriteBack = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     auto writeOut = [this](int descriptor) {
-        if (unlessInjected(FaultPoint::writeBack, path_, [&] { return ::sync_file_range(descriptor, 0, 0, wholeWriteBack); }) != 0)
+        if (unlessInjected(FaultPoint::writeBack, path_, [&] { return ::fsync(descriptor); }) != 0)
             writeBackError_.store(errno);
     };
     if (isUnnamed()) {
@@ -398,16 +397,28 @@ void installFile(const fs::path& temporary, const fs::path& destination, Install
     moveIntoPlace(temporary, destination, mode);
 }
 
-void writeFileAtomically(const fs::path& destination, std::span<const std::byte> bytes, InstallMode mode)
+PreparedFile::PreparedFile(const fs::path& destination, std::span<const std::byte> bytes)
+    : destination_(destination), temporary_(destination, destination.filename().string())
 {
-    TemporaryFile temporary(destination, destination.filename().string());
-    if (temporary.isUnnamed()) {
-        writeAll(temporary.descriptor(), bytes, destination);
-        temporary.install(destination, mode);
+    if (temporary_.isUnnamed()) {
+        writeAll(temporary_.descriptor(), bytes, destination_);
+        temporary_.writeBack();
         return;
     }
-    writeSyncAndClose(createExclusively(temporary.path()), bytes, temporary.path());
-    moveIntoPlace(temporary.path(), destination, mode);
+    writeSyncAndClose(createExclusively(temporary_.path()), bytes, temporary_.path());
+}
+
+void PreparedFile::install(InstallMode mode)
+{
+    if (temporary_.isUnnamed())
+        temporary_.install(destination_, mode);
+    else
+        moveIntoPlace(temporary_.path(), destination_, mode);
+}
+
+void writeFileAtomically(const fs::path& destination, std::span<const std::byte> bytes, InstallMode mode)
+{
+    PreparedFile(destination, bytes).install(mode);
 }
 
 void writeFileAtomically(const fs::path& destination, std::string_view text, InstallMode mode)

@@ -67,11 +67,11 @@ public:
     // The unnamed file, open for reading and writing; -1 for a named one.
     int descriptor() const { return descriptor_; }
 
-    // Writes the file's data out to the device and waits for it, without the flush of its
-    // metadata and of the device's cache that `install` makes: `install` then has little left
-    // to wait for, so this can run while the file is read back. Only reads the file. Waiting
-    // for the write-out takes a failed write's error from the file (a later flush finds the
-    // pages clean and succeeds), so it is kept here and `install` refuses with it.
+    // Flushes the file, its data and its metadata, to stable storage ahead of `install`, whose
+    // own flush then finds nothing left to write: this can run while the file is read back.
+    // Only reads the file. The flush takes a failed write's error from the file (a later
+    // flush finds the pages clean and succeeds), so it is kept here and `install` refuses
+    // with it.
     void writeBack() const;
 
     // Flushes the file, gives it the destination's name as `mode` says (for an unnamed file
@@ -82,7 +82,7 @@ private:
     std::filesystem::path path_;
     int descriptor_ = -1;
     std::unique_ptr<HiddenTemporaryDirectory> directory_;
-    // The error of a failed write-back, 0 when none failed; `install` reports it.
+    // The error of a failed flush ahead of the install, 0 when none failed; `install` reports it.
     mutable std::atomic<int> writeBackError_{0};
 };
 
@@ -113,6 +113,25 @@ void writeFileAtomically(const std::filesystem::path& destination, std::span<con
                          InstallMode mode = InstallMode::replaceExisting);
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view text,
                          InstallMode mode = InstallMode::replaceExisting);
+
+// `writeFileAtomically` in two steps, so that the first can run while other work does: the
+// bytes are written into a temporary file beside `destination` and flushed when the object is
+// made, and `install` puts the file in place (flushed, renamed, the folder flushed).
+// Dropped without `install`, it leaves nothing behind. Errors are thrown as writeFileAtomically
+// throws them, by the step that meets them (a failed flush of an unnamed file by `install`).
+class PreparedFile {
+public:
+    PreparedFile(const std::filesystem::path& destination, std::span<const std::byte> bytes);
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+
+    // Once only.
+    void install(InstallMode mode = InstallMode::replaceExisting);
+
+private:
+    std::filesystem::path destination_;
+    TemporaryFile temporary_;
+};
 
 // --- stored files that are saved again and again (the workspace file, caches) ---
 //

@@ -15,7 +15,7 @@ enum class FaultPoint {
     read,         // each read(2) of readFile
     create,       // creating a temporary file to write
     write,        // each write(2) of writeAll
-    writeBack,    // sync_file_range(2) writing a temporary file out ahead of its flush
+    writeBack,    // fsync(2) of a temporary file ahead of its install
     flush,        // fsync(2) of a written file
     close,        // close(2) of a written file
     rename,       // moving a file onto its destination, replacing or not

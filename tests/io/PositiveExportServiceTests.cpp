@@ -661,16 +661,32 @@ TEST(PositiveExportService, DamagedTemporaryFileIsNotInstalled)
         {"JPEG instead of TIFF", Service::OutputFormat::tiff16(), wrongSize},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TemporaryDirectory folder;
-        brisane::PositiveExportOptions options;
-        options.afterEncodeForTesting = row.damage;
-        expectExportThrows<Service::ExportError>(
-            [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
-            Service::ExportError::Kind::verificationFailed,
-            "The exported file could not be verified, so nothing was written.");
-        EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
+        for (auto scheduling : {brisane::StripScheduling::parallel, brisane::StripScheduling::sequential}) {
+            SCOPED_TRACE(std::string(row.name) + (scheduling == brisane::StripScheduling::parallel ? ", parallel" : ", sequential"));
+            TemporaryDirectory folder;
+            brisane::PositiveExportOptions options;
+            options.afterEncodeForTesting = row.damage;
+            options.stripScheduling = scheduling;
+            expectExportThrows<Service::ExportError>(
+                [&] { Service::write(makeImage16(200, 600), folder / "scan.tif", folder.path(), row.format, options); },
+                Service::ExportError::Kind::verificationFailed,
+                "The exported file could not be verified, so nothing was written.");
+            EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
+        }
     }
+}
+
+// A small image's strips come before the tags' data (the ICC profile's among them): a TIFF cut
+// short there still opens, with its strips whole, and must be refused all the same.
+TEST(PositiveExportService, TiffCutShortAfterItsStripsIsNotInstalled)
+{
+    TemporaryDirectory folder;
+    brisane::PositiveExportOptions options;
+    options.afterEncodeForTesting = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 100); };
+    expectExportThrows<Service::ExportError>(
+        [&] { Service::writeTIFF16(makeImage8(8, 6), folder / "scan.tif", folder.path(), options); },
+        Service::ExportError::Kind::verificationFailed, "The exported file could not be verified, so nothing was written.");
+    EXPECT_TRUE(exportFolderEntries(folder.path()).empty());
 }
 
 std::size_t openDescriptorCount()
