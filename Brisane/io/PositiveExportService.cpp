@@ -1,7 +1,6 @@
 #include "Brisane/io/PositiveExportService.h"
 
 #include <future>
-#include <memory>
 
 #include "Brisane/io/ExportColorProfile.h"
 #include "Brisane/io/ExportFileNaming.h"
@@ -49,9 +48,11 @@ void checkSourceIdentity(const fs::path& source, const std::optional<ExistingFil
         throw Writer::InstallationError::sourceChanged(source.filename().string());
 }
 
-fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path& output, Service::OutputFormat format,
+fs::path sharedWrite(const Image& image, const fs::path& source, const fs::path& folder, Service::OutputFormat format,
                      const Service::Options& options)
 {
+    checkSourceIdentity(source, options.sourceIdentityWhenDecoded);
+    const fs::path output = options.destination ? *options.destination : Service::freeOutputPath(source, folder, format);
     // What the encoder needs besides the pixels is found on threads of their own while the
     // writer checks the destination and makes its temporary file: the source's metadata, the
     // ICC profile and, for a TIFF, whether an opaque positive's alpha is left out (a read of
@@ -119,31 +120,11 @@ fs::path Service::write(const Image& image, const fs::path& sourceURL, const fs:
                         OutputFormat format, const Options& options)
 {
     return exportQueue().sync([&] {
-        checkSourceIdentity(sourceURL, options.sourceIdentityWhenDecoded);
-        const fs::path output =
-            options.destination ? *options.destination : freeOutputPath(sourceURL, destinationFolder, format);
-        // The recipe's sidecar is made ready while the image is written; it is put in place
-        // after the image, and dropped with nothing left behind when the image fails.
-        std::future<std::unique_ptr<PreparedRecipeSidecar>> sidecar;
+        fs::path installed = sharedWrite(image, sourceURL, destinationFolder, format, options);
         if (options.recipe)
-            sidecar = std::async(std::launch::async, [&] {
-                return std::make_unique<PreparedRecipeSidecar>(*options.recipe, sourceURL, output,
-                                                               sidecarOutputColorProfile);
-            });
-        fs::path installed = sharedWrite(image, sourceURL, output, format, options);
-        if (!options.recipe) {
-            removeEarlierRecipeSidecar(installed);
-            return installed;
-        }
-        std::unique_ptr<PreparedRecipeSidecar> prepared;
-        try {
-            prepared = sidecar.get();
-        } catch (...) {
-        }
-        if (prepared)
-            prepared->install();
-        else
             writeRecipeSidecar(*options.recipe, sourceURL, installed, sidecarOutputColorProfile);
+        else
+            removeEarlierRecipeSidecar(installed);
         return installed;
     });
 }

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <span>
 
 #include "Brisane/platform/AtomicFile.h"
 #include "Brisane/platform/Json.h"
@@ -114,52 +113,28 @@ bool isFileOrLink(const fs::path& path)
 void writeRecipeSidecar(const SidecarRecipe& recipe, const fs::path& sourceURL, const fs::path& exportedURL,
                         const std::string& outputColorProfile)
 {
-    PreparedRecipeSidecar(recipe, sourceURL, exportedURL, outputColorProfile).install();
-}
-
-PreparedRecipeSidecar::PreparedRecipeSidecar(const SidecarRecipe& recipe, const fs::path& sourceURL,
-                                             const fs::path& exportedURL, const std::string& outputColorProfile)
-    : exportedURL_(exportedURL), sidecarPath_(recipeSidecarPath(exportedURL))
-{
-    hadSidecar_ = isFileOrLink(sidecarPath_);
-    previous_ = hadSidecar_ ? describedExport(sidecarPath_) : std::nullopt;
+    auto log = logger(applicationLogSubsystem, "export");
+    const fs::path sidecarPath = recipeSidecarPath(exportedURL);
+    const std::string exportName = exportedURL.filename().string();
+    const bool hadSidecar = isFileOrLink(sidecarPath);
+    const std::optional<std::string> previous = hadSidecar ? describedExport(sidecarPath) : std::nullopt;
+    std::string failure;
     try {
         RecipeSidecar sidecar =
             RecipeSidecar::make(recipe, sourceURL, exportedURL, outputColorProfile, std::chrono::system_clock::now());
-        const std::string text = sidecar.encode();
-        file_ = std::make_unique<atomicfile::PreparedFile>(sidecarPath_, std::as_bytes(std::span(text.data(), text.size())));
+        atomicfile::writeFileAtomically(sidecarPath, sidecar.encode());
+        if (hadSidecar && previous != exportName)
+            log->warn("Replaced sidecar {} that described {} with the one of {}", sidecarPath.string(),
+                      previous ? *previous : std::string("an unreadable record"), exportName);
         return;
     } catch (const std::exception& error) {
-        failure_ = error.what();
+        failure = error.what();
     } catch (...) {
-        failure_ = "unknown error";
+        failure = "unknown error";
     }
-}
-
-PreparedRecipeSidecar::~PreparedRecipeSidecar() = default;
-
-void PreparedRecipeSidecar::install()
-{
-    auto log = logger(applicationLogSubsystem, "export");
-    const std::string exportName = exportedURL_.filename().string();
-    if (file_) {
-        try {
-            file_->install();
-            file_.reset();
-            if (hadSidecar_ && previous_ != exportName)
-                log->warn("Replaced sidecar {} that described {} with the one of {}", sidecarPath_.string(),
-                          previous_ ? *previous_ : std::string("an unreadable record"), exportName);
-            return;
-        } catch (const std::exception& error) {
-            failure_ = error.what();
-        } catch (...) {
-            failure_ = "unknown error";
-        }
-        file_.reset();
-    }
-    log->error("Could not write sidecar {} for {}: {}", sidecarPath_.string(), exportName, failure_);
-    if (previous_ == exportName)
-        removeEarlierRecipeSidecar(exportedURL_);
+    log->error("Could not write sidecar {} for {}: {}", sidecarPath.string(), exportName, failure);
+    if (previous == exportName)
+        removeEarlierRecipeSidecar(exportedURL);
 }
 
 void removeEarlierRecipeSidecar(const fs::path& exportedURL)

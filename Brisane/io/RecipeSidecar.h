@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +13,6 @@
 #include "Brisane/platform/JsonValue.h"
 
 namespace brisane {
-
-namespace atomicfile {
-class PreparedFile;
-}
 
 // What an export is told of the recipe its image was rendered from, for the sidecar: the
 // recipe's own JSON (with the members it carries from newer versions) and the values the
@@ -88,31 +83,6 @@ std::string iso8601Timestamp(std::chrono::system_clock::time_point moment);
 // under the application's "export" category.
 void writeRecipeSidecar(const SidecarRecipe& recipe, const std::filesystem::path& sourceURL,
                         const std::filesystem::path& exportedURL, const std::string& outputColorProfile);
-
-// `writeRecipeSidecar` in two steps, so that the first can run while the export itself is
-// written: the record is built and written out, in a temporary file beside the export, when
-// the object is made, and `install` puts it in place once the export is (then only the rename
-// and the folder's flush are left), failing and logging as writeRecipeSidecar does. Neither
-// step throws. Dropped without `install` (the export failed), it leaves nothing behind.
-class PreparedRecipeSidecar {
-public:
-    PreparedRecipeSidecar(const SidecarRecipe& recipe, const std::filesystem::path& sourceURL,
-                          const std::filesystem::path& exportedURL, const std::string& outputColorProfile);
-    ~PreparedRecipeSidecar();
-    PreparedRecipeSidecar(const PreparedRecipeSidecar&) = delete;
-    PreparedRecipeSidecar& operator=(const PreparedRecipeSidecar&) = delete;
-
-    // Once only, after the export is installed.
-    void install();
-
-private:
-    std::filesystem::path exportedURL_;
-    std::filesystem::path sidecarPath_;
-    bool hadSidecar_ = false;
-    std::optional<std::string> previous_;  // the export the sidecar there described
-    std::unique_ptr<atomicfile::PreparedFile> file_;
-    std::string failure_;  // why the record could not be written, when it could not
-};
 
 // Removes a sidecar left beside a newly installed export that has no recipe of its own, when
 // it described a file of the export's name (the image it described was just replaced); a

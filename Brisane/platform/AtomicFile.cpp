@@ -397,28 +397,16 @@ void installFile(const fs::path& temporary, const fs::path& destination, Install
     moveIntoPlace(temporary, destination, mode);
 }
 
-PreparedFile::PreparedFile(const fs::path& destination, std::span<const std::byte> bytes)
-    : destination_(destination), temporary_(destination, destination.filename().string())
-{
-    if (temporary_.isUnnamed()) {
-        writeAll(temporary_.descriptor(), bytes, destination_);
-        temporary_.writeBack();
-        return;
-    }
-    writeSyncAndClose(createExclusively(temporary_.path()), bytes, temporary_.path());
-}
-
-void PreparedFile::install(InstallMode mode)
-{
-    if (temporary_.isUnnamed())
-        temporary_.install(destination_, mode);
-    else
-        moveIntoPlace(temporary_.path(), destination_, mode);
-}
-
 void writeFileAtomically(const fs::path& destination, std::span<const std::byte> bytes, InstallMode mode)
 {
-    PreparedFile(destination, bytes).install(mode);
+    TemporaryFile temporary(destination, destination.filename().string());
+    if (temporary.isUnnamed()) {
+        writeAll(temporary.descriptor(), bytes, destination);
+        temporary.install(destination, mode);
+        return;
+    }
+    writeSyncAndClose(createExclusively(temporary.path()), bytes, temporary.path());
+    moveIntoPlace(temporary.path(), destination, mode);
 }
 
 void writeFileAtomically(const fs::path& destination, std::string_view text, InstallMode mode)

@@ -114,25 +114,6 @@ void writeFileAtomically(const std::filesystem::path& destination, std::span<con
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view text,
                          InstallMode mode = InstallMode::replaceExisting);
 
-// `writeFileAtomically` in two steps, so that the first can run while other work does: the
-// bytes are written into a temporary file beside `destination` and flushed when the object is
-// made, and `install` puts the file in place (flushed, renamed, the folder flushed).
-// Dropped without `install`, it leaves nothing behind. Errors are thrown as writeFileAtomically
-// throws them, by the step that meets them (a failed flush of an unnamed file by `install`).
-class PreparedFile {
-public:
-    PreparedFile(const std::filesystem::path& destination, std::span<const std::byte> bytes);
-    PreparedFile(const PreparedFile&) = delete;
-    PreparedFile& operator=(const PreparedFile&) = delete;
-
-    // Once only.
-    void install(InstallMode mode = InstallMode::replaceExisting);
-
-private:
-    std::filesystem::path destination_;
-    TemporaryFile temporary_;
-};
-
 // --- stored files that are saved again and again (the workspace file, caches) ---
 //
 // Such a file is replaced through a temporary with a name of its own beside it,

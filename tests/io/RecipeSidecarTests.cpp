@@ -13,7 +13,6 @@
 
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/io/RecipeSidecar.h"
-#include "Brisane/platform/AtomicFile.h"
 #include "Brisane/platform/AtomicFileFaults.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Json.h"
@@ -248,35 +247,6 @@ TEST(RecipeSidecar, FailedSidecarIsLoggedAndLeavesNoStaleSidecar)
         EXPECT_NE(sidecarText(chosen), "old image");
         EXPECT_EQ(sidecarFolderEntries(folder.path()), (std::set<std::string>{"Chosen.jpg"}));
         EXPECT_NE(log.text().find("Could not write sidecar"), std::string::npos) << log.text();
-    }
-}
-
-// The sidecar is made ready while the image is written: an image that fails leaves the earlier
-// sidecar as it was and no temporary file, whichever kind of temporary the folder allows.
-TEST(RecipeSidecar, AFailedExportKeepsTheEarlierSidecarAndLeavesNothingElse)
-{
-    for (bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "hidden folder");
-        TemporaryDirectory folder;
-        const fs::path source = folder / "scan.tif";
-        brisane::PositiveExportOptions options;
-        options.recipe = minimalRecipe();
-        options.destination = folder / "Chosen.tif";
-        brisane::PositiveExportService::writeTIFF16(smallPositive(), source, folder.path(), options);
-        const std::string earlier = sidecarText(folder / "Chosen.quessel.json");
-
-        options.destinationExistedWhenChosen = true;
-        options.recipe->encodeRecipe = [] {
-            JsonValue object = JsonValue::object();
-            object.set("version", 4);
-            return object;
-        };
-        options.afterEncodeForTesting = [](const fs::path& file) { std::ofstream(file) << "not a TIFF"; };
-        brisane::atomicfile::setUnnamedTemporaryFilesAllowed(unnamed);
-        EXPECT_ANY_THROW(brisane::PositiveExportService::writeTIFF16(smallPositive(), source, folder.path(), options));
-        brisane::atomicfile::setUnnamedTemporaryFilesAllowed(true);
-        EXPECT_EQ(sidecarText(folder / "Chosen.quessel.json"), earlier);
-        EXPECT_EQ(sidecarFolderEntries(folder.path()), (std::set<std::string>{"Chosen.tif", "Chosen.quessel.json"}));
     }
 }
 

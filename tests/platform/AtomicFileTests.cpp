@@ -358,34 +358,6 @@ TEST(AtomicFile, UnnamedAndHiddenFolderWritesGiveTheSameFile)
     EXPECT_EQ(entryCount(folder.path()), 2u);
 }
 
-// A prepared file changes nothing until it is installed: dropped, it leaves the earlier file
-// and no temporary; installed, the file is the one writeFileAtomically gives.
-TEST(AtomicFile, PreparedFileChangesNothingUntilInstalled)
-{
-    for (bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "hidden folder");
-        TemporaryDirectory folder;
-        writeFileAtomically(folder / "state.json", std::string_view("earlier"));
-        const std::string text = "prepared";
-        const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-        setUnnamedTemporaryFilesAllowed(unnamed);
-        {
-            PreparedFile dropped(folder / "state.json", bytes);
-            EXPECT_EQ(readText(folder / "state.json"), "earlier");
-        }
-        EXPECT_EQ(entryCount(folder.path()), 1u);
-        {
-            PreparedFile prepared(folder / "state.json", bytes);
-            writeFileAtomically(folder / "plain.json", text);
-            EXPECT_EQ(readText(folder / "state.json"), "earlier");
-            prepared.install();
-        }
-        setUnnamedTemporaryFilesAllowed(true);
-        EXPECT_EQ(readText(folder / "state.json"), readText(folder / "plain.json"));
-        EXPECT_EQ(entryCount(folder.path()), 2u);
-    }
-}
-
 // A flush ahead of the install takes a failed write's error from the file, so a later flush would
 // succeed over lost data: the install refuses with that error and the earlier file stays.
 TEST(AtomicFile, AFailedWriteBackRefusesTheInstall)
