@@ -7,6 +7,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
@@ -108,14 +109,21 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
         }
     });
 
-    // The colour profile's balance raster is drawn meanwhile too, when the balance may run,
-    // and the face detector the balance may use gets ready.
+    // The colour profile's balance raster is drawn meanwhile too, with the codes it holds, when
+    // the balance may run, and the face detector the balance may use gets ready. The table of
+    // the samples' linear values, made at its first use in a run, is made meanwhile as well.
     const bool mayBalance =
         options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
     std::optional<AnalysisRaster> balanceRaster;
+    HeldSampleCodes balanceCodes;
     tbb::task_group renders;
+    renders.run([] { linearOfSample(0); });
     if (mayBalance) {
-        renders.run([&] { balanceRaster = renderProfileBalancePixels(source); });
+        renders.run([&] {
+            balanceRaster = renderProfileBalancePixels(source);
+            if (balanceRaster)
+                balanceCodes = heldSampleCodes(*balanceRaster);
+        });
         renders.run([&] { faces.prepare(); });
     }
 
@@ -140,7 +148,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
         std::optional<std::array<double, 3>> exponents;
         if (balanceRaster)
             tbb::this_task_arena::isolate([&] {
-                exponents = profileGammaOverrides(*balanceRaster, plan, points, edgeExclusion,
+                exponents = profileGammaOverrides(*balanceRaster, balanceCodes, plan, points, edgeExclusion,
                                                   options.clampedPreSaturation(), faces);
             });
         return exponents;
@@ -224,8 +232,11 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // 10. The colour profile's exponents.
     if (profileStage && options.profile != QSConversionProfile::technical) {
-        if (!mayBalance)
+        if (!mayBalance) {
             balanceRaster = renderProfileBalancePixels(source);
+            if (balanceRaster)
+                balanceCodes = heldSampleCodes(*balanceRaster);
+        }
         const std::optional<std::array<double, 3>> exponents =
             balancedAsColour ? exponentsAsColour
                              : balance(clip.reconstruction, {analysis.red, analysis.green, analysis.blue});
