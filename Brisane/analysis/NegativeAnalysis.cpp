@@ -109,41 +109,53 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
         }
     });
 
-    // The colour profile's balance raster is drawn meanwhile too, with the codes it holds, when
-    // the balance may run, and the face detector the balance may use gets ready. The table of
-    // the samples' linear values, made at its first use in a run, is made meanwhile as well.
+    // The face detector the balance may use gets ready meanwhile, and the table of the samples'
+    // linear values, made at its first use in a run, is made meanwhile as well.
     const bool mayBalance =
         options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
-    std::optional<AnalysisRaster> balanceRaster;
-    HeldSampleCodes balanceCodes;
     tbb::task_group renders;
     renders.run([] { linearOfSample(0); });
-    if (mayBalance) {
-        renders.run([&] {
-            balanceRaster = renderProfileBalancePixels(source);
-            if (balanceRaster)
-                balanceCodes = heldSampleCodes(*balanceRaster);
-        });
+    if (mayBalance)
         renders.run([&] { faces.prepare(); });
-    }
 
-    // 1–3. Analysis raster, its area and its histograms.
-    const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);
-    if (!raster)
-        throw EngineError(EngineError::Case::analysisFailed);
-    const RasterArea area = rasterArea(raster->width, raster->height, edgeExclusion);
-    if (area.isEmpty())
-        throw EngineError(EngineError::Case::analysisFailed);
-    const LogHistograms histograms = logHistograms(*raster, area);
-    if (histograms.pixelCount == 0)
+    // 1–3. Analysis raster, its area and its histograms; beside them the colour profile's
+    // balance raster with the codes it holds, when the balance may run. Everything from here to
+    // the balance's exponents waits on each other, the film type on none of it: it runs
+    // isolated, so that a wait of the calling thread never picks up the film type's work.
+    std::optional<AnalysisRaster> raster;
+    RasterArea area;
+    std::optional<LogHistograms> histograms;
+    std::optional<AnalysisRaster> balanceRaster;
+    HeldSampleCodes balanceCodes;
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_invoke(
+            [&] {
+                raster = renderAnalysisPixels(source);
+                if (!raster)
+                    return;
+                area = rasterArea(raster->width, raster->height, edgeExclusion);
+                if (!area.isEmpty())
+                    histograms = logHistograms(*raster, area);
+            },
+            [&] {
+                if (!mayBalance)
+                    return;
+                balanceRaster = renderProfileBalancePixels(source);
+                if (balanceRaster)
+                    balanceCodes = heldSampleCodes(*balanceRaster);
+            });
+    });
+    if (!raster || area.isEmpty() || !histograms || histograms->pixelCount == 0)
         throw EngineError(EngineError::Case::analysisFailed);
 
     // Without a manual film base, the balance's inputs are the density points alone: it runs
     // while the film type is still worked out, on the points of a colour negative, the film
     // type nearly every negative turns out to have (kept when it does; another film type takes
-    // no exponents). It runs isolated, so that its waits never pick up the film type's work.
+    // no exponents).
     const auto balance = [&](const std::optional<ClippedChannelReconstruction>& plan,
                              const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points) {
+        // Waited for outside the isolation, which would keep the calling thread from their
+        // work: with one processor nothing else would ever do it.
         renders.wait();
         std::optional<std::array<double, 3>> exponents;
         if (balanceRaster)
@@ -156,7 +168,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     std::optional<DensityFindings> asColour;
     std::optional<std::array<double, 3>> exponentsAsColour;
     if (mayBalance && !options.filmBaseSample) {
-        asColour = densityFindings(histograms, *raster, area, true);
+        tbb::this_task_arena::isolate([&] { asColour = densityFindings(*histograms, *raster, area, true); });
         exponentsAsColour = balance(asColour->clip.reconstruction, {asColour->red, asColour->green, asColour->blue});
     }
     typing.wait();
@@ -177,7 +189,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     // 7–8. Clip evidence and density points.
     const bool balancedAsColour = asColour && isColor;
     const DensityFindings findings =
-        balancedAsColour ? std::move(*asColour) : densityFindings(histograms, *raster, area, isColor);
+        balancedAsColour ? std::move(*asColour) : densityFindings(*histograms, *raster, area, isColor);
     NegativeAutoAnalysis analysis;
     analysis.filmTypeDetection = *detection;
     analysis.luminance = findings.luminance;

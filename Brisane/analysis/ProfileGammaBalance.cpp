@@ -5,6 +5,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "Brisane/analysis/AnalysisPixels.h"
@@ -12,7 +13,6 @@
 #include "Brisane/analysis/CountedCodeMedian.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/platform/HugePageAdvice.h"
-#include "Brisane/platform/HugePageBlocks.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/platform/ImageMat.h"
 
@@ -168,15 +168,11 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                                   perHeld(k, static_cast<std::size_t>(held[k]));
                           });
     };
-    // The print-mapped values of the held codes in the passes on the calling thread
-    // (`callerTable`) and in those on other processors (`laterTable`), and the densities of the
-    // held codes: megabytes first written on the processors, in one block on huge pages (in
-    // small pages their first writing costs more than the work done in them).
-    using Doubles = std::vector<double, HugePageAllocator<double>>;
-    Doubles tables(6 * codeCount + held.size());
-    double* const callerTable = tables.data();
-    double* const laterTable = callerTable + 3 * codeCount;
-    double* const heldDensities = laterTable + 3 * codeCount;
+    // The densities of the held codes, and their print-mapped values in a pass (left unwritten:
+    // the first writing of fresh memory costs more than the work done in it, and is done on
+    // the processors).
+    const std::unique_ptr<double[]> heldDensities = unwrittenOnHugePages<double>(held.size());
+    const std::unique_ptr<double[]> table = unwrittenOnHugePages<double>(3 * codeCount);
     forEachHeld([&](std::size_t k, std::size_t at) {
         heldDensities[k] = density(at / codeCount, linearOfSample(static_cast<std::uint16_t>(at % codeCount)));
     });
@@ -234,16 +230,14 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     const int areaWidth = std::max(area.maxX - area.minX, 0);
     const int areaRows = std::max(area.maxY - area.minY, 0);
     const std::size_t areaCount = static_cast<std::size_t>(areaWidth) * static_cast<std::size_t>(areaRows);
-    std::array<std::vector<std::uint16_t, HugePageAllocator<std::uint16_t>>, 3> selectedCodes;
-    std::array<Doubles, 3> selected;
-    std::array<std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>>, 3> codeCounts;
+    std::array<std::unique_ptr<std::uint16_t[]>, 3> selectedCodes;
+    std::array<std::unique_ptr<double[]>, 3> selected;
+    std::array<std::vector<std::uint32_t>, 3> codeCounts;  // made at the first median
     for (std::size_t c = 0; c < 3; ++c) {
-        if (byCode[c]) {
-            selectedCodes[c].resize(areaCount);
-            codeCounts[c].assign(codeCount, 0);
-        } else {
-            selected[c].resize(areaCount);
-        }
+        if (byCode[c])
+            selectedCodes[c] = unwrittenOnHugePages<std::uint16_t>(areaCount);
+        else
+            selected[c] = unwrittenOnHugePages<double>(areaCount);
     }
     constexpr int bandRows = 8;
     const int bandCount = (areaRows + bandRows - 1) / bandRows;
@@ -255,9 +249,11 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     // The median of channel c's finds, `total` of them, in the pass whose codes `table` maps.
     auto channelMedian = [&](std::size_t c, std::size_t total, const double* table) {
         if (byCode[c]) {
+            if (codeCounts[c].empty())
+                codeCounts[c].assign(codeCount, 0);
             std::uint32_t* counts = codeCounts[c].data();
             for (int band = 0; band < bandCount; ++band) {
-                const std::uint16_t* codes = selectedCodes[c].data() + bandStart(band);
+                const std::uint16_t* codes = selectedCodes[c].get() + bandStart(band);
                 for (std::size_t k = 0; k < found[static_cast<std::size_t>(band)]; ++k)
                     ++counts[codes[k]];
             }
@@ -265,7 +261,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             std::fill(codeCounts[c].begin(), codeCounts[c].end(), 0u);
             return median;
         }
-        double* values = selected[c].data();
+        double* values = selected[c].get();
         std::size_t closed = 0;
         for (int band = 0; band < bandCount; ++band) {
             const std::size_t start = bandStart(band);
@@ -391,18 +387,18 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     };
 
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    if (balancePass(1, gamma, {}, callerTable, false)) {
+    if (balancePass(1, gamma, {}, table.get(), false)) {
         // From the second pass on, faces in the provisional positive anchor the skin. The
         // search runs on the calling thread (a detector may be bound to it) while the passes
         // from the second on run on other processors as if it found none, the common outcome;
         // when it finds faces, those passes are run again with them. The positive's table is
-        // the one the second pass maps: both second passes read it as it stands.
+        // the one the second pass maps: the second pass without faces reads it as it stands.
         cv::Mat positive(height, width, CV_8UC4);
-        mapCodes(gamma, callerTable);
+        mapCodes(gamma, table.get());
         tbb::parallel_for(0, height, [&](int y) {
             std::uint8_t* row = positive.ptr<std::uint8_t>(y);
             for (int x = 0; x < width; ++x) {
-                const auto rgb = mapped(gamma, callerTable, static_cast<std::size_t>(y) * width + x);
+                const auto rgb = mapped(gamma, table.get(), static_cast<std::size_t>(y) * width + x);
                 for (int c = 0; c < 3; ++c)
                     row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
                 row[4 * x + 3] = 255;
@@ -410,12 +406,14 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         });
         const std::array<double, 3> afterFirstPass = gamma;
         std::array<double, 3> withoutFaces = gamma;
+        // The passes run isolated: a wait of theirs never takes up a face search, which would
+        // hold them up until it ended.
         tbb::task_group laterPasses;
         laterPasses.run([&] {
-            for (int pass = 2;
-                 pass <= 6 && balancePass(pass, withoutFaces, {}, pass == 2 ? callerTable : laterTable, pass == 2);
-                 ++pass) {
-            }
+            tbb::this_task_arena::isolate([&] {
+                for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, table.get(), pass == 2); ++pass) {
+                }
+            });
         });
         const std::vector<Rect> faces =
             faceDetector.detectFaceRectangles(makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
@@ -423,7 +421,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         gamma = withoutFaces;
         if (!faces.empty()) {
             gamma = afterFirstPass;
-            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, callerTable, pass == 2); ++pass) {
+            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, table.get(), false); ++pass) {
             }
         }
     }
