@@ -13,6 +13,7 @@
 #include "Brisane/analysis/ClipEvidence.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
+#include "Brisane/analysis/FilmBorderEvidence.h"
 #include "Brisane/analysis/FilmTypeDetector.h"
 #include "Brisane/analysis/LogHistograms.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
@@ -27,16 +28,31 @@ std::optional<AnalysisRaster> renderAnalysisPixels(const AnalysisSource& source)
     return source.render(size.width, size.height, NamedColorSpace::displayP3);
 }
 
+namespace {
+
+bool hasLightPixel(const AnalysisRaster& raster)
+{
+    for (std::size_t i = 0; i < raster.samples.size(); i += 4)
+        if (raster.samples[i] > 64 || raster.samples[i + 1] > 64 || raster.samples[i + 2] > 64)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<AnalysisRaster> renderBorderScanPixels(const AnalysisSource& source)
 {
+    // The border scan reads the raster only as far in as it reaches: the middle is drawn only
+    // when the edges alone cannot tell an all-black source, which has no border to find.
     const RasterSize size = analysisRasterSize(source.width(), source.height(), 1024.0, 8);
+    std::optional<AnalysisRaster> edges = source.render(size.width, size.height, NamedColorSpace::sRGB,
+                                                        filmBorderReach(size.width, size.height));
+    if (!edges || hasLightPixel(*edges))
+        return edges;
     std::optional<AnalysisRaster> raster = source.render(size.width, size.height, NamedColorSpace::sRGB);
-    if (!raster)
+    if (!raster || !hasLightPixel(*raster))
         return std::nullopt;
-    for (std::size_t i = 0; i < raster->samples.size(); i += 4)
-        if (raster->samples[i] > 64 || raster->samples[i + 1] > 64 || raster->samples[i + 2] > 64)
-            return raster;
-    return std::nullopt;  // an all-black source has no border to find
+    return raster;
 }
 
 std::optional<AnalysisRaster> renderDetectorPixels(const AnalysisSource& source, int width, int height)
