@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 #include <opencv2/imgproc.hpp>
@@ -311,6 +313,39 @@ TEST(AnalysisRasters, AreaAveragingShrinksLargeSources)
     auto raster = renderDetectorPixels(AnalysisSource(source), 256, 128);
     ASSERT_TRUE(raster);
     EXPECT_NEAR(raster->pixel(100, 50)[1], 150 * 257, 1);
+}
+
+// The order of places by value is the order a comparison sort by (value, place) gives, with
+// many equal values, zeros of both signs, values across the whole range and a single value.
+TEST(ImageChromaStatistics, AscendingOrderIsTheComparisonSortsOrder)
+{
+    std::vector<double> mixed;
+    for (int i = 0; i < 5000; ++i) {
+        const double u = noise(i, 7, 1);
+        mixed.push_back(i % 5 == 0   ? std::round(u * 20.0) / 20.0                    // many equal values
+                        : i % 7 == 0 ? (i % 2 ? 0.0 : -0.0)                        // zeros of both signs
+                        : i % 11 == 0 ? std::ldexp(u, -1060)                       // subnormal
+                                      : std::ldexp(u, static_cast<int>(noise(i, 3, 2) * 80.0) - 40));
+    }
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } rows[] = {
+        {"none", {}},
+        {"one", {0.25}},
+        {"all equal", std::vector<double>(300, 0.5)},
+        {"descending", {5, 4, 3, 2, 1, 0}},
+        {"mixed", mixed},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::size_t> expected(row.values.size());
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        std::sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            const double va = row.values[a], vb = row.values[b];
+            return va < vb || (!(vb < va) && a < b);
+        });
+        EXPECT_EQ(ascendingOrder(row.values), expected) << row.name;
+    }
 }
 
 TEST(AnalysisRasters, AllBlackSourceHasNoBorderScanRaster)
