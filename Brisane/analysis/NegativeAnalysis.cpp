@@ -101,25 +101,29 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     // border-scan raster is the largest raster of the analysis. Nothing when the detector
     // raster cannot be made. The work keeps what it throws for the calling thread: a group
     // still running when the calling thread fails is waited for while that failure unwinds,
-    // and a second failure then would end the program.
+    // and a second failure then would end the program. It runs isolated: a wait of its loops
+    // never takes up a face search, which would hold the film type up until the searches ran
+    // out (seen ending the analysis after them).
     std::optional<QSFilmTypeDetection> detection;
     std::exception_ptr typingFailure;
     tbb::task_group typing;
     typing.run([&] {
         try {
-            std::optional<AnalysisRaster> borderRaster;
-            std::optional<AnalysisRaster> detectorRaster;
-            tbb::parallel_invoke(
-                [&] { borderRaster = renderBorderScanPixels(source); },
-                [&] { detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height); });
-            if (!detectorRaster)
-                return;
-            constexpr double detectorEdgeFraction = 0.1;
-            const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
-            detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
-            if (options.filmBaseSample)
-                detection = detectFilmType(*detectorRaster, border, forFilmTypeDetector(*options.filmBaseSample),
-                                           detectorEdgeFraction);
+            tbb::this_task_arena::isolate([&] {
+                std::optional<AnalysisRaster> borderRaster;
+                std::optional<AnalysisRaster> detectorRaster;
+                tbb::parallel_invoke(
+                    [&] { borderRaster = renderBorderScanPixels(source); },
+                    [&] { detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height); });
+                if (!detectorRaster)
+                    return;
+                constexpr double detectorEdgeFraction = 0.1;
+                const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
+                detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
+                if (options.filmBaseSample)
+                    detection = detectFilmType(*detectorRaster, border,
+                                               forFilmTypeDetector(*options.filmBaseSample), detectorEdgeFraction);
+            });
         } catch (...) {
             typingFailure = std::current_exception();
         }
