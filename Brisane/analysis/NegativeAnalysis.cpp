@@ -97,9 +97,11 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     const double edgeExclusion = options.clampedEdgeExclusion();
 
     // 4–5. Film type, on the detector rasters with the fixed edge fraction (a manual film-base
-    // sample decides in a second run), worked out on other processors from the start: its
-    // border-scan raster is the largest raster of the analysis. Nothing when the detector
-    // raster cannot be made. The work keeps what it throws for the calling thread: a group
+    // sample decides in a second run), worked out on other processors from the start: the
+    // border-scan raster, the largest raster of the analysis, is drawn from the start too, and
+    // the statistics of the detector raster, which run longest, start as soon as it is drawn;
+    // only the border scan waits for the border-scan raster. Nothing when the detector raster
+    // cannot be made. The work keeps what it throws for the calling thread: a group
     // still running when the calling thread fails is waited for while that failure unwinds,
     // and a second failure then would end the program. It runs isolated: a wait of its loops
     // never takes up a face search, which would hold the film type up until the searches ran
@@ -112,17 +114,30 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
             tbb::this_task_arena::isolate([&] {
                 std::optional<AnalysisRaster> borderRaster;
                 std::optional<AnalysisRaster> detectorRaster;
-                tbb::parallel_invoke(
-                    [&] { borderRaster = renderBorderScanPixels(source); },
-                    [&] { detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height); });
-                if (!detectorRaster)
-                    return;
-                constexpr double detectorEdgeFraction = 0.1;
-                const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
-                detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
-                if (options.filmBaseSample)
-                    detection = detectFilmType(*detectorRaster, border,
-                                               forFilmTypeDetector(*options.filmBaseSample), detectorEdgeFraction);
+                tbb::task_group borderDrawing;
+                borderDrawing.run([&] { borderRaster = renderBorderScanPixels(source); });
+                const auto drawnBorderRaster = [&]() -> const AnalysisRaster* {
+                    borderDrawing.wait();
+                    return borderRaster ? &*borderRaster : nullptr;
+                };
+                try {
+                    detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height);
+                    constexpr double detectorEdgeFraction = 0.1;
+                    if (detectorRaster)
+                        detection =
+                            detectFilmType(*detectorRaster, drawnBorderRaster, std::nullopt, detectorEdgeFraction);
+                    if (detectorRaster && options.filmBaseSample)
+                        detection = detectFilmType(*detectorRaster, drawnBorderRaster(),
+                                                   forFilmTypeDetector(*options.filmBaseSample), detectorEdgeFraction);
+                } catch (...) {
+                    try {
+                        borderDrawing.wait();
+                    } catch (...) {
+                        // the failure kept is the detector's
+                    }
+                    throw;
+                }
+                borderDrawing.wait();
             });
         } catch (...) {
             typingFailure = std::current_exception();
