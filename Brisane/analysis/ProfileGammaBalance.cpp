@@ -1,9 +1,11 @@
 #include "Brisane/analysis/ProfileGammaBalance.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 #include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -91,13 +93,22 @@ std::optional<AnalysisRaster> renderProfileBalancePixels(const AnalysisSource& s
 
 HeldSampleCodes heldSampleCodes(const AnalysisRaster& raster)
 {
+    // Bands of pixels mark the codes they hold, each thread in marks of its own, which are then
+    // joined: which codes are held does not depend on the split.
+    using Marks = std::array<std::bitset<65536>, 3>;
     const std::size_t count = static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height);
+    tbb::combinable<Marks> marked;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+        Marks& marks = marked.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                marks[c].set(raster.samples[4 * i + c]);
+    });
     HeldSampleCodes codes;
     tbb::parallel_for(0, 3, [&](int channel) {
         const auto c = static_cast<std::size_t>(channel);
-        std::vector<std::uint8_t> held(65536, 0);
-        for (std::size_t i = 0; i < count; ++i)
-            held[raster.samples[4 * i + c]] = 1;
+        std::bitset<65536> held;
+        marked.combine_each([&](const Marks& marks) { held |= marks[c]; });
         for (std::size_t code = 0; code < held.size(); ++code)
             if (held[code])
                 codes[c].push_back(static_cast<std::uint16_t>(code));
@@ -156,6 +167,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     // The held codes of those channels as places in the tables (a channel's codes from
     // c · 65536 on), with the density of each.
     std::vector<std::uint32_t> held;
+    held.reserve(heldCodes[0].size() + heldCodes[1].size() + heldCodes[2].size());
     for (std::size_t c = 0; c < 3; ++c)
         if (byCode[c])
             for (const std::uint16_t code : heldCodes[c])
