@@ -227,7 +227,7 @@ AnalysisSource AnalysisSource::cropped(int x, int y, int width, int height) cons
     return AnalysisSource(std::move(data));
 }
 
-std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, NamedColorSpace space) const
+std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, NamedColorSpace space, int edgeReach) const
 {
     Data& data = *data_;
     if (data.image.isNull() || data.region.width <= 0 || data.region.height <= 0 || width <= 0 || height <= 0)
@@ -281,6 +281,19 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
                 return false;
         return true;
     };
+    // The stretches of row y drawn: the whole row, or with an edge reach that leaves a middle
+    // out, its two ends (the middle is left black).
+    const bool wholeRows = edgeReach <= 0 || 2 * edgeReach >= width || 2 * edgeReach >= height;
+    auto forEachStretch = [&](int y, std::uint16_t* samples, auto draw) {
+        if (wholeRows || y < edgeReach || y >= height - edgeReach) {
+            draw(0, width);
+            return;
+        }
+        draw(0, edgeReach);
+        std::fill(samples + 4 * static_cast<std::size_t>(edgeReach),
+                  samples + 4 * static_cast<std::size_t>(width - edgeReach), std::uint16_t(0));
+        draw(width - edgeReach, width);
+    };
     if (small.depth() == CV_16U) {
         tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
             cv::Mat values;
@@ -288,11 +301,17 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
                 const std::uint16_t* row = small.ptr<std::uint16_t>(y);
                 std::uint16_t* samples = raster.samples.data() + static_cast<std::size_t>(y) * width * 4;
                 if (isOpaque(row)) {
-                    matcher->matchOpaque(row, static_cast<std::size_t>(width), stride, samples);
+                    forEachStretch(y, samples, [&](int begin, int end) {
+                        matcher->matchOpaque(row + static_cast<std::size_t>(begin) * stride,
+                                             static_cast<std::size_t>(end - begin), stride, samples + 4 * begin);
+                    });
                     continue;
                 }
                 small.row(y).convertTo(values, CV_MAKETYPE(CV_32F, stride), data.sampleScale);
-                drawRow(values.ptr<float>(), width, data.colorChannels, data.hasAlpha, *matcher, samples);
+                forEachStretch(y, samples, [&](int begin, int end) {
+                    drawRow(values.ptr<float>() + static_cast<std::size_t>(begin) * stride, end - begin,
+                            data.colorChannels, data.hasAlpha, *matcher, samples + 4 * begin);
+                });
             }
         });
         return raster;
@@ -301,9 +320,12 @@ std::optional<AnalysisRaster> AnalysisSource::render(int width, int height, Name
     tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
         cv::Mat values(1, width, floatType);
         for (int y = rows.begin(); y != rows.end(); ++y) {
+            std::uint16_t* samples = raster.samples.data() + static_cast<std::size_t>(y) * width * 4;
             small.row(y).convertTo(values, floatType, data.sampleScale);
-            drawRow(values.ptr<float>(), width, data.colorChannels, data.hasAlpha, *matcher,
-                    raster.samples.data() + static_cast<std::size_t>(y) * width * 4);
+            forEachStretch(y, samples, [&](int begin, int end) {
+                drawRow(values.ptr<float>() + static_cast<std::size_t>(begin) * stride, end - begin,
+                        data.colorChannels, data.hasAlpha, *matcher, samples + 4 * begin);
+            });
         }
     });
     return raster;

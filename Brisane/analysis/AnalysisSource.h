@@ -25,8 +25,10 @@ public:
     AnalysisSource cropped(int x, int y, int width, int height) const;
 
     // The whole source drawn into a width × height raster in `space` (displayP3 or sRGB),
-    // 16-bit samples. Nothing when the image has no pixels or cannot be colour-matched.
-    std::optional<AnalysisRaster> render(int width, int height, NamedColorSpace space) const;
+    // 16-bit samples. Nothing when the image has no pixels or cannot be colour-matched. With
+    // `edgeReach` above 0, only the pixels less than `edgeReach` pixels from an edge are drawn
+    // (each as the whole drawing gives it); the others are left black, 0 in every sample.
+    std::optional<AnalysisRaster> render(int width, int height, NamedColorSpace space, int edgeReach = 0) const;
 
 private:
     struct Data;

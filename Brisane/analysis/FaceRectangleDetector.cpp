@@ -76,6 +76,25 @@ std::vector<cv::Size> windowSizes(cv::Size window, cv::Size size, cv::Size minim
     return sizes;
 }
 
+// One search: a turn of the image at one window size, and how many windows it weighs.
+struct Search {
+    int turn;
+    std::size_t size;
+    double windows;
+};
+
+// About how many windows the cascade weighs when it searches an image of `image` pixels at
+// `size`: it shrinks the image by the window's scale and steps over it by two pixels, by one
+// pixel where the scale is above 2.
+double windowCount(cv::Size window, cv::Size size, cv::Size image)
+{
+    const double scale = static_cast<double>(size.width) / window.width;
+    const double step = scale > 2.0 ? 1.0 : 2.0;
+    const double columns = std::max(image.width / scale - window.width + 1.0, 0.0);
+    const double rows = std::max(image.height / scale - window.height + 1.0, 0.0);
+    return columns * rows / (step * step);
+}
+
 }  // namespace
 
 std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
@@ -176,20 +195,26 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     }
     const cv::Size window = state_->window;
     std::array<std::vector<cv::Size>, turnCount> sizes;
-    std::vector<std::pair<int, std::size_t>> searches;
+    std::vector<Search> searches;
     for (int index = 0; index < turnCount; ++index) {
         const auto turn = static_cast<std::size_t>(index);
         sizes[turn] = windowSizes(window, turned[turn].size(), minimumFace);
         for (std::size_t k = 0; k < sizes[turn].size(); ++k)
-            searches.emplace_back(index, k);
+            searches.push_back({index, k, windowCount(window, sizes[turn][k], turned[turn].size())});
     }
+    // The searches cost from a twentieth of a millisecond to some milliseconds each: the most
+    // costly are started first, each search taken from one list by whichever processor is free,
+    // so that no costly one is left to run alone at the end.
+    std::stable_sort(searches.begin(), searches.end(),
+                     [](const Search& a, const Search& b) { return a.windows > b.windows; });
     std::array<std::vector<std::vector<cv::Rect>>, turnCount> windows;
     std::array<std::atomic<bool>, turnCount> failed{};
     for (int index = 0; index < turnCount; ++index)
         windows[static_cast<std::size_t>(index)].resize(sizes[static_cast<std::size_t>(index)].size());
-    tbb::parallel_for(std::size_t{0}, searches.size(), [&](std::size_t i) {
-        const auto index = static_cast<std::size_t>(searches[i].first);
-        const std::size_t k = searches[i].second;
+    std::atomic<std::size_t> next{0};
+    auto search = [&](std::size_t i) {
+        const auto index = static_cast<std::size_t>(searches[i].turn);
+        const std::size_t k = searches[i].size;
         std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
         if (!classifier) {
             failed[index] = true;
@@ -206,7 +231,15 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
             failed[index] = true;  // a failed request contributes nothing
         }
         state_->giveBack(std::move(classifier));
-    });
+    };
+    const int takers = std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(searches.size()));
+    tbb::parallel_for(
+        0, takers,
+        [&](int) {
+            for (std::size_t i = next++; i < searches.size(); i = next++)
+                search(i);
+        },
+        tbb::simple_partitioner());
     std::array<std::vector<cv::Rect>, turnCount> found;
     for (std::size_t index = 0; index < turnCount; ++index) {
         if (failed[index])

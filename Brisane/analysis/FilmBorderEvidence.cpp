@@ -203,6 +203,12 @@ FilmBorderGeometry filmBorderGeometry(int width, int height)
     return geometry;
 }
 
+int filmBorderReach(int width, int height)
+{
+    const FilmBorderGeometry geometry = filmBorderGeometry(width, height);
+    return (geometry.depths.back() + 1) * geometry.unit;
+}
+
 std::vector<QSFilmBorderTile> scanFilmBorderTiles(const AnalysisRaster& raster, double referenceLuminance)
 {
     const int w = raster.width;

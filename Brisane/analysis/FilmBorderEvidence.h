@@ -46,6 +46,10 @@ struct FilmBorderGeometry {
 };
 FilmBorderGeometry filmBorderGeometry(int width, int height);
 
+// How far the border scan of a width × height raster reaches in from the edges: every pixel it
+// reads is less than this many pixels from an edge (the deepest strip's far side).
+int filmBorderReach(int width, int height);
+
 // Looks for thin, bright, even, colour-consistent tiles along the edges that are clearly
 // brighter than the picture a little further inside, keeps the largest consistent run of
 // them around the perimeter and reports their median colour; nothing when no border is found.

@@ -145,6 +145,13 @@ Decision decide(const QSFilmTypeImageStatistics& s1, const QSFilmTypeImageStatis
 QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster, const AnalysisRaster* borderRaster,
                                    const std::optional<FilmBaseSample>& sample, double edgeFraction)
 {
+    return detectFilmType(raster, [&] { return borderRaster; }, sample, edgeFraction);
+}
+
+QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster,
+                                   const std::function<const AnalysisRaster*()>& borderRaster,
+                                   const std::optional<FilmBaseSample>& sample, double edgeFraction)
+{
     // The statistics of the central area and of the full frame, and the clear end with the
     // border it leads to, are independent: worked out at once on the processors.
     QSFilmTypeImageStatistics s1, s2;
@@ -158,7 +165,8 @@ QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster, const AnalysisR
                                  return;
                              const auto [r, g, b] = clearEnd;
                              const double reference = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-                             border = detectFilmBorder(borderRaster ? *borderRaster : raster, reference);
+                             const AnalysisRaster* drawn = borderRaster();
+                             border = detectFilmBorder(drawn ? *drawn : raster, reference);
                          });
     const auto [cr, cg, cb] = clearEnd;
     const double clearEndRatio = std::max({cr, cg, cb}) / std::max(std::min({cr, cg, cb}), 1e-5);

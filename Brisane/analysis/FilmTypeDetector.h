@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "Brisane/analysis/AnalysisRaster.h"
@@ -15,6 +16,13 @@ namespace brisane {
 // `edgeFraction` the share of each edge left out of the central area. Conservative: whatever
 // is not clearly colour or clearly monochrome ends uncertain. Never fails.
 QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster, const AnalysisRaster* borderRaster,
+                                   const std::optional<FilmBaseSample>& sample, double edgeFraction);
+
+// The same with the border-scan raster drawn by `borderRaster` (the raster, or null for none)
+// only where the border is looked for (not with a manual sample), meanwhile the statistics of
+// the detector raster are worked out.
+QSFilmTypeDetection detectFilmType(const AnalysisRaster& raster,
+                                   const std::function<const AnalysisRaster*()>& borderRaster,
                                    const std::optional<FilmBaseSample>& sample, double edgeFraction);
 
 }  // namespace brisane

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/parallel_sort.h>
 
 #include "Brisane/platform/HugePageAdvice.h"
 
@@ -131,13 +132,7 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
                                           global[i] = std::hypot(rg[i] - mrg, bg[i] - mbg);
                                   });
             },
-            [&] {
-                std::iota(order.begin(), order.end(), std::size_t{0});
-                tbb::parallel_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                    const double la = pixels.luminance[a], lb = pixels.luminance[b];
-                    return la < lb || (!(lb < la) && a < b);
-                });
-            });
+            [&] { order = ascendingOrder(pixels.luminance); });
 
         // Luminance bands: removing each band's centre removes the cast that the film and the
         // decoder give every density, leaving only spatial colour variation.
@@ -180,6 +175,35 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
     statistics.validPixelFraction = static_cast<double>(n) / counted;
     statistics.validPixelCount = static_cast<int>(n);
     return statistics;
+}
+
+std::vector<std::size_t> ascendingOrder(const std::vector<double>& values)
+{
+    // The bits of a double that is not below zero rise with its value (+0 for a zero of either
+    // sign): sorted by them a byte at a time from the lowest, each pass keeping the order of
+    // the one before, which starts as the order of place. Bytes that every value shares are
+    // passed over.
+    const std::size_t n = values.size();
+    std::vector<std::uint64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = values[i] == 0.0 ? 0.0 : values[i];
+        std::memcpy(&keys[i], &v, sizeof v);
+    }
+    std::vector<std::size_t> order(n), sorted(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const std::uint64_t key : keys)
+            ++start[((key >> shift) & 0xff) + 1];
+        if (std::find(start.begin(), start.end(), n) != start.end())
+            continue;
+        for (std::size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (const std::size_t i : order)
+            sorted[start[(keys[i] >> shift) & 0xff]++] = i;
+        order.swap(sorted);
+    }
+    return order;
 }
 
 std::array<double, 3> clearEndEstimate(const AnalysisRaster& raster, double edgeFraction)

@@ -45,6 +45,11 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
 std::pair<double, double> coherentChroma(const std::vector<QSFilmTypePixel>& pixels,
                                          const std::vector<double>& distances, int width, int height);
 
+// The places 0…n−1 of `values` (finite, none below zero) in ascending order of their values,
+// equal values in ascending order of place: the order a comparison sort by (value, place)
+// gives, found by a stable sort on the values' bits (no comparisons).
+std::vector<std::size_t> ascendingOrder(const std::vector<double>& values);
+
 // The colour of the clearest part of the negative: the valid pixels of the area whose
 // luminance reaches its 99th percentile, as (g · 2^mrg, g, g · 2^mbg) with g their median green
 // and mrg, mbg their median chroma coordinates; (0, 0, 0) without valid pixels.

@@ -7,11 +7,13 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
 #include "Brisane/analysis/ChannelDensityPoints.h"
 #include "Brisane/analysis/ClipEvidence.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
+#include "Brisane/analysis/FilmBorderEvidence.h"
 #include "Brisane/analysis/FilmTypeDetector.h"
 #include "Brisane/analysis/LogHistograms.h"
 #include "Brisane/analysis/ProfileGammaBalance.h"
@@ -26,16 +28,31 @@ std::optional<AnalysisRaster> renderAnalysisPixels(const AnalysisSource& source)
     return source.render(size.width, size.height, NamedColorSpace::displayP3);
 }
 
+namespace {
+
+bool hasLightPixel(const AnalysisRaster& raster)
+{
+    for (std::size_t i = 0; i < raster.samples.size(); i += 4)
+        if (raster.samples[i] > 64 || raster.samples[i + 1] > 64 || raster.samples[i + 2] > 64)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<AnalysisRaster> renderBorderScanPixels(const AnalysisSource& source)
 {
+    // The border scan reads the raster only as far in as it reaches: the middle is drawn only
+    // when the edges alone cannot tell an all-black source, which has no border to find.
     const RasterSize size = analysisRasterSize(source.width(), source.height(), 1024.0, 8);
+    std::optional<AnalysisRaster> edges = source.render(size.width, size.height, NamedColorSpace::sRGB,
+                                                        filmBorderReach(size.width, size.height));
+    if (!edges || hasLightPixel(*edges))
+        return edges;
     std::optional<AnalysisRaster> raster = source.render(size.width, size.height, NamedColorSpace::sRGB);
-    if (!raster)
+    if (!raster || !hasLightPixel(*raster))
         return std::nullopt;
-    for (std::size_t i = 0; i < raster->samples.size(); i += 4)
-        if (raster->samples[i] > 64 || raster->samples[i + 1] > 64 || raster->samples[i + 2] > 64)
-            return raster;
-    return std::nullopt;  // an all-black source has no border to find
+    return raster;
 }
 
 std::optional<AnalysisRaster> renderDetectorPixels(const AnalysisSource& source, int width, int height)
@@ -80,67 +97,105 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     const double edgeExclusion = options.clampedEdgeExclusion();
 
     // 4–5. Film type, on the detector rasters with the fixed edge fraction (a manual film-base
-    // sample decides in a second run), worked out on other processors from the start: its
-    // border-scan raster is the largest raster of the analysis. Nothing when the detector
-    // raster cannot be made. The work keeps what it throws for the calling thread: a group
+    // sample decides in a second run), worked out on other processors from the start: the
+    // border-scan raster, the largest raster of the analysis, is drawn from the start too, and
+    // the statistics of the detector raster, which run longest, start as soon as it is drawn;
+    // only the border scan waits for the border-scan raster. Nothing when the detector raster
+    // cannot be made. The work keeps what it throws for the calling thread: a group
     // still running when the calling thread fails is waited for while that failure unwinds,
-    // and a second failure then would end the program.
+    // and a second failure then would end the program. It runs isolated: a wait of its loops
+    // never takes up a face search, which would hold the film type up until the searches ran
+    // out (seen ending the analysis after them).
     std::optional<QSFilmTypeDetection> detection;
     std::exception_ptr typingFailure;
     tbb::task_group typing;
     typing.run([&] {
         try {
-            std::optional<AnalysisRaster> borderRaster;
-            std::optional<AnalysisRaster> detectorRaster;
-            tbb::parallel_invoke(
-                [&] { borderRaster = renderBorderScanPixels(source); },
-                [&] { detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height); });
-            if (!detectorRaster)
-                return;
-            constexpr double detectorEdgeFraction = 0.1;
-            const AnalysisRaster* border = borderRaster ? &*borderRaster : nullptr;
-            detection = detectFilmType(*detectorRaster, border, std::nullopt, detectorEdgeFraction);
-            if (options.filmBaseSample)
-                detection = detectFilmType(*detectorRaster, border, forFilmTypeDetector(*options.filmBaseSample),
-                                           detectorEdgeFraction);
+            tbb::this_task_arena::isolate([&] {
+                std::optional<AnalysisRaster> borderRaster;
+                std::optional<AnalysisRaster> detectorRaster;
+                tbb::task_group borderDrawing;
+                borderDrawing.run([&] { borderRaster = renderBorderScanPixels(source); });
+                const auto drawnBorderRaster = [&]() -> const AnalysisRaster* {
+                    borderDrawing.wait();
+                    return borderRaster ? &*borderRaster : nullptr;
+                };
+                try {
+                    detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height);
+                    constexpr double detectorEdgeFraction = 0.1;
+                    if (detectorRaster)
+                        detection =
+                            detectFilmType(*detectorRaster, drawnBorderRaster, std::nullopt, detectorEdgeFraction);
+                    if (detectorRaster && options.filmBaseSample)
+                        detection = detectFilmType(*detectorRaster, drawnBorderRaster(),
+                                                   forFilmTypeDetector(*options.filmBaseSample), detectorEdgeFraction);
+                } catch (...) {
+                    try {
+                        borderDrawing.wait();
+                    } catch (...) {
+                        // the failure kept is the detector's
+                    }
+                    throw;
+                }
+                borderDrawing.wait();
+            });
         } catch (...) {
             typingFailure = std::current_exception();
         }
     });
 
-    // The colour profile's balance raster is drawn meanwhile too, when the balance may run,
-    // and the face detector the balance may use gets ready.
+    // The face detector the balance may use gets ready meanwhile, and the table of the samples'
+    // linear values, made at its first use in a run, is made meanwhile as well.
     const bool mayBalance =
         options.profile != QSConversionProfile::technical && options.filmType != FilmType::blackAndWhite;
-    std::optional<AnalysisRaster> balanceRaster;
     tbb::task_group renders;
-    if (mayBalance) {
-        renders.run([&] { balanceRaster = renderProfileBalancePixels(source); });
+    renders.run([] { linearOfSample(0); });
+    if (mayBalance)
         renders.run([&] { faces.prepare(); });
-    }
 
-    // 1–3. Analysis raster, its area and its histograms.
-    const std::optional<AnalysisRaster> raster = renderAnalysisPixels(source);
-    if (!raster)
-        throw EngineError(EngineError::Case::analysisFailed);
-    const RasterArea area = rasterArea(raster->width, raster->height, edgeExclusion);
-    if (area.isEmpty())
-        throw EngineError(EngineError::Case::analysisFailed);
-    const LogHistograms histograms = logHistograms(*raster, area);
-    if (histograms.pixelCount == 0)
+    // 1–3. Analysis raster, its area and its histograms; beside them the colour profile's
+    // balance raster with the codes it holds, when the balance may run. Everything from here to
+    // the balance's exponents waits on each other, the film type on none of it: it runs
+    // isolated, so that a wait of the calling thread never picks up the film type's work.
+    std::optional<AnalysisRaster> raster;
+    RasterArea area;
+    std::optional<LogHistograms> histograms;
+    std::optional<AnalysisRaster> balanceRaster;
+    HeldSampleCodes balanceCodes;
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_invoke(
+            [&] {
+                raster = renderAnalysisPixels(source);
+                if (!raster)
+                    return;
+                area = rasterArea(raster->width, raster->height, edgeExclusion);
+                if (!area.isEmpty())
+                    histograms = logHistograms(*raster, area);
+            },
+            [&] {
+                if (!mayBalance)
+                    return;
+                balanceRaster = renderProfileBalancePixels(source);
+                if (balanceRaster)
+                    balanceCodes = heldSampleCodes(*balanceRaster);
+            });
+    });
+    if (!raster || area.isEmpty() || !histograms || histograms->pixelCount == 0)
         throw EngineError(EngineError::Case::analysisFailed);
 
     // Without a manual film base, the balance's inputs are the density points alone: it runs
     // while the film type is still worked out, on the points of a colour negative, the film
     // type nearly every negative turns out to have (kept when it does; another film type takes
-    // no exponents). It runs isolated, so that its waits never pick up the film type's work.
+    // no exponents).
     const auto balance = [&](const std::optional<ClippedChannelReconstruction>& plan,
                              const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points) {
+        // Waited for outside the isolation, which would keep the calling thread from their
+        // work: with one processor nothing else would ever do it.
         renders.wait();
         std::optional<std::array<double, 3>> exponents;
         if (balanceRaster)
             tbb::this_task_arena::isolate([&] {
-                exponents = profileGammaOverrides(*balanceRaster, plan, points, edgeExclusion,
+                exponents = profileGammaOverrides(*balanceRaster, balanceCodes, plan, points, edgeExclusion,
                                                   options.clampedPreSaturation(), faces);
             });
         return exponents;
@@ -148,7 +203,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     std::optional<DensityFindings> asColour;
     std::optional<std::array<double, 3>> exponentsAsColour;
     if (mayBalance && !options.filmBaseSample) {
-        asColour = densityFindings(histograms, *raster, area, true);
+        tbb::this_task_arena::isolate([&] { asColour = densityFindings(*histograms, *raster, area, true); });
         exponentsAsColour = balance(asColour->clip.reconstruction, {asColour->red, asColour->green, asColour->blue});
     }
     typing.wait();
@@ -169,7 +224,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     // 7–8. Clip evidence and density points.
     const bool balancedAsColour = asColour && isColor;
     const DensityFindings findings =
-        balancedAsColour ? std::move(*asColour) : densityFindings(histograms, *raster, area, isColor);
+        balancedAsColour ? std::move(*asColour) : densityFindings(*histograms, *raster, area, isColor);
     NegativeAutoAnalysis analysis;
     analysis.filmTypeDetection = *detection;
     analysis.luminance = findings.luminance;
@@ -224,8 +279,11 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // 10. The colour profile's exponents.
     if (profileStage && options.profile != QSConversionProfile::technical) {
-        if (!mayBalance)
+        if (!mayBalance) {
             balanceRaster = renderProfileBalancePixels(source);
+            if (balanceRaster)
+                balanceCodes = heldSampleCodes(*balanceRaster);
+        }
         const std::optional<std::array<double, 3>> exponents =
             balancedAsColour ? exponentsAsColour
                              : balance(clip.reconstruction, {analysis.red, analysis.green, analysis.blue});

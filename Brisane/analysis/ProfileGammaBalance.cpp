@@ -1,14 +1,18 @@
 #include "Brisane/analysis/ProfileGammaBalance.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
 #include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "Brisane/analysis/AnalysisPixels.h"
 #include "Brisane/analysis/AnalysisSource.h"
+#include "Brisane/analysis/CountedCodeMedian.h"
 #include "Brisane/analysis/FaceRectangleDetector.h"
 #include "Brisane/platform/HugePageAdvice.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
@@ -87,6 +91,31 @@ std::optional<AnalysisRaster> renderProfileBalancePixels(const AnalysisSource& s
     return source.render(size.width, size.height, NamedColorSpace::displayP3);
 }
 
+HeldSampleCodes heldSampleCodes(const AnalysisRaster& raster)
+{
+    // Bands of pixels mark the codes they hold, each thread in marks of its own, which are then
+    // joined: which codes are held does not depend on the split.
+    using Marks = std::array<std::bitset<65536>, 3>;
+    const std::size_t count = static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height);
+    tbb::combinable<Marks> marked;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 8192), [&](const tbb::blocked_range<std::size_t>& r) {
+        Marks& marks = marked.local();
+        for (std::size_t i = r.begin(); i != r.end(); ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                marks[c].set(raster.samples[4 * i + c]);
+    });
+    HeldSampleCodes codes;
+    tbb::parallel_for(0, 3, [&](int channel) {
+        const auto c = static_cast<std::size_t>(channel);
+        std::bitset<65536> held;
+        marked.combine_each([&](const Marks& marks) { held |= marks[c]; });
+        for (std::size_t code = 0; code < held.size(); ++code)
+            if (held[code])
+                codes[c].push_back(static_cast<std::uint16_t>(code));
+    });
+    return codes;
+}
+
 std::optional<std::array<double, 3>> profileGammaOverrides(
     const AnalysisSource& source, const std::optional<ClippedChannelReconstruction>& plan,
     const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
@@ -100,6 +129,15 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
 
 std::optional<std::array<double, 3>> profileGammaOverrides(
     const AnalysisRaster& raster, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faces)
+{
+    return profileGammaOverrides(raster, heldSampleCodes(raster), plan, points, edgeExclusion, preSaturation, faces);
+}
+
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisRaster& raster, const HeldSampleCodes& heldCodes,
+    const std::optional<ClippedChannelReconstruction>& plan,
     const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
     const FaceRectangleDetector& faceDetector)
 {
@@ -126,34 +164,29 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     for (std::size_t c = 0; c < 3; ++c)
         byCode[c] = !saturates && !(plan && static_cast<std::size_t>(channelIndex(plan->channel)) == c);
     constexpr std::size_t codeCount = 65536;
-    // The codes each such channel holds, found for the three channels at once, as places in the
-    // tables (a channel's codes from c · 65536 on), then their densities on the processors.
-    std::array<std::vector<std::uint32_t>, 3> heldByChannel;
-    tbb::parallel_for(0, 3, [&](int channel) {
-        const auto c = static_cast<std::size_t>(channel);
-        if (!byCode[c])
-            return;
-        std::vector<std::uint8_t> held(codeCount, 0);
-        for (std::size_t i = 0; i < count; ++i)
-            held[raster.samples[4 * i + c]] = 1;
-        for (std::size_t code = 0; code < codeCount; ++code)
-            if (held[code])
-                heldByChannel[c].push_back(static_cast<std::uint32_t>(c * codeCount + code));
-    });
+    // The held codes of those channels as places in the tables (a channel's codes from
+    // c · 65536 on), with the density of each.
     std::vector<std::uint32_t> held;
-    for (const std::vector<std::uint32_t>& places : heldByChannel)
-        held.insert(held.end(), places.begin(), places.end());
-    // `perPlace(at)` for every held place, on the processors.
-    auto forEachHeld = [&](auto perPlace) {
+    held.reserve(heldCodes[0].size() + heldCodes[1].size() + heldCodes[2].size());
+    for (std::size_t c = 0; c < 3; ++c)
+        if (byCode[c])
+            for (const std::uint16_t code : heldCodes[c])
+                held.push_back(static_cast<std::uint32_t>(c * codeCount + code));
+    // `perHeld(k, place)` for every held place, on the processors.
+    auto forEachHeld = [&](auto perHeld) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, held.size(), 2048),
                           [&](const tbb::blocked_range<std::size_t>& r) {
                               for (std::size_t k = r.begin(); k != r.end(); ++k)
-                                  perPlace(static_cast<std::size_t>(held[k]));
+                                  perHeld(k, static_cast<std::size_t>(held[k]));
                           });
     };
-    const std::unique_ptr<double[]> codeDensities = unwrittenOnHugePages<double>(3 * codeCount);
-    forEachHeld([&](std::size_t at) {
-        codeDensities[at] = density(at / codeCount, linearOfSample(static_cast<std::uint16_t>(at % codeCount)));
+    // The densities of the held codes, and their print-mapped values in a pass (left unwritten:
+    // the first writing of fresh memory costs more than the work done in it, and is done on
+    // the processors).
+    const std::unique_ptr<double[]> heldDensities = unwrittenOnHugePages<double>(held.size());
+    const std::unique_ptr<double[]> table = unwrittenOnHugePages<double>(3 * codeCount);
+    forEachHeld([&](std::size_t k, std::size_t at) {
+        heldDensities[k] = density(at / codeCount, linearOfSample(static_cast<std::uint16_t>(at % codeCount)));
     });
     const bool everyChannelByCode = byCode[0] && byCode[1] && byCode[2];
     const std::unique_ptr<std::array<double, 3>[]> densities =
@@ -183,7 +216,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
 
     // The print-mapped values of the held codes under the exponents `gamma`, into `table`.
     auto mapCodes = [&](const std::array<double, 3>& gamma, double* table) {
-        forEachHeld([&](std::size_t at) { table[at] = printMapped(codeDensities[at], gamma[at / codeCount]); });
+        forEachHeld([&](std::size_t k, std::size_t at) {
+            table[at] = printMapped(heldDensities[k], gamma[at / codeCount]);
+        });
     };
 
     // The print-mapped value of pixel i under the exponents `gamma`, whose held codes `table`
@@ -199,61 +234,101 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
 
     const RasterArea area = rasterArea(width, height, edgeExclusion);
     // The near-neutral mid-tones of the central area found in each pass, in bands of rows on
-    // the processors: each band writes its finds from the start of its own stretch of
-    // `selected` (as long as the band's area), and the stretches are then closed up. The
-    // medians do not depend on the order of the finds.
+    // the processors: each band writes its finds from the start of its own stretch of the
+    // lists (as long as the band's area). A channel mapped by code keeps the codes found, and
+    // its median comes from their counts; another keeps the values found, whose stretches are
+    // closed up for the selection of the median. The medians do not depend on the order of
+    // the finds.
     const int areaWidth = std::max(area.maxX - area.minX, 0);
     const int areaRows = std::max(area.maxY - area.minY, 0);
     const std::size_t areaCount = static_cast<std::size_t>(areaWidth) * static_cast<std::size_t>(areaRows);
+    std::array<std::unique_ptr<std::uint16_t[]>, 3> selectedCodes;
     std::array<std::unique_ptr<double[]>, 3> selected;
-    for (auto& values : selected)
-        values = unwrittenOnHugePages<double>(areaCount);
+    std::array<std::vector<std::uint32_t>, 3> codeCounts;  // made at the first median
+    for (std::size_t c = 0; c < 3; ++c) {
+        if (byCode[c])
+            selectedCodes[c] = unwrittenOnHugePages<std::uint16_t>(areaCount);
+        else
+            selected[c] = unwrittenOnHugePages<double>(areaCount);
+    }
     constexpr int bandRows = 8;
     const int bandCount = (areaRows + bandRows - 1) / bandRows;
     std::vector<std::size_t> found(static_cast<std::size_t>(bandCount));
+    auto bandStart = [&](int band) {
+        return static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
+    };
+
+    // The median of channel c's finds, `total` of them, in the pass whose codes `table` maps.
+    auto channelMedian = [&](std::size_t c, std::size_t total, const double* table) {
+        if (byCode[c]) {
+            if (codeCounts[c].empty())
+                codeCounts[c].assign(codeCount, 0);
+            std::uint32_t* counts = codeCounts[c].data();
+            for (int band = 0; band < bandCount; ++band) {
+                const std::uint16_t* codes = selectedCodes[c].get() + bandStart(band);
+                for (std::size_t k = 0; k < found[static_cast<std::size_t>(band)]; ++k)
+                    ++counts[codes[k]];
+            }
+            const double median = countedCodeMedian(heldCodes[c], counts, table + c * codeCount, total / 2);
+            std::fill(codeCounts[c].begin(), codeCounts[c].end(), 0u);
+            return median;
+        }
+        double* values = selected[c].get();
+        std::size_t closed = 0;
+        for (int band = 0; band < bandCount; ++band) {
+            const std::size_t start = bandStart(band);
+            const std::size_t n = found[static_cast<std::size_t>(band)];
+            if (start != closed)
+                std::copy(values + start, values + start + n, values + closed);
+            closed += n;
+        }
+        double* middle = values + total / 2;
+        std::nth_element(values, middle, values + total);
+        return *middle;
+    };
 
     // One pass of the balance from the exponents `gamma`, with the faces found so far: false
     // where the balance stops (too few near-neutral mid-tones, or a correction that has
-    // settled), else `gamma` moves on.
-    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces, double* table) {
+    // settled), else `gamma` moves on. `table` maps the held codes under `gamma` already when
+    // `mappedAlready`, else the pass maps them into it.
+    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces, double* table,
+                           bool mappedAlready) {
         const double saturationLimit = pass == 1 ? 1.0 : 0.2;
-        mapCodes(gamma, table);
+        if (!mappedAlready)
+            mapCodes(gamma, table);
         tbb::parallel_for(0, bandCount, [&](int band) {
             const int firstRow = area.minY + band * bandRows;
             const int endRow = std::min(firstRow + bandRows, area.maxY);
-            const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
+            const std::size_t start = bandStart(band);
             std::size_t n = 0;
             for (int y = firstRow; y < endRow; ++y)
                 for (int x = area.minX; x < area.maxX; ++x) {
-                    const auto rgb = mapped(gamma, table, static_cast<std::size_t>(y) * width + x);
+                    const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                    const auto rgb = mapped(gamma, table, i);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
                     if (yl > 0.2 && yl < 0.8 && hi > 0 && (hi - lo) / hi < saturationLimit) {
-                        for (std::size_t c = 0; c < 3; ++c)
-                            selected[c][start + n] = rgb[c];
+                        const std::uint16_t* s = raster.samples.data() + 4 * i;
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            if (byCode[c])
+                                selectedCodes[c][start + n] = s[c];
+                            else
+                                selected[c][start + n] = rgb[c];
+                        }
                         ++n;
                     }
                 }
             found[static_cast<std::size_t>(band)] = n;
         });
         std::size_t total = 0;
-        for (int band = 0; band < bandCount; ++band) {
-            const std::size_t start = static_cast<std::size_t>(band) * bandRows * static_cast<std::size_t>(areaWidth);
-            const std::size_t n = found[static_cast<std::size_t>(band)];
-            if (start != total)
-                for (auto& values : selected)
-                    std::copy(values.get() + start, values.get() + start + n, values.get() + total);
+        for (const std::size_t n : found)
             total += n;
-        }
         if (total < 300)
             return false;
         std::array<double, 3> m{};
         tbb::parallel_for(0, 3, [&](int c) {
-            double* values = selected[static_cast<std::size_t>(c)].get();
-            double* middle = values + total / 2;
-            std::nth_element(values, middle, values + total);
-            m[static_cast<std::size_t>(c)] = *middle;
+            m[static_cast<std::size_t>(c)] = channelMedian(static_cast<std::size_t>(c), total, table);
         });
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
@@ -323,15 +398,13 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         return true;
     };
 
-    // The tables of the passes on the calling thread, and of those on other processors.
-    const std::unique_ptr<double[]> table = unwrittenOnHugePages<double>(3 * codeCount);
-    const std::unique_ptr<double[]> laterTable = unwrittenOnHugePages<double>(3 * codeCount);
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    if (balancePass(1, gamma, {}, table.get())) {
+    if (balancePass(1, gamma, {}, table.get(), false)) {
         // From the second pass on, faces in the provisional positive anchor the skin. The
         // search runs on the calling thread (a detector may be bound to it) while the passes
         // from the second on run on other processors as if it found none, the common outcome;
-        // when it finds faces, those passes are run again with them.
+        // when it finds faces, those passes are run again with them. The positive's table is
+        // the one the second pass maps: the second pass without faces reads it as it stands.
         cv::Mat positive(height, width, CV_8UC4);
         mapCodes(gamma, table.get());
         tbb::parallel_for(0, height, [&](int y) {
@@ -345,10 +418,14 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         });
         const std::array<double, 3> afterFirstPass = gamma;
         std::array<double, 3> withoutFaces = gamma;
+        // The passes run isolated: a wait of theirs never takes up a face search, which would
+        // hold them up until it ended.
         tbb::task_group laterPasses;
         laterPasses.run([&] {
-            for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, laterTable.get()); ++pass) {
-            }
+            tbb::this_task_arena::isolate([&] {
+                for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, table.get(), pass == 2); ++pass) {
+                }
+            });
         });
         const std::vector<Rect> faces =
             faceDetector.detectFaceRectangles(makeImage(std::move(positive), ColorSpace::sRGB(), AlphaMode::premultiplied));
@@ -356,7 +433,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         gamma = withoutFaces;
         if (!faces.empty()) {
             gamma = afterFirstPass;
-            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, table.get()); ++pass) {
+            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, table.get(), false); ++pass) {
             }
         }
     }

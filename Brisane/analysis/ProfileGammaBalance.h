@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,18 @@ std::optional<AnalysisRaster> renderProfileBalancePixels(const AnalysisSource& s
 // The same over a Display P3 raster already drawn (at most 512 pixels on the long edge).
 std::optional<std::array<double, 3>> profileGammaOverrides(
     const AnalysisRaster& raster, const std::optional<ClippedChannelReconstruction>& plan,
+    const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
+    const FaceRectangleDetector& faces);
+
+// The sample codes each colour channel (red, green, blue) of a raster holds, ascending.
+using HeldSampleCodes = std::array<std::vector<std::uint16_t>, 3>;
+HeldSampleCodes heldSampleCodes(const AnalysisRaster& raster);
+
+// The same over a raster whose held codes were found beforehand (while its density points
+// were still worked out): `heldCodes` are heldSampleCodes(raster).
+std::optional<std::array<double, 3>> profileGammaOverrides(
+    const AnalysisRaster& raster, const HeldSampleCodes& heldCodes,
+    const std::optional<ClippedChannelReconstruction>& plan,
     const std::array<NegativeAutoAnalysis::ChannelPoints, 3>& points, double edgeExclusion, double preSaturation,
     const FaceRectangleDetector& faces);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <tuple>
 
 #include <opencv2/imgproc.hpp>
@@ -313,12 +315,101 @@ TEST(AnalysisRasters, AreaAveragingShrinksLargeSources)
     EXPECT_NEAR(raster->pixel(100, 50)[1], 150 * 257, 1);
 }
 
+// The order of places by value is the order a comparison sort by (value, place) gives, with
+// many equal values, zeros of both signs, values across the whole range and a single value.
+TEST(ImageChromaStatistics, AscendingOrderIsTheComparisonSortsOrder)
+{
+    std::vector<double> mixed;
+    for (int i = 0; i < 5000; ++i) {
+        const double u = noise(i, 7, 1);
+        mixed.push_back(i % 5 == 0   ? std::round(u * 20.0) / 20.0                    // many equal values
+                        : i % 7 == 0 ? (i % 2 ? 0.0 : -0.0)                        // zeros of both signs
+                        : i % 11 == 0 ? std::ldexp(u, -1060)                       // subnormal
+                                      : std::ldexp(u, static_cast<int>(noise(i, 3, 2) * 80.0) - 40));
+    }
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } rows[] = {
+        {"none", {}},
+        {"one", {0.25}},
+        {"all equal", std::vector<double>(300, 0.5)},
+        {"descending", {5, 4, 3, 2, 1, 0}},
+        {"mixed", mixed},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::size_t> expected(row.values.size());
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        std::sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+            const double va = row.values[a], vb = row.values[b];
+            return va < vb || (!(vb < va) && a < b);
+        });
+        EXPECT_EQ(ascendingOrder(row.values), expected) << row.name;
+    }
+}
+
 TEST(AnalysisRasters, AllBlackSourceHasNoBorderScanRaster)
 {
     Image black = imageOf(50, 30, [](int, int) { return Linear{0, 0, 0}; });
     EXPECT_FALSE(renderBorderScanPixels(AnalysisSource(black)));
     Image dim = imageOf(50, 30, [](int x, int) { return Linear{x == 3 ? 0.01 : 0.0, 0, 0}; });
     EXPECT_TRUE(renderBorderScanPixels(AnalysisSource(dim)));
+    // Black as far in as the scan reaches, light only in the middle: not all black.
+    Image lightMiddle = imageOf(400, 300, [](int x, int y) {
+        return Linear{std::abs(x - 200) < 4 && std::abs(y - 150) < 4 ? 0.5 : 0.0, 0, 0};
+    });
+    const std::optional<AnalysisRaster> middle = renderBorderScanPixels(AnalysisSource(lightMiddle));
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(*middle, *AnalysisSource(lightMiddle).render(400, 300, NamedColorSpace::sRGB))
+        << "drawn whole when the edges alone are black";
+}
+
+// A raster drawn only near its edges has there the very samples of the whole drawing, and
+// black in the middle; a reach that leaves no middle draws the whole raster.
+TEST(AnalysisRasters, EdgesDrawnAsTheWholeDrawingDrawsThem)
+{
+    const Image rgb16 = imageOf(97, 71, [](int x, int y) { return Linear{0.02 + 0.9 * noise(x, y, 0), 0.3, 0.01 * (x % 7)}; });
+    cv::Mat rgba(71, 97, CV_16UC4);
+    cv::Mat rgb8(71, 97, CV_8UC3);
+    cv::Mat grey(71, 97, CV_16UC1);
+    for (int y = 0; y < 71; ++y)
+        for (int x = 0; x < 97; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const std::uint16_t v = static_cast<std::uint16_t>(65535 * noise(x, y, c));
+                rgba.ptr<std::uint16_t>(y)[4 * x + c] = y == 40 ? v / 2 : v;
+                rgb8.ptr<std::uint8_t>(y)[3 * x + c] = static_cast<std::uint8_t>(v >> 8);
+            }
+            rgba.ptr<std::uint16_t>(y)[4 * x + 3] = y == 40 ? 32768 : 65535;  // one row not opaque
+            grey.ptr<std::uint16_t>(y)[x] = static_cast<std::uint16_t>(65535 * noise(x, y, 5));
+        }
+    const struct {
+        const char* name;
+        Image image;
+    } sources[] = {
+        {"16-bit RGB", rgb16},
+        {"16-bit RGBA, one row not opaque", makeImage(rgba, ColorSpace::displayP3(), AlphaMode::premultiplied)},
+        {"8-bit RGB", makeImage(rgb8, ColorSpace::sRGB())},
+        {"16-bit grey", makeImage(grey, ColorSpace::named(NamedColorSpace::grayGamma22))},
+    };
+    constexpr int width = 40, height = 29;
+    for (const auto& source : sources)
+        for (NamedColorSpace space : {NamedColorSpace::sRGB, NamedColorSpace::displayP3}) {
+            const std::optional<AnalysisRaster> whole = AnalysisSource(source.image).render(width, height, space);
+            ASSERT_TRUE(whole) << source.name;
+            for (const int reach : {1, 6, 14}) {
+                const std::optional<AnalysisRaster> edges =
+                    AnalysisSource(source.image).render(width, height, space, reach);
+                ASSERT_TRUE(edges) << source.name;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool near = x < reach || y < reach || x >= width - reach || y >= height - reach;
+                        for (int c = 0; c < 4; ++c)
+                            ASSERT_EQ(edges->pixel(x, y)[c], near ? whole->pixel(x, y)[c] : 0)
+                                << source.name << ", reach " << reach << " at " << x << ", " << y << ", " << c;
+                    }
+            }
+            EXPECT_EQ(*AnalysisSource(source.image).render(width, height, space, 15), *whole) << source.name;
+        }
 }
 
 TEST(AnalysisRasters, GreyAndEmbeddedProfileSources)

@@ -45,6 +45,37 @@ TEST(FilmBorderGeometry, UnitSegmentsAndDepths)
     EXPECT_EQ(filmBorderGeometry(256, 60).sideSegmentCount, 12) << "at least 12 side segments";
 }
 
+// The scan reads nothing at or beyond its reach from the edges: whatever lies there (here
+// black, or the rebate's own colour), the tiles and the border found are the same.
+TEST(FilmBorderEvidence, ReadsNothingBeyondItsReach)
+{
+    EXPECT_EQ(filmBorderReach(1024, 683), 99) << "the deepest strip, 32 units of 3 in, is 3 thick";
+    EXPECT_EQ(filmBorderReach(256, 170), 34);
+    struct Row {
+        const char* name;
+        NegativeSpec spec;
+        int width, height;
+    } rows[] = {
+        {"thin rebate all around", {orange, 3, true}, W, H},
+        {"wide rebate, found by a deep strip", {orange, 24, true}, W, H},
+        {"no rebate", {orange, 0, true}, W, H},
+        {"rebate of the large raster's size", {orange, 20, true}, 1024, 683},
+    };
+    for (const Row& row : rows) {
+        const AnalysisRaster whole = negativeRaster(row.spec, row.width, row.height);
+        const int reach = filmBorderReach(row.width, row.height);
+        for (const std::uint16_t beyond : {std::uint16_t(0), whole.pixel(0, 0)[0]}) {
+            AnalysisRaster edges = whole;
+            for (int y = reach; y < row.height - reach; ++y)
+                for (int x = reach; x < row.width - reach; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        edges.pixel(x, y)[c] = beyond;
+            EXPECT_EQ(scanFilmBorderTiles(edges, 0.2), scanFilmBorderTiles(whole, 0.2)) << row.name << ", " << beyond;
+            EXPECT_EQ(detectFilmBorder(edges, 0.2), detectFilmBorder(whole, 0.2)) << row.name << ", " << beyond;
+        }
+    }
+}
+
 TEST(FilmBorderEvidence, RebateAllAroundIsFound)
 {
     auto border = detectFilmBorder(negativeRaster({orange, 3, true}), 0.2);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <tbb/global_control.h>
 
 #include "Brisane/analysis/FaceRectangleDetector.h"
@@ -56,6 +57,25 @@ AnalysisRaster castNegative(int width, int height, double blueShare)
 }
 
 }  // namespace
+
+// The codes each channel holds, ascending, whatever bands of pixels found them: 0 and 65535
+// included, codes held many times listed once, channels apart.
+TEST(ProfileGammaBalance, HeldSampleCodesAreEachChannelsCodes)
+{
+    const AnalysisRaster raster = rasterOfCodes(211, 97, [](int x, int y) {
+        const auto code = [](double u) { return static_cast<std::uint16_t>(u * 65535.0); };
+        return std::array<std::uint16_t, 3>{code(noise(x, y, 0)), static_cast<std::uint16_t>((x * 7 + y) % 300),
+                                            x == 0 ? std::uint16_t(0) : std::uint16_t(65535)};
+    });
+    std::array<std::set<std::uint16_t>, 3> expected;
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                expected[c].insert(raster.pixel(x, y)[c]);
+    const HeldSampleCodes held = heldSampleCodes(raster);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(held[c], std::vector<std::uint16_t>(expected[c].begin(), expected[c].end())) << c;
+}
 
 TEST(ProfileExponentUpdate, Values)
 {
