@@ -1,18 +1,13 @@
 #pragma once
 
-// The cascade classifier of OpenCV's object detection, in a module of the library's own
-// (Brisane/modules/FaceCascade.cpp) that the face detector loads when it first gets ready.
-// Linking OpenCV's object detection into a program starts its network, calibration, feature and
-// protocol-buffer libraries with it, a few milliseconds of every start of the program, while
-// only the face search of an analysis uses it.
+// The cascade classifier of OpenCV's object detection, in a module of the library
+// (Brisane/modules/FaceCascade.cpp, found and loaded as LibraryModule.h says) that the face
+// detector loads when it first gets ready. Linking OpenCV's object detection into a program
+// starts its network, calibration, feature and protocol-buffer libraries with it, a few
+// milliseconds of every start of the program, while only the face search of an analysis uses it.
 //
 //   if (const FaceCascadeFunctions* module = loadFaceCascadeModule(faceCascadeModuleFile()))
 //       auto classifier = module->readClassifier(storage.getFirstTopLevelNode());
-//
-// The module is looked for only where the running program's own files are: beside the executable
-// (the build tree puts a link to it in every program's folder), then in its installation's
-// library folder ("../lib/quessel" from the executable's). Never in a folder the input, the
-// working folder or the environment names.
 
 #include <filesystem>
 #include <memory>
@@ -49,8 +44,7 @@ inline constexpr const char* faceCascadeModuleName = "libBrisaneFaceCascade.so";
 inline constexpr const char* faceCascadeEntryName = "brisaneFaceCascadeFunctions";
 using FaceCascadeEntry = const FaceCascadeFunctions* (*)();
 
-// The module of the running program: the first of its places that holds the file; the
-// installation's place when neither does (nothing loads from there then).
+// The module of the running program (libraryModuleFile).
 std::filesystem::path faceCascadeModuleFile();
 
 // The module at `file`, loaded on the first call for it and kept until the process ends; null
