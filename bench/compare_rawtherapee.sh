@@ -10,7 +10,8 @@
 # Usage: bench/compare_rawtherapee.sh [-n ROUNDS] [-b BUILD_DIR | -q PROGRAM] [-N] [INPUT...]
 #   -n ROUNDS     paired rounds per input after one unmeasured warm-up pair (default 9)
 #   -b BUILD_DIR  the build folder holding bench/quessel_convert (default: build beside this script)
-#   -q PROGRAM    the quessel_convert program to measure instead (e.g. a copy of an earlier build)
+#   -q PROGRAM    the quessel_convert program to measure instead (e.g. a copy of an earlier build,
+#                 with the library's modules, build/Brisane/libBrisane*.so, beside it)
 #   -N            RawTherapee develops with neutral values instead of its default processing
 #                 profile (-d: what the conversions of a new user get)
 #   INPUT         the negatives to convert (default: the real samples of the shared test data

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "Brisane/analysis/FaceCascadeModule.h"
 #include "Brisane/analysis/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
@@ -32,27 +32,25 @@ struct CascadeFaceRectangleDetector::State {
     // search takes one of its own from the idle ones, built from the parsed cascade as needed.
     std::once_flag loadOnce;
     bool loaded = false;
-    cv::Size window;  // the cascade's own window, once loaded
+    const FaceCascadeFunctions* module = nullptr;  // once loaded
+    cv::Size window;                               // the cascade's own window, once loaded
     cv::FileStorage storage;
     std::mutex idleMutex;
-    std::vector<std::unique_ptr<cv::CascadeClassifier>> idle;
+    std::vector<std::unique_ptr<FaceCascadeClassifier>> idle;
 
     // A classifier of the cascade, or nothing when it cannot be built.
-    std::unique_ptr<cv::CascadeClassifier> take()
+    std::unique_ptr<FaceCascadeClassifier> take()
     {
         std::lock_guard lock(idleMutex);
         if (!idle.empty()) {
-            std::unique_ptr<cv::CascadeClassifier> classifier = std::move(idle.back());
+            std::unique_ptr<FaceCascadeClassifier> classifier = std::move(idle.back());
             idle.pop_back();
             return classifier;
         }
-        auto classifier = std::make_unique<cv::CascadeClassifier>();
-        if (!classifier->read(storage.getFirstTopLevelNode()))
-            return nullptr;
-        return classifier;
+        return module->readClassifier(storage.getFirstTopLevelNode());
     }
 
-    void giveBack(std::unique_ptr<cv::CascadeClassifier> classifier)
+    void giveBack(std::unique_ptr<FaceCascadeClassifier> classifier)
     {
         std::lock_guard lock(idleMutex);
         idle.push_back(std::move(classifier));
@@ -105,8 +103,14 @@ std::filesystem::path CascadeFaceRectangleDetector::defaultCascadePath()
     return "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface_improved.xml";
 }
 
-CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path cascadePath)
-    : cascadePath_(std::move(cascadePath)), state_(std::make_unique<State>())
+std::filesystem::path CascadeFaceRectangleDetector::defaultModulePath()
+{
+    return faceCascadeModuleFile();
+}
+
+CascadeFaceRectangleDetector::CascadeFaceRectangleDetector(std::filesystem::path cascadePath,
+                                                           std::filesystem::path modulePath)
+    : cascadePath_(std::move(cascadePath)), modulePath_(std::move(modulePath)), state_(std::make_unique<State>())
 {
 }
 
@@ -116,27 +120,33 @@ void CascadeFaceRectangleDetector::prepare() const
 {
     onceIsolated(state_->loadOnce, [this] {
         std::error_code error;
-        if (std::filesystem::is_regular_file(cascadePath_, error)) {
-            try {
-                // The file is parsed once; the searches' classifiers are built from the
-                // parsed cascade, as many as can search at once built here.
-                state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
-                state_->loaded = state_->storage.isOpened();
-                const int searchers = tbb::this_task_arena::max_concurrency();
-                for (int i = 0; i < searchers && state_->loaded; ++i) {
-                    std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
-                    state_->loaded = classifier != nullptr;
-                    if (classifier) {
-                        state_->window = classifier->getOriginalWindowSize();
-                        state_->giveBack(std::move(classifier));
-                    }
+        if (!std::filesystem::is_regular_file(cascadePath_, error)) {
+            libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
+            return;
+        }
+        // Without the module there is no search, as without a cascade (it logs why).
+        state_->module = loadFaceCascadeModule(modulePath_);
+        if (!state_->module)
+            return;
+        try {
+            // The file is parsed once; the searches' classifiers are built from the parsed
+            // cascade, as many as can search at once built here.
+            state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
+            state_->loaded = state_->storage.isOpened();
+            const int searchers = tbb::this_task_arena::max_concurrency();
+            for (int i = 0; i < searchers && state_->loaded; ++i) {
+                std::unique_ptr<FaceCascadeClassifier> classifier = state_->take();
+                state_->loaded = classifier != nullptr;
+                if (classifier) {
+                    state_->window = classifier->windowSize();
+                    state_->giveBack(std::move(classifier));
                 }
-            } catch (const cv::Exception&) {
-                state_->loaded = false;
             }
+        } catch (const cv::Exception&) {
+            state_->loaded = false;
         }
         if (!state_->loaded)
-            libraryLogger("Analysis")->info("Face detection unavailable: no cascade at {}", cascadePath_.string());
+            libraryLogger("Analysis")->info("Face detection unavailable: no usable cascade at {}", cascadePath_.string());
     });
 }
 
@@ -215,21 +225,18 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     auto search = [&](std::size_t i) {
         const auto index = static_cast<std::size_t>(searches[i].turn);
         const std::size_t k = searches[i].size;
-        std::unique_ptr<cv::CascadeClassifier> classifier = state_->take();
+        std::unique_ptr<FaceCascadeClassifier> classifier = state_->take();
         if (!classifier) {
             failed[index] = true;
             return;
         }
-        try {
-            // The search may run parallel loops of its own while it holds the classifier:
-            // isolated, so the waiting thread never starts another search meanwhile.
-            tbb::this_task_arena::isolate([&] {
-                classifier->detectMultiScale(turned[index], windows[index][k], 1.15, 0, 0, sizes[index][k],
-                                             sizes[index][k]);
-            });
-        } catch (const cv::Exception&) {
-            failed[index] = true;  // a failed request contributes nothing
-        }
+        // The search may run parallel loops of its own while it holds the classifier: isolated,
+        // so the waiting thread never starts another search meanwhile. A failed request
+        // contributes nothing.
+        tbb::this_task_arena::isolate([&] {
+            if (!classifier->findWindows(turned[index], sizes[index][k], windows[index][k]))
+                failed[index] = true;
+        });
         state_->giveBack(std::move(classifier));
     };
     const int takers = std::min(tbb::this_task_arena::max_concurrency(), static_cast<int>(searches.size()));
@@ -252,7 +259,7 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
             faces.insert(faces.end(), accepted.begin(), accepted.end());
         }
         // Grouped as OpenCV's request groups them: at least four neighbours, 20 % apart.
-        cv::groupRectangles(faces, 4, 0.2);
+        state_->module->groupRectangles(faces, 4, 0.2);
     }
     for (int index = 0; index < turnCount; ++index) {
         const int turn = turns[index];

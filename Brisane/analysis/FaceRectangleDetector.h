@@ -24,14 +24,19 @@ public:
 // a quarter turn right, upside down, a quarter turn left, the four at once); the faces found,
 // taken in that order, are mapped back to
 // the unturned image and a face whose centre lies within half the larger width of one already
-// found is dropped. Without its cascade file it finds no faces. The cascade file is read once,
-// when the detector is first prepared or used.
+// found is dropped. Without its cascade file, or without the module holding OpenCV's cascade
+// classifier (FaceCascadeModule.h), it finds no faces. The module is loaded and the cascade file
+// read once, when the detector is first prepared or used.
 class CascadeFaceRectangleDetector final : public FaceRectangleDetector {
 public:
     // The frontal-face LBP cascade of OpenCV's data files.
     static std::filesystem::path defaultCascadePath();
 
-    explicit CascadeFaceRectangleDetector(std::filesystem::path cascadePath = defaultCascadePath());
+    // The running program's face search module.
+    static std::filesystem::path defaultModulePath();
+
+    explicit CascadeFaceRectangleDetector(std::filesystem::path cascadePath = defaultCascadePath(),
+                                          std::filesystem::path modulePath = defaultModulePath());
     ~CascadeFaceRectangleDetector() override;
 
     bool isAvailable() const;
@@ -41,6 +46,7 @@ public:
 private:
     struct State;
     std::filesystem::path cascadePath_;
+    std::filesystem::path modulePath_;
     std::unique_ptr<State> state_;
 };
 

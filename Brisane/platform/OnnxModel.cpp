@@ -1,6 +1,6 @@
 #include "Brisane/platform/OnnxModel.h"
 
-#include <opencv2/dnn.hpp>
+#include <opencv2/core.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Brisane/platform/OnnxFileSignature.h"
+#include "Brisane/platform/OnnxNetworkModule.h"
 
 namespace brisane {
 
@@ -27,7 +28,7 @@ std::optional<std::filesystem::path> findModelFile(const ModelFolders& folders, 
 // a prediction's outputs into matrices of the right shape in place, so a network that is used
 // again and again allocates nothing new (fresh memory costs a page fault per 4 KB).
 struct PooledNetwork {
-    std::unique_ptr<cv::dnn::Net> net;
+    std::unique_ptr<OnnxNetwork> net;
     std::vector<cv::Mat> outputs;
 };
 
@@ -35,19 +36,22 @@ struct OnnxModel::Impl : std::enable_shared_from_this<OnnxModel::Impl> {
     std::filesystem::path file;
     std::vector<char> bytes;
     OnnxFileSignature signature;
-    std::vector<cv::String> outputNames;
+    std::vector<std::string> outputNames;
 
     std::mutex mutex;
     std::vector<PooledNetwork> idle;  // networks no prediction is using
 
-    std::unique_ptr<cv::dnn::Net> makeNetwork() const
+    std::unique_ptr<OnnxNetwork> makeNetwork() const
     {
+        // OpenCV's network module is loaded with the first model read (OnnxNetworkModule.h).
+        std::string failure;
+        const OnnxNetworkFunctions* module = onnxNetworkModule(failure);
+        if (!module)
+            throw OnnxModelError("OpenCV's network module could not be loaded: " + failure);
         try {
-            auto net = std::make_unique<cv::dnn::Net>(cv::dnn::readNetFromONNX(bytes.data(), bytes.size()));
-            if (net->empty())
+            std::unique_ptr<OnnxNetwork> net = module->readNetwork(bytes.data(), bytes.size());
+            if (!net)
                 throw OnnxModelError("OpenCV made an empty network from the model file");
-            net->setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-            net->setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
             return net;
         } catch (const cv::Exception& error) {
             throw OnnxModelError(error.err);
@@ -200,13 +204,13 @@ TensorMap OnnxModel::predict(const TensorMap& inputs) const
 
 std::size_t OnnxModel::predictionWorkingBytes(const std::vector<std::int64_t>& inputShape) const
 {
-    cv::dnn::MatShape shape;
+    std::vector<int> shape;
     for (std::int64_t dimension : inputShape)
         shape.push_back(int(dimension));
     PooledNetwork network = impl_->borrow();
-    std::size_t weights = 0, blobs = 0;
+    std::size_t blobs = 0;
     try {
-        network.net->getMemoryConsumption(shape, weights, blobs);
+        blobs = network.net->blobBytes(shape);
     } catch (const cv::Exception&) {
         blobs = 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// An ONNX model file run by OpenCV's DNN module, and where model files are found.
+// An ONNX model file run by OpenCV's DNN module (in a module of the library loaded with the first
+// model read: OnnxNetworkModule.h), and where model files are found.
 //
 //   ModelFolders folders = {appModels, userModels};           // the caller's order
 //   if (auto file = findModelFile(folders, "SCUNet"))          // the first "SCUNet.onnx" wins
@@ -43,8 +44,8 @@ public:
 
 class OnnxModel final : public TensorModel {
 public:
-    // Reads and checks the file: throws OnnxModelError when it cannot be read, is no ONNX model
-    // or OpenCV cannot build a network from it.
+    // Reads and checks the file: throws OnnxModelError when it cannot be read, is no ONNX model,
+    // OpenCV cannot build a network from it or OpenCV's network module cannot be loaded.
     static std::shared_ptr<OnnxModel> read(const std::filesystem::path& file);
     ~OnnxModel() override;
 
