@@ -13,8 +13,7 @@
 // A module is looked for only where the running program's own files are: beside the executable
 // (the build tree links the modules into every folder that holds programs), then in its
 // installation's library folder ("../lib/quessel" from the executable's). Never in a folder the
-// input, the working folder or the environment names; and a module that another user (neither the
-// one running the program nor the system) owns, may write or may replace in its folder is refused.
+// input, the working folder or the environment names.
 
 #include <filesystem>
 #include <string>
@@ -28,9 +27,8 @@ namespace brisane {
 std::filesystem::path libraryModuleFile(std::string_view fileName);
 
 // The entry `entryName` of the module at `file`, loading the module on the first call for it;
-// null, with `failure` saying why, when it cannot be loaded, is not the program's own or lacks
-// the entry. Only a full path is loaded: a bare name would send the loader through the folders
-// the environment names.
+// null, with `failure` saying why, when it cannot be loaded or lacks the entry. Only a full path
+// is loaded: a bare name would send the loader through the folders the environment names.
 void* libraryModuleEntry(const std::filesystem::path& file, const char* entryName, std::string& failure);
 
 }  // namespace brisane

@@ -38,23 +38,14 @@ std::filesystem::path openCVCoreLibrary()
 }  // namespace
 
 // The program's module is found beside it in the build tree and searches; a module that is
-// missing, a file that is not this program's module, or the module where others may change or
-// replace it leaves the detector without faces, as a missing cascade file does: it never fails the
-// analysis. A name without a folder is refused rather than looked up in the loader's folders.
+// missing, or a file that is not this program's module, leaves the detector without faces, as a
+// missing cascade file does: it never fails the analysis. A name without a folder is refused
+// rather than looked up in the loader's folders.
 TEST(CascadeFaceRectangleDetector, FindsNoFacesWithoutItsModule)
 {
     const quessel::test::TemporaryDirectory folder;
     const std::filesystem::path notALibrary = folder / faceCascadeModuleName;
     std::ofstream(notALibrary) << "not a library\n";
-    const std::filesystem::path writable = folder / "writable" / faceCascadeModuleName;
-    std::filesystem::create_directories(writable.parent_path());
-    std::filesystem::copy_file(CascadeFaceRectangleDetector::defaultModulePath(), writable);
-    std::filesystem::permissions(writable, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
-    const std::filesystem::path openFolder = folder / "open" / faceCascadeModuleName;
-    std::filesystem::create_directories(openFolder.parent_path());
-    std::filesystem::copy_file(CascadeFaceRectangleDetector::defaultModulePath(), openFolder);
-    std::filesystem::permissions(openFolder.parent_path(), std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::add);
     const std::filesystem::path core = openCVCoreLibrary();
     ASSERT_NE(core.filename().string().find("opencv_core"), std::string::npos) << core;
 
@@ -68,8 +59,6 @@ TEST(CascadeFaceRectangleDetector, FindsNoFacesWithoutItsModule)
         {"no file", folder / "missing" / faceCascadeModuleName, false},
         {"a file that is no library", notALibrary, false},
         {"a library without the module's entry", core, false},
-        {"the module, but writable by others", writable, false},
-        {"the module, in a folder others may write", openFolder, false},
         {"a name without a folder", faceCascadeModuleName, false},
         {"no name", {}, false},
     };
