@@ -604,6 +604,30 @@ TEST(DehazeApplication, AreaAverageIsAnExactBoxWithPartialCoverage)
     EXPECT_NEAR(renderOne(areaAverage(pair, 0, 0, 2, 1, PixelRect{0, 0, 1, 1}, AreaAverageValues::sRGBEncoded)).r, 0.5f, 1e-6f);
 }
 
+// The erosion folds the input rows into each output row a few at a time: at the preview's radius,
+// on a frame taller than several bands, it is still the kit's disc minimum bit for bit, whatever
+// the threads and the bands.
+TEST(DehazeApplication, ErosionAtThePreviewRadiusIsTheDiscMinimumWhateverTheBands)
+{
+    // Values between 0.5 and 1 in no order, and a few black dots far apart: each dot's disc is
+    // black to its last pixel, so a chord folded into one row too few or too many shows.
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < 211; ++y)
+        for (int x = 0; x < 97; ++x) {
+            const float v = x % 53 == 20 && y % 61 == 30 ? 0.0f : 0.5f + float((x * 7919 + y * 104729) % 1000) / 2000;
+            pixels.push_back({v, v, v, 1});
+        }
+    const RenderImage pattern = test::imageOf(97, 211, pixels);
+    const PixelBuffer kit = render(morphologyMinimum(pattern.clampedToExtent(), 24).cropped(pattern.extent()),
+                                   pattern.extent());
+    for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}}) {
+        const PixelBuffer maps = render(depthMaps(pattern, 24, 0.01), pattern.extent(), settings);
+        for (int y = 0; y < 211; ++y)
+            for (int x = 0; x < 97; ++x)
+                ASSERT_EQ(maps.pixel(x, y)[0], kit.pixel(x, y)[0]) << x << ", " << y;
+    }
+}
+
 TEST(DehazeApplication, DepthMapsErodeWithADiscAndBilinearPlacementMatchesTheTransform)
 {
     // The plane erosion against the kit's four-channel disc minimum of the clamped image.
