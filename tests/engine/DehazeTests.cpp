@@ -1169,6 +1169,48 @@ TEST_F(DehazeThroughTheEngine, AReanalysedFrameDehazesAsAnEngineThatNeverSawTheO
     }
 }
 
+// A drag of the colour stages' sliders makes the dehaze input again from the image they start
+// from, kept once two renders in a row ask for it: every render gives the pixels of an engine
+// that keeps nothing, and a change before the colour stages (black point, midpoint) between them
+// is never served the image kept for the values before it.
+TEST_F(DehazeThroughTheEngine, ADragOfTheColourStagesGivesThePixelsOfAnEngineThatKeepsNothing)
+{
+    CoreImageConversionEngine reference(true);
+    const Image source = hazyNegative();
+    NegativeConversionRecipe recipe = dehazed();
+    recipe.clarity = 30;
+    recipe.presenceAlgorithmVersion = "presence-v1";
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&);
+    };
+    const Row rows[] = {
+        {"exposure", [](NegativeConversionRecipe& r) { r.exposure = 0.3; }},
+        {"exposure again", [](NegativeConversionRecipe& r) { r.exposure = 0.31; }},
+        {"contrast", [](NegativeConversionRecipe& r) { r.contrast = 25; }},
+        {"the tone curve", [](NegativeConversionRecipe& r) {
+             r.toneCurve.setPoints({{0, 0}, {0.5, 0.6}, {1, 1}}, ToneCurveChannel::master);
+         }},
+        {"clarity", [](NegativeConversionRecipe& r) { r.clarity = -20; }},
+        {"the black point", [](NegativeConversionRecipe& r) { r.blackPoint = 0.05; }},
+        {"exposure after the black point", [](NegativeConversionRecipe& r) { r.exposure = 0.5; }},
+        {"exposure once more", [](NegativeConversionRecipe& r) { r.exposure = 0.55; }},
+        {"the midpoint", [](NegativeConversionRecipe& r) { r.midpoint = 0.4; }},
+        {"exposure after the midpoint", [](NegativeConversionRecipe& r) { r.exposure = 0.6; }},
+    };
+    preview(source, recipe);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const NegativeConversionRecipe before = recipe;
+        row.change(recipe);
+        reference.dehazeInputMemo().clear();
+        const Image expected = reference.renderPreview(source, recipe, analysis, {}, 1, std::nullopt);
+        EXPECT_TRUE(samePixels(preview(source, recipe), expected));
+        reference.dehazeInputMemo().clear();
+        EXPECT_FALSE(samePixels(expected, reference.renderPreview(source, before, analysis, {}, 1, std::nullopt)));
+    }
+}
+
 TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)
 {
     const Image source = hazyNegative();
@@ -1266,6 +1308,27 @@ TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)
     memo.keptImage(inputKeyFor(source, 1), previewImage);
     memo.keptImage(inputKeyFor(source, 1), previewImage);
     EXPECT_EQ(made, 3);
+}
+
+// The colour stages' start is kept on the second ask under the same key, let go of on a new one.
+TEST(DehazeInputMemo, KeepsTheColourStartOnceTwoRendersInARowAskForIt)
+{
+    DehazeInputMemo memo;
+    const Image source = bitmap();
+    int made = 0;
+    auto start = [&](double exposure) { return memo.colourStart(inputKeyFor(source, exposure), keeping({0, 0, 4, 3}, made)); };
+    EXPECT_TRUE(start(0).isNull());
+    const RenderImage kept = start(0);
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_TRUE(start(0).isSameImage(kept));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(start(0.5).isNull());  // another key: nothing kept for it yet, the old one let go of
+    EXPECT_TRUE(start(0).isNull());
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(start(0).isNull());
+    EXPECT_EQ(made, 2);
+    memo.clear();
+    EXPECT_TRUE(start(0).isNull());
 }
 
 TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneAirlight)
