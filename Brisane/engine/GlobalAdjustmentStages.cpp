@@ -63,7 +63,7 @@ RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, 
                                                               scale, analysis),
                                           madeFromSource->analysis, context.frameRect};
             const RenderImage start = engine.dehazeInputMemo().colourStart(
-                startKey, [&] { return DehazeEvaluator::keptImage(started.start, cancellation); });
+                startKey, started.start.extent(), [&] { return DehazeEvaluator::keptImage(started.start, cancellation); });
             return DehazeEvaluator::keptImage(start.isNull() ? image : started.madeFrom(start), cancellation);
         };
     }

@@ -1316,7 +1316,9 @@ TEST(DehazeInputMemo, KeepsTheColourStartOnceTwoRendersInARowAskForIt)
     DehazeInputMemo memo;
     const Image source = bitmap();
     int made = 0;
-    auto start = [&](double exposure) { return memo.colourStart(inputKeyFor(source, exposure), keeping({0, 0, 4, 3}, made)); };
+    auto start = [&](double exposure) {
+        return memo.colourStart(inputKeyFor(source, exposure), {0, 0, 4, 3}, keeping({0, 0, 4, 3}, made));
+    };
     EXPECT_TRUE(start(0).isNull());
     const RenderImage kept = start(0);
     EXPECT_FALSE(kept.isNull());
@@ -1329,6 +1331,11 @@ TEST(DehazeInputMemo, KeepsTheColourStartOnceTwoRendersInARowAskForIt)
     EXPECT_EQ(made, 2);
     memo.clear();
     EXPECT_TRUE(start(0).isNull());
+    // An image larger than a preview is never kept: it is not even rendered for it.
+    const PixelRect large{0, 0, 2049, 2048};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(memo.colourStart(inputKeyFor(source, 1), large, keeping(large, made)).isNull());
+    EXPECT_EQ(made, 2);
 }
 
 TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneAirlight)

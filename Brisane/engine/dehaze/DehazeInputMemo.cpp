@@ -56,8 +56,11 @@ RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::arr
     return maps;
 }
 
-RenderImage DehazeInputMemo::colourStart(const DehazeInputKey& key, const std::function<RenderImage()>& keep)
+RenderImage DehazeInputMemo::colourStart(const DehazeInputKey& key, const PixelRect& extent,
+                                         const std::function<RenderImage()>& keep)
 {
+    if (extent.isInfinite() || extent.area() > largestArea)
+        return {};
     {
         std::lock_guard guard(lock_);
         const bool same = start_ && start_->key == key && start_->key.upstream.liveMatches(key.upstream);
@@ -69,8 +72,7 @@ RenderImage DehazeInputMemo::colourStart(const DehazeInputKey& key, const std::f
         }
     }
     RenderImage kept = keep();
-    const PixelRect& extent = kept.extent();
-    if (kept.isNull() || extent.isInfinite() || extent.area() > largestArea)
+    if (kept.isNull())
         return kept;
     std::lock_guard guard(lock_);
     if (start_ && start_->key == key)

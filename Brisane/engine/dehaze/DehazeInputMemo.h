@@ -72,10 +72,11 @@ public:
     // dehaze input is made again: a drag of exposure, of a colour slider or of the tone curve
     // changes that input on every render, but not this image, which the render then reads
     // instead of converting the source again. It is kept only when two renders in a row ask for
-    // it under the same key (`keep()` rendering it into memory, at most largestArea pixels), so
-    // a drag of a slider before the colour stages never pays for keeping one; one is kept at a
-    // time. Null when none is kept for the key: the caller renders from the source as it was.
-    RenderImage colourStart(const DehazeInputKey& key, const std::function<RenderImage()>& keep);
+    // it under the same key (`keep()` rendering it into memory), so a drag of a slider before
+    // the colour stages never pays for keeping one; one is kept at a time, and none for an
+    // `extent` (the image's) of more than largestArea pixels. Null when none is kept for the key:
+    // the caller renders from the source as it was.
+    RenderImage colourStart(const DehazeInputKey& key, const PixelRect& extent, const std::function<RenderImage()>& keep);
 
     std::size_t entryCount() const;
     void clear();
