@@ -72,7 +72,7 @@ RenderImage layerDehaze(CoreImageConversionEngine& engine, const RenderImage& im
         return image;
     return applyChainDehaze(engine, image,
                             ChainDehaze{layer.dehaze, settings.dehazeAlgorithmVersion, settings.detailScale,
-                                        settings.frameRect, settings.dehazeEvidenceKey, settings.dehazeInputKey},
+                                        settings.frameRect, settings.dehazeEvidenceKey, settings.dehazeInputKey, {}},
                             cancellation);
 }
 

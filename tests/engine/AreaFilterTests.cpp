@@ -507,6 +507,37 @@ TEST(AffineTransformFilter, translatesRotatesAndInterpolates)
     EXPECT_TRUE(transformed(source, AffineTransform::scale(0, 1)).isSameImage(source));
 }
 
+// A transform without rotation or shear finds each column's and each row's samples once; the
+// same transform with a shear far too small to move any sample (1e−300) takes the way of every
+// other transform, pixel by pixel: the two give the same bits, inside the image, at its fading
+// edges and beyond it.
+TEST(AffineTransformFilter, withoutRotationOrShearSamplesAsAnyOtherTransform)
+{
+    const RenderImage source = test::patternImage(37, 23);
+    struct Row {
+        const char* name;
+        AffineTransform transform;
+    };
+    const Row rows[] = {
+        {"a downscale to the dehaze evidence's size", AffineTransform::scale(512.0 / 1732, 341.0 / 1155)},
+        {"an upscale moved by fractions", AffineTransform::scale(2.7, 3.1).concatenating(AffineTransform::translation(5.25, -4.5))},
+        {"a mirror", AffineTransform::scale(-1, 1).concatenating(AffineTransform::translation(36.5, 0))},
+        {"half a pixel to the right", AffineTransform::translation(0.5, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AffineTransform sheared = row.transform;
+        sheared.b = 1e-300;
+        sheared.c = 1e-300;
+        const RenderImage plain = transformed(source, row.transform);
+        const RenderImage shearedImage = transformed(source, sheared);
+        ASSERT_EQ(plain.extent(), shearedImage.extent());
+        const PixelRect around = plain.extent().outset(3, 3);
+        EXPECT_TRUE(test::sameBits(render(plain, around), render(shearedImage, around)));
+        EXPECT_TRUE(test::sameBits(render(plain, around, RenderSettings{3, 2, nullptr}), render(plain, around)));
+    }
+}
+
 TEST(OrientationFilter, turnsAndMirrorsLikeTheExifOrientations)
 {
     // Top-down: A B C / D E F, as the numbers 1…6.

@@ -604,6 +604,30 @@ TEST(DehazeApplication, AreaAverageIsAnExactBoxWithPartialCoverage)
     EXPECT_NEAR(renderOne(areaAverage(pair, 0, 0, 2, 1, PixelRect{0, 0, 1, 1}, AreaAverageValues::sRGBEncoded)).r, 0.5f, 1e-6f);
 }
 
+// The erosion folds the input rows into each output row a few at a time: at the preview's radius,
+// on a frame taller than several bands, it is still the kit's disc minimum bit for bit, whatever
+// the threads and the bands.
+TEST(DehazeApplication, ErosionAtThePreviewRadiusIsTheDiscMinimumWhateverTheBands)
+{
+    // Values between 0.5 and 1 in no order, and a few black dots far apart: each dot's disc is
+    // black to its last pixel, so a chord folded into one row too few or too many shows.
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < 211; ++y)
+        for (int x = 0; x < 97; ++x) {
+            const float v = x % 53 == 20 && y % 61 == 30 ? 0.0f : 0.5f + float((x * 7919 + y * 104729) % 1000) / 2000;
+            pixels.push_back({v, v, v, 1});
+        }
+    const RenderImage pattern = test::imageOf(97, 211, pixels);
+    const PixelBuffer kit = render(morphologyMinimum(pattern.clampedToExtent(), 24).cropped(pattern.extent()),
+                                   pattern.extent());
+    for (const RenderSettings& settings : {RenderSettings{}, RenderSettings{1, 2, nullptr}, RenderSettings{3, 5, nullptr}}) {
+        const PixelBuffer maps = render(depthMaps(pattern, 24, 0.01), pattern.extent(), settings);
+        for (int y = 0; y < 211; ++y)
+            for (int x = 0; x < 97; ++x)
+                ASSERT_EQ(maps.pixel(x, y)[0], kit.pixel(x, y)[0]) << x << ", " << y;
+    }
+}
+
 TEST(DehazeApplication, DepthMapsErodeWithADiscAndBilinearPlacementMatchesTheTransform)
 {
     // The plane erosion against the kit's four-channel disc minimum of the clamped image.
@@ -1145,6 +1169,48 @@ TEST_F(DehazeThroughTheEngine, AReanalysedFrameDehazesAsAnEngineThatNeverSawTheO
     }
 }
 
+// A drag of the colour stages' sliders makes the dehaze input again from the image they start
+// from, kept once two renders in a row ask for it: every render gives the pixels of an engine
+// that keeps nothing, and a change before the colour stages (black point, midpoint) between them
+// is never served the image kept for the values before it.
+TEST_F(DehazeThroughTheEngine, ADragOfTheColourStagesGivesThePixelsOfAnEngineThatKeepsNothing)
+{
+    CoreImageConversionEngine reference(true);
+    const Image source = hazyNegative();
+    NegativeConversionRecipe recipe = dehazed();
+    recipe.clarity = 30;
+    recipe.presenceAlgorithmVersion = "presence-v1";
+    struct Row {
+        const char* name;
+        void (*change)(NegativeConversionRecipe&);
+    };
+    const Row rows[] = {
+        {"exposure", [](NegativeConversionRecipe& r) { r.exposure = 0.3; }},
+        {"exposure again", [](NegativeConversionRecipe& r) { r.exposure = 0.31; }},
+        {"contrast", [](NegativeConversionRecipe& r) { r.contrast = 25; }},
+        {"the tone curve", [](NegativeConversionRecipe& r) {
+             r.toneCurve.setPoints({{0, 0}, {0.5, 0.6}, {1, 1}}, ToneCurveChannel::master);
+         }},
+        {"clarity", [](NegativeConversionRecipe& r) { r.clarity = -20; }},
+        {"the black point", [](NegativeConversionRecipe& r) { r.blackPoint = 0.05; }},
+        {"exposure after the black point", [](NegativeConversionRecipe& r) { r.exposure = 0.5; }},
+        {"exposure once more", [](NegativeConversionRecipe& r) { r.exposure = 0.55; }},
+        {"the midpoint", [](NegativeConversionRecipe& r) { r.midpoint = 0.4; }},
+        {"exposure after the midpoint", [](NegativeConversionRecipe& r) { r.exposure = 0.6; }},
+    };
+    preview(source, recipe);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const NegativeConversionRecipe before = recipe;
+        row.change(recipe);
+        reference.dehazeInputMemo().clear();
+        const Image expected = reference.renderPreview(source, recipe, analysis, {}, 1, std::nullopt);
+        EXPECT_TRUE(samePixels(preview(source, recipe), expected));
+        reference.dehazeInputMemo().clear();
+        EXPECT_FALSE(samePixels(expected, reference.renderPreview(source, before, analysis, {}, 1, std::nullopt)));
+    }
+}
+
 TEST_F(DehazeThroughTheEngine, OnlyADehazedPreviewKeepsItsInput)
 {
     const Image source = hazyNegative();
@@ -1242,6 +1308,34 @@ TEST(DehazeInputMemo, AFreedSourceAndAnImageLargerThanAPreviewAreNotKept)
     memo.keptImage(inputKeyFor(source, 1), previewImage);
     memo.keptImage(inputKeyFor(source, 1), previewImage);
     EXPECT_EQ(made, 3);
+}
+
+// The colour stages' start is kept on the second ask under the same key, let go of on a new one.
+TEST(DehazeInputMemo, KeepsTheColourStartOnceTwoRendersInARowAskForIt)
+{
+    DehazeInputMemo memo;
+    const Image source = bitmap();
+    int made = 0;
+    auto start = [&](double exposure) {
+        return memo.colourStart(inputKeyFor(source, exposure), {0, 0, 4, 3}, keeping({0, 0, 4, 3}, made));
+    };
+    EXPECT_TRUE(start(0).isNull());
+    const RenderImage kept = start(0);
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_TRUE(start(0).isSameImage(kept));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(start(0.5).isNull());  // another key: nothing kept for it yet, the old one let go of
+    EXPECT_TRUE(start(0).isNull());
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(start(0).isNull());
+    EXPECT_EQ(made, 2);
+    memo.clear();
+    EXPECT_TRUE(start(0).isNull());
+    // An image larger than a preview is never kept: it is not even rendered for it.
+    const PixelRect large{0, 0, 2049, 2048};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(memo.colourStart(inputKeyFor(source, 1), large, keeping(large, made)).isNull());
+    EXPECT_EQ(made, 2);
 }
 
 TEST(DehazeInputMemo, DepthMapsAreKeptWithTheirImageForOneAirlight)

@@ -11,7 +11,7 @@ RenderImage applyChainDehaze(CoreImageConversionEngine& engine, const RenderImag
                              const CancellationToken& cancellation)
 {
     DehazeInputMemo& memo = engine.dehazeInputMemo();
-    auto keep = [&] { return DehazeEvaluator::keptImage(image, cancellation); };
+    auto keep = [&] { return dehaze.keep ? dehaze.keep() : DehazeEvaluator::keptImage(image, cancellation); };
     const RenderImage kept = dehaze.inputKey ? memo.keptImage(*dehaze.inputKey, keep) : keep();
     std::optional<DehazeEvidence> evidence;
     if (dehaze.evidenceKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,10 @@ struct ChainDehaze {
     // Where the image and its depth maps are kept across renders (the engine's DehazeInputMemo);
     // given only when the image is made from the source as the key says.
     std::optional<DehazeInputKey> inputKey;
+    // How the image is rendered into memory when it is not found kept: the same pixels as
+    // DehazeEvaluator::keptImage of the image (used when absent), made another way (from a kept
+    // image of an earlier step).
+    std::function<RenderImage()> keep;
 };
 
 // The dehaze of `image`: its pixels kept in memory (from the engine's memo under the input key

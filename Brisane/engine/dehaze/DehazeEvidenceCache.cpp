@@ -109,6 +109,28 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
             std::string(DehazeSemantics::version)};
 }
 
+DehazeEvidenceCacheKey frameColourStartKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
+                                           const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
+                                           double detailScale, const std::optional<NegativeAutoAnalysis>& analysis)
+{
+    DehazeEvidenceCacheKey key = frameDehazeEvidenceKey(recipe, source, componentMasks, detailScale, analysis);
+    const NegativeConversionRecipe neutral;
+    NegativeConversionRecipe& r = key.upstreamRecipe;
+    r.exposure = neutral.exposure;
+    r.vibrance = neutral.vibrance;
+    r.contrast = neutral.contrast;
+    r.saturation = neutral.saturation;
+    r.temperature = neutral.temperature;
+    r.tint = neutral.tint;
+    r.redBalance = neutral.redBalance;
+    r.greenBalance = neutral.greenBalance;
+    r.blueBalance = neutral.blueBalance;
+    r.toneCurve = neutral.toneCurve;
+    r.texture = neutral.texture;
+    r.clarity = neutral.clarity;
+    return key;
+}
+
 DehazeEvidenceCacheKey layerDehazeEvidenceKey(const NegativeConversionRecipe& recipe, int layerIndex,
                                               const ImageWitness& source,
                                               const std::vector<DehazeMaskBitmapIdentity>& componentMasks,

@@ -83,6 +83,15 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
                                               double detailScale,
                                               const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
 
+// The key of the image the frame's colour stages start from (its steps up to the midpoint): the
+// frame's dehaze key with the values of the colour stages (exposure, vibrance, contrast,
+// saturation, temperature and tint, the channel balance, the tone curve) and the presence amounts
+// neutral as well, all of which act after that image.
+DehazeEvidenceCacheKey frameColourStartKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
+                                           const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
+                                           double detailScale,
+                                           const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
+
 // The key of mask layer `layerIndex`'s own dehaze (scope j): the recipe with its framing neutral,
 // its layers cut to the first j + 1, in layer j the dehaze and the grade values neutral (they act
 // after the measurement), and no mask groups. The frame's own dehaze, grading and unsharp amount

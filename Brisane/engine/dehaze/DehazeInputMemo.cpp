@@ -25,6 +25,8 @@ RenderImage DehazeInputMemo::keptImage(const DehazeInputKey& key, const std::fun
             return entry->kept;
         }
         std::erase_if(entries_, replaced);
+        if (start_ && !start_->key.upstream.sourceIdentity.isAlive())
+            start_.reset();
     }
     RenderImage kept = keep();
     const PixelRect& extent = kept.extent();
@@ -54,6 +56,30 @@ RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::arr
     return maps;
 }
 
+RenderImage DehazeInputMemo::colourStart(const DehazeInputKey& key, const PixelRect& extent,
+                                         const std::function<RenderImage()>& keep)
+{
+    if (extent.isInfinite() || extent.area() > largestArea)
+        return {};
+    {
+        std::lock_guard guard(lock_);
+        const bool same = start_ && start_->key == key && start_->key.upstream.liveMatches(key.upstream);
+        if (same && !start_->image.isNull())
+            return start_->image;
+        if (!same) {
+            start_ = Start{key, RenderImage()};  // the image kept for another key let go of
+            return {};
+        }
+    }
+    RenderImage kept = keep();
+    if (kept.isNull())
+        return kept;
+    std::lock_guard guard(lock_);
+    if (start_ && start_->key == key)
+        start_->image = kept;
+    return kept;
+}
+
 std::size_t DehazeInputMemo::entryCount() const
 {
     std::lock_guard guard(lock_);
@@ -64,6 +90,7 @@ void DehazeInputMemo::clear()
 {
     std::lock_guard guard(lock_);
     entries_.clear();
+    start_.reset();
 }
 
 }  // namespace brisane

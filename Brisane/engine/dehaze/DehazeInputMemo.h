@@ -41,7 +41,9 @@ struct SourceConversion {
 // amount, a later layer) does not change it: such a re-render reads both from here. One image
 // is kept per scope of the chain (the frame's dehaze, each layer's: the key's scope index): an
 // image made for a scope replaces the one kept for it, which is let go before the new one is
-// rendered, so a drag of a slider before the dehaze holds no more memory than without the memo.
+// rendered, so a drag of a slider before the dehaze holds no more memory than without the memo,
+// but for the image the frame's colour stages start from (colourStart) during a drag of one of
+// them: one image more (32 MB at 2 megapixels) for a render that no longer converts the source.
 // At most `capacity` scopes are kept (the least recently used dropped first), each image of at
 // most `largestArea` pixels (the previews; a full-size export would hold hundreds of megabytes).
 // Thread-safe: each operation holds the memo's lock, which is never held while pixels are
@@ -66,6 +68,16 @@ public:
     RenderImage depthMaps(const DehazeInputKey& key, const std::array<double, 3>& airlight,
                           const std::function<RenderImage()>& make);
 
+    // The image the frame's colour stages start from (frameColourStartKey), for a frame whose
+    // dehaze input is made again: a drag of exposure, of a colour slider or of the tone curve
+    // changes that input on every render, but not this image, which the render then reads
+    // instead of converting the source again. It is kept only when two renders in a row ask for
+    // it under the same key (`keep()` rendering it into memory), so a drag of a slider before
+    // the colour stages never pays for keeping one; one is kept at a time, and none for an
+    // `extent` (the image's) of more than largestArea pixels. Null when none is kept for the key:
+    // the caller renders from the source as it was.
+    RenderImage colourStart(const DehazeInputKey& key, const PixelRect& extent, const std::function<RenderImage()>& keep);
+
     std::size_t entryCount() const;
     void clear();
 
@@ -81,10 +93,16 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    struct Start {
+        DehazeInputKey key;
+        RenderImage image;  // null while only asked for once
+    };
+
     Entry* find(const DehazeInputKey& key);
 
     mutable std::mutex lock_;
     std::vector<Entry> entries_;
+    std::optional<Start> start_;
     std::uint64_t clock_ = 0;
 };
 

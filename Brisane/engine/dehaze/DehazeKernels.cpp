@@ -259,8 +259,56 @@ public:
     }
 
     // As the affine transform stage samples: the pixel centre mapped back, 0.5 taken off, and the
-    // four surrounding pixels (indices kept inside the small image: its edge repeated) mixed.
+    // four surrounding pixels (indices kept inside the small image: its edge repeated) mixed. The
+    // placement has no rotation or shear (a scale and a move), so a column samples the same
+    // columns of the small image in every row and a row the same rows: they are found once per
+    // band (the terms b · x and c · y are zeros, which change neither coordinate).
     void run(std::span<const ConstBand>, const Band& out) const override
+    {
+        const PixelRect& r = small_->region();
+        if (inverse_.b != 0 || inverse_.c != 0) {
+            runPixelByPixel(out);
+            return;
+        }
+        struct Sample {
+            int low, high;  // the two neighbours, kept inside the small image
+            float fraction;
+        };
+        auto samples = [](int first, int count, double scale, double offset, int lo, int hi) {
+            std::vector<Sample> result(std::size_t(std::max(count, 0)));
+            for (int i = 0; i < count; ++i) {
+                const double s = (scale * (first + i + 0.5) + offset) - 0.5;
+                const double whole = std::floor(s);
+                const int w = int(whole);
+                result[std::size_t(i)] = {std::clamp(w, lo, hi - 1), std::clamp(w + 1, lo, hi - 1), float(s - whole)};
+            }
+            return result;
+        };
+        const std::vector<Sample> columns = samples(out.region.x, out.region.width, inverse_.a, inverse_.tx, r.x, r.maxX());
+        const std::vector<Sample> rows = samples(out.region.y, out.region.height, inverse_.d, inverse_.ty, r.y, r.maxY());
+        for (int y = out.region.y; y < out.region.maxY(); ++y) {
+            const Sample& row = rows[std::size_t(y - out.region.y)];
+            const float fy = row.fraction;
+            float* dst = out.row(y);
+            for (int i = 0; i < out.region.width; ++i) {
+                const Sample& column = columns[std::size_t(i)];
+                const float fx = column.fraction;
+                const float* b0 = small_->pixel(column.low, row.low);
+                const float* b1 = small_->pixel(column.high, row.low);
+                const float* t0 = small_->pixel(column.low, row.high);
+                const float* t1 = small_->pixel(column.high, row.high);
+                float* o = dst + 4 * i;
+                for (int c = 0; c < 4; ++c) {
+                    const float bottom = b0[c] * (1 - fx) + b1[c] * fx;
+                    const float top = t0[c] * (1 - fx) + t1[c] * fx;
+                    o[c] = bottom * (1 - fy) + top * fy;
+                }
+            }
+        }
+    }
+
+private:
+    void runPixelByPixel(const Band& out) const
     {
         const PixelRect& r = small_->region();
         for (int y = out.region.y; y < out.region.maxY(); ++y) {
@@ -284,7 +332,6 @@ public:
         }
     }
 
-private:
     std::shared_ptr<const PixelBuffer> small_;
     AffineTransform inverse_;
 };

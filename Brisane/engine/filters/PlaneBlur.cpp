@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Brisane/engine/filters/GaussianKernels.h"
 #include "Brisane/engine/pipeline/RenderNode.h"
@@ -92,6 +93,15 @@ void gridBlur(const Plane& source, const PixelRect& extent, double radius, const
     });
     Plane small(under);
     directBlur(means, cells, g.smallRadius, under, small, context);
+    // Every row of the target reads the same cells at the same fractions: they are found once
+    // per column (an integer and a double division a pixel were most of the return's time).
+    std::vector<std::size_t> cellOfColumn(std::size_t(target.width));
+    std::vector<float> fractionOfColumn(std::size_t(target.width));
+    for (int x = target.x; x < target.maxX(); ++x) {
+        const int i = g.cellBelow(x);
+        cellOfColumn[std::size_t(x - target.x)] = std::size_t(i - under.x);
+        fractionOfColumn[std::size_t(x - target.x)] = g.fraction(x, i);
+    }
     context.forEachBand(target, [&](const PixelRect& band) {
         for (int y = band.y; y < band.maxY(); ++y) {
             const int j = g.cellBelow(y);
@@ -99,13 +109,12 @@ void gridBlur(const Plane& source, const PixelRect& extent, double radius, const
             const float* bottom = small.row(j);
             const float* top = small.row(j + 1);
             float* dst = out.row(y);
-            for (int x = target.x; x < target.maxX(); ++x) {
-                const int i = g.cellBelow(x);
-                const float fx = g.fraction(x, i);
-                const std::size_t c = std::size_t(i - under.x);
+            for (std::size_t x = 0; x < std::size_t(target.width); ++x) {
+                const std::size_t c = cellOfColumn[x];
+                const float fx = fractionOfColumn[x];
                 const float b = bottom[c] * (1 - fx) + bottom[c + 1] * fx;
                 const float t = top[c] * (1 - fx) + top[c + 1] * fx;
-                dst[x - target.x] = b * (1 - fy) + t * fy;
+                dst[x] = b * (1 - fy) + t * fy;
             }
         }
     });

@@ -42,6 +42,20 @@ void widened(const float* previous, float* next, int width, bool first)
         minimumInto(next + 1, next + 1, previous + 1, width - 2);
 }
 
+// dst[x] = min(…min(min(dst[x], rows[0][x]), rows[1][x])…, rows[n − 1][x]) over `count` values,
+// four at a time: the folds of several rows into one output row with one load and one store of
+// it, the same minima in the same order as folding the rows one after the other.
+void foldedInto(float* dst, const float* const* rows, int n, int count)
+{
+    forRow(count, [&](int x, auto kind) {
+        using T = decltype(kind);
+        T acc = loadValue<T>(dst + x);
+        for (int k = 0; k < n; ++k)
+            acc = minOf(acc, loadValue<T>(rows[k] + x));
+        storeValue(dst + x, acc);
+    });
+}
+
 }  // namespace
 
 Plane planeDiscMinimumClampedToExtent(const Plane& source, const PixelRect& extent, double radius,
@@ -64,24 +78,38 @@ Plane planeDiscMinimumClampedToExtent(const Plane& source, const PixelRect& exte
     const int widest = chord[0];
     // Bands of at least four reaches: each band recomputes the minima of the input rows within
     // its reach, so taller bands waste less on their halo.
+    // The input rows are taken `group` at a time: each output row then takes the minima of all of
+    // them it reaches in one pass over it (the folds were two loads and a store of the output per
+    // input row, most of the erosion's time), still in the order of the rows.
+    constexpr int group = 4;
+    const std::size_t perRow = std::size_t(widest + 1) * std::size_t(width);
     context.forEachBand(extent, 4 * reach, [&](const PixelRect& band) {
-        thread_local std::vector<float> minima;  // half-widths 0…widest of one input row
-        minima.resize(std::size_t(widest + 1) * std::size_t(width));
+        thread_local std::vector<float> minima;  // half-widths 0…widest of each input row of a group
+        minima.resize(group * perRow);
         for (int y = band.y; y < band.maxY(); ++y)
             std::fill(out.row(y), out.row(y) + width, std::numeric_limits<float>::infinity());
         const int first = std::max(band.y - reach, extent.y), last = std::min(band.maxY() + reach, extent.maxY());
-        for (int r = first; r < last; ++r) {
-            const float* row = source.row(r) + offset;
-            // The half-widths this row is needed at: those of its distances to the band's rows.
-            const int nearest = r < band.y ? band.y - r : (r >= band.maxY() ? r - band.maxY() + 1 : 0);
-            const int needed = chord[std::size_t(nearest)];
-            for (int c = 1; c <= needed; ++c)
-                widened(c == 1 ? row : &minima[std::size_t(c - 1) * std::size_t(width)],
-                        &minima[std::size_t(c) * std::size_t(width)], width, c == 1);
-            for (int y = std::max(band.y, r - reach); y < std::min(band.maxY(), r + reach + 1); ++y) {
-                const int c = chord[std::size_t(std::abs(r - y))];
-                const float* m = c == 0 ? row : &minima[std::size_t(c) * std::size_t(width)];
-                minimumInto(out.row(y), out.row(y), m, width);
+        for (int r0 = first; r0 < last; r0 += group) {
+            const int r1 = std::min(r0 + group, last);
+            for (int r = r0; r < r1; ++r) {
+                const float* row = source.row(r) + offset;
+                float* own = &minima[std::size_t(r - r0) * perRow];
+                // The half-widths this row is needed at: those of its distances to the band's rows.
+                const int nearest = r < band.y ? band.y - r : (r >= band.maxY() ? r - band.maxY() + 1 : 0);
+                const int needed = chord[std::size_t(nearest)];
+                for (int c = 1; c <= needed; ++c)
+                    widened(c == 1 ? row : own + std::size_t(c - 1) * std::size_t(width),
+                            own + std::size_t(c) * std::size_t(width), width, c == 1);
+            }
+            for (int y = std::max(band.y, r0 - reach); y < std::min(band.maxY(), r1 - 1 + reach + 1); ++y) {
+                const float* rows[group];
+                int n = 0;
+                for (int r = std::max(r0, y - reach); r < std::min(r1, y + reach + 1); ++r) {
+                    const int c = chord[std::size_t(std::abs(r - y))];
+                    rows[n++] = c == 0 ? source.row(r) + offset
+                                       : &minima[std::size_t(r - r0) * perRow + std::size_t(c) * std::size_t(width)];
+                }
+                foldedInto(out.row(y), rows, n, width);
             }
         }
     });
