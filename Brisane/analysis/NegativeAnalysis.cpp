@@ -115,7 +115,11 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
                 std::optional<AnalysisRaster> borderRaster;
                 std::optional<AnalysisRaster> detectorRaster;
                 tbb::task_group borderDrawing;
-                borderDrawing.run([&] { borderRaster = renderBorderScanPixels(source); });
+                // Isolated: a loop of the drawing that waits never takes up a statistics branch,
+                // which may itself wait for this drawing further down the same stack.
+                borderDrawing.run([&] {
+                    tbb::this_task_arena::isolate([&] { borderRaster = renderBorderScanPixels(source); });
+                });
                 const auto drawnBorderRaster = [&]() -> const AnalysisRaster* {
                     borderDrawing.wait();
                     return borderRaster ? &*borderRaster : nullptr;
@@ -279,11 +283,6 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
 
     // 10. The colour profile's exponents.
     if (profileStage && options.profile != QSConversionProfile::technical) {
-        if (!mayBalance) {
-            balanceRaster = renderProfileBalancePixels(source);
-            if (balanceRaster)
-                balanceCodes = heldSampleCodes(*balanceRaster);
-        }
         const std::optional<std::array<double, 3>> exponents =
             balancedAsColour ? exponentsAsColour
                              : balance(clip.reconstruction, {analysis.red, analysis.green, analysis.blue});

@@ -91,19 +91,10 @@ namespace {
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int Int4 __attribute__((vector_size(16)));
 
-// The matrix's column for camera channel k: its weight in red, green and blue (and nothing in
-// the fourth lane).
-Float4 matrixColumn(const CameraColourEncoding& encoding, std::size_t k)
-{
-    return Float4{encoding.matrix[0][k], encoding.matrix[1][k], encoding.matrix[2][k], 0.0f};
-}
-
 template <int Channels, bool CountingInstruction>
 inline __attribute__((always_inline)) void encodePixels(const CameraColourEncoding& encoding,
                                                         const std::uint16_t* camera, std::uint16_t* rgba, int count)
 {
-    const Float4 first = matrixColumn(encoding, 0), second = matrixColumn(encoding, 1),
-                 third = matrixColumn(encoding, 2), fourth = matrixColumn(encoding, 3);
     const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, half = {0.5f, 0.5f, 0.5f, 0.5f};
     const float steps = float(SrgbEncodingTable::steps);
     const Float4 scale = {steps, steps, steps, steps};
@@ -141,23 +132,8 @@ inline __attribute__((always_inline)) void encodePixels(const CameraColourEncodi
         }
         rgba[3] = rgba[7] = rgba[11] = rgba[15] = 65535;
     }
-    for (; pixel < count; ++pixel, camera += 4, rgba += 4) {
-        Float4 linear = zero + first * float(camera[0]);
-        if constexpr (Channels > 1)
-            linear += second * float(camera[1]);
-        if constexpr (Channels > 2)
-            linear += third * float(camera[2]);
-        if constexpr (Channels > 3)
-            linear += fourth * float(camera[3]);
-        // A clamp to 0…1 as encode's (no value here is NaN; −0 and 0 give step 0 alike).
-        linear = linear > zero ? linear : zero;
-        linear = linear < one ? linear : one;
-        const Int4 step = __builtin_convertvector(linear * scale + half, Int4);
-        rgba[0] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[0]));
-        rgba[1] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[1]));
-        rgba[2] = table.code<CountingInstruction>(static_cast<std::uint32_t>(step[2]));
-        rgba[3] = 65535;
-    }
+    for (; pixel < count; ++pixel, camera += 4, rgba += 4)
+        encoding.encode<Channels>(camera, rgba);
 }
 
 template <bool CountingInstruction>

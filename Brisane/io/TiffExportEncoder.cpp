@@ -273,13 +273,15 @@ LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat&
         return written;
     }
     // Strips in flight carry a buffer from a small pool, handed back once the strip is written.
-    // Their digests are made on the workers too: the writer, in order, only writes.
+    // Their digests are made on the workers too: the writer, in order, only writes. The buffers
+    // are owned here, not by the strips in flight, which a failing pipeline drops.
     struct Compressed {
         int strip = 0;
         std::vector<std::uint8_t> bytes;
         std::uint64_t digest = 0;
     };
-    std::vector<std::unique_ptr<Compressed>> pool;
+    std::vector<std::unique_ptr<Compressed>> buffers;
+    std::vector<Compressed*> pool;
     std::mutex poolMutex;
     tbb::enumerable_thread_specific<StripWorker> workers;
     int next = 0;
@@ -292,18 +294,15 @@ LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat&
                                                     control.stop();
                                                     return nullptr;
                                                 }
-                                                std::unique_ptr<Compressed> item;
-                                                {
-                                                    std::lock_guard lock(poolMutex);
-                                                    if (!pool.empty()) {
-                                                        item = std::move(pool.back());
-                                                        pool.pop_back();
-                                                    }
+                                                std::lock_guard lock(poolMutex);
+                                                if (pool.empty()) {
+                                                    buffers.push_back(std::make_unique<Compressed>());
+                                                    pool.push_back(buffers.back().get());
                                                 }
-                                                if (!item)
-                                                    item = std::make_unique<Compressed>();
+                                                Compressed* item = pool.back();
+                                                pool.pop_back();
                                                 item->strip = next++;
-                                                return item.release();
+                                                return item;
                                             })
             & tbb::make_filter<Compressed*, Compressed*>(tbb::filter_mode::parallel,
                                                          [&](Compressed* item) {
@@ -313,10 +312,9 @@ LzwTiffStrips writeStrips(const std::function<TIFF*()>& openFile, const cv::Mat&
                                                              return item;
                                                          })
             & tbb::make_filter<Compressed*, void>(tbb::filter_mode::serial_in_order, [&](Compressed* item) {
-                  std::unique_ptr<Compressed> owned(item);
-                  write(owned->strip, owned->bytes, owned->digest);
+                  write(item->strip, item->bytes, item->digest);
                   std::lock_guard lock(poolMutex);
-                  pool.push_back(std::move(owned));
+                  pool.push_back(item);
               }));
     return written;
 }

@@ -99,8 +99,8 @@ void flushAndClose(int descriptor, const fs::path& path, FaultPoint flushPoint, 
 // Where the files that installs replaced are let go of.
 SerialQueue& replacedFileQueue()
 {
-    static SerialQueue queue("com.orvel.Quessel.replaced-files");
-    return queue;
+    static SerialQueue* const queue = new SerialQueue("com.orvel.Quessel.replaced-files");  // never destroyed: an export may outlive statics
+    return *queue;
 }
 
 // The file a replacing rename is about to take the name of, kept open across the rename so

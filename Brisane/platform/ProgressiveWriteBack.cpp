@@ -12,8 +12,8 @@ namespace {
 
 SerialQueue& writeBackQueue()
 {
-    static SerialQueue queue("com.orvel.Quessel.write-back");
-    return queue;
+    static SerialQueue* const queue = new SerialQueue("com.orvel.Quessel.write-back");  // never destroyed: an export may outlive statics
+    return *queue;
 }
 
 }  // namespace
