@@ -62,11 +62,16 @@ wallMs() {
     echo $(((${end/./} - ${start/./}) / 1000))
 }
 
+# Each run writes a new file, as converting a new negative does: the previous run's output is
+# removed first, outside the timing (replacing it would time the file system freeing the old
+# file's blocks, which on a disk mounted with discard takes milliseconds).
 runQuessel() {
+    rm -f "$work/quessel/out.tif"
     wallMs "$convert" "$1" "$work/quessel/out.tif"
 }
 
 runRawTherapee() {
+    rm -rf "$work/rawtherapee" && mkdir "$work/rawtherapee"
     wallMs env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
         XDG_DATA_HOME="$work/home/.local/share" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-PASSIVE}" \
         rawtherapee-cli -q "${rtProfile[@]}" -t -b16 -Y -o "$work/rawtherapee" -c "$1"

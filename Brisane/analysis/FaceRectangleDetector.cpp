@@ -12,7 +12,7 @@
 #include <tbb/task_arena.h>
 
 #include "Brisane/analysis/FaceCascadeModule.h"
-#include "Brisane/analysis/OnceIsolated.h"
+#include "Brisane/platform/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
 

@@ -15,6 +15,7 @@
 #include "Brisane/engine/pipeline/SourceImage.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LittleCms.h"
+#include "Brisane/platform/OnceIsolated.h"
 
 namespace brisane {
 
@@ -117,16 +118,23 @@ double decodeNamed(Transfer transfer, double encoded)
     return encoded;
 }
 
-// The tables of the named curves, built once per curve and depth.
+// The table of a named curve at a depth, built at its first use, the codes on the processors (a
+// 16-bit table is 65536 evaluations of the curve, which one thread would take milliseconds for).
 const std::shared_ptr<const std::vector<float>>& namedTable(Transfer transfer, int maximum)
 {
-    auto build = [](Transfer t, int max) { return tableOf(max, [t](double v) { return decodeNamed(t, v); }); };
-    static const std::shared_ptr<const std::vector<float>> tables[3][2] = {
-        {build(Transfer::linear, 255), build(Transfer::linear, 65535)},
-        {build(Transfer::srgb, 255), build(Transfer::srgb, 65535)},
-        {build(Transfer::gamma22, 255), build(Transfer::gamma22, 65535)},
-    };
-    return tables[int(transfer)][maximum == 255 ? 0 : 1];
+    static std::once_flag built[3][2];
+    static std::shared_ptr<const std::vector<float>> tables[3][2];
+    const auto curve = std::size_t(transfer);
+    const std::size_t depth = maximum == 255 ? 0 : 1;
+    onceIsolated(built[curve][depth], [&] {
+        auto table = std::make_shared<std::vector<float>>(std::size_t(maximum) + 1);
+        tbb::parallel_for(tbb::blocked_range<int>(0, maximum + 1, 4096), [&](const tbb::blocked_range<int>& codes) {
+            for (int code = codes.begin(); code != codes.end(); ++code)
+                (*table)[std::size_t(code)] = float(decodeNamed(transfer, double(code) / maximum));
+        });
+        tables[curve][depth] = std::move(table);
+    });
+    return tables[curve][depth];
 }
 
 std::optional<SourceDecoding> namedDecoding(NamedColorSpace space, int maximum)
