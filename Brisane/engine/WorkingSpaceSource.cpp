@@ -98,11 +98,15 @@ struct SourceDecoding {
     std::array<cmsToneCurve*, 3> curves{};
 };
 
+// The curve's values at every code, on the processors (a 16-bit table is 65536 evaluations of
+// the curve, which one thread would take milliseconds for). `curve` is called concurrently.
 std::shared_ptr<const std::vector<float>> tableOf(int maximum, const std::function<double(double)>& curve)
 {
     auto table = std::make_shared<std::vector<float>>(std::size_t(maximum) + 1);
-    for (int code = 0; code <= maximum; ++code)
-        (*table)[std::size_t(code)] = float(curve(double(code) / maximum));
+    tbb::parallel_for(tbb::blocked_range<int>(0, maximum + 1, 4096), [&](const tbb::blocked_range<int>& codes) {
+        for (int code = codes.begin(); code != codes.end(); ++code)
+            (*table)[std::size_t(code)] = float(curve(double(code) / maximum));
+    });
     return table;
 }
 
@@ -118,8 +122,7 @@ double decodeNamed(Transfer transfer, double encoded)
     return encoded;
 }
 
-// The table of a named curve at a depth, built at its first use, the codes on the processors (a
-// 16-bit table is 65536 evaluations of the curve, which one thread would take milliseconds for).
+// The table of a named curve at a depth, built at its first use.
 const std::shared_ptr<const std::vector<float>>& namedTable(Transfer transfer, int maximum)
 {
     static std::once_flag built[3][2];
@@ -127,12 +130,7 @@ const std::shared_ptr<const std::vector<float>>& namedTable(Transfer transfer, i
     const auto curve = std::size_t(transfer);
     const std::size_t depth = maximum == 255 ? 0 : 1;
     onceIsolated(built[curve][depth], [&] {
-        auto table = std::make_shared<std::vector<float>>(std::size_t(maximum) + 1);
-        tbb::parallel_for(tbb::blocked_range<int>(0, maximum + 1, 4096), [&](const tbb::blocked_range<int>& codes) {
-            for (int code = codes.begin(); code != codes.end(); ++code)
-                (*table)[std::size_t(code)] = float(decodeNamed(transfer, double(code) / maximum));
-        });
-        tables[curve][depth] = std::move(table);
+        tables[curve][depth] = tableOf(maximum, [transfer](double v) { return decodeNamed(transfer, v); });
     });
     return tables[curve][depth];
 }
