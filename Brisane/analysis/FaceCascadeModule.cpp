@@ -17,11 +17,9 @@ std::filesystem::path faceCascadeModuleFile()
 const FaceCascadeFunctions* loadFaceCascadeModule(const std::filesystem::path& file)
 {
     std::string failure;
-    const auto entry = reinterpret_cast<FaceCascadeEntry>(libraryModuleEntry(file, faceCascadeEntryName, failure));
-    const FaceCascadeFunctions* functions = entry ? entry() : nullptr;
-    if (entry
-        && (!functions || functions->interfaceVersion != faceCascadeInterfaceVersion || !functions->readClassifier
-            || !functions->groupRectangles)) {
+    const FaceCascadeFunctions* functions =
+        libraryModuleTable<FaceCascadeFunctions>(file, faceCascadeEntryName, faceCascadeInterfaceVersion, failure);
+    if (functions && (!functions->readClassifier || !functions->groupRectangles)) {
         failure = file.string() + " is not this program's module";
         functions = nullptr;
     }

@@ -42,7 +42,6 @@ inline constexpr int faceCascadeInterfaceVersion = 1;
 // The module's file name, and the one symbol it exports: a function returning its table.
 inline constexpr const char* faceCascadeModuleName = "libBrisaneFaceCascade.so";
 inline constexpr const char* faceCascadeEntryName = "brisaneFaceCascadeFunctions";
-using FaceCascadeEntry = const FaceCascadeFunctions* (*)();
 
 // The module of the running program (libraryModuleFile).
 std::filesystem::path faceCascadeModuleFile();

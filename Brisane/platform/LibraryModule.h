@@ -31,4 +31,21 @@ std::filesystem::path libraryModuleFile(std::string_view fileName);
 // is loaded: a bare name would send the loader through the folders the environment names.
 void* libraryModuleEntry(const std::filesystem::path& file, const char* entryName, std::string& failure);
 
+// The table that the entry `entryName` of the module at `file` returns, when it is of this
+// program's `interfaceVersion`; null, with `failure` saying why, otherwise.
+template <typename Table>
+const Table* libraryModuleTable(const std::filesystem::path& file, const char* entryName, int interfaceVersion,
+                                std::string& failure)
+{
+    void* entry = libraryModuleEntry(file, entryName, failure);
+    if (!entry)
+        return nullptr;
+    const Table* table = reinterpret_cast<const Table* (*)()>(entry)();
+    if (!table || table->interfaceVersion != interfaceVersion) {
+        failure = file.string() + " is not this program's module";
+        return nullptr;
+    }
+    return table;
+}
+
 }  // namespace brisane

@@ -15,11 +15,11 @@ LoadedOnnxNetworkModule loadOnnxNetworkModule()
 {
     LoadedOnnxNetworkModule loaded;
     const std::filesystem::path file = libraryModuleFile(onnxNetworkModuleName);
-    const auto entry = reinterpret_cast<OnnxNetworkEntry>(libraryModuleEntry(file, onnxNetworkEntryName, loaded.failure));
-    if (!entry)
+    const OnnxNetworkFunctions* functions =
+        libraryModuleTable<OnnxNetworkFunctions>(file, onnxNetworkEntryName, onnxNetworkInterfaceVersion, loaded.failure);
+    if (!functions)
         return loaded;
-    const OnnxNetworkFunctions* functions = entry();
-    if (!functions || functions->interfaceVersion != onnxNetworkInterfaceVersion || !functions->readNetwork) {
+    if (!functions->readNetwork) {
         loaded.failure = file.string() + " is not this program's module";
         return loaded;
     }

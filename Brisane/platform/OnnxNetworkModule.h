@@ -40,7 +40,6 @@ inline constexpr int onnxNetworkInterfaceVersion = 1;
 // The module's file name, and the one symbol it exports: a function returning its table.
 inline constexpr const char* onnxNetworkModuleName = "libBrisaneOnnxNetwork.so";
 inline constexpr const char* onnxNetworkEntryName = "brisaneOnnxNetworkFunctions";
-using OnnxNetworkEntry = const OnnxNetworkFunctions* (*)();
 
 // The running program's module, loaded on the first call; null, with `failure` saying why, when
 // it cannot be loaded or is not this program's.
