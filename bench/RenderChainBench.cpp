@@ -460,4 +460,21 @@ void colorTableBuild(benchmark::State& state)
 }
 BENCHMARK(colorTableBuild)->Name("colorTableBuild")->Arg(33)->Arg(49)->Arg(65)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A 2-megapixel frame looked up in the frame grading's table of Arg points on one thread (the
+// heavy preview looks up some three frames' worth in its tables per render), band by band as
+// the final pass does.
+void colorTableLookup2MP(benchmark::State& state)
+{
+    const RenderImage negative = imageFromBitmap(syntheticNegative(1732, 1155));
+    const RenderImage input = imageFromBuffer(std::make_shared<const PixelBuffer>(render(negative, negative.extent())));
+    const RenderImage graded = applyColorGrading(input, ColorGradingWheels::of(heavyRecipe()));
+    const std::optional<PointRun> run = PointRun::between(input, graded);
+    const RenderImage lookedUp = colorTableLookup(input, ColorTable::ofRun(*run, int(state.range(0))), *run);
+    const CpuTimer cpu;
+    for (auto _ : state)
+        renderBands(lookedUp, input.extent(), {1, 0}, [](const ConstBand& band) { benchmark::DoNotOptimize(band.data); });
+    cpu.report(state);
+}
+BENCHMARK(colorTableLookup2MP)->Name("colorTableLookup/2MP/oneThread")->Arg(17)->Arg(65)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

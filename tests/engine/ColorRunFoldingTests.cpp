@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "Brisane/engine/ColorTableMemo.h"
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/engine/GlobalAdjustmentStages.h"
+#include "Brisane/engine/filters/ColorTable.h"
+#include "Brisane/engine/pipeline/PointRun.h"
 #include "Brisane/engine/MaskLayerApplication.h"
 #include "Brisane/engine/stages/BasicAdjustments.h"
 #include "Brisane/engine/stages/ColorGrading.h"
@@ -171,6 +174,41 @@ TEST(ColorRunFolding, PixelsOutsideTheTableComeFromTheStagesThemselves)
     }
     EXPECT_FALSE(folded.isSameImage(exact));
     test::expectRgbaNear(test::pixelAt(f, 1, 0), test::pixelAt(e, 1, 0), 1e-5f);
+}
+
+// Pixels inside the table are looked up four at a time where four in a row are, and one by one
+// at the end of a row or beside a pixel outside: each colour, the domain's ends 0 and 1
+// included, gets the same bits either way. Each row holds one colour five times (a group of four
+// and one left over), once more with its middle pixel outside (the others then alone).
+TEST(ColorRunFolding, APixelGetsTheSameBitsInAGroupOfFourAsAlone)
+{
+    const std::vector<float> values = {0.0f, 1e-6f, 0.0004f, 0.03f, 0.21f, 0.5f, 0.77f, 0.999f, 1.0f};
+    std::vector<Rgba> pixels;
+    for (float r : values)
+        for (float g : values)
+            for (float b : values)
+                for (int k = 0; k < 2; ++k)
+                    for (int x = 0; x < 5; ++x)
+                        pixels.push_back(k == 1 && x == 2 ? Rgba{r, g, b, 0.5f} : Rgba{r, g, b, 1});
+    const int height = int(pixels.size() / 5);
+    const RenderImage input = test::imageOf(5, height, pixels);
+    const RenderImage exact = runRows()[1].stages(input);
+    const std::optional<PointRun> run = PointRun::between(input, exact);
+    ASSERT_TRUE(run);
+    const PixelBuffer looked = render(colorTableLookup(input, ColorTable::ofRun(*run, 65), *run), input.extent());
+    int differing = 0;
+    for (int y = 0; y < height; y += 2) {
+        const Rgba alone = test::pixelAt(looked, 4, y);
+        for (int x : {0, 1, 2, 3}) {
+            const Rgba grouped = test::pixelAt(looked, x, y);
+            differing += std::memcmp(&grouped, &alone, sizeof alone) != 0;
+        }
+        for (int x : {0, 1, 3, 4}) {
+            const Rgba besideOutside = test::pixelAt(looked, x, y + 1);
+            differing += std::memcmp(&besideOutside, &alone, sizeof alone) != 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // Many pixels outside the table, scattered over every place of a group of four and over rows and

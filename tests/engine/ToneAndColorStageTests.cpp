@@ -361,6 +361,53 @@ TEST(ColorGrading, LayerGradingUsesExactlyTheLayersTenValues)
     EXPECT_TRUE(applyLayerColorGrading(image, MaskLayer()).isSameImage(image));
 }
 
+// A grading's cube is sampled once and found again by later renders: the entries found are those
+// sampled from colorGradedColor itself, also when the grading comes back after others pushed its
+// cube out.
+TEST(ColorGrading, AKeptCubeHoldsTheSampledGradingBitForBit)
+{
+    ColorGradingWheels wheels;
+    wheels.shadowsHue = 210;
+    wheels.shadowsAmount = 35;
+    wheels.highlightsHue = 40;
+    wheels.highlightsAmount = 25;
+    wheels.balance = 12.5;
+    constexpr int n = 33;
+    auto sampled = [&wheels](int ri, int gi, int bi) {
+        return colorGradedColor(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1), wheels);
+    };
+    auto holdsTheGrading = [&sampled](const std::vector<float>& entries) {
+        if (entries.size() != std::size_t(4 * n * n * n))
+            return false;
+        const float* e = entries.data();
+        for (int bi = 0; bi < n; ++bi)
+            for (int gi = 0; gi < n; ++gi)
+                for (int ri = 0; ri < n; ++ri, e += 4) {
+                    const auto c = sampled(ri, gi, bi);
+                    const float expected[4] = {float(c[0]), float(c[1]), float(c[2]), 1.0f};
+                    if (std::memcmp(e, expected, sizeof expected) != 0)
+                        return false;
+                }
+        return true;
+    };
+    const auto first = gradingCubeEntries(wheels);
+    EXPECT_TRUE(holdsTheGrading(*first));
+    EXPECT_EQ(gradingCubeEntries(wheels), first);  // found again, not sampled anew
+
+    ColorGradingWheels other = wheels;
+    for (int k = 0; k < 12; ++k) {
+        other.globalAmount = 10 + k;
+        EXPECT_NE(gradingCubeEntries(other), first);
+    }
+    const auto again = gradingCubeEntries(wheels);  // sampled anew: pushed out by the others
+    EXPECT_NE(again, first);
+    EXPECT_TRUE(holdsTheGrading(*again));
+
+    RenderImage image = test::patternImage(9, 7);
+    EXPECT_TRUE(test::sameBits(render(applyColorGrading(image, wheels), image.extent()),
+                               render(applyColorGrading(image, wheels), image.extent())));
+}
+
 // --- tone curve --------------------------------------------------------------------------------
 
 ToneCurveSettings luminanceCurve()

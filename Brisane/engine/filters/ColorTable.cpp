@@ -83,20 +83,12 @@ inline bool inDomain(const float* p)
     return std::max(bits[0], std::max(bits[1], bits[2])) <= oneBits && bits[3] == oneBits;
 }
 
-// inDomain for four pixels one after the other, without branches: read as signed integers, the
-// bits of a colour channel lie between those of +0 and 1 (negative values, −0 too, have the sign
-// bit; values above 1, infinities and NaN have larger bits), alpha's are those of 1.
-inline bool fourInDomain(const float* p)
+// The colour channels of `v` with alpha 1: the fourth lane's bits replaced by those of 1.
+inline Vector4 opaque(Vector4 v)
 {
-    constexpr std::int32_t oneBits = 0x3f800000;
-    const Lanes4 low{0, 0, 0, oneBits};
-    const Lanes4 high = Lanes4{} + oneBits;
-    Lanes4 inside = ~Lanes4{};
-    for (int k = 0; k < 4; ++k) {
-        const Lanes4 bits = std::bit_cast<Lanes4>(load(p + 4 * k));
-        inside &= (bits >= low) & (bits <= high);
-    }
-    return _mm_movemask_ps(std::bit_cast<__m128>(inside)) == 0xf;
+    const Lanes4 colour{-1, -1, -1, 0};
+    const Lanes4 one{0, 0, 0, 0x3f800000};
+    return std::bit_cast<Vector4>((std::bit_cast<Lanes4>(v) & colour) | one);
 }
 
 // Tetrahedral interpolation: the unit cell around the colour splits into six tetrahedra by the
@@ -138,28 +130,37 @@ public:
         const float* e = entries_ + index[0] * red_ + index[1] * green_ + index[2] * blue_;
         Vector4 v = splat(1 - x) * load(e) + splat(x - y) * load(e + first) + splat(y - z) * load(e + second)
             + splat(z) * load(e + far);
-        v = shaper_.decode(v);
-        v[3] = 1;
-        return v;
+        return opaque(shaper_.decode(v));
     }
 
-    // Four pixels inside the domain, one after the other in `in`, into `out`: positions, cells,
-    // tetrahedra and weights computed for the four at once (a lane per pixel), the corners then
-    // read and summed pixel by pixel.
-    void lookupFour(const float* in, float* out) const
+    // Four pixels one after the other in `in` into `out` when all four lie inside the domain
+    // (false, and nothing written, when one does not): the pixels turned into a vector per
+    // channel, the domain checked, positions, cells, tetrahedra and weights computed for the
+    // four at once (a lane per pixel), the corners then read and summed pixel by pixel.
+    bool lookupFour(const float* in, float* out) const
     {
-        const Vector4 channels[3] = {Vector4{in[0], in[4], in[8], in[12]}, Vector4{in[1], in[5], in[9], in[13]},
-                                     Vector4{in[2], in[6], in[10], in[14]}};
+        __m128 channels[4] = {_mm_loadu_ps(in), _mm_loadu_ps(in + 4), _mm_loadu_ps(in + 8), _mm_loadu_ps(in + 12)};
+        _MM_TRANSPOSE4_PS(channels[0], channels[1], channels[2], channels[3]);
+        // Inside: read as signed integers, the bits of each colour channel lie between those of
+        // +0 and 1 (negative values, −0 too, have the sign bit; values above 1, infinities and
+        // NaN have larger bits), alpha's are those of 1 (as inDomain).
+        const Lanes4 oneBits = Lanes4{} + 0x3f800000;
+        Lanes4 inside = std::bit_cast<Lanes4>(channels[3]) == oneBits;
+        for (int c = 0; c < 3; ++c) {
+            const Lanes4 bits = std::bit_cast<Lanes4>(channels[c]);
+            inside &= (bits >= Lanes4{}) & (bits <= oneBits);
+        }
+        if (_mm_movemask_ps(std::bit_cast<__m128>(inside)) != 0xf)
+            return false;
         const Lanes4 lastCell = Lanes4{} + lastCell_;
         Vector4 fraction[3], cell = splat(0);
-        const float steps[3] = {float(red_), float(green_), float(blue_)};
         for (int c = 0; c < 3; ++c) {
             const Vector4 position = shaper_.encodeUnitLanes(channels[c]) * splat(last_);
             Lanes4 index = __builtin_convertvector(position, Lanes4);
             index = index > lastCell ? lastCell : index;
             const Vector4 whole = __builtin_convertvector(index, Vector4);
             fraction[c] = position - whole;
-            cell += whole * splat(steps[c]);  // exact: below 2^24
+            cell += whole * splat(steps_[c]);  // exact: below 2^24
         }
         const Vector4 fr = fraction[0], fg = fraction[1], fb = fraction[2];
         const Lanes4 order = ((fr >= fg) & 1) | ((fr >= fb) & 2) | ((fg >= fb) & 4);
@@ -168,18 +169,23 @@ public:
         const Vector4 x = larger(fr, larger(fg, fb));
         const Vector4 z = smaller(fr, smaller(fg, fb));
         const Vector4 y = larger(smaller(fr, fg), smaller(larger(fr, fg), fb));
-        const Vector4 w0 = splat(1) - x, w1 = x - y, w2 = y - z;
+        // The weights turned from a vector per weight to a vector per pixel, (w0, w1, w2, z):
+        // each weight is spread over a vector by a shuffle, not read back lane by lane.
+        __m128 weights[4] = {splat(1) - x, x - y, y - z, z};
+        _MM_TRANSPOSE4_PS(weights[0], weights[1], weights[2], weights[3]);
         const Lanes4 offsets = __builtin_convertvector(cell, Lanes4);
         const std::ptrdiff_t far = red_ + green_ + blue_;
         for (int k = 0; k < 4; ++k) {
             const float* e = entries_ + offsets[k];
             const Corners& corners = tetrahedra_[std::size_t(order[k])];
-            Vector4 v = splat(w0[k]) * load(e) + splat(w1[k]) * load(e + corners.first)
-                + splat(w2[k]) * load(e + corners.second) + splat(z[k]) * load(e + far);
-            v = shaper_.decode(v);
-            v[3] = 1;
-            store(out + 4 * k, v);
+            const __m128 w = weights[k];
+            const Vector4 v = Vector4(_mm_shuffle_ps(w, w, 0x00)) * load(e)
+                + Vector4(_mm_shuffle_ps(w, w, 0x55)) * load(e + corners.first)
+                + Vector4(_mm_shuffle_ps(w, w, 0xaa)) * load(e + corners.second)
+                + Vector4(_mm_shuffle_ps(w, w, 0xff)) * load(e + far);
+            store(out + 4 * k, opaque(shaper_.decode(v)));
         }
+        return true;
     }
 
 private:
@@ -188,6 +194,7 @@ private:
     float last_;
     int lastCell_;
     std::ptrdiff_t red_, green_, blue_;
+    float steps_[3] = {float(red_), float(green_), float(blue_)};  // the strides as floats
     struct Corners {
         std::ptrdiff_t first, second;
     };
@@ -232,12 +239,9 @@ public:
             float* o = out.row(y);
             int x = out.region.x;
             for (; x + 4 <= out.region.maxX(); x += 4, in += 16, o += 16) {
-                if (fourInDomain(in)) {
-                    lookup.lookupFour(in, o);
-                } else {
+                if (!lookup.lookupFour(in, o))
                     for (int k = 0; k < 4; ++k)
                         one(in + 4 * k, o + 4 * k);
-                }
             }
             for (; x < out.region.maxX(); ++x, in += 4, o += 4)
                 one(in, o);

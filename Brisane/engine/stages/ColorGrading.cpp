@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Brisane/engine/filters/ColorCube.h"
 #include "Brisane/engine/stages/StageFormulas.h"
@@ -104,16 +108,51 @@ std::array<double, 3> colorGradedColor(double r, double g, double b, const Color
     return PreparedGrading(wheels).graded(r, g, b);
 }
 
-RenderImage applyColorGrading(const RenderImage& image, const ColorGradingWheels& wheels)
+std::shared_ptr<const std::vector<float>> gradingCubeEntries(const ColorGradingWheels& wheels)
 {
-    if (wheels.isNeutral())
-        return image;
+    // The cubes of the last few gradings (the frame's and its layers'), the least recently used
+    // dropped first: a render after a change elsewhere in the recipe (an exposure drag) finds
+    // its gradings' cubes again instead of sampling them anew. Wheels are matched by their bits,
+    // so only values that sample the same cube find it.
+    struct Kept {
+        ColorGradingWheels wheels;
+        std::shared_ptr<const std::vector<float>> entries;
+        std::uint64_t lastUse = 0;
+    };
+    constexpr std::size_t capacity = 8;
+    static std::mutex lock;
+    static std::vector<Kept> kept;
+    static std::uint64_t clock = 0;
+    static_assert(sizeof(ColorGradingWheels) == 10 * sizeof(double), "the wheels are compared as bits");
+    auto sameBits = [&wheels](const Kept& k) { return std::memcmp(&k.wheels, &wheels, sizeof wheels) == 0; };
+    {
+        const std::lock_guard guard(lock);
+        const auto found = std::find_if(kept.begin(), kept.end(), sameBits);
+        if (found != kept.end()) {
+            found->lastUse = ++clock;
+            return found->entries;
+        }
+    }
     const PreparedGrading grading(wheels);
     const int n = cubeDimension;
     auto entries = sampledCubeEntries(n, [&](int ri, int gi, int bi) {
         return grading.graded(double(ri) / (n - 1), double(gi) / (n - 1), double(bi) / (n - 1));
     });
-    return colorCube(image, ColorCube{n, std::move(entries), NamedColorSpace::sRGB});
+    const std::lock_guard guard(lock);
+    if (std::find_if(kept.begin(), kept.end(), sameBits) == kept.end()) {
+        if (kept.size() >= capacity)
+            kept.erase(std::min_element(kept.begin(), kept.end(),
+                                        [](const Kept& a, const Kept& b) { return a.lastUse < b.lastUse; }));
+        kept.push_back(Kept{wheels, entries, ++clock});
+    }
+    return entries;
+}
+
+RenderImage applyColorGrading(const RenderImage& image, const ColorGradingWheels& wheels)
+{
+    if (wheels.isNeutral())
+        return image;
+    return colorCube(image, ColorCube{cubeDimension, gradingCubeEntries(wheels), NamedColorSpace::sRGB});
 }
 
 RenderImage applyColorGrading(const RenderImage& image, const NegativeConversionRecipe& recipe)

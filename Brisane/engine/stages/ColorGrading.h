@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "Brisane/engine/pipeline/RenderImage.h"
 
@@ -51,6 +53,11 @@ std::array<double, 3> gradeHueColor(double hue);
 // Near-black and near-white colours keep their value: the tints fade out below an encoded
 // luma of 0.08 and above 0.92. A blending or balance that is not a number takes its default.
 std::array<double, 3> colorGradedColor(double r, double g, double b, const ColorGradingWheels& wheels);
+
+// The 33³ entries of the grading's cube in sRGB-encoded values (red fastest, as ColorCube
+// reads them), sampled from colorGradedColor, or found again: the cubes of the last few
+// gradings are kept, and wheels with the same bits get the same entries.
+std::shared_ptr<const std::vector<float>> gradingCubeEntries(const ColorGradingWheels& wheels);
 
 // Colour grading: a 33³ cube in sRGB (looked up on encoded values) of colorGradedColor. The
 // input itself when the four amounts are 0.
