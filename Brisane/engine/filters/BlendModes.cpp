@@ -72,6 +72,21 @@ inline float maskWeight(const float* m)
     return !(w >= 0) ? 0.0f : std::min(w, 1.0f);
 }
 
+// Where the mask lets nothing through, the background pixel `d` stays: copied to `o` unless the
+// band is computed in place over the background, where it is already there.
+inline void keepBackground(float* o, const float* d)
+{
+    if (o != d)
+        std::memcpy(o, d, 4 * sizeof(float));
+}
+
+// d + (s − d) w for the four channels at once, into `o`.
+inline void storeBlend(float* o, const float* d, const float* s, float w)
+{
+    const Pixel4 background = pixel4::load(d);
+    pixel4::store(o, background + (pixel4::load(s) - background) * w);
+}
+
 // Inputs: background, mask, input. The input is read only where the weight is above 0 (its
 // sparse input): where the mask is black the background is copied as it is, so whatever the
 // input would cost there is never computed.
@@ -123,14 +138,10 @@ public:
             const std::ptrdiff_t shift = x0 - input.region.x;
             for (int i = 0; i < out.region.width; ++i) {
                 const float w = maskWeight(m + 4 * i);
-                if (w == 0) {
-                    if (o != d)  // in place over the background, the pixel is already there
-                        std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
-                    continue;
-                }
-                // d + (s − d) w for the four channels at once.
-                const Pixel4 background4 = pixel4::load(d + 4 * i);
-                pixel4::store(o + 4 * i, background4 + (pixel4::load(s + 4 * (i + shift)) - background4) * w);
+                if (w == 0)
+                    keepBackground(o + 4 * i, d + 4 * i);
+                else
+                    storeBlend(o + 4 * i, d + 4 * i, s + 4 * (i + shift), w);
             }
         }
     }
@@ -169,8 +180,7 @@ public:
             for (int i = 0; i < out.region.width; ++i) {
                 const float w = maskWeight(m + 4 * i);
                 if (w == 0) {
-                    if (o != d)  // in place over the background, the pixel is already there
-                        std::memcpy(o + 4 * i, d + 4 * i, 4 * sizeof(float));
+                    keepBackground(o + 4 * i, d + 4 * i);
                     continue;
                 }
                 std::memcpy(backgrounds + 4 * count, d + 4 * i, 4 * sizeof(float));
@@ -183,11 +193,8 @@ public:
             return;
         std::memcpy(results, backgrounds, 4 * count * sizeof(float));
         run_.applyOnThisThread(results, count);
-        for (std::size_t k = 0; k < count; ++k) {
-            // d + (s − d) w for the four channels at once, as MaskBlendNode computes it.
-            const Pixel4 background4 = pixel4::load(backgrounds + 4 * k);
-            pixel4::store(places[k], background4 + (pixel4::load(results + 4 * k) - background4) * weights[k]);
-        }
+        for (std::size_t k = 0; k < count; ++k)
+            storeBlend(places[k], backgrounds + 4 * k, results + 4 * k, weights[k]);
     }
 
 private:
