@@ -12,6 +12,7 @@
 #include <tbb/task_arena.h>
 
 #include "Brisane/analysis/FaceCascadeModule.h"
+#include "Brisane/analysis/LbpCascade.h"
 #include "Brisane/platform/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
@@ -23,17 +24,21 @@ namespace {
 // Upright, a quarter turn clockwise, upside down, a quarter turn counter-clockwise.
 constexpr int turnCount = 4;
 constexpr int turns[turnCount] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+// The window grows by this factor from one size to the next.
+constexpr double scaleFactor = 1.15;
 
 }  // namespace
 
 struct CascadeFaceRectangleDetector::State {
     // The searches of one image run at once, a search for each way the image is turned and each
-    // scale of the cascade's window. A cascade classifier is not safe for concurrent use: each
+    // scale of the cascade's window. An LBP cascade of stumps is searched by findLbpWindows;
+    // any other by OpenCV's cascade classifier, which is not safe for concurrent use: each
     // search takes one of its own from the idle ones, built from the parsed cascade as needed.
     std::once_flag loadOnce;
     bool loaded = false;
     const FaceCascadeFunctions* module = nullptr;  // once loaded
     cv::Size window;                               // the cascade's own window, once loaded
+    std::optional<LbpCascade> lbp;                 // once loaded, when the cascade is one
     cv::FileStorage storage;
     std::mutex idleMutex;
     std::vector<std::unique_ptr<FaceCascadeClassifier>> idle;
@@ -64,7 +69,7 @@ namespace {
 std::vector<cv::Size> windowSizes(cv::Size window, cv::Size size, cv::Size minimum)
 {
     std::vector<cv::Size> sizes;
-    for (double factor = 1;; factor *= 1.15) {
+    for (double factor = 1;; factor *= scaleFactor) {
         const cv::Size scaled(cvRound(window.width * factor), cvRound(window.height * factor));
         if (scaled.width > size.width || scaled.height > size.height)
             break;
@@ -133,7 +138,11 @@ void CascadeFaceRectangleDetector::prepare() const
             // cascade, as many as can search at once built here.
             state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
             state_->loaded = state_->storage.isOpened();
-            const int searchers = tbb::this_task_arena::max_concurrency();
+            if (state_->loaded)
+                state_->lbp = readLbpCascade(state_->storage.getFirstTopLevelNode());
+            if (state_->lbp)
+                state_->window = state_->lbp->window;
+            const int searchers = state_->lbp ? 0 : tbb::this_task_arena::max_concurrency();
             for (int i = 0; i < searchers && state_->loaded; ++i) {
                 std::unique_ptr<FaceCascadeClassifier> classifier = state_->take();
                 state_->loaded = classifier != nullptr;
@@ -225,6 +234,17 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
     auto search = [&](std::size_t i) {
         const auto index = static_cast<std::size_t>(searches[i].turn);
         const std::size_t k = searches[i].size;
+        if (state_->lbp) {
+            // Isolated as a classifier's search is: OpenCV's scaling may run parallel loops.
+            tbb::this_task_arena::isolate([&] {
+                try {
+                    windows[index][k] = findLbpWindows(*state_->lbp, turned[index], sizes[index][k], scaleFactor);
+                } catch (const cv::Exception&) {
+                    failed[index] = true;
+                }
+            });
+            return;
+        }
         std::unique_ptr<FaceCascadeClassifier> classifier = state_->take();
         if (!classifier) {
             failed[index] = true;

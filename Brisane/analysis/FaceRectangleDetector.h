@@ -22,11 +22,12 @@ public:
 
 // OpenCV's cascade face detector, run on the image turned each of the four ways (upright,
 // a quarter turn right, upside down, a quarter turn left, the four at once); the faces found,
-// taken in that order, are mapped back to
-// the unturned image and a face whose centre lies within half the larger width of one already
-// found is dropped. Without its cascade file, or without the module holding OpenCV's cascade
-// classifier (FaceCascadeModule.h), it finds no faces. The module is loaded and the cascade file
-// read once, when the detector is first prepared or used.
+// taken in that order, are mapped back to the unturned image and a face whose centre lies within
+// half the larger width of one already found is dropped. An LBP cascade is searched by
+// findLbpWindows (LbpCascade.h), any other by OpenCV's classifier; OpenCV groups the windows into
+// faces. Without its cascade file, or without the module holding OpenCV's cascade classifier
+// (FaceCascadeModule.h), it finds no faces. The module is loaded and the cascade file read once,
+// when the detector is first prepared or used.
 class CascadeFaceRectangleDetector final : public FaceRectangleDetector {
 public:
     // The frontal-face LBP cascade of OpenCV's data files.
