@@ -182,33 +182,43 @@ BRISANE_AVX2_INLINE __m256i cornerSums(const std::int32_t* windows, const std::a
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows + corners[k]));
 }
 
-// The sums of the three blocks between corner rows r and r + 1, each the difference of two
-// corner columns' differences down its sides.
-BRISANE_AVX2_INLINE void blockRowSums(const std::int32_t* windows, const std::array<int, 16>& corners, std::size_t r,
-                                      __m256i& left, __m256i& middle, __m256i& right)
+// The differences down the four corner columns from corner row r to the next, given row r.
+BRISANE_AVX2_INLINE void downCorners(const std::int32_t* windows, const std::array<int, 16>& corners, std::size_t r,
+                                     __m256i (&row)[4], __m256i (&down)[4])
 {
-    const std::size_t top = 4 * r;
-    const std::size_t bottom = top + 4;
-    const __m256i down0 = _mm256_sub_epi32(cornerSums(windows, corners, top), cornerSums(windows, corners, bottom));
-    const __m256i down1 = _mm256_sub_epi32(cornerSums(windows, corners, top + 1), cornerSums(windows, corners, bottom + 1));
-    const __m256i down2 = _mm256_sub_epi32(cornerSums(windows, corners, top + 2), cornerSums(windows, corners, bottom + 2));
-    const __m256i down3 = _mm256_sub_epi32(cornerSums(windows, corners, top + 3), cornerSums(windows, corners, bottom + 3));
-    left = _mm256_sub_epi32(down0, down1);
-    middle = _mm256_sub_epi32(down1, down2);
-    right = _mm256_sub_epi32(down2, down3);
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c) {
+        const __m256i next = cornerSums(windows, corners, 4 * (r + 1) + c);
+        down[c] = _mm256_sub_epi32(row[c], next);
+        row[c] = next;
+    }
 }
 
-// lbpCode of eight consecutive windows.
+// lbpCode of eight consecutive windows: each block's sum is the difference of two corner
+// columns' differences down its sides, each corner read once.
 BRISANE_AVX2_INLINE __m256i lbpCodes(const std::int32_t* windows, const std::array<int, 16>& corners)
 {
-    __m256i b00, b01, b02, b10, b11, b12, b20, b21, b22;
-    blockRowSums(windows, corners, 0, b00, b01, b02);
-    blockRowSums(windows, corners, 1, b10, b11, b12);
-    blockRowSums(windows, corners, 2, b20, b21, b22);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(codeBit(b11, b00, 128), codeBit(b11, b01, 64)),
-                                           _mm256_or_si256(codeBit(b11, b02, 32), codeBit(b11, b12, 16))),
-                           _mm256_or_si256(_mm256_or_si256(codeBit(b11, b22, 8), codeBit(b11, b21, 4)),
-                                           _mm256_or_si256(codeBit(b11, b20, 2), codeBit(b11, b10, 1))));
+    __m256i row[4];
+#pragma GCC unroll 4
+    for (std::size_t c = 0; c < 4; ++c)
+        row[c] = cornerSums(windows, corners, c);
+    __m256i down[4];
+    downCorners(windows, corners, 0, row, down);
+    const __m256i b00 = _mm256_sub_epi32(down[0], down[1]);
+    const __m256i b01 = _mm256_sub_epi32(down[1], down[2]);
+    const __m256i b02 = _mm256_sub_epi32(down[2], down[3]);
+    downCorners(windows, corners, 1, row, down);
+    const __m256i b10 = _mm256_sub_epi32(down[0], down[1]);
+    const __m256i centre = _mm256_sub_epi32(down[1], down[2]);
+    const __m256i b12 = _mm256_sub_epi32(down[2], down[3]);
+    const __m256i top = _mm256_or_si256(_mm256_or_si256(codeBit(centre, b00, 128), codeBit(centre, b01, 64)),
+                                        _mm256_or_si256(codeBit(centre, b02, 32), codeBit(centre, b12, 16)));
+    downCorners(windows, corners, 2, row, down);
+    const __m256i b20 = _mm256_sub_epi32(down[0], down[1]);
+    const __m256i b21 = _mm256_sub_epi32(down[1], down[2]);
+    const __m256i b22 = _mm256_sub_epi32(down[2], down[3]);
+    return _mm256_or_si256(top, _mm256_or_si256(_mm256_or_si256(codeBit(centre, b22, 8), codeBit(centre, b21, 4)),
+                                                _mm256_or_si256(codeBit(centre, b20, 2), codeBit(centre, b10, 1))));
 }
 
 // rateWindow of the `count` windows from `row` on, eight at a time: each window's stage sums in
