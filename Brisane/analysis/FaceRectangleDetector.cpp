@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 #include <tbb/parallel_for.h>
@@ -134,8 +135,9 @@ void CascadeFaceRectangleDetector::prepare() const
         if (!state_->module)
             return;
         try {
-            // The file is parsed once; the searches' classifiers are built from the parsed
-            // cascade, as many as can search at once built here.
+            // The file is parsed once. An LBP cascade is read into tables the searches share;
+            // for any other, the searches' classifiers are built from the parsed cascade, as
+            // many as can search at once built here.
             state_->storage.open(cascadePath_.string(), cv::FileStorage::READ);
             state_->loaded = state_->storage.isOpened();
             if (state_->loaded)
@@ -239,8 +241,8 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
             tbb::this_task_arena::isolate([&] {
                 try {
                     windows[index][k] = findLbpWindows(*state_->lbp, turned[index], sizes[index][k], scaleFactor);
-                } catch (const cv::Exception&) {
-                    failed[index] = true;
+                } catch (const std::exception&) {
+                    failed[index] = true;  // OpenCV's scaling failed, or memory ran out
                 }
             });
             return;

@@ -1,6 +1,9 @@
 #include "Brisane/analysis/LbpCascade.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#define BRISANE_LBP_EIGHT_AT_A_TIME 1
+#endif
 
 #include <algorithm>
 #include <string>
@@ -41,8 +44,11 @@ std::optional<cv::Rect> readFeature(const cv::FileNode& feature, cv::Size window
         return std::nullopt;
     const cv::Rect block(static_cast<int>(rect[0]), static_cast<int>(rect[1]), static_cast<int>(rect[2]),
                          static_cast<int>(rect[3]));
-    if (block.x < 0 || block.y < 0 || block.width < 0 || block.height < 0 || block.x + 3 * block.width > window.width
-        || block.y + 3 * block.height > window.height)
+    // OpenCV refuses a block that starts outside the window; the 3 × 3 blocks must end inside it.
+    auto inside = [](std::int64_t start, std::int64_t side, std::int64_t windowSide) {
+        return start >= 0 && start < windowSide && side >= 0 && start + 3 * side <= windowSide;
+    };
+    if (!inside(block.x, block.width, window.width) || !inside(block.y, block.height, window.height))
         return std::nullopt;
     return block;
 }
@@ -92,7 +98,7 @@ struct ScaleScan {
     int step = 1;
     int stride = 0;                              // a plane row's length
     std::vector<std::int32_t> planes;
-    std::vector<std::array<int, 16>> corners;    // each feature's 4 × 4 block corners from a window's origin
+    std::vector<std::array<std::ptrdiff_t, 16>> corners;  // each feature's 4 × 4 block corners from a window's origin
 };
 
 ScaleScan scanOf(const cv::Mat& sums, int step, const std::vector<cv::Rect>& features)
@@ -119,8 +125,8 @@ ScaleScan scanOf(const cv::Mat& sums, int step, const std::vector<cv::Rect>& fea
             for (int c = 0; c < 4; ++c) {
                 const int dx = block.x + c * block.width;
                 const int dy = block.y + r * block.height;
-                scan.corners[f][static_cast<std::size_t>(4 * r + c)] =
-                    static_cast<int>(planeSize) * (dx % step) + dy * scan.stride + dx / step;
+                scan.corners[f][static_cast<std::size_t>(4 * r + c)] = static_cast<std::ptrdiff_t>(planeSize) * (dx % step)
+                    + static_cast<std::ptrdiff_t>(dy) * scan.stride + dx / step;
             }
     }
     return scan;
@@ -128,12 +134,13 @@ ScaleScan scanOf(const cv::Mat& sums, int step, const std::vector<cv::Rect>& fea
 
 // The LBP code of a feature at the window whose origin is `window`: a bit for each of the eight
 // outer blocks, set when its sum is not below the centre block's, clockwise from the top left.
-int lbpCode(const std::int32_t* window, const std::array<int, 16>& corners)
+int lbpCode(const std::int32_t* window, const std::array<std::ptrdiff_t, 16>& corners)
 {
+    // Modulo 2^32, as the integral image's sums are: a block's sum is right even where they wrap.
+    auto corner = [&](int k) { return static_cast<std::uint32_t>(window[corners[static_cast<std::size_t>(k)]]); };
     auto block = [&](int r, int c) {
-        return window[corners[static_cast<std::size_t>(4 * r + c)]] - window[corners[static_cast<std::size_t>(4 * r + c + 1)]]
-            - window[corners[static_cast<std::size_t>(4 * (r + 1) + c)]]
-            + window[corners[static_cast<std::size_t>(4 * (r + 1) + c + 1)]];
+        return static_cast<std::int32_t>(corner(4 * r + c) - corner(4 * r + c + 1) - corner(4 * (r + 1) + c)
+                                         + corner(4 * (r + 1) + c + 1));
     };
     const int centre = block(1, 1);
     return (block(0, 0) >= centre ? 128 : 0) | (block(0, 1) >= centre ? 64 : 0) | (block(0, 2) >= centre ? 32 : 0)
@@ -169,6 +176,8 @@ void rateRowPortably(const LbpCascade& cascade, const ScaleScan& scan, const std
         ratings[j] = rateWindow(cascade, scan, row + j);
 }
 
+#ifdef BRISANE_LBP_EIGHT_AT_A_TIME
+
 #define BRISANE_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // Lanes of `value` where `sum` is not below `centre`, else 0.
@@ -177,13 +186,13 @@ BRISANE_AVX2_INLINE __m256i codeBit(__m256i centre, __m256i sum, int value)
     return _mm256_andnot_si256(_mm256_cmpgt_epi32(centre, sum), _mm256_set1_epi32(value));
 }
 
-BRISANE_AVX2_INLINE __m256i cornerSums(const std::int32_t* windows, const std::array<int, 16>& corners, std::size_t k)
+BRISANE_AVX2_INLINE __m256i cornerSums(const std::int32_t* windows, const std::array<std::ptrdiff_t, 16>& corners, std::size_t k)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(windows + corners[k]));
 }
 
 // The differences down the four corner columns from corner row r to the next, given row r.
-BRISANE_AVX2_INLINE void downCorners(const std::int32_t* windows, const std::array<int, 16>& corners, std::size_t r,
+BRISANE_AVX2_INLINE void downCorners(const std::int32_t* windows, const std::array<std::ptrdiff_t, 16>& corners, std::size_t r,
                                      __m256i (&row)[4], __m256i (&down)[4])
 {
 #pragma GCC unroll 4
@@ -196,7 +205,7 @@ BRISANE_AVX2_INLINE void downCorners(const std::int32_t* windows, const std::arr
 
 // lbpCode of eight consecutive windows: each block's sum is the difference of two corner
 // columns' differences down its sides, each corner read once.
-BRISANE_AVX2_INLINE __m256i lbpCodes(const std::int32_t* windows, const std::array<int, 16>& corners)
+BRISANE_AVX2_INLINE __m256i lbpCodes(const std::int32_t* windows, const std::array<std::ptrdiff_t, 16>& corners)
 {
     __m256i row[4];
 #pragma GCC unroll 4
@@ -257,11 +266,28 @@ __attribute__((target("avx2"))) void rateRowEightAtATime(const LbpCascade& casca
     }
 }
 
+#undef BRISANE_AVX2_INLINE
+
 bool hasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+#else
+
+bool hasAvx2()
+{
+    return false;
+}
+
+void rateRowEightAtATime(const LbpCascade& cascade, const ScaleScan& scan, const std::int32_t* row, int count,
+                         int* ratings)
+{
+    rateRowPortably(cascade, scan, row, count, ratings);
+}
+
+#endif
 
 // The windows one scale accepts, as OpenCV's search finds them: rows and columns `step` apart
 // (one pixel apart from a scale of 2 on), and after a window the first stage rejects, the next
@@ -367,7 +393,7 @@ std::optional<LbpCascade> readLbpCascade(const cv::FileNode& root)
 std::vector<cv::Rect> findLbpWindows(const LbpCascade& cascade, const cv::Mat& gray, cv::Size size, double scaleFactor,
                                      LbpInstructions instructions)
 {
-    CV_Assert(gray.type() == CV_8UC1 && scaleFactor > 1);
+    CV_Assert(gray.type() == CV_8UC1 && scaleFactor > 1 && size.width > 0 && size.height > 0);
     std::vector<cv::Rect> windows;
     if (gray.rows < cascade.window.height || gray.cols < cascade.window.width)
         return windows;

@@ -48,9 +48,10 @@ std::optional<LbpCascade> readLbpCascade(const cv::FileNode& root);
 // (the same windows, slower).
 enum class LbpInstructions { best, portable };
 
-// The windows of exactly `size` that `cascade` accepts in `gray` (8-bit, one channel), ungrouped,
-// by row then column, each clipped to the image: those cv::CascadeClassifier::detectMultiScale(
-// gray, windows, scaleFactor, 0, 0, size, size) gives.
+// The windows of exactly `size` (not empty) that `cascade` accepts in `gray` (8-bit, one channel),
+// ungrouped, each clipped to the image: those cv::CascadeClassifier::detectMultiScale(gray,
+// windows, scaleFactor, 0, 0, size, size) gives, scale by scale (one, unless two of OpenCV's
+// scales round to `size`) and by row then column.
 std::vector<cv::Rect> findLbpWindows(const LbpCascade& cascade, const cv::Mat& gray, cv::Size size,
                                      double scaleFactor, LbpInstructions instructions = LbpInstructions::best);
 

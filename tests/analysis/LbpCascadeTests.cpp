@@ -53,15 +53,20 @@ cv::Mat blurredNoise(cv::Size size, unsigned seed)
     return pixels;
 }
 
+// The window sizes of the search's scale steps that fit in `image`, and one between two steps
+// (which OpenCV searches at the nearest step).
 std::vector<cv::Size> windowSizes(cv::Size window, cv::Size image)
 {
     std::vector<cv::Size> sizes;
     for (double factor = 1;; factor *= scaleFactor) {
         const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
         if (size.width > image.width || size.height > image.height)
-            return sizes;
+            break;
         sizes.push_back(size);
     }
+    if (sizes.size() > 1)
+        sizes.push_back(cv::Size(sizes[0].width + 3, sizes[0].height + 3));
+    return sizes;
 }
 
 void sortByRowThenColumn(std::vector<cv::Rect>& windows)
@@ -94,9 +99,9 @@ std::string loosenedCascade(double by)
 }  // namespace
 
 // The face search's own reading of an LBP cascade accepts exactly the windows OpenCV's cascade
-// classifier accepts, with either instruction set: at every window size, on photographs turned
-// each of the four ways (the search's work), and on noise of odd sizes, whose last rows OpenCV's
-// stripes of rows may leave unsearched.
+// classifier accepts, with either instruction set (on a processor without AVX2 both are the
+// portable one): at every window size, on photographs turned each of the four ways (the search's
+// work), and on noise of odd sizes, whose last rows OpenCV's stripes of rows may leave unsearched.
 TEST(LbpCascade, AcceptsTheWindowsOpenCVsClassifierAccepts)
 {
     const FaceCascadeFunctions* module = loadFaceCascadeModule(faceCascadeModuleFile());
@@ -155,14 +160,16 @@ TEST(LbpCascade, AcceptsTheWindowsOpenCVsClassifierAccepts)
 }
 
 // Cascades this search does not read are left to OpenCV's classifier: another feature type, and
-// an LBP cascade whose feature reaches out of the window.
+// LBP cascades with a feature's blocks not inside the window (reaching past it, starting at its
+// edge, or so wide that three of them overflow an int), which OpenCV either refuses or reads past.
 TEST(LbpCascade, ReadsOnlyLbpCascadesOfStumpsInsideTheWindow)
 {
     cv::FileStorage haar("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml", cv::FileStorage::READ);
     ASSERT_TRUE(haar.isOpened());
     EXPECT_FALSE(readLbpCascade(haar.getFirstTopLevelNode()));
 
-    const std::string outside = R"(<?xml version="1.0"?>
+    auto cascadeWithFeature = [](const std::string& rect) {
+        return R"(<?xml version="1.0"?>
 <opencv_storage>
 <cascade>
   <stageType>BOOST</stageType>
@@ -178,10 +185,24 @@ TEST(LbpCascade, ReadsOnlyLbpCascadesOfStumpsInsideTheWindow)
           <internalNodes>0 -1 0 -1 -1 -1 -1 -1 -1 -1 -1</internalNodes>
           <leafValues>-1.0 1.0</leafValues></_></weakClassifiers></_></stages>
   <features>
-    <_><rect>10 0 5 5</rect></_></features></cascade>
+    <_><rect>)" + rect + R"(</rect></_></features></cascade>
 </opencv_storage>
 )";
-    cv::FileStorage storage(outside, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-    ASSERT_TRUE(storage.isOpened());
-    EXPECT_FALSE(readLbpCascade(storage.getFirstTopLevelNode()));
+    };
+    struct Row {
+        const char* rect;
+        bool read;
+    };
+    const Row rows[] = {
+        {"0 0 8 8", true},
+        {"10 0 5 5", false},
+        {"24 0 0 1", false},
+        {"0 24 1 0", false},
+        {"0 0 800000000 1", false},
+    };
+    for (const Row& row : rows) {
+        cv::FileStorage storage(cascadeWithFeature(row.rect), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        ASSERT_TRUE(storage.isOpened()) << row.rect;
+        EXPECT_EQ(readLbpCascade(storage.getFirstTopLevelNode()).has_value(), row.read) << row.rect;
+    }
 }
