@@ -13,10 +13,10 @@
 
 #include "Brisane/analysis/AnalysisColourMatcher.h"
 #include "Brisane/analysis/AreaAveraging.h"
-#include "Brisane/platform/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
 #include "Brisane/platform/Logging.h"
+#include "Brisane/platform/OnceIsolated.h"
 
 namespace brisane {
 

@@ -19,10 +19,6 @@ const FaceCascadeFunctions* loadFaceCascadeModule(const std::filesystem::path& f
     std::string failure;
     const FaceCascadeFunctions* functions =
         libraryModuleTable<FaceCascadeFunctions>(file, faceCascadeEntryName, faceCascadeInterfaceVersion, failure);
-    if (functions && (!functions->readClassifier || !functions->groupRectangles)) {
-        failure = file.string() + " is not this program's module";
-        functions = nullptr;
-    }
     if (!functions)
         libraryLogger("Analysis")->info("Face detection unavailable: {}", failure);
     return functions;

@@ -36,7 +36,12 @@ struct FaceCascadeFunctions {
     // OpenCV's grouping of accepted windows into objects: clusters of more than `groupThreshold`
     // windows, `eps` apart at most; smaller clusters are dropped.
     void (*groupRectangles)(std::vector<cv::Rect>& rectangles, int groupThreshold, double eps) = nullptr;
+
+    bool complete() const { return readClassifier && groupRectangles; }
 };
+
+// The face search's window grows by this factor from one size to the next.
+inline constexpr double faceSearchScaleFactor = 1.15;
 
 inline constexpr int faceCascadeInterfaceVersion = 1;
 // The module's file name, and the one symbol it exports: a function returning its table.

@@ -14,9 +14,9 @@
 
 #include "Brisane/analysis/FaceCascadeModule.h"
 #include "Brisane/analysis/LbpCascade.h"
-#include "Brisane/platform/OnceIsolated.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/Logging.h"
+#include "Brisane/platform/OnceIsolated.h"
 
 namespace brisane {
 
@@ -25,8 +25,6 @@ namespace {
 // Upright, a quarter turn clockwise, upside down, a quarter turn counter-clockwise.
 constexpr int turnCount = 4;
 constexpr int turns[turnCount] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
-// The window grows by this factor from one size to the next.
-constexpr double scaleFactor = 1.15;
 
 }  // namespace
 
@@ -40,7 +38,7 @@ struct CascadeFaceRectangleDetector::State {
     const FaceCascadeFunctions* module = nullptr;  // once loaded
     cv::Size window;                               // the cascade's own window, once loaded
     std::optional<LbpCascade> lbp;                 // once loaded, when the cascade is one
-    cv::FileStorage storage;
+    cv::FileStorage storage;  // the parsed cascade, unless it is an LBP one
     std::mutex idleMutex;
     std::vector<std::unique_ptr<FaceCascadeClassifier>> idle;
 
@@ -70,7 +68,7 @@ namespace {
 std::vector<cv::Size> windowSizes(cv::Size window, cv::Size size, cv::Size minimum)
 {
     std::vector<cv::Size> sizes;
-    for (double factor = 1;; factor *= scaleFactor) {
+    for (double factor = 1;; factor *= faceSearchScaleFactor) {
         const cv::Size scaled(cvRound(window.width * factor), cvRound(window.height * factor));
         if (scaled.width > size.width || scaled.height > size.height)
             break;
@@ -142,8 +140,10 @@ void CascadeFaceRectangleDetector::prepare() const
             state_->loaded = state_->storage.isOpened();
             if (state_->loaded)
                 state_->lbp = readLbpCascade(state_->storage.getFirstTopLevelNode());
-            if (state_->lbp)
+            if (state_->lbp) {
                 state_->window = state_->lbp->window;
+                state_->storage.release();  // only classifiers are built from the parsed file
+            }
             const int searchers = state_->lbp ? 0 : tbb::this_task_arena::max_concurrency();
             for (int i = 0; i < searchers && state_->loaded; ++i) {
                 std::unique_ptr<FaceCascadeClassifier> classifier = state_->take();
@@ -240,7 +240,7 @@ std::vector<Rect> CascadeFaceRectangleDetector::detectFaceRectangles(const Image
             // Isolated as a classifier's search is: OpenCV's scaling may run parallel loops.
             tbb::this_task_arena::isolate([&] {
                 try {
-                    windows[index][k] = findLbpWindows(*state_->lbp, turned[index], sizes[index][k], scaleFactor);
+                    windows[index][k] = findLbpWindows(*state_->lbp, turned[index], sizes[index][k], faceSearchScaleFactor);
                 } catch (const std::exception&) {
                     failed[index] = true;  // OpenCV's scaling failed, or memory ran out
                 }

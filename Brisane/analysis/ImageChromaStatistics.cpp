@@ -121,7 +121,7 @@ QSFilmTypeImageStatistics imageChromaStatistics(const AnalysisRaster& raster, do
         // (the film type waits for these statistics), each value as it would be one by one.
         std::vector<double> global(n);
         // The pixels in the order of their luminance; pixels of equal luminance in pixel order.
-        std::vector<std::size_t> order(n);
+        std::vector<std::size_t> order;
         tbb::parallel_invoke(
             [&] {
                 double mrg = 0.0, mbg = 0.0;

@@ -95,7 +95,6 @@ std::vector<float> scalesFor(cv::Size window, cv::Size image, cv::Size size, dou
 // read their corners from consecutive places. Each row is padded, so that eight windows read
 // from the last window of a row on stay inside the planes.
 struct ScaleScan {
-    int step = 1;
     int stride = 0;                              // a plane row's length
     std::vector<std::int32_t> planes;
     std::vector<std::array<std::ptrdiff_t, 16>> corners;  // each feature's 4 × 4 block corners from a window's origin
@@ -104,7 +103,6 @@ struct ScaleScan {
 ScaleScan scanOf(const cv::Mat& sums, int step, const std::vector<cv::Rect>& features)
 {
     ScaleScan scan;
-    scan.step = step;
     const int planeWidth = (sums.cols + step - 1) / step;
     scan.stride = planeWidth + 16;
     const std::size_t planeSize = static_cast<std::size_t>(scan.stride) * static_cast<std::size_t>(sums.rows);

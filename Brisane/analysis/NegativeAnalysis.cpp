@@ -96,13 +96,14 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     const RasterSize rasterSize = analysisRasterSize(source.width(), source.height(), 256.0, 8);
     const double edgeExclusion = options.clampedEdgeExclusion();
 
-    // 4–5. Film type, on the detector rasters with the fixed edge fraction (a manual film-base
-    // sample decides in a second run), worked out on other processors from the start: the
-    // border-scan raster, the largest raster of the analysis, is drawn from the start too, and
-    // the statistics of the detector raster, which run longest, start as soon as it is drawn;
-    // only the border scan waits for the border-scan raster. Nothing when the detector raster
-    // cannot be made. The work keeps what it throws for the calling thread: a group
-    // still running when the calling thread fails is waited for while that failure unwinds,
+    // 4–5. Film type, on the detector rasters with the fixed edge fraction (with a manual
+    // film-base sample, from the sample instead of the border), worked out on other processors
+    // from the start: the border-scan raster, the largest raster of the analysis, is drawn from
+    // the start too where the border is looked for, and the statistics of the detector raster,
+    // which run longest, start as soon as it is drawn; only the border scan waits for the
+    // border-scan raster. Nothing when the detector raster cannot be made. The work keeps what
+    // it throws for the calling thread: a group still running when the calling thread fails is
+    // waited for while that failure unwinds,
     // and a second failure then would end the program. It runs isolated: a wait of its loops
     // never takes up a face search, which would hold the film type up until the searches ran
     // out (seen ending the analysis after them).
@@ -112,14 +113,17 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
     typing.run([&] {
         try {
             tbb::this_task_arena::isolate([&] {
+                const std::optional<FilmBaseSample> sample =
+                    options.filmBaseSample ? std::optional(forFilmTypeDetector(*options.filmBaseSample)) : std::nullopt;
                 std::optional<AnalysisRaster> borderRaster;
                 std::optional<AnalysisRaster> detectorRaster;
                 tbb::task_group borderDrawing;
                 // Isolated: a loop of the drawing that waits never takes up a statistics branch,
                 // which may itself wait for this drawing further down the same stack.
-                borderDrawing.run([&] {
-                    tbb::this_task_arena::isolate([&] { borderRaster = renderBorderScanPixels(source); });
-                });
+                if (!sample)
+                    borderDrawing.run([&] {
+                        tbb::this_task_arena::isolate([&] { borderRaster = renderBorderScanPixels(source); });
+                    });
                 const auto drawnBorderRaster = [&]() -> const AnalysisRaster* {
                     borderDrawing.wait();
                     return borderRaster ? &*borderRaster : nullptr;
@@ -128,11 +132,7 @@ NegativeAutoAnalysis performNegativeAnalysis(const Image& image, const QSAnalysi
                     detectorRaster = renderDetectorPixels(source, rasterSize.width, rasterSize.height);
                     constexpr double detectorEdgeFraction = 0.1;
                     if (detectorRaster)
-                        detection =
-                            detectFilmType(*detectorRaster, drawnBorderRaster, std::nullopt, detectorEdgeFraction);
-                    if (detectorRaster && options.filmBaseSample)
-                        detection = detectFilmType(*detectorRaster, drawnBorderRaster(),
-                                                   forFilmTypeDetector(*options.filmBaseSample), detectorEdgeFraction);
+                        detection = detectFilmType(*detectorRaster, drawnBorderRaster, sample, detectorEdgeFraction);
                 } catch (...) {
                     try {
                         borderDrawing.wait();

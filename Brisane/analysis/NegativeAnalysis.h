@@ -14,7 +14,8 @@ class FaceRectangleDetector;
 
 // The analysis rasters of a source: the Display P3 analysis raster (at most 256 pixels on the
 // long edge, sides at least 8), the sRGB border-scan raster (at most 1024, drawn only as far
-// in from the edges as the border scan reads, black beyond; nothing for an all-black source)
+// in from the edges as the border scan reads, black beyond, or whole when the edges alone are
+// dark; nothing for an all-black source)
 // and the sRGB detector raster at a given size.
 std::optional<AnalysisRaster> renderAnalysisPixels(const AnalysisSource& source);
 std::optional<AnalysisRaster> renderBorderScanPixels(const AnalysisSource& source);

@@ -215,7 +215,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         });
 
     // The print-mapped values of the held codes under the exponents `gamma`, into `table`.
-    auto mapCodes = [&](const std::array<double, 3>& gamma, double* table) {
+    auto mapCodes = [&](const std::array<double, 3>& gamma) {
         forEachHeld([&](std::size_t k, std::size_t at) {
             table[at] = printMapped(heldDensities[k], gamma[at / codeCount]);
         });
@@ -223,8 +223,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
 
     // The print-mapped value of pixel i under the exponents `gamma`, whose held codes `table`
     // maps.
-    auto mapped = [&](const std::array<double, 3>& gamma, const double* table,
-                      std::size_t i) -> std::array<double, 3> {
+    auto mapped = [&](const std::array<double, 3>& gamma, std::size_t i) -> std::array<double, 3> {
         const std::uint16_t* s = raster.samples.data() + 4 * i;
         std::array<double, 3> rgb;
         for (std::size_t c = 0; c < 3; ++c)
@@ -259,7 +258,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     };
 
     // The median of channel c's finds, `total` of them, in the pass whose codes `table` maps.
-    auto channelMedian = [&](std::size_t c, std::size_t total, const double* table) {
+    auto channelMedian = [&](std::size_t c, std::size_t total) {
         if (byCode[c]) {
             if (codeCounts[c].empty())
                 codeCounts[c].assign(codeCount, 0);
@@ -269,8 +268,9 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
                 for (std::size_t k = 0; k < found[static_cast<std::size_t>(band)]; ++k)
                     ++counts[codes[k]];
             }
-            const double median = countedCodeMedian(heldCodes[c], counts, table + c * codeCount, total / 2);
-            std::fill(codeCounts[c].begin(), codeCounts[c].end(), 0u);
+            const double median = countedCodeMedian(heldCodes[c], counts, table.get() + c * codeCount, total / 2);
+            for (const std::uint16_t code : heldCodes[c])  // the only codes counted
+                counts[code] = 0;
             return median;
         }
         double* values = selected[c].get();
@@ -291,11 +291,10 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     // where the balance stops (too few near-neutral mid-tones, or a correction that has
     // settled), else `gamma` moves on. `table` maps the held codes under `gamma` already when
     // `mappedAlready`, else the pass maps them into it.
-    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces, double* table,
-                           bool mappedAlready) {
+    auto balancePass = [&](int pass, std::array<double, 3>& gamma, const std::vector<Rect>& faces, bool mappedAlready) {
         const double saturationLimit = pass == 1 ? 1.0 : 0.2;
         if (!mappedAlready)
-            mapCodes(gamma, table);
+            mapCodes(gamma);
         tbb::parallel_for(0, bandCount, [&](int band) {
             const int firstRow = area.minY + band * bandRows;
             const int endRow = std::min(firstRow + bandRows, area.maxY);
@@ -304,7 +303,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             for (int y = firstRow; y < endRow; ++y)
                 for (int x = area.minX; x < area.maxX; ++x) {
                     const std::size_t i = static_cast<std::size_t>(y) * width + x;
-                    const auto rgb = mapped(gamma, table, i);
+                    const auto rgb = mapped(gamma, i);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -328,7 +327,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             return false;
         std::array<double, 3> m{};
         tbb::parallel_for(0, 3, [&](int c) {
-            m[static_cast<std::size_t>(c)] = channelMedian(static_cast<std::size_t>(c), total, table);
+            m[static_cast<std::size_t>(c)] = channelMedian(static_cast<std::size_t>(c), total);
         });
         const double mean = (m[0] + m[1] + m[2]) / 3.0;
         std::array<double, 3> l{};
@@ -362,7 +361,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
             std::vector<double> skinR, skinG;
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
-                    const auto rgb = mapped(gamma, table, static_cast<std::size_t>(y) * width + x);
+                    const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
                     const double yl = luminanceOf(rgb[0], rgb[1], rgb[2]);
                     const double hi = std::max({rgb[0], rgb[1], rgb[2]});
                     const double lo = std::min({rgb[0], rgb[1], rgb[2]});
@@ -399,18 +398,18 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
     };
 
     std::array<double, 3> gamma{P::printGamma, P::printGamma, P::printGamma};
-    if (balancePass(1, gamma, {}, table.get(), false)) {
+    if (balancePass(1, gamma, {}, false)) {
         // From the second pass on, faces in the provisional positive anchor the skin. The
         // search runs on the calling thread (a detector may be bound to it) while the passes
         // from the second on run on other processors as if it found none, the common outcome;
         // when it finds faces, those passes are run again with them. The positive's table is
         // the one the second pass maps: the second pass without faces reads it as it stands.
         cv::Mat positive(height, width, CV_8UC4);
-        mapCodes(gamma, table.get());
+        mapCodes(gamma);
         tbb::parallel_for(0, height, [&](int y) {
             std::uint8_t* row = positive.ptr<std::uint8_t>(y);
             for (int x = 0; x < width; ++x) {
-                const auto rgb = mapped(gamma, table.get(), static_cast<std::size_t>(y) * width + x);
+                const auto rgb = mapped(gamma, static_cast<std::size_t>(y) * width + x);
                 for (int c = 0; c < 3; ++c)
                     row[4 * x + c] = static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(c)] * 255.0);
                 row[4 * x + 3] = 255;
@@ -423,7 +422,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         tbb::task_group laterPasses;
         laterPasses.run([&] {
             tbb::this_task_arena::isolate([&] {
-                for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, table.get(), pass == 2); ++pass) {
+                for (int pass = 2; pass <= 6 && balancePass(pass, withoutFaces, {}, pass == 2); ++pass) {
                 }
             });
         });
@@ -433,7 +432,7 @@ std::optional<std::array<double, 3>> profileGammaOverrides(
         gamma = withoutFaces;
         if (!faces.empty()) {
             gamma = afterFirstPass;
-            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, table.get(), false); ++pass) {
+            for (int pass = 2; pass <= 6 && balancePass(pass, gamma, faces, false); ++pass) {
             }
         }
     }

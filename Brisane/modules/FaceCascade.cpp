@@ -14,9 +14,9 @@ public:
 
     bool findWindows(const cv::Mat& gray, cv::Size size, std::vector<cv::Rect>& windows) override
     {
-        // Scale steps of 1.15 from `size` up to `size`: that one window size.
+        // The face search's scale steps from `size` up to `size`: that one window size.
         try {
-            classifier_.detectMultiScale(gray, windows, 1.15, 0, 0, size, size);
+            classifier_.detectMultiScale(gray, windows, faceSearchScaleFactor, 0, 0, size, size);
             return true;
         } catch (const cv::Exception&) {
             return false;

@@ -23,8 +23,6 @@ using namespace brisane;
 
 namespace {
 
-constexpr double scaleFactor = 1.15;
-
 cv::Mat equalisedGrey(const cv::Mat& pixels)
 {
     cv::Mat grey = pixels;
@@ -58,7 +56,7 @@ cv::Mat blurredNoise(cv::Size size, unsigned seed)
 std::vector<cv::Size> windowSizes(cv::Size window, cv::Size image)
 {
     std::vector<cv::Size> sizes;
-    for (double factor = 1;; factor *= scaleFactor) {
+    for (double factor = 1;; factor *= faceSearchScaleFactor) {
         const cv::Size size(cvRound(window.width * factor), cvRound(window.height * factor));
         if (size.width > image.width || size.height > image.height)
             break;
@@ -148,7 +146,7 @@ TEST(LbpCascade, AcceptsTheWindowsOpenCVsClassifierAccepts)
                 sortByRowThenColumn(expected);
                 accepted += expected.size();
                 for (const LbpInstructions instructions : {LbpInstructions::best, LbpInstructions::portable}) {
-                    std::vector<cv::Rect> found = findLbpWindows(*cascade, c.grey, size, scaleFactor, instructions);
+                    std::vector<cv::Rect> found = findLbpWindows(*cascade, c.grey, size, faceSearchScaleFactor, instructions);
                     sortByRowThenColumn(found);
                     EXPECT_EQ(found, expected)
                         << cascadeName << ", " << c.name << ", windows of " << size.width << " x " << size.height
