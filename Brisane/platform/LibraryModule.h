@@ -7,8 +7,9 @@
 // table of what it gives.
 //
 //   std::string failure;
-//   if (void* entry = libraryModuleEntry(libraryModuleFile("libBrisaneX.so"), "brisaneXFunctions", failure))
-//       auto functions = reinterpret_cast<const XFunctions* (*)()>(entry)();
+//   if (const XFunctions* functions = libraryModuleTable<XFunctions>(libraryModuleFile("libBrisaneX.so"),
+//                                                                    "brisaneXFunctions", xInterfaceVersion, failure))
+//       functions->doX();
 //
 // A module is looked for only where the running program's own files are: beside the executable
 // (the build tree links the modules into every folder that holds programs), then in its
@@ -32,7 +33,8 @@ std::filesystem::path libraryModuleFile(std::string_view fileName);
 void* libraryModuleEntry(const std::filesystem::path& file, const char* entryName, std::string& failure);
 
 // The table that the entry `entryName` of the module at `file` returns, when it is of this
-// program's `interfaceVersion`; null, with `failure` saying why, otherwise.
+// program's `interfaceVersion` and complete (`Table::complete()`: none of its functions
+// missing); null, with `failure` saying why, otherwise.
 template <typename Table>
 const Table* libraryModuleTable(const std::filesystem::path& file, const char* entryName, int interfaceVersion,
                                 std::string& failure)
@@ -41,7 +43,7 @@ const Table* libraryModuleTable(const std::filesystem::path& file, const char* e
     if (!entry)
         return nullptr;
     const Table* table = reinterpret_cast<const Table* (*)()>(entry)();
-    if (!table || table->interfaceVersion != interfaceVersion) {
+    if (!table || table->interfaceVersion != interfaceVersion || !table->complete()) {
         failure = file.string() + " is not this program's module";
         return nullptr;
     }

@@ -14,16 +14,9 @@ struct LoadedOnnxNetworkModule {
 LoadedOnnxNetworkModule loadOnnxNetworkModule()
 {
     LoadedOnnxNetworkModule loaded;
-    const std::filesystem::path file = libraryModuleFile(onnxNetworkModuleName);
-    const OnnxNetworkFunctions* functions =
-        libraryModuleTable<OnnxNetworkFunctions>(file, onnxNetworkEntryName, onnxNetworkInterfaceVersion, loaded.failure);
-    if (!functions)
-        return loaded;
-    if (!functions->readNetwork) {
-        loaded.failure = file.string() + " is not this program's module";
-        return loaded;
-    }
-    loaded.functions = functions;
+    loaded.functions = libraryModuleTable<OnnxNetworkFunctions>(libraryModuleFile(onnxNetworkModuleName),
+                                                                onnxNetworkEntryName, onnxNetworkInterfaceVersion,
+                                                                loaded.failure);
     return loaded;
 }
 

@@ -34,6 +34,8 @@ struct OnnxNetworkFunctions {
     // The network of the ONNX graph in `bytes`; null when OpenCV makes an empty one; cv::Exception
     // when it cannot read the graph.
     std::unique_ptr<OnnxNetwork> (*readNetwork)(const char* bytes, std::size_t size) = nullptr;
+
+    bool complete() const { return readNetwork != nullptr; }
 };
 
 inline constexpr int onnxNetworkInterfaceVersion = 1;
