@@ -245,15 +245,16 @@ void scaleRows(const Mosaic& mosaic, Band& band, int first, int last)
         const Int4 black = {int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u)),
                             int(std::min(blacks[0], 65535u)), int(std::min(blacks[1], 65535u))};
         const Float4 multiplier = {multipliers[0], multipliers[1], multipliers[0], multipliers[1]};
-        const Int4 nothing = {}, white = {65535, 65535, 65535, 65535};
+        const Int4 nothing = {};
         const Float4 zero = {}, whiteLevel = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
         int column = 0;
         for (; column + 4 <= mosaic.width; column += 4) {
             const Int4 values = {photosites[column], photosites[column + 1], photosites[column + 2],
                                  photosites[column + 3]};
             const Float4 scaled = __builtin_convertvector(values > black ? values - black : nothing, Float4) * multiplier;
-            const Int4 whole = __builtin_convertvector(scaled, Int4);
-            const Int4 clipped = scaled >= whiteLevel ? white : (scaled > zero ? whole : nothing);
+            // Clipped while still a float, as clippedToSixteenBits does.
+            const Float4 aboveZero = scaled > zero ? scaled : zero;
+            const Int4 clipped = __builtin_convertvector(aboveZero < whiteLevel ? aboveZero : whiteLevel, Int4);
             for (int k = 0; k < 4; ++k)
                 pixels[column + k][channels[k & 1]] = scaledPhotosites[column + k] =
                     static_cast<std::uint16_t>(clipped[k]);
