@@ -59,9 +59,8 @@ RenderImage dehaze(CoreImageConversionEngine& engine, const RenderImage& image, 
     if (madeFromSource) {
         request.inputKey = DehazeInputKey{*request.evidenceKey, madeFromSource->analysis, context.frameRect};
         request.keep = [&] {
-            const DehazeInputKey startKey{frameColourStartKey(recipe, context.sourceIdentity, context.componentMasks,
-                                                              scale, analysis),
-                                          madeFromSource->analysis, context.frameRect};
+            const DehazeInputKey startKey{frameColourStartKey(*request.evidenceKey), madeFromSource->analysis,
+                                          context.frameRect};
             const RenderImage start = engine.dehazeInputMemo().colourStart(
                 startKey, started.start.extent(), [&] { return DehazeEvaluator::keptImage(started.start, cancellation); });
             return DehazeEvaluator::keptImage(start.isNull() ? image : started.madeFrom(start), cancellation);

@@ -45,8 +45,9 @@ struct GlobalAdjustmentContext {
 // from the source (`madeFromSource` given), that image and its depth maps come from the
 // engine's memo (DehazeInputMemo.h) when an earlier render kept them, and are stored there
 // otherwise; an image made again there starts from the memo's kept image before exposure when
-// two renders in a row had the same (a drag of exposure, of a colour slider or of the tone
-// curve), which gives the same pixels as the source converted again. Its errors (DehazeEvaluator::EvaluationError) fail the render.
+// two renders in a row asked for the same image (a drag of exposure, of a colour slider, of the
+// tone curve, of texture or of clarity), which gives the same pixels as the source converted
+// again. Its errors (DehazeEvaluator::EvaluationError) fail the render.
 RenderImage applyGlobalAdjustments(CoreImageConversionEngine& engine, const RenderImage& image,
                                    const NegativeConversionRecipe& recipe, const GlobalAdjustmentContext& context,
                                    const CancellationToken& cancellation,

@@ -109,11 +109,9 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
             std::string(DehazeSemantics::version)};
 }
 
-DehazeEvidenceCacheKey frameColourStartKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
-                                           const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                           double detailScale, const std::optional<NegativeAutoAnalysis>& analysis)
+DehazeEvidenceCacheKey frameColourStartKey(const DehazeEvidenceCacheKey& frameKey)
 {
-    DehazeEvidenceCacheKey key = frameDehazeEvidenceKey(recipe, source, componentMasks, detailScale, analysis);
+    DehazeEvidenceCacheKey key = frameKey;
     const NegativeConversionRecipe neutral;
     NegativeConversionRecipe& r = key.upstreamRecipe;
     r.exposure = neutral.exposure;

@@ -84,13 +84,10 @@ DehazeEvidenceCacheKey frameDehazeEvidenceKey(const NegativeConversionRecipe& re
                                               const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
 
 // The key of the image the frame's colour stages start from (its steps up to the midpoint): the
-// frame's dehaze key with the values of the colour stages (exposure, vibrance, contrast,
-// saturation, temperature and tint, the channel balance, the tone curve) and the presence amounts
-// neutral as well, all of which act after that image.
-DehazeEvidenceCacheKey frameColourStartKey(const NegativeConversionRecipe& recipe, const ImageWitness& source,
-                                           const std::vector<DehazeMaskBitmapIdentity>& componentMasks,
-                                           double detailScale,
-                                           const std::optional<NegativeAutoAnalysis>& analysis = std::nullopt);
+// frame's dehaze key (frameDehazeEvidenceKey) with the values of the colour stages (exposure,
+// vibrance, contrast, saturation, temperature and tint, the channel balance, the tone curve) and
+// the presence amounts neutral as well, all of which act after that image.
+DehazeEvidenceCacheKey frameColourStartKey(const DehazeEvidenceCacheKey& frameKey);
 
 // The key of mask layer `layerIndex`'s own dehaze (scope j): the recipe with its framing neutral,
 // its layers cut to the first j + 1, in layer j the dehaze and the grade values neutral (they act

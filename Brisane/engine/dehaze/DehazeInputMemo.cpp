@@ -4,10 +4,26 @@
 
 namespace brisane {
 
+namespace {
+
+// Whether an image kept under `kept` is the one `key` asks for: the same key, its source and
+// masks still the same bitmaps.
+bool sameImage(const DehazeInputKey& kept, const DehazeInputKey& key)
+{
+    return kept == key && kept.upstream.liveMatches(key.upstream);
+}
+
+bool keepable(const PixelRect& extent)
+{
+    return !extent.isInfinite() && extent.area() <= DehazeInputMemo::largestArea;
+}
+
+}  // namespace
+
 DehazeInputMemo::Entry* DehazeInputMemo::find(const DehazeInputKey& key)
 {
     for (Entry& entry : entries_)
-        if (entry.key == key && entry.key.upstream.liveMatches(key.upstream))
+        if (sameImage(entry.key, key))
             return &entry;
     return nullptr;
 }
@@ -29,8 +45,7 @@ RenderImage DehazeInputMemo::keptImage(const DehazeInputKey& key, const std::fun
             start_.reset();
     }
     RenderImage kept = keep();
-    const PixelRect& extent = kept.extent();
-    if (kept.isNull() || extent.isInfinite() || extent.area() > largestArea)
+    if (kept.isNull() || !keepable(kept.extent()))
         return kept;
     std::lock_guard guard(lock_);
     std::erase_if(entries_, replaced);
@@ -59,11 +74,11 @@ RenderImage DehazeInputMemo::depthMaps(const DehazeInputKey& key, const std::arr
 RenderImage DehazeInputMemo::colourStart(const DehazeInputKey& key, const PixelRect& extent,
                                          const std::function<RenderImage()>& keep)
 {
-    if (extent.isInfinite() || extent.area() > largestArea)
+    if (!keepable(extent))
         return {};
     {
         std::lock_guard guard(lock_);
-        const bool same = start_ && start_->key == key && start_->key.upstream.liveMatches(key.upstream);
+        const bool same = start_ && sameImage(start_->key, key);
         if (same && !start_->image.isNull())
             return start_->image;
         if (!same) {

@@ -69,13 +69,13 @@ public:
                           const std::function<RenderImage()>& make);
 
     // The image the frame's colour stages start from (frameColourStartKey), for a frame whose
-    // dehaze input is made again: a drag of exposure, of a colour slider or of the tone curve
-    // changes that input on every render, but not this image, which the render then reads
-    // instead of converting the source again. It is kept only when two renders in a row ask for
-    // it under the same key (`keep()` rendering it into memory), so a drag of a slider before
-    // the colour stages never pays for keeping one; one is kept at a time, and none for an
-    // `extent` (the image's) of more than largestArea pixels. Null when none is kept for the key:
-    // the caller renders from the source as it was.
+    // dehaze input is made again: a drag of exposure, of a colour slider, of the tone curve, of
+    // texture or of clarity changes that input on every render, but not this image, which the
+    // render then reads instead of converting the source again. It is kept only when two renders
+    // in a row ask for it under the same key (`keep()` rendering it into memory), so a drag of a
+    // slider before the colour stages never pays for keeping one; one is kept at a time, and none
+    // for an `extent` (the image's) of more than largestArea pixels. Null when none is kept for
+    // the key: the caller renders from the source as it was.
     RenderImage colourStart(const DehazeInputKey& key, const PixelRect& extent, const std::function<RenderImage()>& keep);
 
     std::size_t entryCount() const;

@@ -139,6 +139,7 @@ public:
     void render(std::span<const ConstBand> inputs, const Band& out, const ExecutionContext& context) const override
     {
         const ConstBand& in = inputs[0];
+        const std::vector<CoarseGrid::Sample> columns = grid_.samplesAlong(out.region.x, out.region.width);
         context.forEachBand(out.region, [&](const PixelRect& band) {
             for (int y = band.y; y < band.maxY(); ++y) {
                 const int j = grid_.cellBelow(y);
@@ -146,8 +147,8 @@ public:
                 const Pixel4 wy1 = {fy, fy, fy, fy}, wy0 = Pixel4{1, 1, 1, 1} - wy1;
                 float* dst = out.row(y);
                 for (int x = out.region.x; x < out.region.maxX(); ++x) {
-                    const int i = grid_.cellBelow(x);
-                    const float fx = grid_.fraction(x, i);
+                    const int i = columns[std::size_t(x - out.region.x)].cell;
+                    const float fx = columns[std::size_t(x - out.region.x)].fraction;
                     const Pixel4 wx1 = {fx, fx, fx, fx}, wx0 = Pixel4{1, 1, 1, 1} - wx1;
                     Pixel4 bottom = load(in.pixel(i, j)) * wx0 + load(in.pixel(i + 1, j)) * wx1;
                     Pixel4 top = load(in.pixel(i, j + 1)) * wx0 + load(in.pixel(i + 1, j + 1)) * wx1;

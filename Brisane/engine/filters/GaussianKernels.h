@@ -152,6 +152,22 @@ struct CoarseGrid {
     int cellBelow(int p) const { return floorDiv(2 * p + 1 - f, 2 * f); }
     // Where the pixel centre lies between that cell's centre and the next one's.
     float fraction(int p, int cell) const { return float((p + 0.5) / f - 0.5 - cell); }
+    // The cell below and the fraction of `count` pixels from `first` on: every row of a bilinear
+    // return reads the same cells of its columns (an integer and a double division a pixel are
+    // most of the return's time when found at every pixel).
+    struct Sample {
+        int cell;
+        float fraction;
+    };
+    std::vector<Sample> samplesAlong(int first, int count) const
+    {
+        std::vector<Sample> samples(std::size_t(std::max(count, 0)));
+        for (int k = 0; k < count; ++k) {
+            const int cell = cellBelow(first + k);
+            samples[std::size_t(k)] = {cell, fraction(first + k, cell)};
+        }
+        return samples;
+    }
     // The cells the bilinear return to `region` reads.
     PixelRect cellsUnder(const PixelRect& region) const
     {

@@ -93,15 +93,7 @@ void gridBlur(const Plane& source, const PixelRect& extent, double radius, const
     });
     Plane small(under);
     directBlur(means, cells, g.smallRadius, under, small, context);
-    // Every row of the target reads the same cells at the same fractions: they are found once
-    // per column (an integer and a double division a pixel were most of the return's time).
-    std::vector<std::size_t> cellOfColumn(std::size_t(target.width));
-    std::vector<float> fractionOfColumn(std::size_t(target.width));
-    for (int x = target.x; x < target.maxX(); ++x) {
-        const int i = g.cellBelow(x);
-        cellOfColumn[std::size_t(x - target.x)] = std::size_t(i - under.x);
-        fractionOfColumn[std::size_t(x - target.x)] = g.fraction(x, i);
-    }
+    const std::vector<CoarseGrid::Sample> columns = g.samplesAlong(target.x, target.width);
     context.forEachBand(target, [&](const PixelRect& band) {
         for (int y = band.y; y < band.maxY(); ++y) {
             const int j = g.cellBelow(y);
@@ -110,8 +102,8 @@ void gridBlur(const Plane& source, const PixelRect& extent, double radius, const
             const float* top = small.row(j + 1);
             float* dst = out.row(y);
             for (std::size_t x = 0; x < std::size_t(target.width); ++x) {
-                const std::size_t c = cellOfColumn[x];
-                const float fx = fractionOfColumn[x];
+                const std::size_t c = std::size_t(columns[x].cell - under.x);
+                const float fx = columns[x].fraction;
                 const float b = bottom[c] * (1 - fx) + bottom[c + 1] * fx;
                 const float t = top[c] * (1 - fx) + top[c + 1] * fx;
                 dst[x] = b * (1 - fy) + t * fy;

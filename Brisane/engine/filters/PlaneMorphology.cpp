@@ -76,13 +76,13 @@ Plane planeDiscMinimumClampedToExtent(const Plane& source, const PixelRect& exte
     for (int dy = 0; dy <= reach; ++dy)
         chord[std::size_t(dy)] = int(std::floor(std::sqrt(radius * radius - double(dy) * dy)));
     const int widest = chord[0];
-    // Bands of at least four reaches: each band recomputes the minima of the input rows within
-    // its reach, so taller bands waste less on their halo.
     // The input rows are taken `group` at a time: each output row then takes the minima of all of
     // them it reaches in one pass over it (the folds were two loads and a store of the output per
     // input row, most of the erosion's time), still in the order of the rows.
     constexpr int group = 4;
     const std::size_t perRow = std::size_t(widest + 1) * std::size_t(width);
+    // Bands of at least four reaches: each band recomputes the minima of the input rows within
+    // its reach, so taller bands waste less on their halo.
     context.forEachBand(extent, 4 * reach, [&](const PixelRect& band) {
         thread_local std::vector<float> minima;  // half-widths 0…widest of each input row of a group
         minima.resize(group * perRow);
@@ -101,7 +101,7 @@ Plane planeDiscMinimumClampedToExtent(const Plane& source, const PixelRect& exte
                     widened(c == 1 ? row : own + std::size_t(c - 1) * std::size_t(width),
                             own + std::size_t(c) * std::size_t(width), width, c == 1);
             }
-            for (int y = std::max(band.y, r0 - reach); y < std::min(band.maxY(), r1 - 1 + reach + 1); ++y) {
+            for (int y = std::max(band.y, r0 - reach); y < std::min(band.maxY(), r1 + reach); ++y) {
                 const float* rows[group];
                 int n = 0;
                 for (int r = std::max(r0, y - reach); r < std::min(r1, y + reach + 1); ++r) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -482,18 +483,13 @@ private:
         });
     }
 
-    // The part `band` of a stage the final pass computes band by band: the run of this thread
-    // computes the stage's rows of the pass's band when the band first asks for them.
+    // The part `band` of a stage the final pass computes band by band, not yet computed: the run
+    // of this thread computes the stage's rows of the pass's band (evaluate finds them later).
     ConstBand streamedBand(const RenderNode* node, const PixelRect& band, BandState& state)
     {
-        for (const Produced& p : state.produced)
-            if (p.node == node && !p.overwritten && p.region.contains(band))
-                return p.view.subBand(band);
-        if (!state.runs)
-            throw std::logic_error("render: a stage computed band by band read outside the final pass");
-        const auto active = std::find_if(state.runs->begin(), state.runs->end(),
-                                         [node](const ActiveRun& r) { return r.stage->node == node; });
-        if (active == state.runs->end())
+        const std::span<ActiveRun> runs = state.runs ? std::span<ActiveRun>(*state.runs) : std::span<ActiveRun>();
+        const auto active = std::ranges::find_if(runs, [node](const ActiveRun& r) { return r.stage->node == node; });
+        if (active == runs.end())
             throw std::logic_error("render: a stage computed band by band read outside the final pass");
         const StreamedStage& stage = *active->stage;
         const PixelRect rows = PixelRect{stage.region.x, state.passBand.y, stage.region.width, state.passBand.height}
@@ -528,13 +524,14 @@ private:
     ConstBand evaluate(const RenderNode* node, const PixelRect& band, BandState& state,
                        std::optional<Band> destination = std::nullopt)
     {
-        if (node->kind() == RenderNode::Kind::area)
-            return streamed_[index_.at(node)] ? streamedBand(node, band, state)
-                                              : materialised_[index_.at(node)].constBand().subBand(band);
-        // A part of a band already computed (a sparse input asks for less than its band).
+        // A part of a band already computed (a sparse input asks for less than its band, a
+        // stage computed band by band is read again).
         for (const Produced& p : state.produced)
             if (p.node == node && !p.overwritten && p.region.contains(band))
                 return p.region == band ? p.view : p.view.subBand(band);
+        if (node->kind() == RenderNode::Kind::area)
+            return streamed_[index_.at(node)] ? streamedBand(node, band, state)
+                                              : materialised_[index_.at(node)].constBand().subBand(band);
 
         PixelRect inner = band.intersection(node->extent());
         if (inner.isEmpty() && destination) {

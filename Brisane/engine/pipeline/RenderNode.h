@@ -84,7 +84,7 @@ public:
     virtual std::optional<ConstBand> storedPixels(const PixelRect& /*region*/) const { return std::nullopt; }
 };
 
-// Part of an area stage's output computed a band of rows at a time, upwards, each band reusing
+// A run of an area stage's output computed a band of rows at a time, upwards, each band reusing
 // what the band before it left (a resampling's window of input rows): see AreaNode::rowRuns.
 class RowRun {
 public:
