@@ -1,6 +1,6 @@
 #pragma once
 
-// Developed camera colours → encoded Display P3, one pixel at a time: the camera's matrix to
+// Developed camera colours → encoded Display P3, a pixel or a row at a time: the camera's matrix to
 // linear sRGB (LibRaw's rgb_cam), then to linear Display P3, clipped to 0…1 and encoded with the
 // sRGB curve into 16 bits.
 
@@ -75,9 +75,9 @@ struct CameraColourEncoding {
         rgba[3] = 65535;
     }
 
-    // The same for `count` pixels of four camera channels each (those beyond `colours` unread),
-    // value for value: four pixels at a time, the products summed in the same order, and the
-    // table's bits counted by the processor's own instruction where it has one.
+    // The same for `count` pixels of four camera channels each (all four read, those beyond
+    // `colours` unused), value for value: four pixels at a time, the products summed in the same
+    // order, and the table's bits counted by the processor's own instruction where it has one.
     void encodeRow(const std::uint16_t* camera, std::uint16_t* rgba, int count) const;
 
     void encode(const std::uint16_t* camera, std::uint16_t* rgba) const

@@ -477,8 +477,12 @@ bool verifyLzwTiff(const fs::path& file, const Image& image, const LzwTiffStrips
                     good = false;
             }
         };
-        if (scheduling == StripScheduling::sequential)
-            return directoryMatches(file, layout, written) && (checkStrips(0, layout.stripCount), good.load());
+        if (scheduling == StripScheduling::sequential) {
+            if (!directoryMatches(file, layout, written))
+                return false;
+            checkStrips(0, layout.stripCount);
+            return good.load();
+        }
         // The strips are read on the processors while this thread reads the directory.
         tbb::task_group strips;
         strips.run([&] {

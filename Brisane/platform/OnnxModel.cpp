@@ -208,11 +208,10 @@ std::size_t OnnxModel::predictionWorkingBytes(const std::vector<std::int64_t>& i
     for (std::int64_t dimension : inputShape)
         shape.push_back(int(dimension));
     PooledNetwork network = impl_->borrow();
-    std::size_t blobs = 0;
+    std::size_t blobs = 0;  // when OpenCV cannot tell
     try {
         blobs = network.net->blobBytes(shape);
     } catch (const cv::Exception&) {
-        blobs = 0;
     }
     impl_->giveBack(std::move(network));
     return blobs;
