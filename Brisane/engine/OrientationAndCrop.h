@@ -15,7 +15,7 @@ struct FrameGeometry {
     int rotationDegrees = 0;
     bool mirrored = false;
     double straightenDegrees = 0;
-    std::optional<Rect> cropRect;
+    std::optional<Rect> cropRect = std::nullopt;
 
     // The recipe's rotationDegrees (reduced to 0…359 first), mirrored, straightenDegrees and cropRect.
     static FrameGeometry of(const NegativeConversionRecipe& recipe);

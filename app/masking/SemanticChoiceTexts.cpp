@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "Brisane/model/MaskComponent.h"
 #include "Brisane/model/PersonRegionSemantics.h"
@@ -11,7 +12,13 @@ namespace quessel {
 
 namespace {
 
-constexpr const char* inactiveUntilUpdated = ". This component is inactive until you update it.";
+// The notice, then the sentence that says the component waits for an update.
+std::string inactiveUntilUpdated(std::string_view notice)
+{
+    std::string text(notice);
+    text += ". This component is inactive until you update it.";
+    return text;
+}
 
 std::string lowerCased(std::string text)
 {
@@ -50,7 +57,7 @@ std::optional<std::string> semanticReplayNotice(
 {
     if (!status || *status == brisane::SegmentationService::SemanticReplayStatus::resolved)
         return std::nullopt;
-    return std::string(brisane::SegmentationService::message(*status)) + inactiveUntilUpdated;
+    return inactiveUntilUpdated(brisane::SegmentationService::message(*status));
 }
 
 std::optional<std::string> semanticReplayNotice(
@@ -61,9 +68,9 @@ std::optional<std::string> semanticReplayNotice(
         return std::nullopt;
     using Failure = WorkspaceModel::MaskDetectorFailure;
     if (couldNotRun == Failure::detectorFailed)
-        return std::string("The detector could not run on this frame") + inactiveUntilUpdated;
+        return inactiveUntilUpdated("The detector could not run on this frame");
     if (couldNotRun == Failure::regionParserFailed)
-        return std::string("The People region model could not analyze a selected person") + inactiveUntilUpdated;
+        return inactiveUntilUpdated("The People region model could not analyze a selected person");
     return semanticReplayNotice(status);
 }
 

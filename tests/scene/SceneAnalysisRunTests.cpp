@@ -291,7 +291,9 @@ public:
 
 void writeModelFile(const std::filesystem::path& folder)
 {
-    std::ofstream(folder / (std::string(detrResourceName) + ".onnx")) << "a model";
+    std::filesystem::path file = folder / detrResourceName;
+    file += ".onnx";
+    std::ofstream(file) << "a model";
 }
 
 struct Runner {

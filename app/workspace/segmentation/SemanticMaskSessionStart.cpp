@@ -17,10 +17,12 @@ namespace {
 const char* const analysingMessage = "Analyzing the converted positive…";
 const char* const filmTypeUndeterminedMessage = "The film type is still being analyzed. Try again in a moment.";
 
-// The opening values of a session; everything else starts empty.
+// The opening values of a session; everything else starts empty. A session that cannot analyse
+// yet opens with the message that says why.
 WorkspaceModel::SemanticMaskEditingSession newSemanticSession(const brisane::Uuid& frame, brisane::MaskKind kind,
                                                               const WorkspaceModel::SemanticMaskEditIntent& intent,
-                                                              const std::optional<brisane::Uuid>& selectedLayer)
+                                                              const std::optional<brisane::Uuid>& selectedLayer,
+                                                              bool canAnalyse)
 {
     return {.id = brisane::Uuid::random(),
             .jobID = frame,
@@ -37,8 +39,8 @@ WorkspaceModel::SemanticMaskEditingSession newSemanticSession(const brisane::Uui
             .personRegionPreparationComplete = false,
             .positiveIsRawNegative = false,
             .guidancePoint = std::nullopt,
-            .message = analysingMessage,
-            .messageIsError = false};
+            .message = canAnalyse ? analysingMessage : filmTypeUndeterminedMessage,
+            .messageIsError = !canAnalyse};
 }
 
 }  // namespace
@@ -77,12 +79,7 @@ void WorkspaceModel::beginSemanticMaskSession(brisane::MaskKind kind, const Sema
         setActiveTool(Tool::mask);
 
     // An earlier session is replaced as it stands: its selection is not given back.
-    SemanticMaskEditingSession session = newSemanticSession(frameID, kind, intent, state_->selectedMaskLayerID);
-    if (!canAnalyse) {
-        session.message = filmTypeUndeterminedMessage;
-        session.messageIsError = true;
-    }
-    setSemanticMaskEditing(std::move(session));
+    setSemanticMaskEditing(newSemanticSession(frameID, kind, intent, state_->selectedMaskLayerID, canAnalyse));
     if (std::holds_alternative<SemanticMaskEditIntent::CreateLayer>(intent.value))
         setSelectedMaskLayerID(std::nullopt);  // the new mask has no layer yet
     setMaskOverlayVisible(true);               // the overlay shows the selection preview

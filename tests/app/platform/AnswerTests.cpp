@@ -29,8 +29,6 @@ Task<void> awaitAnswer(Answer<std::string> answer, std::optional<std::string>* r
     *received = co_await answer;
 }
 
-}  // namespace
-
 TEST_F(AnswerTest, TheTaskResumesAfterTheStepThatAnswered)
 {
     auto [answer, answerer] = quessel::makeAnswer<std::string>();
@@ -67,3 +65,5 @@ TEST_F(AnswerTest, CancellingTheTaskDoesNotCutTheWaitShort)
     scheduler.runUntilIdle();
     EXPECT_EQ(received, "Keep Working");
 }
+
+}  // namespace

@@ -41,8 +41,6 @@ Task<void> settle(Task<void> task, ContinuousInstant deadline, const ManualSched
     answer->at = scheduler->now();
 }
 
-}  // namespace
-
 TEST_F(Finished, AnswersWhetherTheTaskEndedByTheDeadline)
 {
     struct Case {
@@ -106,3 +104,5 @@ TEST_F(Finished, TheWaitingTaskCancelledStillWaitsForTheAnswer)
     scheduler.advance(1s);
     EXPECT_EQ(answer.finished, false);
 }
+
+}  // namespace

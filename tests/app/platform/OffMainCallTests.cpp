@@ -86,8 +86,6 @@ Task<void> callAndRecord(Way way, std::function<std::string()> service, brisane:
     record->ended = true;
 }
 
-}  // namespace
-
 TEST_F(OffMainCalls, RunOffTheMainThreadAndResumeOnItWithTheirValueOrError)
 {
     brisane::SerialQueue queue("com.kestrale.Quessel.test.calls");
@@ -116,8 +114,6 @@ TEST_F(OffMainCalls, RunOffTheMainThreadAndResumeOnItWithTheirValueOrError)
     }
 }
 
-namespace {
-
 // The call waits at the gate; it reports whether it saw its token cancelled.
 Task<void> callHeldOpen(Way way, Gate* gate, std::atomic<bool>* sawCancelledToken, CallRecord* record, int* ends)
 {
@@ -144,8 +140,6 @@ Task<void> callHeldOpen(Way way, Gate* gate, std::atomic<bool>* sawCancelledToke
     }
     ++*ends;
 }
-
-}  // namespace
 
 TEST_F(OffMainCalls, EachCancellationPolicyBehavesAsNamed)
 {
@@ -197,8 +191,6 @@ TEST_F(OffMainCalls, EachCancellationPolicyBehavesAsNamed)
     }
 }
 
-namespace {
-
 Task<void> sleepLong()
 {
     co_await quessel::sleepFor(24h);
@@ -215,8 +207,6 @@ Task<void> quickInteractiveCall(bool* done)
 {
     *done = co_await quessel::onWorker(WorkerLane::interactive, [] { return true; });
 }
-
-}  // namespace
 
 TEST(OffMainCallThreads, AThousandSleepsAndQueuedBackgroundCallsAddNoThreadBeyondThePoolsNorStarveAnInteractiveCall)
 {
@@ -267,3 +257,5 @@ TEST_F(OffMainCalls, WaitingForSerialQueueWorkTakesNoThread)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(records[static_cast<std::size_t>(i)].value, "item " + std::to_string(i));
 }
+
+}  // namespace

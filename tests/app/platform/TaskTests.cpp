@@ -100,8 +100,6 @@ private:
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 
-}  // namespace
-
 TEST_F(Tasks, FirstStepRunsAfterTheStartingCallReturns)
 {
     std::vector<std::string> log;
@@ -212,8 +210,6 @@ TEST_F(Tasks, AnErrorNobodyAwaitsIsLoggedAndAnAwaitedOneIsNot)
     }
 }
 
-namespace {
-
 Task<bool> sleepThenLookAtCancellation(std::chrono::nanoseconds duration)
 {
     bool sleptToTheEnd = co_await quessel::sleepFor(duration);
@@ -234,8 +230,6 @@ Task<void> finishDespiteCancel(std::vector<std::string>* log)
     log->push_back(thisTask::cancellationToken().isCancelled() ? "token cancelled" : "token live");
     log->push_back("saved");
 }
-
-}  // namespace
 
 TEST_F(Tasks, ACoroutineAwaitedInsideATaskSharesItsCancellation)
 {
@@ -263,8 +257,6 @@ TEST_F(Tasks, CancellingIsARequestTheBodyAnswersWhereItChecks)
     EXPECT_EQ(log, (std::vector<std::string>{"woken early", "cancelled, going on", "token cancelled", "saved"}));
 }
 
-namespace {
-
 struct Wake {
     std::optional<bool> sleptToTheEnd;
     ContinuousInstant at;
@@ -275,8 +267,6 @@ Task<void> sleepAndRecord(std::chrono::nanoseconds duration, const ManualSchedul
     wake->sleptToTheEnd = co_await quessel::sleepFor(duration);
     wake->at = scheduler->now();
 }
-
-}  // namespace
 
 TEST_F(Tasks, SleepsEndAtTheirDeadlineOrWhenCancelled)
 {
@@ -316,8 +306,6 @@ TEST_F(Tasks, SleepsEndAtTheirDeadlineOrWhenCancelled)
     }
 }
 
-namespace {
-
 // A queue positive: waits for the task that was last in line, then renders unless cancelled.
 Task<void> renderAfter(std::optional<Task<void>> predecessor, std::string frame, std::chrono::nanoseconds renderTime,
                        const ManualScheduler* scheduler, std::vector<std::string>* log)
@@ -333,8 +321,6 @@ Task<void> renderAfter(std::optional<Task<void>> predecessor, std::string frame,
     log->push_back(frame + " rendered at " + std::to_string(at % 100000));
 }
 
-}  // namespace
-
 TEST_F(Tasks, AChainOfTasksEndsInOrderWhenItsMiddleIsCancelled)
 {
     scheduler.advanceTo(ContinuousInstant(std::chrono::hours(1000) + std::chrono::seconds(200)));  // at ...00000 ms
@@ -348,3 +334,5 @@ TEST_F(Tasks, AChainOfTasksEndsInOrderWhenItsMiddleIsCancelled)
     EXPECT_EQ(log, (std::vector<std::string>{"frame 1 rendered at 100", "frame 2 cancelled", "frame 3 rendered at 200"}));
     EXPECT_TRUE(first.isDone() && second.isDone() && third.isDone());
 }
+
+}  // namespace

@@ -51,7 +51,7 @@ TEST(ColorStartingPointTest, RawValuesAndTitles)
 
 TEST(ColorStartingPointTest, ResetToAsConvertedTouchesOnlyTheWhiteBalance)
 {
-    Recipe recipe;
+    Recipe recipe{};
     recipe.temperature = 12;
     recipe.tint = -4;
     recipe.redBalance = 3;

@@ -16,18 +16,17 @@
 #include "SegmentationPassFixtures.h"
 
 namespace quessel::test {
-namespace {
 
-using brisane::MaskKind;
-
+// Outside the anonymous namespace: a coroutine template's frame type has linkage, and a field of
+// a type without it makes the compiler warn where this file is compiled in a batch with others.
 template <typename T>
-struct Outcome {
+struct LaneOutcome {
     std::optional<T> value;
     bool ended = false;
 };
 
 template <typename T>
-Task<void> keep(Task<T> task, Outcome<T>* outcome)
+Task<void> keepLaneOutcome(Task<T> task, LaneOutcome<T>* outcome)
 {
     try {
         outcome->value = co_await task;
@@ -35,6 +34,10 @@ Task<void> keep(Task<T> task, Outcome<T>* outcome)
     }
     outcome->ended = true;
 }
+
+namespace {
+
+using brisane::MaskKind;
 
 const RVSceneAnalysisKey sceneKey{*brisane::Uuid::fromString("0B9E4C1A-6F33-4E55-9A10-2D5F7C3B8E01"), 8, 4, "v1"};
 
@@ -53,8 +56,8 @@ TEST_F(SegmentationLaneTest, APassRunsOnTheLaneAndResumesWithItsResult)
     SegmentationPassInputs inputs;
     inputs.keys = {{MaskKind::subject, {}}};
     inputs.positive = filledMask(4, 1, 0);
-    Outcome<SegmentationResult> outcome;
-    (void)owner.start(keep(runOnSegmentationLane(fake, inputs), &outcome));
+    LaneOutcome<SegmentationResult> outcome;
+    (void)owner.start(keepLaneOutcome(runOnSegmentationLane(fake, inputs), &outcome));
 
     ASSERT_TRUE(scheduler.runUntil([&] { return outcome.ended; }));
 
@@ -71,8 +74,8 @@ TEST_F(SegmentationLaneTest, ATaskCancelledWhileItWaitedForTheLaneComputesNothin
     SegmentationPassInputs inputs;
     inputs.keys = {{MaskKind::subject, {}}};
     inputs.positive = filledMask(4, 1, 0);
-    Outcome<SegmentationResult> outcome;
-    Task<void> task = owner.start(keep(runOnSegmentationLane(fake, inputs), &outcome));
+    LaneOutcome<SegmentationResult> outcome;
+    Task<void> task = owner.start(keepLaneOutcome(runOnSegmentationLane(fake, inputs), &outcome));
     scheduler.runUntilIdle();
 
     task.cancel();
@@ -89,8 +92,8 @@ TEST_F(SegmentationLaneTest, TheSharedAnalysisResolvesWithTheAnalysisItMade)
 {
     fake->scene = sceneOf(2, 1, {187, -1});
     auto shared = std::make_shared<SharedSceneAnalysis>();
-    Outcome<SharedSceneAnalysisResult> outcome;
-    (void)owner.start(keep(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &outcome));
+    LaneOutcome<SharedSceneAnalysisResult> outcome;
+    (void)owner.start(keepLaneOutcome(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &outcome));
 
     ASSERT_TRUE(scheduler.runUntil([&] { return outcome.ended; }));
 
@@ -107,8 +110,8 @@ TEST_F(SegmentationLaneTest, AnAnalysisCancelledBeforeItsWorkItemRanStillResolve
     RVSceneAnalysis::queue().async([&gate] { gate.wait(); });
     gate.awaitWaiters(1);
     auto shared = std::make_shared<SharedSceneAnalysis>();
-    Outcome<SharedSceneAnalysisResult> outcome;
-    Task<void> task = owner.start(keep(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &outcome));
+    LaneOutcome<SharedSceneAnalysisResult> outcome;
+    Task<void> task = owner.start(keepLaneOutcome(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &outcome));
     scheduler.runUntilIdle();
 
     task.cancel();
@@ -139,16 +142,16 @@ TEST_F(SegmentationLaneTest, APassOnTheLaneWaitsForTheSharedAnalysisWithoutTheMa
     RVSceneAnalysis::queue().async([&gate] { gate.wait(); });
     gate.awaitWaiters(1);
     auto shared = std::make_shared<SharedSceneAnalysis>();
-    Outcome<SharedSceneAnalysisResult> scene;
-    (void)owner.start(keep(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &scene));
+    LaneOutcome<SharedSceneAnalysisResult> scene;
+    (void)owner.start(keepLaneOutcome(runSharedSceneAnalysis(fake, upright, sceneKey, shared), &scene));
     SegmentationPassInputs inputs;
     inputs.keys = {{MaskKind::sky, {}}};
     inputs.positive = upright;
     inputs.sceneProxy = upright;
     inputs.sceneAnalysisKey = sceneKey;
     inputs.sceneAnalysisProducer = shared;
-    Outcome<SegmentationResult> pass;
-    (void)owner.start(keep(runOnSegmentationLane(fake, inputs), &pass));
+    LaneOutcome<SegmentationResult> pass;
+    (void)owner.start(keepLaneOutcome(runOnSegmentationLane(fake, inputs), &pass));
     scheduler.runUntilIdle();
     EXPECT_FALSE(pass.ended);
 
