@@ -1,10 +1,12 @@
 #include "app/viewkit/QuesselStyle.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/viewkit/ChoiceIndicators.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/DarkPalette.h"
 #include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
@@ -74,6 +78,27 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
                      metrics.elidedText(text, Qt::ElideRight, area.width()));
 }
 
+// Check boxes and radio buttons take the shared indicators; what else borrows Fusion's
+// indicator (menu check marks, checkable items of lists and pop-ups) stays as Fusion draws it.
+bool drawsChoiceIndicator(const QWidget* widget)
+{
+    return qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget);
+}
+
+ChoiceIndicatorState choiceIndicatorStateOf(const QStyleOption& option)
+{
+    ChoiceIndicatorState state;
+    if (option.state.testFlag(QStyle::State_On))
+        state.mark = ChoiceIndicatorMark::checked;
+    else if (option.state.testFlag(QStyle::State_NoChange))
+        state.mark = ChoiceIndicatorMark::partlyChecked;
+    state.enabled = option.state.testFlag(QStyle::State_Enabled);
+    state.pressed = option.state.testFlag(QStyle::State_Sunken);
+    state.focused = option.state.testFlag(QStyle::State_HasFocus) &&
+                    option.state.testFlag(QStyle::State_KeyboardFocusChange);
+    return state;
+}
+
 }  // namespace
 
 QuesselStyle::QuesselStyle()
@@ -99,6 +124,37 @@ void QuesselStyle::setTextSize(TextSizeStep step)
 {
     textSize_ = step;
     metrics_ = controlMetrics(step);
+}
+
+int QuesselStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+        if (!drawsChoiceIndicator(widget))
+            break;
+        return choiceIndicatorExtent(logicalSizeOfFont(widget->font(), widget));
+    default: break;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void QuesselStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    const bool checkBox = element == PE_IndicatorCheckBox;
+    if ((checkBox || element == PE_IndicatorRadioButton) && option && painter && drawsChoiceIndicator(widget)) {
+        paintChoiceIndicator(*painter, option->rect,
+                             checkBox ? ChoiceIndicatorShape::checkBox : ChoiceIndicatorShape::radioButton,
+                             choiceIndicatorStateOf(*option));
+        return;
+    }
+    // A check box or radio button shows its focus as the ring around its indicator.
+    if (element == PE_FrameFocusRect && drawsChoiceIndicator(widget))
+        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 int QuesselStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

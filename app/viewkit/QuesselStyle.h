@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's style: Fusion under the dark palette, with the shared button looks
-// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, and
+// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, the
+// indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, and
 // tooltips that wake after 500 ms. A push button is drawn with the action look unless it chooses another with
 // setButtonLook; the text size comes from setTextSize (the main window follows the setting).
 
@@ -34,6 +35,12 @@ public:
     // (changing their font does).
     void setTextSize(TextSizeStep step);
 
+    // A check box's or radio button's indicator is sized with the control's font and drawn as
+    // ChoiceIndicators.h says; its focus shows as the indicator's ring instead of Fusion's frame.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

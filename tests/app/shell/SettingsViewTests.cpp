@@ -1,6 +1,9 @@
 // The Settings window: each control writes its setting at once (no Apply), the option labels
 // follow the long-edge fields, the fields read whole numbers in the field's locale, the form
-// follows the text size, and "Settings…" shows one window.
+// follows the text size (its chosen radios drawn in the accent colour and sized with it), and
+// "Settings…" shows one window.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -15,6 +18,7 @@
 
 #include "ShellTestBench.h"
 #include "app/shell/SettingsView.h"
+#include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 namespace {
@@ -160,6 +164,47 @@ TEST(SettingsView, TheFormFollowsTheTextSizeAtOnce)
     EXPECT_EQ(window.width(), 805);  // the window is exactly as wide as the form
     SettingsWindowController::closeWindow();
     EXPECT_EQ(SettingsWindowController::window(), nullptr);
+}
+
+// How wide the accent-coloured part of `picture` is, in pixels (0 without any).
+int accentWidthOf(const QImage& picture)
+{
+    const QColor accent = toQColor(Palette::accent);
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            if (std::abs(seen.red() - accent.red()) <= 6 && std::abs(seen.green() - accent.green()) <= 6 &&
+                std::abs(seen.blue() - accent.blue()) <= 6) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The chosen radio is an accent disc as wide as 14·s: it grows with the text size at once.
+TEST(SettingsView, TheChosenRadioIsAnAccentDiscThatGrowsWithTheTextSize)
+{
+    ShellTestBench bench;
+    QWidget& window = SettingsWindowController::show(bench.settings);
+    auto* view = window.findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    struct Step {
+        int option;
+        double scale;
+    };
+    for (const Step step : {Step{1, 1.3}, Step{3, 1.75}}) {
+        SCOPED_TRACE(step.scale);
+        QRadioButton& chosen = view->textSizeOption(step.option);
+        chosen.click();
+        QApplication::processEvents();
+        EXPECT_NEAR(accentWidthOf(chosen.grab().toImage()), 14 * step.scale, 2);
+        EXPECT_EQ(accentWidthOf(view->textSizeOption(0).grab().toImage()), 0) << "an option not chosen";
+        EXPECT_GE(chosen.height(), 14 * step.scale);
+    }
+    SettingsWindowController::closeWindow();
 }
 
 TEST(SettingsView, SettingsMenuItemShowsOneWindowWithCtrlComma)
