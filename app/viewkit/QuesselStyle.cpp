@@ -1,13 +1,16 @@
 #include "app/viewkit/QuesselStyle.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,7 @@ namespace {
 constexpr const char* lookProperty = "quesselButtonLook";
 constexpr const char* rowSelectedProperty = "quesselRowSelected";
 constexpr const char* restingForegroundProperty = "quesselRestingForeground";
+constexpr const char* destructiveProperty = "quesselDestructive";
 constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
 constexpr double smallestLabelScale = 0.85;
@@ -72,6 +76,24 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
     }
     painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
                      metrics.elidedText(text, Qt::ElideRight, area.width()));
+}
+
+// The item a menu paints in `rect`: it paints each item where it lays it out.
+const QAction* menuItemAt(const QWidget* widget, const QRect& rect)
+{
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    return menu ? menu->actionAt(rect.center()) : nullptr;
+}
+
+// A destructive item's title in the system red; highlighted it reads as the others on the
+// highlight, and disabled it keeps the disabled grey.
+QStyleOptionMenuItem destructiveMenuItem(const QStyleOptionMenuItem& item)
+{
+    QStyleOptionMenuItem recoloured(item);
+    if (item.state.testFlag(QStyle::State_Enabled) && !item.state.testFlag(QStyle::State_Selected))
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            recoloured.palette.setColor(role, toQColor(Palette::systemRed));
+    return recoloured;
 }
 
 }  // namespace
@@ -151,6 +173,12 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
         recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
         QProxyStyle::drawControl(element, &recoloured, painter, widget);
+        return;
+    }
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        element == CE_MenuItem && item && isMarkedDestructive(menuItemAt(widget, item->rect))) {
+        const QStyleOptionMenuItem destructive = destructiveMenuItem(*item);
+        QProxyStyle::drawControl(element, &destructive, painter, widget);
         return;
     }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
@@ -277,6 +305,16 @@ void setRestingForeground(QAbstractButton& button, SRGBColor color)
 {
     button.setProperty(restingForegroundProperty, toQColor(color));
     button.update();
+}
+
+void markDestructive(QAction& item)
+{
+    item.setProperty(destructiveProperty, true);
+}
+
+bool isMarkedDestructive(const QAction* item)
+{
+    return item && item->property(destructiveProperty).toBool();
 }
 
 // Qt's own dialogs label their buttons "&Open".
