@@ -18,6 +18,7 @@
 #include "app/viewkit/DarkPalette.h"
 #include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/ShrunkLabel.h"
 
 namespace quessel {
 
@@ -51,31 +52,36 @@ ButtonLook lookOf(ButtonLookKind kind, ButtonState state, const QWidget* widget)
     return actionButtonLook(state, restingForegroundOf(widget));
 }
 
+QFont scaledFont(const QFont& font, double scale)
+{
+    if (scale == 1)
+        return font;
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else
+        scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+    return scaled;
+}
+
 // The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
 // The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
 void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
                      bool underlineMnemonic)
 {
     const QString text = shownButtonText(label);
-    QFont font = painter.font();
-    QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
-    if (width > area.width() && width > 0) {
-        const double scale = std::max(smallestLabelScale, area.width() / width);
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * scale);
-        else
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
-        painter.setFont(font);
-        metrics = QFontMetricsF(font);
-    }
-    if (metrics.horizontalAdvance(text) <= area.width()) {
+    const QFont font = painter.font();
+    const ShrunkLabel fit = shrinkToFit(
+        [&](double scale) { return QFontMetricsF(scaledFont(font, scale)).horizontalAdvance(text); }, area.width(),
+        smallestLabelScale);
+    painter.setFont(scaledFont(font, fit.scale));
+    if (!fit.elided) {
         const int mnemonic = underlineMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
         painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
         return;
     }
     painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
-                     metrics.elidedText(text, Qt::ElideRight, area.width()));
+                     QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width()));
 }
 
 // The item a menu paints in `rect`: it paints each item where it lays it out.
