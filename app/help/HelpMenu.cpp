@@ -27,6 +27,7 @@ QMenu& helpMenuOf(QMenuBar& menuBar)
         return *menu;
     QMenu* menu = menuBar.addMenu(QStringLiteral("&Help"));
     menu->setObjectName(QStringLiteral("help-menu"));
+    menu->setToolTipsVisible(true);  // a disabled item says why
     return *menu;
 }
 
@@ -70,9 +71,7 @@ void addHelpMenuItems(QMenuBar& menuBar)
     addLegalItem(menu, QStringLiteral("Acknowledgments"), "acknowledgments",
                  LicenseWindowSupport::Document::acknowledgments);
 
-    QAction* privacy = menu.addAction(QStringLiteral("Privacy Policy"));
-    privacy->setObjectName(QStringLiteral("privacy-policy"));
-    QObject::connect(privacy, &QAction::triggered, privacy, [] { openPrivacyPolicy(privacyPolicyAddress()); });
+    addPrivacyPolicyItem(menu, privacyPolicyAddress());
 
     addLegalItem(applicationMenuOf(menuBar), QStringLiteral("Licenses and other information\u2026"),
                  "licenses-and-other-information", LicenseWindowSupport::Document::licenseAgreement);
@@ -83,17 +82,36 @@ const char* privacyPolicyAddress()
     return QUESSEL_PRIVACY_POLICY_URL;
 }
 
-void openPrivacyPolicy(const char* address)
+bool isPrivacyPolicyAddress(const char* address)
 {
     const QString link = QString::fromUtf8(address);
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!isLinkForTheSystem(link) || (scheme != u"http" && scheme != u"https")) {
+    const QString scheme = QUrl(link, QUrl::StrictMode).scheme().toLower();
+    return isLinkForTheSystem(link) && (scheme == u"http" || scheme == u"https");
+}
+
+void openPrivacyPolicy(const char* address)
+{
+    if (!isPrivacyPolicyAddress(address)) {
         brisane::logger(brisane::applicationLogSubsystem, "help")
             ->info("Privacy Policy: this build has no valid privacy-policy address");
         return;
     }
-    QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address), QUrl::StrictMode));
+}
+
+QAction* addPrivacyPolicyItem(QMenu& menu, const char* address)
+{
+    QAction* privacy = menu.addAction(QStringLiteral("Privacy Policy"));
+    privacy->setObjectName(QStringLiteral("privacy-policy"));
+    if (!isPrivacyPolicyAddress(address)) {
+        privacy->setEnabled(false);
+        privacy->setToolTip(QStringLiteral("This build of Quessel has no privacy policy address to open"));
+        return privacy;
+    }
+    const QString kept = QString::fromUtf8(address);
+    QObject::connect(privacy, &QAction::triggered, privacy,
+                     [kept] { openPrivacyPolicy(kept.toUtf8().constData()); });
+    return privacy;
 }
 
 }  // namespace quessel

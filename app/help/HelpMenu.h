@@ -1,5 +1,6 @@
 #pragma once
 
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -15,14 +16,19 @@ QMenu& applicationMenuOf(QMenuBar& menuBar);
 
 // Adds the items of Help and of the legal documents: in the Help menu "Quessel Help" (Ctrl+?)
 // opens Help home; after a divider "License Agreement" and "Acknowledgments" open the legal
-// documents window at their document, and "Privacy Policy" opens the privacy-policy page in the
-// web browser when the program was built with a valid address for it (nothing otherwise). The
-// application menu gets "Licenses and other information…", which opens the licence agreement.
+// documents window at their document, and "Privacy Policy" is the item below for the address the
+// program was built with. The application menu gets "Licenses and other information…", which
+// opens the licence agreement.
 void addHelpMenuItems(QMenuBar& menuBar);
 
 // The privacy-policy page's address the program was built with; empty when it has none.
 const char* privacyPolicyAddress();
+// Whether `address` is a web address (http or https) the browser may be given.
+bool isPrivacyPolicyAddress(const char* address);
 // Opens an address in the web browser when it is a valid web address; otherwise nothing.
 void openPrivacyPolicy(const char* address);
+// Adds "Privacy Policy" to `menu`: it opens `address` in the web browser, or, when that is no
+// valid web address, is disabled with a tooltip that says the build has none.
+QAction* addPrivacyPolicyItem(QMenu& menu, const char* address);
 
 }  // namespace quessel

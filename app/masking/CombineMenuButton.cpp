@@ -96,7 +96,7 @@ double CombineMenuButton::lineRoom() const
 
 ShrunkLabel CombineMenuButton::lineFit() const
 {
-    return shrinkToFit(lineWidth(1), lineRoom(), minimumLineScale);
+    return shrinkToFit([this](double scale) { return lineWidth(scale); }, lineRoom(), minimumLineScale);
 }
 
 QSize CombineMenuButton::sizeHint() const
@@ -135,14 +135,17 @@ void CombineMenuButton::paintEvent(QPaintEvent*)
     const QFontMetricsF modesMetrics(modesFont);
     const double baseline = height() / 2.0 + (titleMetrics.ascent() - titleMetrics.descent()) / 2;
     const double right = width() - insetX * s;
+    // Whole at the scale that fits; cut short only when even 75 % does not.
+    const auto shown = [&fit](const QFontMetricsF& metrics, std::string_view text, double room) {
+        return fit.elided ? metrics.elidedText(qText(text), Qt::ElideRight, std::max(0.0, room)) : qText(text);
+    };
     painter.setPen(text);
     painter.setFont(titleFont);
-    const QString title = titleMetrics.elidedText(qText(combineMenuTitle), Qt::ElideRight, std::max(0.0, right - x));
+    const QString title = shown(titleMetrics, combineMenuTitle, right - x);
     painter.drawText(QPointF(x, baseline), title);
     x += titleMetrics.horizontalAdvance(title);
     painter.setFont(modesFont);
-    painter.drawText(QPointF(x, baseline),
-                     modesMetrics.elidedText(qText(combineMenuModes), Qt::ElideRight, std::max(0.0, right - x)));
+    painter.drawText(QPointF(x, baseline), shown(modesMetrics, combineMenuModes, right - x));
 }
 
 void CombineMenuButton::enterEvent(QEnterEvent* event)

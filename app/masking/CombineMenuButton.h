@@ -4,6 +4,7 @@
 
 #include "app/viewkit/BorderlessMenuButton.h"
 #include "app/masking/ComponentListTexts.h"
+#include "app/viewkit/ShrunkLabel.h"
 
 namespace quessel {
 

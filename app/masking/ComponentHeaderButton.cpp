@@ -84,7 +84,7 @@ double ComponentHeaderButton::titleRoom() const
 
 ShrunkLabel ComponentHeaderButton::titleFit() const
 {
-    return shrinkToFit(titleWidth(1), titleRoom(), minimumTitleScale);
+    return shrinkToFit([this](double scale) { return titleWidth(scale); }, titleRoom(), minimumTitleScale);
 }
 
 QSize ComponentHeaderButton::sizeHint() const

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "app/masking/ComponentListTexts.h"
+#include "app/viewkit/ShrunkLabel.h"
 
 namespace quessel {
 

@@ -71,14 +71,6 @@ std::string combineMenuItemHelp(const std::string& title)
     return "Combine " + title + " with this mask";
 }
 
-ShrunkLabel shrinkToFit(double needed, double available, double minimumScale)
-{
-    if (needed <= available || needed <= 0)
-        return {1, false};
-    const double scale = std::max(minimumScale, available / needed);
-    return {scale, needed * scale > available};
-}
-
 double pinnedSliderValue(double stored, double lower, double upper)
 {
     if (std::isnan(stored))

@@ -2,7 +2,7 @@
 
 // The words, help texts and looks of the component list and the component editor, without Qt:
 // the combine-mode vocabulary, a component's header title and how it is announced, the "Combine…"
-// face, a slider row's shown value and Edge's dead zone, and how a one-line label shrinks.
+// face, a slider row's shown value and Edge's dead zone.
 
 #include <optional>
 #include <string>
@@ -64,15 +64,6 @@ inline constexpr std::string_view combineMenuHelp =
 inline constexpr std::string_view combineMenuHint = "Opens choices for adding another component to this mask";
 // "Combine <title> with this mask".
 std::string combineMenuItemHelp(const std::string& title);
-
-// A one-line label that needs `needed` points where `available` are: the scale it is drawn at
-// (1 when it fits, down to `minimumScale`), and whether it must still be cut short at that scale.
-struct ShrunkLabel {
-    double scale = 1;
-    bool elided = false;
-    friend bool operator==(const ShrunkLabel&, const ShrunkLabel&) = default;
-};
-ShrunkLabel shrinkToFit(double needed, double available, double minimumScale);
 
 // A slider shows a stored value outside its range at the nearer end (and rewrites nothing).
 double pinnedSliderValue(double stored, double lower, double upper);

@@ -17,6 +17,7 @@
 #include "app/viewkit/MaskKindMenuActions.h"
 #include "app/viewkit/MaskLayerOperations.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 
 namespace quessel {
@@ -183,11 +184,8 @@ std::unique_ptr<QMenu> MaskLayerRow::makeLayerMenu()
     connect(reset, &QAction::triggered, this, [this, layer] { resetMaskLayerAdjustments(model_, layer); });
     menu->addSeparator();
     QAction* remove = menu->addAction("Delete");
-    remove->setObjectName("destructive");
     remove->setToolTip("Delete this mask layer and its local adjustments");
-    QFont destructive = remove->font();
-    destructive.setBold(true);
-    remove->setFont(destructive);
+    markDestructive(*remove);
     connect(remove, &QAction::triggered, this, [this, layer] { model_.deleteMaskLayer(layer); });
     return menu;
 }

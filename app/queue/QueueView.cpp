@@ -23,6 +23,7 @@
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -297,6 +298,8 @@ std::unique_ptr<QMenu> QueueView::makeRowMenu(const brisane::Uuid& clicked)
         action->setEnabled(item.enabled);
         if (item.tooltip)
             action->setToolTip(qText(*item.tooltip));
+        if (item.destructive)
+            markDestructive(*action);
         action->setProperty("queueCommand", static_cast<int>(item.command));
         if (item.submenu)
             continue;

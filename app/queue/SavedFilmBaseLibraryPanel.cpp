@@ -19,6 +19,7 @@
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/viewkit/AlertBox.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/adjustments/SavedFilmBaseProvenance.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 
@@ -133,25 +134,24 @@ void SavedFilmBaseRow::showBase(const SavedFilmBase& base, bool selected)
     }
 }
 
-QStringList SavedFilmBaseRow::contextMenuTitles()
+std::unique_ptr<QMenu> SavedFilmBaseRow::makeContextMenu()
 {
-    return {QStringLiteral("Rename…"), QStringLiteral("Delete")};
+    auto menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    QAction* rename = menu->addAction(QStringLiteral("Rename…"));
+    rename->setToolTip(renameHelp);
+    connect(rename, &QAction::triggered, this, &SavedFilmBaseRow::renameAsked);
+    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    remove->setToolTip(deleteHelp);
+    markDestructive(*remove);
+    connect(remove, &QAction::triggered, this, &SavedFilmBaseRow::deleteAsked);
+    return menu;
 }
 
 void SavedFilmBaseRow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu;
-    menu.setToolTipsVisible(true);
-    const QStringList titles = contextMenuTitles();
-    QAction* rename = menu.addAction(titles[0]);
-    rename->setToolTip(renameHelp);
-    QAction* remove = menu.addAction(titles[1]);
-    remove->setToolTip(deleteHelp);
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == rename)
-        Q_EMIT renameAsked();
-    else if (chosen == remove)
-        Q_EMIT deleteAsked();
+    std::unique_ptr<QMenu> menu = makeContextMenu();
+    menu->exec(event->globalPos());
 }
 
 void SavedFilmBaseRow::paintEvent(QPaintEvent*)

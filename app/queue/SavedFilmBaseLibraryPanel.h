@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QDialog>
@@ -13,6 +14,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -89,8 +91,8 @@ public:
     QWidget& renameButton() const { return *rename_; }
     QWidget& deleteButton() const { return *delete_; }
     bool isSelected() const { return selected_; }
-    // The context menu's items, for the tests.
-    static QStringList contextMenuTitles();
+    // The context menu: "Rename…" asks for a rename, "Delete" (destructive) for the deletion.
+    std::unique_ptr<QMenu> makeContextMenu();
 
 Q_SIGNALS:
     void chosen();

@@ -69,7 +69,6 @@ MainMenus::MainMenus(QMainWindow& window, AppSettings& settings, std::function<v
     , quit_(std::move(quit))
 {
     QMenuBar& menuBar = *window.menuBar();
-    helpMenuOf(menuBar).setToolTipsVisible(true);
     buildApplicationMenu(window, settings);
     buildFileMenu(addMenuBeforeHelp(menuBar, tr("&File"), "file-menu"));
     buildEditMenu(addMenuBeforeHelp(menuBar, tr("&Edit"), "edit-menu"));

@@ -1,15 +1,18 @@
 #include "app/viewkit/QuesselStyle.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "app/viewkit/DarkPalette.h"
 #include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/ShrunkLabel.h"
 
 namespace quessel {
 
@@ -27,6 +31,7 @@ namespace {
 constexpr const char* lookProperty = "quesselButtonLook";
 constexpr const char* rowSelectedProperty = "quesselRowSelected";
 constexpr const char* restingForegroundProperty = "quesselRestingForeground";
+constexpr const char* destructiveProperty = "quesselDestructive";
 constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
 constexpr double smallestLabelScale = 0.85;
@@ -51,31 +56,54 @@ ButtonLook lookOf(ButtonLookKind kind, ButtonState state, const QWidget* widget)
     return actionButtonLook(state, restingForegroundOf(widget));
 }
 
+QFont scaledFont(const QFont& font, double scale)
+{
+    if (scale == 1)
+        return font;
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+    else
+        scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+    return scaled;
+}
+
 // The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
 // The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
 void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
                      bool underlineMnemonic)
 {
     const QString text = shownButtonText(label);
-    QFont font = painter.font();
-    QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
-    if (width > area.width() && width > 0) {
-        const double scale = std::max(smallestLabelScale, area.width() / width);
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * scale);
-        else
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
-        painter.setFont(font);
-        metrics = QFontMetricsF(font);
-    }
-    if (metrics.horizontalAdvance(text) <= area.width()) {
+    const QFont font = painter.font();
+    const ShrunkLabel fit = shrinkToFit(
+        [&](double scale) { return QFontMetricsF(scaledFont(font, scale)).horizontalAdvance(text); }, area.width(),
+        smallestLabelScale);
+    painter.setFont(scaledFont(font, fit.scale));
+    if (!fit.elided) {
         const int mnemonic = underlineMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
         painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
         return;
     }
     painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
-                     metrics.elidedText(text, Qt::ElideRight, area.width()));
+                     QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width()));
+}
+
+// The item a menu paints in `rect`: it paints each item where it lays it out.
+const QAction* menuItemAt(const QWidget* widget, const QRect& rect)
+{
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    return menu ? menu->actionAt(rect.center()) : nullptr;
+}
+
+// A destructive item's title in the system red; highlighted it reads as the others on the
+// highlight, and disabled it keeps the disabled grey.
+QStyleOptionMenuItem destructiveMenuItem(const QStyleOptionMenuItem& item)
+{
+    QStyleOptionMenuItem recoloured(item);
+    if (item.state.testFlag(QStyle::State_Enabled) && !item.state.testFlag(QStyle::State_Selected))
+        for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            recoloured.palette.setColor(role, toQColor(Palette::systemRed));
+    return recoloured;
 }
 
 // Check boxes and radio buttons take the shared indicators; what else borrows Fusion's
@@ -209,6 +237,12 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         QProxyStyle::drawControl(element, &recoloured, painter, widget);
         return;
     }
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        element == CE_MenuItem && item && isMarkedDestructive(menuItemAt(widget, item->rect))) {
+        const QStyleOptionMenuItem destructive = destructiveMenuItem(*item);
+        QProxyStyle::drawControl(element, &destructive, painter, widget);
+        return;
+    }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element != CE_PushButton || !button || !painter) {
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -333,6 +367,16 @@ void setRestingForeground(QAbstractButton& button, SRGBColor color)
 {
     button.setProperty(restingForegroundProperty, toQColor(color));
     button.update();
+}
+
+void markDestructive(QAction& item)
+{
+    item.setProperty(destructiveProperty, true);
+}
+
+bool isMarkedDestructive(const QAction* item)
+{
+    return item && item->property(destructiveProperty).toBool();
 }
 
 // Qt's own dialogs label their buttons "&Open".

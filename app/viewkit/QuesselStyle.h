@@ -2,8 +2,9 @@
 
 // The application's style: Fusion under the dark palette, with the shared button looks
 // (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, the
-// indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, and
-// tooltips that wake after 500 ms. A push button is drawn with the action look unless it chooses another with
+// indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, menu
+// items marked destructive drawn in the system red, and tooltips that wake after 500 ms. A push
+// button is drawn with the action look unless it chooses another with
 // setButtonLook; the text size comes from setTextSize (the main window follows the setting).
 
 #include <QProxyStyle>
@@ -12,6 +13,7 @@
 #include "app/viewkit/ControlMetrics.h"
 
 class QAbstractButton;
+class QAction;
 class QApplication;
 
 namespace quessel {
@@ -66,6 +68,11 @@ void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
 SRGBColor restingForegroundOf(const QWidget* button);
+
+// A menu item that destroys something (Delete, Remove from Queue): every menu draws its title in
+// the system red while it is enabled and not highlighted; disabled it is greyed as any other.
+void markDestructive(QAction& item);
+bool isMarkedDestructive(const QAction* item);
 
 // A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
 // it as the button's mnemonic.

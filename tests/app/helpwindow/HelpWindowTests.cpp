@@ -291,6 +291,44 @@ TEST(HelpMenu, QuesselHelpOpensHomeAndPrivacyPolicyOnlyAWebAddress)
     EXPECT_EQ(recorder.opened, QStringList({"https://example.org/privacy.html"}));
 }
 
+TEST(HelpMenu, PrivacyPolicyIsDisabledAndSaysWhyWithoutAWebAddress)
+{
+    HelpWindowTestBench bench;
+    QMenuBar menuBar;
+    addHelpMenuItems(menuBar);
+    QMenu& help = helpMenuOf(menuBar);
+    EXPECT_TRUE(help.toolTipsVisible());
+    const QAction* built = help.findChild<QAction*>(QStringLiteral("privacy-policy"));
+    ASSERT_NE(built, nullptr);
+    EXPECT_FALSE(built->isEnabled()) << "this build has no address";
+    EXPECT_EQ(built->toolTip(), "This build of Quessel has no privacy policy address to open");
+
+    LinkRecorder recorder;
+    const struct {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        {"", false},
+        {"not an address", false},
+        {"file:///privacy.html", false},
+        {"mailto:privacy@example.org", false},
+        {"https://example.org/privacy.html", true},
+        {"http://example.org/privacy.html", true},
+    };
+    for (const auto& each : cases) {
+        QMenu menu;
+        QAction* privacy = addPrivacyPolicyItem(menu, each.address);
+        EXPECT_EQ(privacy->text(), "Privacy Policy") << each.address;
+        EXPECT_EQ(privacy->isEnabled(), each.opens) << each.address;
+        EXPECT_EQ(privacy->toolTip().startsWith("This build of Quessel has no privacy policy"), !each.opens)
+            << each.address;
+        recorder.opened.clear();
+        privacy->trigger();
+        EXPECT_EQ(recorder.opened, each.opens ? QStringList({QString::fromUtf8(each.address)}) : QStringList())
+            << each.address;
+    }
+}
+
 }  // namespace
 }  // namespace quessel
 

@@ -155,10 +155,6 @@ TEST(ComponentListTexts, TheCombineModesTheFaceAndShrinking)
                                                               SRGBColor{212, 212, 212}}));
     EXPECT_EQ(combineMenuFaceLook(false), (CombineMenuFaceLook{SRGBColor{224, 224, 224}, SRGBColor{74, 74, 74},
                                                                SRGBColor{96, 96, 96}}));
-
-    EXPECT_EQ(shrinkToFit(100, 120, 0.75), (ShrunkLabel{1, false})) << "fits";
-    EXPECT_EQ(shrinkToFit(100, 80, 0.75), (ShrunkLabel{0.8, false})) << "shrinks";
-    EXPECT_EQ(shrinkToFit(100, 60, 0.75), (ShrunkLabel{0.75, true})) << "then is cut short";
 }
 
 TEST(ComponentListTexts, FeatherIsShownPinnedAndEdgeSnapsToTheBoundary)

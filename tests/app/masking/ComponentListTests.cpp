@@ -4,8 +4,10 @@
 // menu adding an intersecting component that opens, the editor body of each kind, Feather and
 // Edge dragged on the panel (a hidden layer stores without a render), the combine mode written
 // from its popup, removing a component and one Undo bringing it back, the range sliders' drag
-// bracket. A picture of a layer of three components with one open is saved as
-// screenshots/mask-component-list.png.
+// bracket, the "Combine…" face shrinking before it is cut short. A picture of a layer of three
+// components with one open is saved as screenshots/mask-component-list.png.
+
+#include <limits>
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -210,6 +213,103 @@ TEST_F(ComponentListTest, HeadersBrightenUnderThePointerAndNarrowLinesShrinkThen
     header.setFixedWidth(60);
     EXPECT_TRUE(header.titleFit().elided);
     EXPECT_EQ(header.titleFit().scale, 0.8);
+}
+
+// The texts a widget paints, each with its font and where it starts.
+struct DrawnText {
+    QString text;
+    QFont font;
+    QPointF at;
+};
+
+class TextRecordingEngine : public QPaintEngine {
+public:
+    TextRecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.push_back({item.text(), item.font(), at}); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<DrawnText> texts;
+};
+
+// A surface of the widget's size and resolution that keeps only the texts painted on it.
+class TextRecordingSurface : public QPaintDevice {
+public:
+    explicit TextRecordingSurface(const QWidget& widget)
+        : size_(widget.size())
+        , dpi_(widget.logicalDpiX())
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<DrawnText>& texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / (10 * dpi_);
+        case PdmHeightMM: return size_.height() * 254 / (10 * dpi_);
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return dpi_;
+        case PdmNumColors: return std::numeric_limits<int>::max();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    QSize size_;
+    int dpi_;
+    mutable TextRecordingEngine engine_;
+};
+
+TEST(CombineMenuFace, AtTheLargestTextTheWholeLineShrinksToThreeQuartersBeforeItIsCutShort)
+{
+    const double s = 1.75;  // extra large text
+    CombineMenuButton combine(s, [](QMenu&) {});
+    const QString whole = QString::fromUtf8("Combine\u2026  Add \u00B7 Intersect \u00B7 Exclude");
+    bool shownWholeBelowFourFifths = false;
+    bool cutShort = false;
+    // Down to half the width it asks for: "Combine…" still fits there, the rest is cut short.
+    for (int width = combine.sizeHint().width(); width >= combine.sizeHint().width() / 2; width -= 3) {
+        combine.resize(width, combine.sizeHint().height());
+        TextRecordingSurface surface(combine);
+        combine.render(&surface);
+        const std::vector<DrawnText>& texts = surface.texts();
+        ASSERT_FALSE(texts.empty()) << width;
+        QString line;
+        for (const DrawnText& drawn : texts)
+            line += drawn.text;
+        const double scale = texts.front().font.pointSizeF() / (13 * s);
+        if (width == combine.sizeHint().width()) {
+            EXPECT_DOUBLE_EQ(scale, 1) << "full size where it fits";
+        }
+        if (line == whole) {
+            const DrawnText& last = texts.back();
+            EXPECT_LE(last.at.x() + QFontMetricsF(last.font).horizontalAdvance(last.text), width - 10 * s + 0.5)
+                << "the whole line inside the face at width " << width;
+            shownWholeBelowFourFifths = shownWholeBelowFourFifths || scale < 0.8;
+        } else {
+            EXPECT_NEAR(scale, 0.75, 1e-6) << "cut short only at 75 %, at width " << width;
+            cutShort = true;
+        }
+    }
+    EXPECT_TRUE(shownWholeBelowFourFifths) << "shrinks nearly to 75 % before it is cut short";
+    EXPECT_TRUE(cutShort) << "and narrower still, it is cut short";
 }
 
 TEST_F(ComponentListTest, OneEntryOpensByHandAndTheBrushesComponentStaysOpen)

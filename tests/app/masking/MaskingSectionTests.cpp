@@ -32,6 +32,7 @@
 #include "app/viewkit/HoverIconButton.h"
 #include "app/masking/MaskLayerRow.h"
 #include "app/viewkit/MaskLayerOperations.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/masking/MaskRenameDialog.h"
 #include <QLineEdit>
 #include "app/masking/MaskingPanelRules.h"
@@ -381,6 +382,12 @@ TEST_F(MaskingSectionTest, TheLayerMenuIsBuiltWhenOpened)
     }
     EXPECT_FALSE(menu->actions()[9]->isEnabled()) << "every adjustment at its identity";
     EXPECT_EQ(menu->actions()[11]->toolTip(), "Delete this mask layer and its local adjustments");
+    EXPECT_TRUE(menu->toolTipsVisible());
+    for (int at = 0; at < menu->actions().size(); ++at)
+        EXPECT_EQ(isMarkedDestructive(menu->actions()[at]), at == 11) << "only Delete: " << items[at].toStdString();
+    for (int mode = 0; mode < 3; ++mode)
+        for (const QAction* kind : menu->actions()[mode]->menu()->actions())
+            EXPECT_FALSE(isMarkedDestructive(kind)) << kind->text().toStdString();
 
     EXPECT_FALSE(section()->componentBirthSuppressed());
     const std::optional<brisane::Uuid> expanded = section()->expandedComponentID();

@@ -38,6 +38,7 @@
 #include "app/queue/QueueView.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
 #include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
@@ -166,12 +167,26 @@ TEST_F(FilmBaseApplySheetTest, RowsShowNameBadgeAndProvenanceAndTheButtonsNameTh
     EXPECT_EQ(row.renameButton().accessibleName(), "Rename \u201CTri-X\u201D");
     EXPECT_EQ(row.deleteButton().accessibleName(), "Delete \u201CTri-X\u201D");
     EXPECT_EQ(row.renameButton().toolTip(), "Change the name that identifies this saved film base");
-    EXPECT_EQ(SavedFilmBaseRow::contextMenuTitles(), (QStringList{"Rename…", "Delete"}));
+    const std::unique_ptr<QMenu> menu = row.makeContextMenu();
+    QStringList titles;
+    for (const QAction* item : menu->actions())
+        titles.append(item->text());
+    EXPECT_EQ(titles, (QStringList{"Rename…", "Delete"}));
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_FALSE(isMarkedDestructive(menu->actions().at(0)));
+    EXPECT_TRUE(isMarkedDestructive(menu->actions().at(1))) << "Delete";
+    EXPECT_EQ(menu->actions().at(1)->toolTip(),
+              "Remove this saved film base from the library. Frames that already took it keep their sample.");
 
     QTest::mouseClick(&row.mainButton(), Qt::LeftButton);
     EXPECT_TRUE(shown.libraryPanel().row(trix.id)->isSelected());
     EXPECT_FALSE(shown.libraryPanel().row(portra.id)->isSelected());
     EXPECT_EQ(shown.state().selectedBaseID(), trix.id);
+
+    menu->actions().at(1)->trigger();
+    ASSERT_TRUE(shown.libraryPanel().deleteConfirmation()) << "the menu's Delete asks first";
+    EXPECT_EQ(shown.libraryPanel().deleteConfirmation()->text(), "Delete \u201CTri-X\u201D?");
+    shown.libraryPanel().deleteConfirmation()->findChild<QPushButton*>("deleteSavedFilmBaseCancel")->click();
 }
 
 TEST_F(FilmBaseApplySheetTest, NamesReachTheSheetAsPlainText)

@@ -9,7 +9,9 @@
 #include "app/queue/QueueListModel.h"
 #include "app/queue/QueueListView.h"
 #include "app/queue/QueueRowDelegate.h"
+#include "app/queue/QueueRowMenu.h"
 #include "app/queue/QueueView.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "shell/ShellTestBench.h"
 
@@ -116,8 +118,12 @@ TEST_F(QueueViewTest, MenuKeepsItsTargetsAndShowsTooltips)
     bench.model().selectFrames({ids[0], ids[1], ids[2]});
     auto menu = view.makeRowMenu(ids[1]);
     EXPECT_TRUE(menu->toolTipsVisible());
-    ASSERT_NE(actionTitled(*menu, "Remove from Queue (3)"), nullptr);
+    QAction* remove = actionTitled(*menu, "Remove from Queue (3)");
+    ASSERT_NE(remove, nullptr);
     ASSERT_NE(actionTitled(*menu, "Copy Settings"), nullptr);
+    EXPECT_EQ(remove->toolTip(), QString::fromUtf8(removeFromQueueTooltip));
+    for (const QAction* item : menu->actions())
+        EXPECT_EQ(isMarkedDestructive(item), item == remove) << "only Remove from Queue: " << item->text().toStdString();
     auto clicked = view.makeRowMenu(ids[3]);
     EXPECT_NE(actionTitled(*clicked, "Remove from Queue"), nullptr);
     EXPECT_EQ(bench.model().selectedJobIDs(), (FrameIDSet{ids[0], ids[1], ids[2]}));
