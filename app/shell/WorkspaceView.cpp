@@ -79,6 +79,8 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidg
     palette.setColor(QPalette::Window, toQColor(Palette::panelBackground));
     setPalette(palette);
     setAcceptDrops(true);
+    // The columns size their controls by the style's text size as they are made.
+    giveStyleTheTextSize();
 
     titlebarBrand_ = new TitlebarBrand;
     splitter_ = new QSplitter(Qt::Horizontal);
@@ -161,11 +163,16 @@ void WorkspaceView::followScreens()
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, screensChanged, Qt::QueuedConnection);
 }
 
+void WorkspaceView::giveStyleTheTextSize()
+{
+    if (QuesselStyle* style = QuesselStyle::ofApplication())
+        style->setTextSize(settings_.textSize());
+}
+
 void WorkspaceView::applyTextSize()
 {
     const TextSizeStep step = settings_.textSize();
-    if (QuesselStyle* style = QuesselStyle::ofApplication())
-        style->setTextSize(step);
+    giveStyleTheTextSize();
     // The window's font: every control in it inherits it and lays out again.
     setFont(fontOfLogicalSize(QGuiApplication::font(), controlMetrics(step).labelFontSize, this));
     previewView_->setTextScale(textSizeScale(step));

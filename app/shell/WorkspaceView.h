@@ -66,6 +66,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void giveStyleTheTextSize();
     void applyTextSize();
     void applyColumnLimits();
     void followScreens();

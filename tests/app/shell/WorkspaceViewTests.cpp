@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -115,6 +116,32 @@ TEST(WorkspaceView, ATextSizeChangeResizesFontsControlsAndColumnsWithoutReopenin
         EXPECT_EQ(button->sizeHint().height(), step.buttonHeight);
         EXPECT_EQ(view.queueColumn().minimumWidth(), step.queueMinimum);
     }
+}
+
+// A window opened with a text size saved by an earlier run builds its columns at that size, not
+// at the size the style held before the window gave it the setting.
+TEST(WorkspaceView, TheColumnsAreBuiltAtTheSavedTextSize)
+{
+    QuesselStyle* style = QuesselStyle::ofApplication();
+    ASSERT_NE(style, nullptr);
+    struct Restore {
+        QuesselStyle* style;
+        TextSizeStep step;
+        ~Restore() { style->setTextSize(step); }
+    } restore{style, style->textSize()};
+    style->setTextSize(TextSizeStep::small);
+    ShellTestBench bench;
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+
+    WorkspaceView view(bench.model(), bench.settings);
+
+    auto* histogramMode = view.findChild<QPushButton*>("histogramModeButton");
+    ASSERT_NE(histogramMode, nullptr);
+    EXPECT_NEAR(pixelSizeOf(*histogramMode), 10 * 1.75, 0.01) << "the inspector's 10-point label at extra large";
+    EXPECT_GE(histogramMode->sizeHint().width(),
+              QFontMetrics(histogramMode->font()).horizontalAdvance(histogramMode->text()) +
+                  2 * controlMetrics(TextSizeStep::extraLarge).actionSidePadding)
+        << "wide enough for its label and the extra-large padding";
 }
 
 TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus)
