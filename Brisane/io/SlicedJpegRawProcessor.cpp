@@ -211,9 +211,10 @@ bool SlicedJpegRawProcessor::refuseUnreadableScanHeader()
     return true;
 }
 
-// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable and its codes
-// to be its tables': LibRaw takes a code its table does not hold for a difference of nothing,
-// so where the row decoder reads the scan, it reads it once first to refuse such a scan.
+// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable and its tables
+// prefix codes. LibRaw takes a code its table does not hold for a difference of nothing (and
+// every code after it alike), so a scan the row decoder reads is read once first, to refuse it
+// when it holds such a code.
 void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
 {
     load_raw = libRawLoading_;
