@@ -163,10 +163,11 @@ std::optional<std::uint64_t> maximumExpansion(std::uint16_t compression)
 }
 
 // Whether every strip or tile lies inside the file and is stored in enough bytes to hold the
-// decoded size it claims, checked before anything is sized by those claims: a header may
-// promise gigabytes per strip over a file of a few hundred bytes. (libtiff replaces byte counts
-// of uncompressed strips that look wrong by the size the header implies, so those are held
-// against the file's own size.)
+// decoded size it claims, and all of them together fit in the file, checked before anything is
+// sized by those claims: a header may promise gigabytes per strip over a file of a few hundred
+// bytes. (libtiff replaces byte counts of uncompressed strips that look wrong by the size the
+// header implies, and gives the units whose offsets are missing the file's start: those are held
+// against the file's own size, and units that share their bytes are no picture a writer stored.)
 bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
 {
     struct stat file;
@@ -178,11 +179,15 @@ bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
     const std::uint64_t units = std::uint64_t{layout.unitsPerPlane()} * planes;
     if (units != (layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff)))
         return false;
+    std::uint64_t storedInAll = 0;
     for (std::uint64_t unit = 0; unit < units; ++unit) {
         const auto index = static_cast<std::uint32_t>(unit);
         const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
         const std::uint64_t stored = TIFFGetStrileByteCount(tiff, index);
         if (offset > fileSize || stored > fileSize - offset)
+            return false;
+        storedInAll += stored;
+        if (storedInAll > fileSize)
             return false;
         if (!expansion)
             continue;

@@ -321,6 +321,15 @@ TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
              patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
          },
          "TIFF strips or tiles claim more data than they store"},
+        // libtiff reckons the byte counts afresh from the size (one differs from the next, which
+        // it takes for a writer's mistake) and reads the tiles without an offset from the start.
+        {"tiles beyond those whose offsets the file records",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(32, 32, CV_8UC1), {.tileSize = 16});
+             patchFirstTiffValue(path, TIFFTAG_IMAGEWIDTH, 4096);
+             patchFirstTiffValue(path, TIFFTAG_TILEBYTECOUNTS, 255);
+         },
+         "TIFF strips or tiles claim more data than they store"},
         {"a Zstandard strip claiming more than its bytes can expand to",
          [&](const fs::path& path) {
              files::writeTiff(path, files::patternImage(512, 128, CV_16UC1),
