@@ -442,11 +442,40 @@ INSTANTIATE_TEST_SUITE_P(
         UnstuffingCase{"cutAtItsBound", {0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A}, 3, {0x12, 0xFF, 0x34}}),
     [](const testing::TestParamInfo<UnstuffingCase>& info) { return std::string(info.param.name); });
 
+// LibRaw's own loading of `path` reports success; the processor's fails, whoever loads the
+// photosites (`slicesPlacedInRuns`: the processor does).
+void expectOnlyLibRawsLoadingToSucceed(const std::filesystem::path& path, bool slicesPlacedInRuns)
+{
+    EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
+    auto processor = std::make_unique<SlicedJpegRawProcessor>();
+    ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_EQ(processor->placeSlicesInRuns(), slicesPlacedInRuns);
+    EXPECT_EQ(processor->refuseUnreadableScanHeader(), !slicesPlacedInRuns);
+    EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS);
+    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+}
+
 // LibRaw's loading reports success without reading a photosite when the scan's header cannot be
-// read: the frame would be whatever the memory held. It reports success too when the Huffman
-// tables are no prefix codes or the scan holds a code its table does not: the frame would be other
-// values than were coded, or one value from that code on. The processor reports such a file as
-// corrupt, whoever loads the photosites.
+// read: the frame would be whatever the memory held. The processor reports the file as corrupt,
+// whoever loads the photosites.
+TEST(SlicedJpegRawWithoutHuffmanTables, FailsToUnpack)
+{
+    TemporaryDirectory folder;
+    for (int lastSliceWidth : {-1, 30}) {  // slices that tile the rows; a last one too narrow
+        SCOPED_TRACE(lastSliceWidth);
+        const auto path = folder / "unreadable.cr2";
+        LosslessJpegOptions options;
+        options.damage = Damage::noHuffmanTables;
+        writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24, options, lastSliceWidth);
+        expectOnlyLibRawsLoadingToSucceed(path, lastSliceWidth < 0);
+    }
+}
+
+// LibRaw's loading reports success too when the Huffman tables are no prefix codes or the scan
+// holds a code its table does not: the frame would be other values than were coded, or one value
+// from that code on. The processor reports such a file as corrupt, whoever loads the photosites.
 TEST(SlicedJpegRawWithDamagedHuffmanCoding, FailsToUnpack)
 {
     auto tableOf = [](int length) {
@@ -473,7 +502,6 @@ TEST(SlicedJpegRawWithDamagedHuffmanCoding, FailsToUnpack)
         bool large = false;  // a scan of a megabyte or more, which is decoded in parallel
     };
     const std::vector<Row> rows = {
-        {"no Huffman tables", Damage::noHuffmanTables},
         {"a code no table has", Damage::codeNoTableHas},
         {"a code no table has in a large scan", Damage::codeNoTableHas, quessel::test::fiveBitCodes, nullptr, true},
         {"seventeen codes of four bits", Damage::none, tableOf(4)},
@@ -484,7 +512,8 @@ TEST(SlicedJpegRawWithDamagedHuffmanCoding, FailsToUnpack)
     TemporaryDirectory folder;
     for (const Row& row : rows) {
         const int width = row.large ? 1200 : 80, height = row.large ? 800 : 40, sliceWidth = width * 3 / 10;
-        for (int lastSliceWidth : {-1, width - 2 * sliceWidth + 2}) {  // slices that tile the rows; a last one too wide
+        // Slices that tile the rows; a last one too wide, which LibRaw places itself.
+        for (int lastSliceWidth : {-1, width - 2 * sliceWidth + 2}) {
             SCOPED_TRACE(std::string(row.name) + (lastSliceWidth < 0 ? "" : ", slices LibRaw places"));
             const auto path = folder / "damaged.cr2";
             LosslessJpegOptions options;
@@ -497,15 +526,7 @@ TEST(SlicedJpegRawWithDamagedHuffmanCoding, FailsToUnpack)
                 ASSERT_GE(std::filesystem::file_size(path),
                           std::uintmax_t(SlicedJpegRawProcessor::parallelDecodingFromBytes));
             }
-            EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
-            auto processor = std::make_unique<SlicedJpegRawProcessor>();
-            ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
-            EXPECT_EQ(processor->placeSlicesInRuns(), lastSliceWidth < 0);
-            EXPECT_EQ(processor->refuseUnreadableScanHeader(), lastSliceWidth >= 0);
-            EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS);
-            for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
-                EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
-                          RawDevelopment::Outcome::failed);
+            expectOnlyLibRawsLoadingToSucceed(path, lastSliceWidth < 0);
         }
     }
 }
@@ -522,7 +543,8 @@ std::vector<std::uint8_t> huffmanTableDefinition(std::uint8_t identifier, std::v
     return bytes;
 }
 
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second)
+// `first`, then `second`.
+std::vector<std::uint8_t> bytesFollowedBy(std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second)
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
@@ -530,26 +552,35 @@ std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> first, const std::
 
 TEST(LosslessJpegHuffmanTables, ArePrefixCodesWhenTheirCountsFitAndTheSegmentHoldsTheirSymbols)
 {
-    const std::vector<std::uint8_t> everyLengthOnce{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes everyLengthOnce{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     struct Row {
         const char* name;
-        std::vector<std::uint8_t> segment;
+        Bytes segment;
         bool prefixCodes;
     };
     const std::vector<Row> rows = {
         {"two codes of one bit", huffmanTableDefinition(0, {2}, 2), true},
         {"three codes of one bit", huffmanTableDefinition(0, {3}, 3), false},
-        {"one code of each length, two of 16 bits", huffmanTableDefinition(0, everyLengthOnce + std::vector<std::uint8_t>{2}, 17), true},
-        {"one code of each length, three of 16 bits", huffmanTableDefinition(0, everyLengthOnce + std::vector<std::uint8_t>{3}, 18), false},
+        {"one code of each length, two of 16 bits",
+         huffmanTableDefinition(0, bytesFollowedBy(everyLengthOnce, {2}), 17), true},
+        {"one code of each length, three of 16 bits",
+         huffmanTableDefinition(0, bytesFollowedBy(everyLengthOnce, {3}), 18), false},
         {"a camera's table", huffmanTableDefinition(0, {0, 2, 2, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1}, 17), true},
-        // Still a prefix code: the codes its data holds that the table lacks are found in decoding.
-        {"the camera's table with three counts lowered", huffmanTableDefinition(0, {0, 1, 0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1}, 12) + std::vector<std::uint8_t>{0x0B, 0x0D, 0x0E, 0x0F, 0x10}, true},
+        // Still a prefix code (the codes its scan holds that it lacks are found in decoding); the
+        // five symbols left over begin with a byte that names no table LibRaw keeps.
+        {"the camera's table with three counts lowered",
+         bytesFollowedBy(huffmanTableDefinition(0, {0, 1, 0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1}, 12),
+                          {0x0B, 0x0D, 0x0E, 0x0F, 0x10}),
+         true},
         {"no codes", huffmanTableDefinition(0, {}, 0), false},
         {"fewer symbols than codes", huffmanTableDefinition(0, {0, 4}, 3), false},
         {"counts cut short", {0, 0, 2, 2}, false},
-        {"two tables, the second over-full", huffmanTableDefinition(0, {2}, 2) + huffmanTableDefinition(1, {1, 3}, 4), false},
+        {"two tables, the second over-full",
+         bytesFollowedBy(huffmanTableDefinition(0, {2}, 2), huffmanTableDefinition(1, {1, 3}, 4)), false},
         {"a table of class 1 and destination 3", huffmanTableDefinition(0x13, {0, 4}, 4), true},
-        {"a byte naming no table LibRaw keeps, then one that would be over-full", huffmanTableDefinition(0, {2}, 2) + huffmanTableDefinition(4, {3}, 3), true},
+        {"a byte naming no table LibRaw keeps, then what would be an over-full table",
+         bytesFollowedBy(huffmanTableDefinition(0, {2}, 2), huffmanTableDefinition(4, {3}, 3)), true},
         {"nothing", {}, true},
     };
     for (const Row& row : rows)

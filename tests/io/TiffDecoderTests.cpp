@@ -97,7 +97,8 @@ void writeRgbaReaderTiff(const std::filesystem::path& path, const RgbaReaderLayo
     }
     const bool coded = TIFFIsCODECConfigured(compression) != 0;
     const auto units = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff)));
+    const tmsize_t unitSize = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(unitSize));
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::uint8_t>(i * 37);
     const std::vector<std::uint8_t> undecodable(64, 0xFF);
@@ -106,9 +107,12 @@ void writeRgbaReaderTiff(const std::filesystem::path& path, const RgbaReaderLayo
         const std::vector<std::uint8_t>& bytes = garbage ? undecodable : samples;
         auto size = static_cast<tmsize_t>(bytes.size());
         void* data = const_cast<std::uint8_t*>(bytes.data());
-        tmsize_t written = coded && !garbage
-            ? (layout.tiled ? TIFFWriteEncodedTile(tiff, unit, data, size) : TIFFWriteEncodedStrip(tiff, unit, data, size))
-            : (layout.tiled ? TIFFWriteRawTile(tiff, unit, data, size) : TIFFWriteRawStrip(tiff, unit, data, size));
+        const bool encoded = coded && !garbage;
+        tmsize_t written = 0;
+        if (layout.tiled)
+            written = encoded ? TIFFWriteEncodedTile(tiff, unit, data, size) : TIFFWriteRawTile(tiff, unit, data, size);
+        else
+            written = encoded ? TIFFWriteEncodedStrip(tiff, unit, data, size) : TIFFWriteRawStrip(tiff, unit, data, size);
         ASSERT_GT(written, 0) << "unit " << unit;
     }
     TIFFClose(tiff);
