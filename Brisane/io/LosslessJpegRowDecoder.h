@@ -40,6 +40,11 @@ public:
     // data holds, a restart marker missing), or would read a code no table entry describes.
     bool decodeRow(std::uint16_t* samples);
 
+    // Whether a row's reading met a code no entry of its table describes (or one of a class
+    // beyond 16). LibRaw reads such a code as a difference of nothing that takes no bits, and so
+    // every code after it: the rest of the scan would repeat one value. The scan is damaged.
+    bool metCodeNoTableHolds() const { return unreadable_; }
+
     // Whether `row` of `scan` starts a restart segment, by LibRaw's test in its 32-bit
     // arithmetic: the row's first pixel counted from the scan's start is a multiple of the interval.
     static bool startsRestartSegment(const LosslessJpegScan& scan, int row);

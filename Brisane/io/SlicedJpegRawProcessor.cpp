@@ -14,6 +14,7 @@
 
 #include <libraw/libraw_internal.h>
 
+#include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
 #include "Brisane/platform/LargeMat.h"
@@ -76,11 +77,13 @@ LosslessJpegScan losslessJpegScan(const jhead& header, unsigned dngVersion)
 // per-photosite index arithmetic done once per run of a slice row: JPEG sample `index` lands in
 // slice i (the last slice when i reaches the count), at row (index - i·sliceSize) / width and
 // column of that remainder plus i·slice[1]. A scan the decoder does not take, or in which it
-// meets anything LibRaw would decode otherwise or report, is loaded by LibRaw from the start.
+// meets anything LibRaw would decode otherwise or report, is loaded by LibRaw from the start;
+// one whose tables or codes are damaged is refused as corrupt.
 void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
 {
     // LibRaw's unpack asks after the loading which decoder it used (for the black level).
     load_raw = libRawLoading_;
+    refuseHuffmanTablesThatAreNoPrefixCodes();
     jhead header{};
     if (!libRawJpegStart(this, &header, 0))
         throw LIBRAW_EXCEPTION_IO_CORRUPT;  // LibRaw would report success with no photosites read
@@ -121,10 +124,7 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
         }
     };
     LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
-    const JpegEntropyBits::Read read = [input](std::uint8_t* into, std::size_t most) {
-        const int got = input->read(into, 1, most);
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
-    };
+    const JpegEntropyBits::Read read = streamReader();
     bool decoded = false;
     try {
         const INT64 start = input->tell();
@@ -137,10 +137,12 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
             outcome = LosslessJpegParallelDecoding::decode(scan, header.high, data, parallelDecodingChunkBytes, place);
             input->seek(start, SEEK_SET);
         }
-        if (outcome == LosslessJpegParallelDecoding::Outcome::notTaken)
-            decoded = decodeRows(scan, header.high, read, place);
+        // A scan the parallel decoding declines is read by the row decoder, which tells a damaged
+        // code from what LibRaw reports itself.
+        if (outcome == LosslessJpegParallelDecoding::Outcome::decoded)
+            decoded = true;
         else
-            decoded = outcome == LosslessJpegParallelDecoding::Outcome::decoded;
+            decoded = decodeRows(scan, header.high, read, place);
     } catch (...) {
         libRawJpegEnd(this, &header);
         throw;
@@ -152,6 +154,7 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
 }
 
 // The rows one after another, each placed once decoded; false where the decoder declines one.
+// A code no table holds is the file's damage, reported as corrupt.
 bool SlicedJpegRawProcessor::decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
                                         const std::function<void(int, const std::uint16_t*)>& place)
 {
@@ -159,11 +162,36 @@ bool SlicedJpegRawProcessor::decodeRows(const LosslessJpegScan& scan, int height
     std::vector<std::uint16_t> row(static_cast<std::size_t>(scan.width) * static_cast<std::size_t>(scan.components));
     for (int jpegRow = 0; jpegRow < height; ++jpegRow) {
         checkCancel();
-        if (!decoder.decodeRow(row.data()))
+        if (!decoder.decodeRow(row.data())) {
+            if (decoder.metCodeNoTableHolds())
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
             return false;
+        }
         place(jpegRow, row.data());
     }
     return true;
+}
+
+// The strip's bytes from where the stream stands.
+JpegEntropyBits::Read SlicedJpegRawProcessor::streamReader()
+{
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    return [input](std::uint8_t* into, std::size_t most) {
+        const int got = input->read(into, 1, most);
+        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
+    };
+}
+
+// At the start of the strip, before LibRaw reads its header: Huffman tables that are no prefix
+// codes make the file corrupt, whoever decodes the scan.
+void SlicedJpegRawProcessor::refuseHuffmanTablesThatAreNoPrefixCodes()
+{
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    const INT64 start = input->tell();
+    const bool prefixCodes = headerDefinesPrefixCodes(streamReader(), imgdata.idata.dng_version == 0);
+    input->seek(start, SEEK_SET);
+    if (!prefixCodes)
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
 }
 
 // LibRaw's own loading from the start of the strip, after the header our loading read.
@@ -183,13 +211,26 @@ bool SlicedJpegRawProcessor::refuseUnreadableScanHeader()
     return true;
 }
 
-// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable.
+// LibRaw's lossless-JPEG loading, once the scan's header is known to be readable and its tables
+// prefix codes. LibRaw takes a code its table does not hold for a difference of nothing (and
+// every code after it alike), so a scan the row decoder reads is read once first, to refuse it
+// when it holds such a code.
 void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
 {
     load_raw = libRawLoading_;
+    refuseHuffmanTablesThatAreNoPrefixCodes();
     jhead header{};
     if (!libRawJpegStart(this, &header, 0))
         throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    const LosslessJpegScan scan = losslessJpegScan(header, imgdata.idata.dng_version);
+    if (LosslessJpegRowDecoder::decodes(scan)) {
+        try {
+            decodeRows(scan, header.high, streamReader(), [](int, const std::uint16_t*) {});
+        } catch (...) {
+            libRawJpegEnd(this, &header);
+            throw;
+        }
+    }
     loadWithLibRaw(header);
 }
 

@@ -47,7 +47,9 @@ public:
     // After open_file, before unpack, for a lossless-JPEG file whose loading nothing else took
     // over: LibRaw's loading leaves the photosites unwritten and reports success when it cannot
     // read the scan's header, and the frame would then be whatever the memory held; the
-    // processor reports the file as corrupt instead. True when it looks out for that.
+    // processor reports the file as corrupt instead, as it does (whoever loads the photosites) a
+    // file whose Huffman tables are no prefix codes or whose scan holds a code its table does
+    // not. True when it looks out for that.
     bool refuseUnreadableScanHeader();
 
 private:
@@ -57,6 +59,8 @@ private:
     bool decodeRows(const LosslessJpegScan& scan, int height, const JpegEntropyBits::Read& read,
                     const std::function<void(int, const std::uint16_t*)>& place);
     void loadWithLibRaw(jhead& header);
+    JpegEntropyBits::Read streamReader();
+    void refuseHuffmanTablesThatAreNoPrefixCodes();
     void loadReadableLosslessJpeg();
     void loadPackedRows();
 

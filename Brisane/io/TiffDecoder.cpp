@@ -147,7 +147,8 @@ TiffLayout readLayout(TIFF* tiff)
 // The most bytes one stored byte can decode to with the codecs whose expansion is bounded:
 // PackBits repeats a byte at most 128 times for a two-byte run; Deflate codes a 258-byte match
 // in two bits at best (1032); a TIFF LZW code of 9 to 12 bits stands for a string of at most
-// 4096 bytes. Other codecs (JPEG's end-of-band runs, ZSTD, LZMA …) have no useful bound.
+// 4096 bytes; a Zstandard block gives at most 128 KB and takes four bytes at least (its header
+// and one byte of content). Other codecs (JPEG's end-of-band runs, LZMA …) have no useful bound.
 std::optional<std::uint64_t> maximumExpansion(std::uint16_t compression)
 {
     switch (compression) {
@@ -156,15 +157,17 @@ std::optional<std::uint64_t> maximumExpansion(std::uint16_t compression)
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE: return 1032;
     case COMPRESSION_LZW: return 4096;
+    case COMPRESSION_ZSTD: return 32768;
     default: return std::nullopt;
     }
 }
 
 // Whether every strip or tile lies inside the file and is stored in enough bytes to hold the
-// decoded size it claims, checked before anything is sized by those claims: a header may
-// promise gigabytes per strip over a file of a few hundred bytes. (libtiff replaces byte counts
-// of uncompressed strips that look wrong by the size the header implies, so those are held
-// against the file's own size.)
+// decoded size it claims, and all of them together fit in the file, checked before anything is
+// sized by those claims: a header may promise gigabytes per strip over a file of a few hundred
+// bytes. (libtiff replaces byte counts of uncompressed strips that look wrong by the size the
+// header implies, and gives the units whose offsets are missing the file's start: those are held
+// against the file's own size, and units that share their bytes are no picture a writer stored.)
 bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
 {
     struct stat file;
@@ -176,11 +179,15 @@ bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
     const std::uint64_t units = std::uint64_t{layout.unitsPerPlane()} * planes;
     if (units != (layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff)))
         return false;
+    std::uint64_t storedInAll = 0;
     for (std::uint64_t unit = 0; unit < units; ++unit) {
         const auto index = static_cast<std::uint32_t>(unit);
         const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
         const std::uint64_t stored = TIFFGetStrileByteCount(tiff, index);
         if (offset > fileSize || stored > fileSize - offset)
+            return false;
+        storedInAll += stored;
+        if (storedInAll > fileSize)
             return false;
         if (!expansion)
             continue;
@@ -423,6 +430,8 @@ void invertMinIsWhite(cv::Mat& pixels)
 // Layouts the direct path does not take (palette, CMYK, bilevel, Lab, YCbCr …) go through
 // libtiff's RGBA reader: 8-bit RGB, or RGBA with premultiplied alpha when the file has alpha.
 // The pixels come out in stored order; the orientation is applied later like everywhere else.
+// The reader stops at the first strip or tile it cannot decode: left to go on, it would leave
+// that unit's pixels as the buffer held them and report success.
 cv::Mat decodeThroughRgba(TIFF* tiff, const TiffLayout& layout, AlphaMode& alphaMode)
 {
     char message[1024] = {};
@@ -430,7 +439,8 @@ cv::Mat decodeThroughRgba(TIFF* tiff, const TiffLayout& layout, AlphaMode& alpha
         fail("unsupported TIFF layout");
     requireSaneDecodeSize(layout.width, layout.height, 4, 1);
     TIFFRGBAImage reader{};
-    if (!TIFFRGBAImageBegin(&reader, tiff, 0, message))
+    const int stopOnError = 1;
+    if (!TIFFRGBAImageBegin(&reader, tiff, stopOnError, message))
         fail("unsupported TIFF layout");
     reader.req_orientation = reader.orientation;  // no flipping: stored row order
     cv::Mat rgba(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC4);
@@ -463,6 +473,10 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
         fail("not a TIFF file");
 
     TiffLayout layout = readLayout(tiff.get());
+    // libtiff reads the strips of a compression it has no codec for as errors, one by one:
+    // refused before anything is sized for them.
+    if (!TIFFIsCODECConfigured(layout.compression))
+        fail("TIFF compressed by a method libtiff lacks");
     if (!unitsHoldTheirData(tiff.get(), layout))
         fail("TIFF strips or tiles claim more data than they store");
     DecodedRaster raster;

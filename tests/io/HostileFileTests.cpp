@@ -137,6 +137,10 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-spp62721-scratch-per-worker.tif", "Cannot decode tiff-spp62721-scratch-per-worker.tif"},
         {"png-ztxt-claiming-1.4GB-158B.png", "Cannot decode png-ztxt-claiming-1.4GB-158B.png"},
         {"cr3-box-of-64-bit-size-0.cr3", "Cannot decode cr3-box-of-64-bit-size-0.cr3"},
+        {"cr2-huffman-table-damaged.cr2", "Cannot decode cr2-huffman-table-damaged.cr2"},
+        {"tiff-ycbcr-unknown-compression.tif", "Cannot decode tiff-ycbcr-unknown-compression.tif"},
+        {"tiff-palette-unknown-compression.tif", "Cannot decode tiff-palette-unknown-compression.tif"},
+        {"tiff-ycbcr-26640x1296-462B.tif", "Cannot decode tiff-ycbcr-26640x1296-462B.tif"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)
@@ -314,6 +318,22 @@ TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
          [&](const fs::path& path) {
              files::writeTiff(path, files::patternImage(128, 64, CV_16UC1),
                               {.compression = COMPRESSION_LZW, .rowsPerStrip = 32});
+             patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        // libtiff reckons the byte counts afresh from the size (one differs from the next, which
+        // it takes for a writer's mistake) and reads the tiles without an offset from the start.
+        {"tiles beyond those whose offsets the file records",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(32, 32, CV_8UC1), {.tileSize = 16});
+             patchFirstTiffValue(path, TIFFTAG_IMAGEWIDTH, 4096);
+             patchFirstTiffValue(path, TIFFTAG_TILEBYTECOUNTS, 255);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        {"a Zstandard strip claiming more than its bytes can expand to",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(512, 128, CV_16UC1),
+                              {.compression = COMPRESSION_ZSTD, .rowsPerStrip = 64});
              patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
          },
          "TIFF strips or tiles claim more data than they store"},

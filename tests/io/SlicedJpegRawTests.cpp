@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
 
+#include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
 #include "Brisane/io/RawDeveloper.h"
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Scans of every kind the row decoder meets, each in an 80 × 40 mosaic cut into two 24-wide slices
 // and the rest; `decoded`: the row decoder reads every row itself (otherwise it declines the scan
-// or a row, and LibRaw loads the scan).
+// or a row, and LibRaw loads the scan, unless the scan is damaged).
 struct DecodingCase {
     const char* name;
     LosslessJpegOptions options;
@@ -126,6 +129,9 @@ struct DecodingCase {
     bool sampleBeyondPrecision = false;  // one sample one above the largest the precision holds
     bool slicedLoading = true;  // LibRaw loads the file as sliced lossless JPEG, not as Canon's sRAW
     bool parallel = true;       // the scan is one LosslessJpegParallelDecoding takes
+    // LibRaw's loading reports success with photosites that are not the scan's; the processor
+    // refuses the file as corrupt (SlicedJpegRawWithDamagedHuffmanCoding below).
+    bool damaged = false;
 };
 
 LosslessJpegOptions scanOptions(int components, int bits, std::vector<quessel::test::CodeLengths> tables,
@@ -164,6 +170,8 @@ class SlicedJpegRawDecoding : public testing::TestWithParam<DecodingCase> {};
 
 TEST_P(SlicedJpegRawDecoding, UnpacksAsLibRawDoes)
 {
+    if (GetParam().damaged)
+        return;
     TemporaryDirectory folder;
     expectLibRawsUnpacking(writeDecodingCase(folder, GetParam()), GetParam().slicedLoading);
 }
@@ -321,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                      scanOptions(2, 12, {quessel::test::cameraCodes}, 4, Damage::restartMarkersMissing), false, false,
                      true, false},
         DecodingCase{"codeNoTableHas", scanOptions(2, 12, {quessel::test::fiveBitCodes}, 0, Damage::codeNoTableHas),
-                     false}),
+                     false, false, true, true, true}),
     [](const testing::TestParamInfo<DecodingCase>& info) { return std::string(info.param.name); });
 
 // Scans of a megabyte or more are decoded in parallel: a camera-sized one, and one followed by
@@ -434,6 +442,21 @@ INSTANTIATE_TEST_SUITE_P(
         UnstuffingCase{"cutAtItsBound", {0x12, 0xFF, 0x00, 0x34, 0x56, 0x78, 0x9A}, 3, {0x12, 0xFF, 0x34}}),
     [](const testing::TestParamInfo<UnstuffingCase>& info) { return std::string(info.param.name); });
 
+// LibRaw's own loading of `path` reports success; the processor's fails, whoever loads the
+// photosites (`slicesPlacedInRuns`: the processor does).
+void expectOnlyLibRawsLoadingToSucceed(const std::filesystem::path& path, bool slicesPlacedInRuns)
+{
+    EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
+    auto processor = std::make_unique<SlicedJpegRawProcessor>();
+    ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_EQ(processor->placeSlicesInRuns(), slicesPlacedInRuns);
+    EXPECT_EQ(processor->refuseUnreadableScanHeader(), !slicesPlacedInRuns);
+    EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS);
+    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+}
+
 // LibRaw's loading reports success without reading a photosite when the scan's header cannot be
 // read: the frame would be whatever the memory held. The processor reports the file as corrupt,
 // whoever loads the photosites.
@@ -441,20 +464,127 @@ TEST(SlicedJpegRawWithoutHuffmanTables, FailsToUnpack)
 {
     TemporaryDirectory folder;
     for (int lastSliceWidth : {-1, 30}) {  // slices that tile the rows; a last one too narrow
+        SCOPED_TRACE(lastSliceWidth);
         const auto path = folder / "unreadable.cr2";
         LosslessJpegOptions options;
         options.damage = Damage::noHuffmanTables;
         writeSlicedRaw(path, noisySamples(80, 40), 80, 40, 2, 24, options, lastSliceWidth);
-        EXPECT_EQ(unpackSliced(path, false).result, LIBRAW_SUCCESS);
-        auto processor = std::make_unique<SlicedJpegRawProcessor>();
-        ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
-        EXPECT_EQ(processor->placeSlicesInRuns(), lastSliceWidth < 0);
-        EXPECT_EQ(processor->refuseUnreadableScanHeader(), lastSliceWidth >= 0);
-        EXPECT_NE(processor->unpack(), LIBRAW_SUCCESS) << lastSliceWidth;
-        for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
-            EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
-                      RawDevelopment::Outcome::failed);
+        expectOnlyLibRawsLoadingToSucceed(path, lastSliceWidth < 0);
     }
+}
+
+// LibRaw's loading reports success too when the Huffman tables are no prefix codes or the scan
+// holds a code its table does not: the frame would be other values than were coded, or one value
+// from that code on. The processor reports such a file as corrupt, whoever loads the photosites.
+TEST(SlicedJpegRawWithDamagedHuffmanCoding, FailsToUnpack)
+{
+    auto tableOf = [](int length) {
+        quessel::test::CodeLengths lengths{};
+        lengths.fill(length);
+        return lengths;
+    };
+    // Three more 16-bit codes counted than the segment holds symbols for.
+    auto countSymbolsBeyondTheSegment = [](const std::filesystem::path& path) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        const std::size_t table = bytes.find("\xFF\xC4");
+        ASSERT_NE(table, std::string::npos);
+        file.clear();
+        // Past marker, length, identifier and the counts of 1 to 15 bits: the count of 16 bits.
+        file.seekp(static_cast<std::streamoff>(table + 4 + 1 + 15));
+        file.put(3);
+    };
+    struct Row {
+        const char* name;
+        Damage damage;
+        quessel::test::CodeLengths table = quessel::test::fiveBitCodes;
+        std::function<void(const std::filesystem::path&)> patch = nullptr;
+        bool large = false;  // a scan of a megabyte or more, which is decoded in parallel
+    };
+    const std::vector<Row> rows = {
+        {"a code no table has", Damage::codeNoTableHas},
+        {"a code no table has in a large scan", Damage::codeNoTableHas, quessel::test::fiveBitCodes, nullptr, true},
+        {"seventeen codes of four bits", Damage::none, tableOf(4)},
+        {"a table of no codes", Damage::none, tableOf(0)},
+        {"more symbols counted than the segment holds", Damage::none, quessel::test::fiveBitCodes,
+         countSymbolsBeyondTheSegment},
+    };
+    TemporaryDirectory folder;
+    for (const Row& row : rows) {
+        const int width = row.large ? 1200 : 80, height = row.large ? 800 : 40, sliceWidth = width * 3 / 10;
+        // Slices that tile the rows; a last one too wide, which LibRaw places itself.
+        for (int lastSliceWidth : {-1, width - 2 * sliceWidth + 2}) {
+            SCOPED_TRACE(std::string(row.name) + (lastSliceWidth < 0 ? "" : ", slices LibRaw places"));
+            const auto path = folder / "damaged.cr2";
+            LosslessJpegOptions options;
+            options.damage = row.damage;
+            options.tables = {row.table};
+            writeSlicedRaw(path, noisySamples(width, height), width, height, 2, sliceWidth, options, lastSliceWidth);
+            if (row.patch)
+                row.patch(path);
+            if (row.large) {
+                ASSERT_GE(std::filesystem::file_size(path),
+                          std::uintmax_t(SlicedJpegRawProcessor::parallelDecodingFromBytes));
+            }
+            expectOnlyLibRawsLoadingToSucceed(path, lastSliceWidth < 0);
+        }
+    }
+}
+
+// A table definition of a define-Huffman-tables segment: identifier, the counts of codes of 1 to
+// 16 bits (those not given zero), then `symbols` symbols.
+std::vector<std::uint8_t> huffmanTableDefinition(std::uint8_t identifier, std::vector<std::uint8_t> counts, int symbols)
+{
+    counts.resize(16, 0);
+    std::vector<std::uint8_t> bytes{identifier};
+    bytes.insert(bytes.end(), counts.begin(), counts.end());
+    for (int symbol = 0; symbol < symbols; ++symbol)
+        bytes.push_back(static_cast<std::uint8_t>(symbol % 17));
+    return bytes;
+}
+
+// `first`, then `second`.
+std::vector<std::uint8_t> bytesFollowedBy(std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+TEST(LosslessJpegHuffmanTables, ArePrefixCodesWhenTheirCountsFitAndTheSegmentHoldsTheirSymbols)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes everyLengthOnce{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    struct Row {
+        const char* name;
+        Bytes segment;
+        bool prefixCodes;
+    };
+    const std::vector<Row> rows = {
+        {"two codes of one bit", huffmanTableDefinition(0, {2}, 2), true},
+        {"three codes of one bit", huffmanTableDefinition(0, {3}, 3), false},
+        {"one code of each length, two of 16 bits",
+         huffmanTableDefinition(0, bytesFollowedBy(everyLengthOnce, {2}), 17), true},
+        {"one code of each length, three of 16 bits",
+         huffmanTableDefinition(0, bytesFollowedBy(everyLengthOnce, {3}), 18), false},
+        {"a camera's table", huffmanTableDefinition(0, {0, 2, 2, 2, 3, 1, 1, 1, 1, 1, 1, 1, 1}, 17), true},
+        // Still a prefix code (the codes its scan holds that it lacks are found in decoding); the
+        // five symbols left over begin with a byte that names no table LibRaw keeps.
+        {"the camera's table with three counts lowered",
+         bytesFollowedBy(huffmanTableDefinition(0, {0, 1, 0, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1}, 12),
+                          {0x0B, 0x0D, 0x0E, 0x0F, 0x10}),
+         true},
+        {"no codes", huffmanTableDefinition(0, {}, 0), false},
+        {"fewer symbols than codes", huffmanTableDefinition(0, {0, 4}, 3), false},
+        {"counts cut short", {0, 0, 2, 2}, false},
+        {"two tables, the second over-full",
+         bytesFollowedBy(huffmanTableDefinition(0, {2}, 2), huffmanTableDefinition(1, {1, 3}, 4)), false},
+        {"a table of class 1 and destination 3", huffmanTableDefinition(0x13, {0, 4}, 4), true},
+        {"a byte naming no table LibRaw keeps, then what would be an over-full table",
+         bytesFollowedBy(huffmanTableDefinition(0, {2}, 2), huffmanTableDefinition(4, {3}, 3)), true},
+        {"nothing", {}, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(definesPrefixCodes(row.segment), row.prefixCodes) << row.name;
 }
 
 // These files record no as-shot white balance: their development is LibRaw's own, whichever
