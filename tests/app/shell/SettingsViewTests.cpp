@@ -183,5 +183,27 @@ TEST(SettingsView, SettingsMenuItemShowsOneWindowWithCtrlComma)
     SettingsWindowController::closeWindow();
 }
 
+TEST(SettingsView, SettingsBringsAMinimisedWindowBack)
+{
+    ShellTestBench bench;
+    QMainWindow mainWindow;
+    addSettingsMenuItem(*mainWindow.menuBar(), bench.settings);
+    auto* item = mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QWidget* window = SettingsWindowController::window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    item->trigger();
+    EXPECT_EQ(SettingsWindowController::window(), window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window->isVisible());
+    SettingsWindowController::closeWindow();
+}
+
 }  // namespace
 }  // namespace quessel
