@@ -31,6 +31,7 @@ constexpr const char* exportMediumLongEdge = "exportMediumLongEdge";
 constexpr const char* exportSmallLongEdge = "exportSmallLongEdge";
 constexpr const char* exportLastDestinationPath = "exportLastDestinationPath";
 constexpr const char* exportLastDestinationBookmark = "exportLastDestinationBookmark";
+constexpr const char* openPanelLastFolderPath = "openPanelLastFolderPath";
 }  // namespace keys
 
 constexpr std::int64_t smallestPresetLongEdge = 512;
@@ -89,6 +90,8 @@ AppSettings::AppSettings(PreferencesStore& defaults, SecurityScopedBookmarks& bo
     if (auto path = defaults_.string(keys::exportLastDestinationPath); path && !path->empty())
         lastDestination = fs::path(*path);
     setExportLastDestination(std::move(lastDestination));
+    if (auto path = defaults_.string(keys::openPanelLastFolderPath); path && !path->empty())
+        openPanelLastFolder_ = fs::path(*path);
 }
 
 AppSettings::~AppSettings() = default;
@@ -200,6 +203,12 @@ void AppSettings::setExportLastDestination(std::optional<fs::path> folder)
     if (exportLastDestination_ && writableExportDestination_ &&
         standardizedPath(*exportLastDestination_) != standardizedPath(*writableExportDestination_))
         releaseWritableExportDestination();
+}
+
+void AppSettings::setOpenPanelLastFolder(fs::path folder)
+{
+    openPanelLastFolder_ = std::move(folder);
+    defaults_.set(keys::openPanelLastFolderPath, openPanelLastFolder_->string());
 }
 
 void AppSettings::setExportDestinationBookmarkFailed(bool failed)
