@@ -162,12 +162,18 @@ TEST(SettingsView, TheFormFollowsTheTextSizeAtOnce)
     EXPECT_EQ(SettingsWindowController::window(), nullptr);
 }
 
+// The "Settings…" item, added to the main window's menu bar.
+QAction* settingsItemAddedTo(QMainWindow& mainWindow, AppSettings& settings)
+{
+    addSettingsMenuItem(*mainWindow.menuBar(), settings);
+    return mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+}
+
 TEST(SettingsView, SettingsMenuItemShowsOneWindowWithCtrlComma)
 {
     ShellTestBench bench;
     QMainWindow mainWindow;
-    addSettingsMenuItem(*mainWindow.menuBar(), bench.settings);
-    auto* item = mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+    QAction* item = settingsItemAddedTo(mainWindow, bench.settings);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
@@ -187,8 +193,7 @@ TEST(SettingsView, SettingsBringsAMinimisedWindowBack)
 {
     ShellTestBench bench;
     QMainWindow mainWindow;
-    addSettingsMenuItem(*mainWindow.menuBar(), bench.settings);
-    auto* item = mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+    QAction* item = settingsItemAddedTo(mainWindow, bench.settings);
     ASSERT_NE(item, nullptr);
     item->trigger();
     QWidget* window = SettingsWindowController::window();
