@@ -143,6 +143,16 @@ void openLaidOutForItsTexts(QFileDialog& dialog)
     QTimer::singleShot(0, &dialog, layOut);
 }
 
+// The name filter of a panel that allows only files of these extensions: one pattern per
+// extension (Qt's file dialog matches them whatever the case of the name).
+QString nameFilterOf(const std::vector<std::string>& extensions)
+{
+    QStringList patterns;
+    for (const std::string& extension : extensions)
+        patterns.push_back("*." + QString::fromStdString(extension));
+    return patterns.join(' ');
+}
+
 void openFolders(const std::vector<std::filesystem::path>& files)
 {
     QSet<QString> opened;
@@ -218,6 +228,8 @@ Answer<std::vector<std::filesystem::path>> QtModelHost::runOpenPanel(OpenPanel p
         dialog->setOption(QFileDialog::ReadOnly);
     if (panel.directory)
         dialog->setDirectory(qtPath(*panel.directory));
+    if (!panel.allowedExtensions.empty())
+        dialog->setNameFilter(nameFilterOf(panel.allowedExtensions));
 
     const bool multiple = panel.allowsMultipleSelection;
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, answerer = answerer](int result) {
@@ -255,10 +267,7 @@ Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel
     if (panel.directory)
         dialog->setDirectory(qtPath(*panel.directory));
     if (!panel.allowedExtensions.empty()) {
-        QStringList patterns;
-        for (const std::string& extension : panel.allowedExtensions)
-            patterns.push_back("*." + QString::fromStdString(extension));
-        dialog->setNameFilter(patterns.join(' '));
+        dialog->setNameFilter(nameFilterOf(panel.allowedExtensions));
         dialog->setDefaultSuffix(QString::fromStdString(panel.allowedExtensions.front()));
     }
     if (!panel.suggestedName.empty())
@@ -368,6 +377,17 @@ void QtModelHost::rememberExportDestination(std::filesystem::path folder)
 {
     if (settings_)
         settings_->rememberExportDestination(folder);
+}
+
+std::optional<std::filesystem::path> QtModelHost::openPanelLastFolder() const
+{
+    return settings_ ? settings_->openPanelLastFolder() : std::nullopt;
+}
+
+void QtModelHost::setOpenPanelLastFolder(std::filesystem::path folder)
+{
+    if (settings_)
+        settings_->setOpenPanelLastFolder(std::move(folder));
 }
 
 }  // namespace quessel

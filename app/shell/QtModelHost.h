@@ -12,8 +12,9 @@ class AppSettings;
 // The model's host in the running program: alerts are modal message boxes over the main
 // window, opened without a nested event loop and answered when closed (a tooltip on every
 // button that has one); the open panel is Qt's own file dialog, so that files and folders can
-// be chosen together; the clipboard is the system's; revealing shows the files in the file
-// manager (its D-Bus ShowItems call, else the folder is opened). Main thread.
+// be chosen together, showing only the files of the kinds it allows; the clipboard is the
+// system's; revealing shows the files in the file manager (its D-Bus ShowItems call, else the
+// folder is opened). Main thread.
 class QtModelHost final : public ModelHost {
 public:
     QtModelHost() = default;
@@ -21,7 +22,8 @@ public:
     // The window alerts and panels are modal to; none: the whole application.
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
-    // The settings that remember the export folders; none: nothing is remembered.
+    // The settings that remember the export folders and the Open panel's folder; none: nothing
+    // is remembered.
     void setSettings(AppSettings* settings);
 
     Answer<std::size_t> runAlert(Alert alert) override;
@@ -36,6 +38,8 @@ public:
     void setExportLastDestination(std::filesystem::path folder) override;
     std::optional<std::filesystem::path> writableExportDestination() const override;
     void rememberExportDestination(std::filesystem::path folder) override;
+    std::optional<std::filesystem::path> openPanelLastFolder() const override;
+    void setOpenPanelLastFolder(std::filesystem::path folder) override;
 
 private:
     QPointer<QWidget> window_;

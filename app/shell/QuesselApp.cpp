@@ -29,6 +29,7 @@
 #include "app/platform/TaskRuntime.h"
 #include "app/viewkit/AlertBox.h"
 #include "app/shell/MainMenus.h"
+#include "app/shell/MainWindowFrame.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/QtModelHost.h"
 #include "app/shell/QuesselAppDelegate.h"
@@ -52,8 +53,6 @@ namespace quessel {
 
 namespace {
 
-constexpr int mainWindowWidth = 1480;
-constexpr int mainWindowHeight = 900;
 constexpr int mainWindowMinimumHeight = 700;
 
 // The alert of a copy that finds the workspace held by another; quitting is its only way out.
@@ -225,7 +224,7 @@ int QuesselApp::run(int argc, char* argv[])
     auto* view = new WorkspaceView(*model, settings);
     view->setMinimumHeight(mainWindowMinimumHeight);
     window.setCentralWidget(view);
-    window.resize(mainWindowWidth, mainWindowHeight);
+    placeMainWindow(window, settings);  // where it was when the program last quit
     addHelpMenuItems(*window.menuBar());
     auto* menus = new MainMenus(window, settings, [&delegate] { delegate.startShutdown(); });
     menus->setModel(model);
@@ -244,6 +243,8 @@ int QuesselApp::run(int argc, char* argv[])
     saveScreenshotWhenShown(window);
 
     const int status = QApplication::exec();
+    // Every way out of a running program ends here (Quit, the close button, a signal).
+    rememberMainWindowFrame(window, settings);
     if (delegate.modelWorkOutlivedSettle())
         endProcessAtOnce();
     delegate.releaseShutdown();

@@ -259,6 +259,8 @@ QWidget& SettingsWindowController::show(AppSettings& settings)
         layout->setSizeConstraint(QLayout::SetFixedSize);  // exactly as large as the form
         layout->addWidget(new SettingsView(settings, window));
     }
+    // A minimised window comes back as it was before (show alone leaves it minimised).
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -51,7 +51,8 @@ private:
 };
 
 // The one Settings window of the process: a separate dark window around SettingsView, exactly
-// as large as the form. "Settings…" shows it (made on the first request, raised afterwards).
+// as large as the form. "Settings…" shows it (made on the first request; afterwards brought back
+// from minimised, raised and activated).
 class SettingsWindowController {
 public:
     static QWidget& show(AppSettings& settings);

@@ -1,18 +1,24 @@
-// Adding files and folders to the queue: the listing in the background, one new frame per file
-// not queued yet, the bookmarks of the new and the already queued files, the first frame
-// selected when none is active, and the short notice when nothing, or not everything, was
-// added. Only the latest addition's notice is shown (its generation); additions that found
-// images wait while the saved workspace is being restored.
+// Adding files and folders to the queue: the Open panel (image files and folders, opening where
+// it was last confirmed), the listing in the background, one new frame per file not queued yet,
+// the bookmarks of the new and the already queued files, the first frame selected when none is
+// active, and the short notice when nothing, or not everything, was added. Only the latest
+// addition's notice is shown (its generation); additions that found images wait while the saved
+// workspace is being restored.
 
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include "Brisane/io/ImageSourceCollection.h"
+#include "Brisane/io/SourceFileTypes.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "app/platform/QueueCall.h"
 #include "app/platform/Sleep.h"
@@ -64,6 +70,25 @@ std::optional<std::filesystem::path> firstURLWhen(bool focus, const std::vector<
     return urls.front();
 }
 
+// The files the Open panel offers: every kind the loader takes, in the order of its table.
+std::vector<std::string> openPanelExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const brisane::SourceFileType& type : brisane::sourceFileTypes())
+        extensions.emplace_back(type.extension);
+    return extensions;
+}
+
+// The Open panel starts in the folder it was last confirmed in while that folder still exists,
+// else in the home folder (never the program's working folder).
+std::filesystem::path openPanelStartFolder(const std::optional<std::filesystem::path>& remembered)
+{
+    std::error_code error;
+    if (remembered && std::filesystem::is_directory(*remembered, error))
+        return *remembered;
+    return std::filesystem::path(QFile::encodeName(QDir::homePath()).toStdString());
+}
+
 }  // namespace
 
 void WorkspaceModel::addToQueue(std::vector<std::filesystem::path> urls, bool focus)
@@ -80,14 +105,19 @@ void WorkspaceModel::showOpenPanel()
     panel.canChooseFiles = true;
     panel.canChooseDirectories = true;
     panel.allowsMultipleSelection = true;
+    panel.allowedExtensions = openPanelExtensions();
+    panel.directory = openPanelStartFolder(environment_->host->openPanelLastFolder());
     (void)tasks_->start(addChosenFiles(environment_->host->runOpenPanel(std::move(panel))));
 }
 
 Task<void> WorkspaceModel::addChosenFiles(Answer<std::vector<std::filesystem::path>> panel)
 {
     std::vector<std::filesystem::path> urls = co_await panel;
-    if (!urls.empty())  // cancelled: nothing changes
-        addToQueue(std::move(urls), false);
+    if (urls.empty())  // cancelled: nothing changes
+        co_return;
+    // Everything chosen lies in the folder the panel showed.
+    environment_->host->setOpenPanelLastFolder(urls.front().parent_path());
+    addToQueue(std::move(urls), false);
 }
 
 Task<void> WorkspaceModel::runQueueAddition(std::vector<std::filesystem::path> urls, bool focus,

@@ -508,7 +508,8 @@ public:
     // latest addition's outcome is announced; while the workspace is being restored additions
     // that found images are held in pendingRestoreAdditions.
     void addToQueue(std::vector<std::filesystem::path> urls, bool focus);
-    // Asks the host for files or folders to add and adds them as a drop does.
+    // Asks the host for files or folders to add (the image files the loader takes, and
+    // folders), opening where the panel was last confirmed, and adds them as a drop does.
     void showOpenPanel();
     // Appends a frame per pair whose file is not queued yet, refreshes the bookmarks of those
     // that are, starts the new frames' thumbnails and bookmarks, selects the first new frame

@@ -99,7 +99,13 @@ Task<void> WorkspaceModel::exportActiveFrameWithSavePanel(brisane::Uuid frame, C
     panel.message = "Choose a name and location for the exported positive";
     panel.prompt = "Export";
     panel.directory = host.exportLastDestination();
-    panel.suggestedName = decodeURL.stem().string() + "_positive." + std::string(fileExtension(options.format));
+    // The proposal is free in the folder the panel opens in, as a batch's name is: neither the
+    // file nor its sidecar replaces another export's. A name the user types is taken as typed.
+    panel.suggestedName = positiveFileName(decodeURL, fileExtension(options.format));
+    if (panel.directory) {
+        const std::filesystem::path free = co_await availableExportDestination(*panel.directory, panel.suggestedName);
+        panel.suggestedName = free.filename().string();
+    }
     panel.allowedExtensions = savePanelExtensions(options.format);
     panel.canCreateDirectories = true;
     const std::optional<std::filesystem::path> url = co_await host.runSavePanel(std::move(panel));

@@ -80,6 +80,11 @@ std::string exportFileExtension(std::optional<CustomExportOptions::Format> forma
     return std::string(fileExtension(*format));
 }
 
+std::string positiveFileName(const std::filesystem::path& decodeURL, std::string_view extension)
+{
+    return decodeURL.stem().string() + "_positive." + std::string(extension);
+}
+
 Task<void> WorkspaceModel::checkExportFolder(std::filesystem::path folder)
 {
     auto check = [exporter = environment_->exporter, folder = std::move(folder)] {
@@ -104,8 +109,7 @@ Task<std::filesystem::path> WorkspaceModel::writeExportFile(ExportFileWrite writ
 
     if (!write.fileName) {
         // The open-positives run: the writer names the file itself, the same way.
-        const std::string defaultName =
-            write.decodeURL.stem().string() + "_positive." + write.fileExtension;
+        const std::string defaultName = positiveFileName(write.decodeURL, write.fileExtension);
         const std::filesystem::path candidate = co_await availableExportDestination(write.folder, defaultName);
         co_await refuseOriginalScanCollision(candidate);
         auto call = writerCall(exporter, write, {});

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Brisane/io/ExistingFileIdentity.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
@@ -37,5 +38,9 @@ struct ExportFileWrite {
 
 // The extension of an exported file: "tif" for a full-size master, else the format's.
 std::string exportFileExtension(std::optional<CustomExportOptions::Format> format, bool fullSizeMaster);
+
+// The name an export of a frame starts from when no template names it: the decoded file's name
+// without its extension, "_positive." and the export's extension ("roll 1_positive.tif").
+std::string positiveFileName(const std::filesystem::path& decodeURL, std::string_view extension);
 
 }  // namespace quessel

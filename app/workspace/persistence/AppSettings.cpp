@@ -1,6 +1,7 @@
 #include "app/workspace/persistence/AppSettings.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/platform/Tasks.h"
@@ -31,6 +32,11 @@ constexpr const char* exportMediumLongEdge = "exportMediumLongEdge";
 constexpr const char* exportSmallLongEdge = "exportSmallLongEdge";
 constexpr const char* exportLastDestinationPath = "exportLastDestinationPath";
 constexpr const char* exportLastDestinationBookmark = "exportLastDestinationBookmark";
+constexpr const char* openPanelLastFolderPath = "openPanelLastFolderPath";
+constexpr const char* mainWindowFrameX = "mainWindowFrameX";
+constexpr const char* mainWindowFrameY = "mainWindowFrameY";
+constexpr const char* mainWindowFrameWidth = "mainWindowFrameWidth";
+constexpr const char* mainWindowFrameHeight = "mainWindowFrameHeight";
 }  // namespace keys
 
 constexpr std::int64_t smallestPresetLongEdge = 512;
@@ -41,6 +47,27 @@ std::int64_t positiveIntegerOr(const PreferencesStore& defaults, const char* key
 {
     const std::int64_t stored = defaults.integer(key).value_or(0);
     return stored < 1 ? fallback : stored;
+}
+
+// A stored whole number that fits an int; none when it is missing, of another kind or too large.
+std::optional<int> storedInt(const PreferencesStore& defaults, const char* key)
+{
+    const std::optional<std::int64_t> stored = defaults.integer(key);
+    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*stored);
+}
+
+// The stored window frame when all four parts are there and its size is positive.
+std::optional<WindowFrame> storedWindowFrame(const PreferencesStore& defaults)
+{
+    const std::optional<int> x = storedInt(defaults, keys::mainWindowFrameX);
+    const std::optional<int> y = storedInt(defaults, keys::mainWindowFrameY);
+    const std::optional<int> width = storedInt(defaults, keys::mainWindowFrameWidth);
+    const std::optional<int> height = storedInt(defaults, keys::mainWindowFrameHeight);
+    if (!x || !y || !width || !height || *width < 1 || *height < 1)
+        return std::nullopt;
+    return WindowFrame{*x, *y, *width, *height};
 }
 
 template <class Enum>
@@ -89,6 +116,9 @@ AppSettings::AppSettings(PreferencesStore& defaults, SecurityScopedBookmarks& bo
     if (auto path = defaults_.string(keys::exportLastDestinationPath); path && !path->empty())
         lastDestination = fs::path(*path);
     setExportLastDestination(std::move(lastDestination));
+    if (auto path = defaults_.string(keys::openPanelLastFolderPath); path && !path->empty())
+        openPanelLastFolder_ = fs::path(*path);
+    mainWindowFrame_ = storedWindowFrame(defaults_);
 }
 
 AppSettings::~AppSettings() = default;
@@ -200,6 +230,21 @@ void AppSettings::setExportLastDestination(std::optional<fs::path> folder)
     if (exportLastDestination_ && writableExportDestination_ &&
         standardizedPath(*exportLastDestination_) != standardizedPath(*writableExportDestination_))
         releaseWritableExportDestination();
+}
+
+void AppSettings::setOpenPanelLastFolder(fs::path folder)
+{
+    openPanelLastFolder_ = std::move(folder);
+    defaults_.set(keys::openPanelLastFolderPath, openPanelLastFolder_->string());
+}
+
+void AppSettings::setMainWindowFrame(const WindowFrame& frame)
+{
+    mainWindowFrame_ = frame;
+    defaults_.set(keys::mainWindowFrameX, std::int64_t{frame.x});
+    defaults_.set(keys::mainWindowFrameY, std::int64_t{frame.y});
+    defaults_.set(keys::mainWindowFrameWidth, std::int64_t{frame.width});
+    defaults_.set(keys::mainWindowFrameHeight, std::int64_t{frame.height});
 }
 
 void AppSettings::setExportDestinationBookmarkFailed(bool failed)

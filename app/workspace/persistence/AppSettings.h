@@ -22,7 +22,8 @@ class Task;
 // The user's preferences and the export sheet's memory: the text size, the histogram mode,
 // the default export size and the long edges of the Medium and Small sizes, the full-size
 // export formats, what the export items sheet chose last, and the last export folder with the
-// access to it that this run holds.
+// access to it that this run holds; and where the user was: the Open panel's folder and the
+// main window's frame.
 //
 // Every stored preference is read from the preferences store once, when the object is made,
 // with a default for a missing value or one of another kind, and written back on every
@@ -81,6 +82,17 @@ public:
     // ends the access to the writable destination.
     const std::optional<std::filesystem::path>& exportLastDestination() const { return exportLastDestination_; }
     void setExportLastDestination(std::optional<std::filesystem::path> folder);
+
+    // The folder the Open panel for adding sources was last confirmed in
+    // ("openPanelLastFolderPath"). Not observed.
+    const std::optional<std::filesystem::path>& openPanelLastFolder() const { return openPanelLastFolder_; }
+    void setOpenPanelLastFolder(std::filesystem::path folder);
+
+    // The main window's frame when the program last quit ("mainWindowFrameX", "mainWindowFrameY",
+    // "mainWindowFrameWidth", "mainWindowFrameHeight"); none before the first quit, or when a
+    // part is missing, of another kind or out of range, or the size is not positive. Not observed.
+    const std::optional<WindowFrame>& mainWindowFrame() const { return mainWindowFrame_; }
+    void setMainWindowFrame(const WindowFrame& frame);
 
     // The folder this run may export into without asking again: chosen in this run, or
     // restored from its bookmark. Not stored, not observed.
@@ -152,6 +164,8 @@ private:
     std::int64_t exportSmallLongEdge_ = 1600;
     std::optional<std::filesystem::path> exportLastDestination_;
     std::optional<std::filesystem::path> writableExportDestination_;
+    std::optional<std::filesystem::path> openPanelLastFolder_;
+    std::optional<WindowFrame> mainWindowFrame_;
     bool exportDestinationBookmarkFailed_ = false;
     // Raised by each chosen folder: a bookmark made for an earlier choice is not stored.
     std::uint64_t exportDestinationChoice_ = 0;

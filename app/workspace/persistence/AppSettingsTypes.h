@@ -73,6 +73,17 @@ struct ExportSheetInitialState {
     friend bool operator==(const ExportSheetInitialState&, const ExportSheetInitialState&) = default;
 };
 
+// A window's place and size on the desktop, in logical pixels: the top-left corner of the frame
+// the window manager draws around it, and the size of its content within that frame.
+struct WindowFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
+};
+
 }  // namespace quessel
 
 template <>

@@ -44,6 +44,9 @@ public:
         bool allowsMultipleSelection = false;
         bool canCreateDirectories = false;
         std::optional<std::filesystem::path> directory;  // where it opens
+        // The files it offers, lower case, without the dot; empty: every file. Folders are
+        // offered whenever they can be chosen or opened.
+        std::vector<std::string> allowedExtensions;
         friend bool operator==(const OpenPanel&, const OpenPanel&) = default;
     };
 
@@ -100,6 +103,11 @@ public:
     // The user chose `folder` for an export: it becomes the writable export folder and the
     // last destination, and its access is remembered for the next launch.
     virtual void rememberExportDestination(std::filesystem::path) {}
+
+    // The folder the Open panel for adding sources was last confirmed in (the application's
+    // settings); without settings there is none and nothing is remembered.
+    virtual std::optional<std::filesystem::path> openPanelLastFolder() const { return std::nullopt; }
+    virtual void setOpenPanelLastFolder(std::filesystem::path) {}
 };
 
 }  // namespace quessel

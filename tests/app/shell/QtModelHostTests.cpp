@@ -182,6 +182,47 @@ TEST_F(QtModelHostTest, AnOpenPanelForFilesAndFoldersChoosesBothTogether)
     EXPECT_EQ(chosen, (std::vector<std::filesystem::path>{base / "frame 1.tif", base / "roll 2"}));
 }
 
+// The Open panel for adding sources: only its kinds of files, whatever the case of their names,
+// and the folders; no "All Files" to pick.
+TEST_F(QtModelHostTest, AnOpenPanelShowsOnlyTheFilesItAllowsAndTheFolders)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir("roll 2");
+    for (const char* name : {"frame 1.tif", "FRAME 2.NEF", "notes.txt", "contact sheet.pdf", "tif"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    ModelHost::OpenPanel panel;
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = true;
+    panel.allowsMultipleSelection = true;
+    panel.allowedExtensions = {"tif", "nef"};
+    panel.directory = std::filesystem::path(folder.path().toStdString());
+    Answer<std::vector<std::filesystem::path>> answer = host.runOpenPanel(panel);
+    auto* dialog = shownDialog<FilesAndFoldersDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"*.tif *.nef"});
+
+    auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    auto* files = qobject_cast<QFileSystemModel*>(view->model());
+    ASSERT_NE(files, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (int row = 0; row < files->rowCount(view->rootIndex()); ++row)
+            names.push_back(files->index(row, 0, view->rootIndex()).data().toString());
+        names.sort();
+        return names;
+    };
+    // The folder is listed in the background; the hidden rows go once the filter has run.
+    EXPECT_TRUE(test::processEventsUntil([&] { return shown() == QStringList{"FRAME 2.NEF", "frame 1.tif", "roll 2"}; }))
+        << shown().join(", ").toStdString();
+    dialog->reject();
+    EXPECT_TRUE(answerOf(answer).empty());
+}
+
 TEST_F(QtModelHostTest, ACancelledPanelAnswersNothing)
 {
     ModelHost::OpenPanel panel;

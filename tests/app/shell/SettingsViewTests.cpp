@@ -207,12 +207,18 @@ TEST(SettingsView, TheChosenRadioIsAnAccentDiscThatGrowsWithTheTextSize)
     SettingsWindowController::closeWindow();
 }
 
+// The "Settings…" item, added to the main window's menu bar.
+QAction* settingsItemAddedTo(QMainWindow& mainWindow, AppSettings& settings)
+{
+    addSettingsMenuItem(*mainWindow.menuBar(), settings);
+    return mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+}
+
 TEST(SettingsView, SettingsMenuItemShowsOneWindowWithCtrlComma)
 {
     ShellTestBench bench;
     QMainWindow mainWindow;
-    addSettingsMenuItem(*mainWindow.menuBar(), bench.settings);
-    auto* item = mainWindow.findChild<QAction*>(QStringLiteral("settings"));
+    QAction* item = settingsItemAddedTo(mainWindow, bench.settings);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
@@ -225,6 +231,27 @@ TEST(SettingsView, SettingsMenuItemShowsOneWindowWithCtrlComma)
     EXPECT_EQ(window->parentWidget(), nullptr);  // a window of its own
     item->trigger();
     EXPECT_EQ(SettingsWindowController::window(), window);
+    SettingsWindowController::closeWindow();
+}
+
+TEST(SettingsView, SettingsBringsAMinimisedWindowBack)
+{
+    ShellTestBench bench;
+    QMainWindow mainWindow;
+    QAction* item = settingsItemAddedTo(mainWindow, bench.settings);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QWidget* window = SettingsWindowController::window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    item->trigger();
+    EXPECT_EQ(SettingsWindowController::window(), window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window->isVisible());
     SettingsWindowController::closeWindow();
 }
 

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -450,6 +452,38 @@ TEST_F(QueueAdditionTest, TheOpenPanelAddsWhatWasChosen)
 
     EXPECT_EQ(sources(), Paths{scan});
     EXPECT_EQ(model().queueAddGeneration(), 1u);
+}
+
+TEST_F(QueueAdditionTest, TheOpenPanelOffersTheLoadersImageTypesAndOpensWhereItWasLastConfirmed)
+{
+    const fs::path home(QFile::encodeName(QDir::homePath()).toStdString());
+    model().showOpenPanel();
+    settle();
+    ASSERT_EQ(bench.host->openPanels.size(), 1u);
+    EXPECT_EQ(bench.host->openPanels[0].allowedExtensions,
+              (std::vector<std::string>{"jpg", "jpeg", "tif", "tiff", "png", "heic", "nef", "dng", "cr2", "cr3",
+                                        "arw", "raf"}));
+    EXPECT_EQ(bench.host->openPanels[0].directory, std::optional<fs::path>(home))
+        << "the first time, the home folder: not the program's working folder";
+    EXPECT_EQ(bench.host->lastOpenFolder, std::nullopt) << "a cancelled panel remembers nothing";
+
+    const fs::path roll = folder / "roll 7";
+    const fs::path scan = touchFile(roll / "frame 1.tif");
+    fs::create_directories(roll / "outtakes");
+    bench.host->openPanelAnswer = {scan, roll / "outtakes"};
+    model().showOpenPanel();
+    settle();
+    EXPECT_EQ(bench.host->lastOpenFolder, std::optional<fs::path>(roll)) << "the folder the choice was made in";
+
+    bench.host->openPanelAnswer.clear();
+    model().showOpenPanel();
+    settle();
+    EXPECT_EQ(bench.host->openPanels[2].directory, std::optional<fs::path>(roll));
+
+    fs::remove_all(roll);
+    model().showOpenPanel();
+    settle();
+    EXPECT_EQ(bench.host->openPanels[3].directory, std::optional<fs::path>(home)) << "a folder that is gone";
 }
 
 }  // namespace

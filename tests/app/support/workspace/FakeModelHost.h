@@ -48,6 +48,10 @@ public:
     void setExportLastDestination(std::filesystem::path folder) override;
     std::optional<std::filesystem::path> writableExportDestination() const override { return writableDestination; }
     void rememberExportDestination(std::filesystem::path folder) override;
+    // The Open panel's folder: what the host answers; the model's choices are kept in it.
+    std::optional<std::filesystem::path> lastOpenFolder;
+    std::optional<std::filesystem::path> openPanelLastFolder() const override { return lastOpenFolder; }
+    void setOpenPanelLastFolder(std::filesystem::path folder) override { lastOpenFolder = std::move(folder); }
     // The applications files were opened with, beside `opened`.
     std::vector<std::optional<std::filesystem::path>> openedWith;
     // Answers `mouseHeld`.

@@ -1,6 +1,7 @@
 // The export entry points over a fake host: silent refusals under their guards, the batch's
 // frames in the caller's order, the folders the panels open in and remember, the save panel's
-// proposal, and the file it chose recorded as it stood when the panel closed.
+// proposal (free beside earlier exports, as a batch's name), and the file it chose, written as
+// chosen and recorded as it stood when the panel closed.
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,55 @@ TEST_F(ExportEntryPointsTest, TheSavePanelProposesTheDecodedFilesNameAndExportsT
     EXPECT_EQ(b.exporter->calls()[0].sourceURL, "/scans/roll_raw.NEF");
 }
 
+// An earlier export of the frame in the folder the panel opens in: a JPEG with its record.
+// A TIFF of the same frame named as proposed keeps both, as a batch would.
+TEST_F(ExportEntryPointsTest, TheSavePanelProposesANameThatSparesAnEarlierExportAndItsRecord)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> present;  // in the start folder
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"a free folder", {}, "a_positive.tif"},
+        {"a JPEG export with its record", {"a_positive.jpg", "a_positive.quessel.json"}, "a_positive 2.tif"},
+        {"the record alone", {"a_positive.quessel.json"}, "a_positive 2.tif"},
+        {"the second name taken too",
+         {"a_positive.quessel.json", "a_positive 2.tif", "a_positive 2.quessel.json"},
+         "a_positive 3.tif"},
+        {"another frame's export", {"b_positive.jpg", "b_positive.quessel.json"}, "a_positive.tif"},
+    };
+    CustomExportOptions options;
+    options.format = Format::tiff16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryDirectory start;
+        for (const char* name : c.present)
+            std::ofstream(start / name) << "an earlier export";
+        bench.host->lastDestination = start.path();
+        bench.host->savePanels.clear();
+        ASSERT_TRUE(test::runToEnd(bench, model().exportActiveFrameWithSavePanel(frames[0], options)).value);
+        ASSERT_EQ(bench.host->savePanels.size(), 1u);
+        EXPECT_EQ(bench.host->savePanels[0].directory, std::optional<fs::path>(start.path()));
+        EXPECT_EQ(bench.host->savePanels[0].suggestedName, c.proposed);
+    }
+}
+
+TEST_F(ExportEntryPointsTest, ANameTheUserChoseIsWrittenAsChosen)
+{
+    std::ofstream(out / "a_positive.jpg") << "an earlier export";
+    std::ofstream(out / "a_positive.quessel.json") << "its record";
+    bench.host->lastDestination = out.path();
+    bench.host->savePanelAnswer = out / "a_positive.tif";
+    CustomExportOptions options;
+    options.format = Format::tiff16;
+    ASSERT_TRUE(test::runToEnd(bench, model().exportActiveFrameWithSavePanel(frames[0], options)).value);
+    EXPECT_EQ(bench.host->savePanels.at(0).suggestedName, "a_positive 2.tif");
+    settle();
+    ASSERT_EQ(bench.exporter->calls().size(), 1u);
+    EXPECT_EQ(bench.exporter->calls()[0].destination, std::optional<fs::path>(out / "a_positive.tif"));
+}
+
 TEST_F(ExportEntryPointsTest, AChosenFileThatExistsIsRecordedAsItStoodWhenThePanelClosed)
 {
     const fs::path existing = out / "old.jpg";
@@ -192,9 +242,11 @@ TEST_F(ExportEntryPointsTest, TheGuardsAndTheFrameAreCheckedAgainOnceThePanelClo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto outcome = std::make_shared<test::TaskOutcome<test::Nothing>>();
+        const std::size_t panels = bench.host->savePanels.size();
         (void)model().tasks().start(
             test::detail::keepVoidOutcome(model().exportActiveFrameWithSavePanel(frames[0], {}), outcome));
-        bench.scheduler.runUntilIdle();
+        // The panel opens once its proposed name is found free in the folder it opens in.
+        ASSERT_TRUE(bench.scheduler.runUntil([&] { return bench.host->savePanels.size() == panels + 1; }));
         c.meanwhile();
         const std::size_t writes = bench.exporter->calls().size();
         ASSERT_TRUE(bench.host->answerSavePanel(out / "late.jpg"));

@@ -1,8 +1,9 @@
 // The user's preferences: what a fresh start proposes, what stored values of every kind read as
-// after a restart, the assignment rule (an equal value is written again but not announced), the
-// export sheet's initial state, and the export folder with real bookmarks: the access kept for
-// the same folder, ended for another, refused for a bookmark of another folder, and a bookmark
-// that cannot be made.
+// after a restart (the Open panel's folder and the main window's frame among them), the
+// assignment rule (an equal value is written again but not announced), the export sheet's
+// initial state, and the export folder with real bookmarks: the access kept for the same
+// folder, ended for another, refused for a bookmark of another folder, and a bookmark that
+// cannot be made.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,6 +102,8 @@ TEST_F(AppSettingsTest, AFreshStartProposesTheDefaults)
     EXPECT_EQ(settings->exportLastCounterWidth(), 4);
     EXPECT_FALSE(settings->exportLastFormat());
     EXPECT_FALSE(settings->exportLastDestination());
+    EXPECT_FALSE(settings->openPanelLastFolder());
+    EXPECT_FALSE(settings->mainWindowFrame());
     EXPECT_FALSE(settings->writableExportDestination());
     EXPECT_FALSE(settings->exportDestinationBookmarkFailed());
     EXPECT_EQ(settings->exportSheetInitialState(), (ExportSheetInitialState{
@@ -213,9 +216,35 @@ TEST_F(AppSettingsTest, StoredValuesReadAfterARestartAsTheirKindAndRangeAllow)
              EXPECT_EQ(s.exportLastDestination(), fs::path("/photos/exports"));
              EXPECT_FALSE(s.writableExportDestination());
          }},
+        {"the Open panel's folder", {{"openPanelLastFolderPath", std::string("/photos/scans")}},
+         [](const AppSettings& s) { EXPECT_EQ(s.openPanelLastFolder(), fs::path("/photos/scans")); }},
+        {"a window frame off the desktop's origin",
+         {{"mainWindowFrameX", std::int64_t{-300}},
+          {"mainWindowFrameY", std::int64_t{-20}},
+          {"mainWindowFrameWidth", std::int64_t{1200}},
+          {"mainWindowFrameHeight", std::int64_t{800}}},
+         [](const AppSettings& s) { EXPECT_EQ(s.mainWindowFrame(), (WindowFrame{-300, -20, 1200, 800})); }},
+        {"a window frame without its height",
+         {{"mainWindowFrameX", std::int64_t{0}},
+          {"mainWindowFrameY", std::int64_t{0}},
+          {"mainWindowFrameWidth", std::int64_t{1200}}},
+         [](const AppSettings& s) { EXPECT_FALSE(s.mainWindowFrame()); }},
+        {"a window frame of no width",
+         {{"mainWindowFrameX", std::int64_t{0}},
+          {"mainWindowFrameY", std::int64_t{0}},
+          {"mainWindowFrameWidth", std::int64_t{0}},
+          {"mainWindowFrameHeight", std::int64_t{800}}},
+         [](const AppSettings& s) { EXPECT_FALSE(s.mainWindowFrame()); }},
+        {"a window frame with a part stored as text or beyond any screen",
+         {{"mainWindowFrameX", std::string("10")},
+          {"mainWindowFrameY", std::int64_t{1} << 40},
+          {"mainWindowFrameWidth", std::int64_t{1200}},
+          {"mainWindowFrameHeight", std::int64_t{800}}},
+         [](const AppSettings& s) { EXPECT_FALSE(s.mainWindowFrame()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        store->flush();  // a write the last case's settings started ends before its folder goes
         fs::remove_all(file.parent_path());
         restartWith(c.stored);
         c.check(*settings);
@@ -239,6 +268,8 @@ TEST_F(AppSettingsTest, EveryAssignedValueComesBackAfterARestart)
     settings->setExportMediumLongEdge(100);  // setters do not clamp
     settings->setExportSmallLongEdge(900);
     settings->setExportLastDestination(folder / "exports");
+    settings->setOpenPanelLastFolder(folder / "scans");
+    settings->setMainWindowFrame({40, 32, 1480, 900});
     restart();
 
     EXPECT_EQ(settings->exportRawFormat(), RawExportFormat::tiff16);
@@ -249,6 +280,9 @@ TEST_F(AppSettingsTest, EveryAssignedValueComesBackAfterARestart)
     EXPECT_EQ(settings->exportMediumLongEdge(), 100);
     EXPECT_EQ(settings->exportSmallLongEdge(), 900);
     EXPECT_EQ(settings->exportLastDestination(), folder / "exports");
+    EXPECT_EQ(settings->openPanelLastFolder(), folder / "scans");
+    EXPECT_EQ(settings->mainWindowFrame(), (WindowFrame{40, 32, 1480, 900}));
+    EXPECT_EQ(store->value("mainWindowFrameWidth"), PreferenceValue(std::int64_t{1480}));
     EXPECT_EQ(settings->exportSheetInitialState(), (ExportSheetInitialState{
                                                        .format = Format::tiff16,
                                                        .sizeChoiceRaw = "medium",
