@@ -5,6 +5,7 @@
 #include "app/help/core/HelpWindowModel.h"
 #include "app/viewkit/ContextualHelpOpening.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/WindowForward.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -35,13 +36,6 @@ void centreOnScreen(QWidget& window)
         return;
     const QRect available = screen->availableGeometry();
     window.move(available.center() - QPoint(window.width() / 2, window.height() / 2));
-}
-
-void bringForward(QWidget& window)
-{
-    window.show();
-    window.raise();
-    window.activateWindow();
 }
 
 }  // namespace
@@ -96,14 +90,14 @@ void HelpWindowController::show(const std::optional<QString>& topicId)
     if (!sharedController) {
         sharedController = new HelpWindowController(topicId);
         centreOnScreen(sharedController->window());
-        bringForward(sharedController->window());
+        bringWindowForward(sharedController->window());
         return;
     }
     if (topicId)
         sharedController->model().openTopic(*topicId);
     else
         sharedController->model().goHome();
-    bringForward(sharedController->window());
+    bringWindowForward(sharedController->window());
 }
 
 HelpWindowController* HelpWindowController::shared()

@@ -3,6 +3,7 @@
 #include "app/help/LegalTextReflow.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/WindowForward.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -209,10 +210,7 @@ void LicenseWindowController::showLegalDocument(Document document)
     } else {
         activeController->model().setDocument(document);
     }
-    QWidget& window = activeController->window();
-    window.show();
-    window.raise();
-    window.activateWindow();
+    bringWindowForward(activeController->window());
 }
 
 LicenseWindowController* LicenseWindowController::active()

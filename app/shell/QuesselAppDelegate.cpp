@@ -7,6 +7,7 @@
 #include "app/help/HelpWindowController.h"
 #include "app/help/LicenseAgreementWindow.h"
 #include "app/viewkit/ValueBoxEditEnding.h"
+#include "app/viewkit/WindowForward.h"
 #include "app/shell/OpenedFiles.h"
 #include "app/shell/OrderedShutdown.h"
 #include "app/shell/WorkspaceShutdownPort.h"
@@ -52,12 +53,8 @@ void QuesselAppDelegate::receiveOpenedURLs(const QList<QUrl>& urls)
         pendingOpenURLs_.insert(pendingOpenURLs_.end(), files.begin(), files.end());
         return;
     }
-    if (mainWindow_) {
-        if (mainWindow_->isMinimized())
-            mainWindow_->showNormal();
-        mainWindow_->raise();
-        mainWindow_->activateWindow();
-    }
+    if (mainWindow_)
+        bringWindowForward(*mainWindow_);
     handToQueue(*model, std::move(files));
 }
 

@@ -25,6 +25,7 @@
 #include "app/viewkit/LiteralTitle.h"
 #include "app/shell/LongEdgeText.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/WindowForward.h"
 #include "app/workspace/persistence/AppSettings.h"
 
 namespace quessel {
@@ -259,11 +260,7 @@ QWidget& SettingsWindowController::show(AppSettings& settings)
         layout->setSizeConstraint(QLayout::SetFixedSize);  // exactly as large as the form
         layout->addWidget(new SettingsView(settings, window));
     }
-    // A minimised window comes back as it was before (show alone leaves it minimised).
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringWindowForward(*window);
     return *window;
 }
 
