@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "StyleTextSizeKept.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/shell/FilesAndFoldersDialog.h"
 #include "app/viewkit/Palette.h"
@@ -257,13 +258,9 @@ TEST(ButtonLabels, AMnemonicMarkIsNotShown)
 // button is wide enough for its label, read without its mnemonic mark, and the padding.
 TEST_F(QtModelHostTest, TheFileDialogsTakeTheTextSizeAndTheirButtonsFitTheirLabels)
 {
-    QuesselStyle* style = QuesselStyle::ofApplication();
+    test::StyleTextSizeKept kept;
+    QuesselStyle* style = kept.style();
     ASSERT_NE(style, nullptr);
-    struct Restore {
-        QuesselStyle* style;
-        TextSizeStep step;
-        ~Restore() { style->setTextSize(step); }
-    } restore{style, style->textSize()};
     QTemporaryDir folder;
     QDir(folder.path()).mkdir("a folder with a long name for the dialog to show");
     QFile scan(folder.filePath("a scan with a rather long name, frame 12.tif"));

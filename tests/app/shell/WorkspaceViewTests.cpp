@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "ShellTestBench.h"
+#include "StyleTextSizeKept.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
@@ -122,14 +123,9 @@ TEST(WorkspaceView, ATextSizeChangeResizesFontsControlsAndColumnsWithoutReopenin
 // at the size the style held before the window gave it the setting.
 TEST(WorkspaceView, TheColumnsAreBuiltAtTheSavedTextSize)
 {
-    QuesselStyle* style = QuesselStyle::ofApplication();
-    ASSERT_NE(style, nullptr);
-    struct Restore {
-        QuesselStyle* style;
-        TextSizeStep step;
-        ~Restore() { style->setTextSize(step); }
-    } restore{style, style->textSize()};
-    style->setTextSize(TextSizeStep::small);
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    kept.style()->setTextSize(TextSizeStep::small);
     ShellTestBench bench;
     bench.settings.setTextSize(TextSizeStep::extraLarge);
 
