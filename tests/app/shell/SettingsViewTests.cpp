@@ -3,7 +3,6 @@
 // follows the text size (its chosen radios drawn in the accent colour and sized with it), and
 // "Settings…" shows one window.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "ShellTestBench.h"
 #include "app/shell/SettingsView.h"
 #include "app/viewkit/PaletteQt.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -169,14 +169,11 @@ TEST(SettingsView, TheFormFollowsTheTextSizeAtOnce)
 // How wide the accent-coloured part of `picture` is, in pixels (0 without any).
 int accentWidthOf(const QImage& picture)
 {
-    const QColor accent = toQColor(Palette::accent);
     int first = -1;
     int last = -1;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
-            const QColor seen = picture.pixelColor(x, y);
-            if (std::abs(seen.red() - accent.red()) <= 6 && std::abs(seen.green() - accent.green()) <= 6 &&
-                std::abs(seen.blue() - accent.blue()) <= 6) {
+            if (test::isNearColour(picture.pixelColor(x, y), Palette::accent, 6)) {
                 first = first < 0 ? x : std::min(first, x);
                 last = std::max(last, x);
             }

@@ -2,7 +2,6 @@
 // checked box or chosen radio is filled with the accent colour and carries a light mark, an empty
 // one has a light outline, a disabled one is dimmed, and the keyboard focus rings it.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -33,12 +33,7 @@ bool pictureHasPixel(const QImage& image, const std::function<bool(const QColor&
 // Whether a pixel of `image` is within `tolerance` of `color` in each channel.
 bool pictureHasColour(const QImage& image, SRGBColor color, int tolerance)
 {
-    const QColor wanted = toQColor(color);
-    return pictureHasPixel(image, [&](const QColor& seen) {
-        return std::abs(seen.red() - wanted.red()) <= tolerance &&
-               std::abs(seen.green() - wanted.green()) <= tolerance &&
-               std::abs(seen.blue() - wanted.blue()) <= tolerance;
-    });
+    return pictureHasPixel(image, [&](const QColor& seen) { return test::isNearColour(seen, color, tolerance); });
 }
 
 // Whether some pixel has the accent's blue cast (however dimmed), which no grey has.
