@@ -11,6 +11,7 @@
 #include "Brisane/platform/NumberFormat.h"
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/RotationCursor.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/DisplayGeometry.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -180,8 +181,7 @@ void CropOverlay::paintEvent(QPaintEvent*)
 // White digits of even width on a dark capsule, centred on the frame.
 void CropOverlay::paintReadout(QPainter& painter, const QString& text, const brisane::Rect& frame)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(10 * textScale());
+    QFont font = fontOfLogicalSize(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10 * textScale(), this);
     font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);

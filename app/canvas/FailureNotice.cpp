@@ -7,14 +7,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
 
 void paintFailureNotice(QPainter& painter, QSize area, const QString& message, double textScale)
 {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(10 * textScale);
+    const QFont font = fontOfLogicalSize(QGuiApplication::font(), 10 * textScale, painter.device());
     const QFontMetricsF metrics(font);
     const double sideMargin = 24 + 38 * textScale;
     const double textWidth = std::max(area.width() - 2 * sideMargin - 16, 1.0);

@@ -10,6 +10,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/FilmBaseDragGeometry.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -108,8 +109,7 @@ void FilmBaseLayer::paintSampleBox(QPainter& painter, const QRectF& box)
 {
     strokeDashedBox(painter, box, toQColor(Palette::positiveDeep), 6, 4);
     const QString caption = QStringLiteral("Film base");
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(10 * textScale());
+    QFont font = fontOfLogicalSize(QGuiApplication::font(), 10 * textScale(), this);
     font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const QSizeF label(metrics.horizontalAdvance(caption) + 10, metrics.height() + 4);

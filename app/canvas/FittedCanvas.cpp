@@ -19,6 +19,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasGeometry.h"
 #include "app/canvas/FailureNotice.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -117,8 +118,7 @@ void FittedCanvas::setTextScale(double scale)
 
 QFont FittedCanvas::systemFont(double points, bool semibold) const
 {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(points);
+    QFont font = fontOfLogicalSize(QGuiApplication::font(), points, this);
     if (semibold)
         font.setWeight(QFont::DemiBold);
     return font;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
@@ -29,10 +30,9 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-QFont sized(const QFont& base, double points, QFont::Weight weight)
+QFont sized(const QFont& base, double points, QFont::Weight weight, const QWidget* widget)
 {
-    QFont font = base;
-    font.setPointSizeF(points);
+    QFont font = fontOfLogicalSize(base, points, widget);
     font.setWeight(weight);
     return font;
 }
@@ -85,8 +85,8 @@ CombineMenuButton::CombineMenuButton(double textScale, std::function<void(QMenu&
 double CombineMenuButton::lineWidth(double scale) const
 {
     const double s = textScale_ * scale;
-    return QFontMetricsF(sized(font(), titlePoints * s, QFont::Medium)).horizontalAdvance(qText(combineMenuTitle))
-        + QFontMetricsF(sized(font(), modesPoints * s, QFont::Normal)).horizontalAdvance(qText(combineMenuModes));
+    return QFontMetricsF(sized(font(), titlePoints * s, QFont::Medium, this)).horizontalAdvance(qText(combineMenuTitle))
+        + QFontMetricsF(sized(font(), modesPoints * s, QFont::Normal, this)).horizontalAdvance(qText(combineMenuModes));
 }
 
 double CombineMenuButton::lineRoom() const
@@ -103,7 +103,7 @@ QSize CombineMenuButton::sizeHint() const
 {
     const double s = textScale_;
     const double height =
-        std::max(28 * s, QFontMetricsF(sized(font(), titlePoints * s, QFont::Medium)).height() + 2 * insetY * s);
+        std::max(28 * s, QFontMetricsF(sized(font(), titlePoints * s, QFont::Medium, this)).height() + 2 * insetY * s);
     return {int(std::ceil(2 * insetX * s + (symbolPoints + gap) * s + lineWidth(1))), int(std::lround(height))};
 }
 
@@ -129,8 +129,8 @@ void CombineMenuButton::paintEvent(QPaintEvent*)
     x += symbol + gap * s;
 
     const ShrunkLabel fit = lineFit();
-    const QFont titleFont = sized(font(), titlePoints * s * fit.scale, QFont::Medium);
-    const QFont modesFont = sized(font(), modesPoints * s * fit.scale, QFont::Normal);
+    const QFont titleFont = sized(font(), titlePoints * s * fit.scale, QFont::Medium, this);
+    const QFont modesFont = sized(font(), modesPoints * s * fit.scale, QFont::Normal, this);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF modesMetrics(modesFont);
     const double baseline = height() / 2.0 + (titleMetrics.ascent() - titleMetrics.descent()) / 2;

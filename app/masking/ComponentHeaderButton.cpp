@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include "app/viewkit/ButtonLooks.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
@@ -19,10 +20,9 @@ constexpr double fontPoints = 10;
 constexpr double spacing = 6;
 constexpr double minimumTitleScale = 0.8;
 
-QFont titleFont(const QFont& base, double points)
+QFont titleFont(const QFont& base, double points, const QWidget* widget)
 {
-    QFont font = base;
-    font.setPointSizeF(points);
+    QFont font = fontOfLogicalSize(base, points, widget);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -67,7 +67,7 @@ bool ComponentHeaderButton::isEmphasized() const
 
 double ComponentHeaderButton::titleWidth(double scale) const
 {
-    const QFontMetricsF metrics(titleFont(font(), fontPoints * textScale_ * scale));
+    const QFontMetricsF metrics(titleFont(font(), fontPoints * textScale_ * scale, this));
     QString line = QString::fromStdString(title_.kindName);
     if (title_.modeWord)
         line += qText(headerModeSeparator) + QString::fromStdString(*title_.modeWord);
@@ -90,7 +90,7 @@ ShrunkLabel ComponentHeaderButton::titleFit() const
 QSize ComponentHeaderButton::sizeHint() const
 {
     const double padding = 8 * textScale_;
-    const double height = std::max(28 * textScale_, QFontMetricsF(titleFont(font(), fontPoints * textScale_)).height()
+    const double height = std::max(28 * textScale_, QFontMetricsF(titleFont(font(), fontPoints * textScale_, this)).height()
                                                         + 2 * 6 * textScale_);
     return {int(std::ceil(2 * padding + fontPoints * textScale_ + spacing + titleWidth(1))), int(std::lround(height))};
 }
@@ -132,7 +132,7 @@ void ComponentHeaderButton::paintEvent(QPaintEvent*)
 
     // The title and the mode word, shrunk to fit, then cut short.
     const ShrunkLabel fit = titleFit();
-    const QFont font = titleFont(this->font(), fontPoints * textScale_ * fit.scale);
+    const QFont font = titleFont(this->font(), fontPoints * textScale_ * fit.scale, this);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     const ComponentTitleColours colours = componentTitleColours(emphasized);

@@ -2,17 +2,17 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
+#include <QPaintDevice>
 
 namespace quessel {
 
 namespace {
 
-double logicalDotsPerInch(const QWidget* widget)
+double logicalDotsPerInch(const QPaintDevice* device)
 {
     double dotsPerInch = 96;
-    if (widget)
-        dotsPerInch = widget->logicalDpiY();
+    if (device)
+        dotsPerInch = device->logicalDpiY();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         dotsPerInch = screen->logicalDotsPerInchY();
     return dotsPerInch > 0 ? dotsPerInch : 96;
@@ -20,17 +20,17 @@ double logicalDotsPerInch(const QWidget* widget)
 
 }  // namespace
 
-QFont fontOfLogicalSize(QFont base, double pixels, const QWidget* widget)
+QFont fontOfLogicalSize(QFont base, double pixels, const QPaintDevice* device)
 {
-    base.setPointSizeF(pixels * 72 / logicalDotsPerInch(widget));
+    base.setPointSizeF(pixels * 72 / logicalDotsPerInch(device));
     return base;
 }
 
-double logicalSizeOfFont(const QFont& font, const QWidget* widget)
+double logicalSizeOfFont(const QFont& font, const QPaintDevice* device)
 {
     if (font.pixelSize() > 0)
         return font.pixelSize();
-    return font.pointSizeF() * logicalDotsPerInch(widget) / 72;
+    return font.pointSizeF() * logicalDotsPerInch(device) / 72;
 }
 
 }  // namespace quessel

@@ -7,8 +7,6 @@
 // bracket, the "Combine…" face shrinking before it is cut short. A picture of a layer of three
 // components with one open is saved as screenshots/mask-component-list.png.
 
-#include <limits>
-
 #include <QApplication>
 #include <QCursor>
 #include <QCheckBox>
@@ -16,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
-#include <QPaintEngine>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +37,7 @@
 #include "app/workspace/persistence/PersistedPersonLabel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "shell/TextRecordingSurface.h"
 
 namespace quessel {
 namespace {
@@ -215,67 +213,8 @@ TEST_F(ComponentListTest, HeadersBrightenUnderThePointerAndNarrowLinesShrinkThen
     EXPECT_EQ(header.titleFit().scale, 0.8);
 }
 
-// The texts a widget paints, each with its font and where it starts.
-struct DrawnText {
-    QString text;
-    QFont font;
-    QPointF at;
-};
-
-class TextRecordingEngine : public QPaintEngine {
-public:
-    TextRecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF& at, const QTextItem& item) override { texts.push_back({item.text(), item.font(), at}); }
-    Type type() const override { return QPaintEngine::User; }
-
-    std::vector<DrawnText> texts;
-};
-
-// A surface of the widget's size and resolution that keeps only the texts painted on it.
-class TextRecordingSurface : public QPaintDevice {
-public:
-    explicit TextRecordingSurface(const QWidget& widget)
-        : size_(widget.size())
-        , dpi_(widget.logicalDpiX())
-    {
-    }
-    QPaintEngine* paintEngine() const override { return &engine_; }
-    const std::vector<DrawnText>& texts() const { return engine_.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmWidthMM: return size_.width() * 254 / (10 * dpi_);
-        case PdmHeightMM: return size_.height() * 254 / (10 * dpi_);
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return dpi_;
-        case PdmNumColors: return std::numeric_limits<int>::max();
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    QSize size_;
-    int dpi_;
-    mutable TextRecordingEngine engine_;
-};
+using test::DrawnText;
+using test::TextRecordingSurface;
 
 TEST(CombineMenuFace, AtTheLargestTextTheWholeLineShrinksToThreeQuartersBeforeItIsCutShort)
 {
@@ -294,7 +233,7 @@ TEST(CombineMenuFace, AtTheLargestTextTheWholeLineShrinksToThreeQuartersBeforeIt
         QString line;
         for (const DrawnText& drawn : texts)
             line += drawn.text;
-        const double scale = texts.front().font.pointSizeF() / (13 * s);
+        const double scale = surface.pixelSizeOf(texts.front().font) / (13 * s);
         if (width == combine.sizeHint().width()) {
             EXPECT_DOUBLE_EQ(scale, 1) << "full size where it fits";
         }
