@@ -13,6 +13,7 @@
 #include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/InspectorContentWidth.h"
 #include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ElidedLabel.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ColorSection.h"
 #include "app/inspector/ColorSectionControls.h"
@@ -100,19 +101,35 @@ void paint(QWidget& widget, SRGBColor background)
     widget.setPalette(colours);
 }
 
-QLabel* textLabel(const QString& text, double points, SRGBColor colour, bool semibold = false)
+QLabel* textLabel(const QString& text, double points, SRGBColor colour)
 {
     auto* label = new QLabel(text);
-    setInspectorFont(*label, points, semibold);
-    if (semibold) {
-        QFont font = label->font();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-        label->setFont(font);
-    }
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, toQColor(colour));
-    label->setPalette(colours);
+    setInspectorFont(*label, points);
+    setTextColour(*label, colour);
     return label;
+}
+
+// A header's title: one line, cut short with an ellipsis when the row leaves it too little room.
+ElidedLabel* headerTitle(const QString& text)
+{
+    auto* title = new ElidedLabel(text, Qt::ElideRight);
+    setTextColour(*title, Palette::textSecondary);
+    return title;
+}
+
+// The title's type at the present text size: 10·s, semibold, spaced 0.8 apart.
+void sizeHeaderTitle(QLabel& title)
+{
+    setInspectorFont(title, 10, true);
+    QFont font = title.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    title.setFont(font);
+}
+
+void sizeHeaderRow(QHBoxLayout& row)
+{
+    row.setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
+    row.setSpacing(scaled(10));
 }
 
 QWidget* divider()
@@ -153,10 +170,11 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, Maski
     });
     connect(&model_->notifier(), &WorkspaceModelNotifier::propertyChanged, this, &InspectorView::modelPropertyChanged);
     // The sections are sized by the text size when they are made: a new size makes them anew,
-    // once the main window has given the style the new size.
+    // and sizes the headers again, once the main window has given the style the new size.
     connect(
         &settings_, &AppSettings::textSizeChanged, this,
         [this] {
+            sizeHeaders();
             buildScrollArea();
             refresh();
         },
@@ -176,17 +194,15 @@ void InspectorView::buildHeaders(QVBoxLayout& layout)
     masking->setSpacing(0);
     auto* maskingBand = new QWidget;
     paint(*maskingBand, Palette::raisedBackground);
-    auto* maskingRow = new QHBoxLayout(maskingBand);
-    maskingRow->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
-    maskingRow->setSpacing(scaled(10));
-    maskingRow->addWidget(textLabel("MASKING WORKSPACE", 10, Palette::textSecondary, true));
-    maskingRow->addStretch(1);
-    maskingRow->addWidget(new ContextualHelpButton("subject-mask-controls", "Help with mask controls"));
+    maskingRow_ = new QHBoxLayout(maskingBand);
+    maskingTitle_ = headerTitle("MASKING WORKSPACE");
+    maskingRow_->addWidget(maskingTitle_, 1);
+    maskingRow_->addWidget(new ContextualHelpButton("subject-mask-controls", "Help with mask controls"));
     auto* done = new QPushButton("Done");
     done->setToolTip("Finish masking and return to the main image adjustments");
     done->setAccessibleDescription("Closes the complete masking workflow in one action");
     connect(done, &QPushButton::clicked, this, [this] { model_->exitMaskTool(); });
-    maskingRow->addWidget(done);
+    maskingRow_->addWidget(done);
     masking->addWidget(maskingBand);
     masking->addWidget(divider());
     layout.addWidget(maskingHeader_);
@@ -202,21 +218,18 @@ void InspectorView::buildHeaders(QVBoxLayout& layout)
     auto* bannerColumn = new QVBoxLayout(bannerBand);
     bannerColumn->setContentsMargins(0, 0, 0, 0);
     bannerColumn->setSpacing(0);
-    auto* bannerRow = new QHBoxLayout;
-    bannerRow->setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
-    bannerRow->setSpacing(scaled(10));
-    bannerRow->addWidget(textLabel("APPLYING FILM BASE", 10, Palette::textSecondary, true));
-    bannerRow->addStretch(1);
+    bannerRow_ = new QHBoxLayout;
+    bannerTitle_ = headerTitle("APPLYING FILM BASE");
+    bannerRow_->addWidget(bannerTitle_, 1);
     stopApplying_ = new QPushButton("Stop Applying");
     stopApplying_->setToolTip("Stops the batch after the frame in progress. Frames already applied keep the base; the "
                               "summary says how far it got.");
     stopApplying_->setAccessibleDescription("Stops the film-base batch after the frame in progress");
     connect(stopApplying_, &QPushButton::clicked, this, [this] { model_->cancelFilmBaseApply(); });
-    bannerRow->addWidget(stopApplying_);
-    bannerColumn->addLayout(bannerRow);
+    bannerRow_->addWidget(stopApplying_);
+    bannerColumn->addLayout(bannerRow_);
     bannerWaitingLine_ = textLabel(awaitingFilmBaseText, 10, Palette::textSecondary);
     bannerWaitingLine_->setWordWrap(true);
-    bannerWaitingLine_->setContentsMargins(scaled(12), 0, scaled(12), scaled(8));
     // Kept in its place when it does not apply, so the banner keeps its height.
     QSizePolicy keepsPlace = bannerWaitingLine_->sizePolicy();
     keepsPlace.setRetainSizeWhenHidden(true);
@@ -225,6 +238,18 @@ void InspectorView::buildHeaders(QVBoxLayout& layout)
     banner->addWidget(bannerBand);
     banner->addWidget(divider());
     layout.addWidget(filmBaseBanner_);
+    sizeHeaders();
+}
+
+// The headers stay while the text size changes: their type and insets follow it in place.
+void InspectorView::sizeHeaders()
+{
+    for (QLabel* title : {maskingTitle_, bannerTitle_})
+        sizeHeaderTitle(*title);
+    for (QHBoxLayout* row : {maskingRow_, bannerRow_})
+        sizeHeaderRow(*row);
+    setInspectorFont(*bannerWaitingLine_, 10);
+    bannerWaitingLine_->setContentsMargins(scaled(12), 0, scaled(12), scaled(8));
 }
 
 void InspectorView::buildScrollArea()

@@ -10,6 +10,7 @@
 
 #include "app/inspector/MaskingPanelMaker.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -74,6 +75,7 @@ public:
     InspectorContext& context() const { return *context_; }
     const RecipeBinding& recipeBinding() const { return *recipe_; }
     QWidget& maskingHeader() const { return *maskingHeader_; }
+    QLabel& maskingTitle() const { return *maskingTitle_; }
     QWidget& filmBaseBanner() const { return *filmBaseBanner_; }
     QLabel& bannerWaitingLine() const { return *bannerWaitingLine_; }
     QPushButton& stopApplyingButton() const { return *stopApplying_; }
@@ -123,6 +125,7 @@ protected:
 
 private:
     void buildHeaders(QVBoxLayout& layout);
+    void sizeHeaders();
     void buildScrollArea();
     void buildSections();
     void refreshSections(bool awaits);
@@ -142,7 +145,11 @@ private:
     std::unique_ptr<RecipeBinding> recipe_;
     QVBoxLayout* layout_;
     QWidget* maskingHeader_;
+    QHBoxLayout* maskingRow_;
+    QLabel* maskingTitle_;
     QWidget* filmBaseBanner_;
+    QHBoxLayout* bannerRow_;
+    QLabel* bannerTitle_;
     QLabel* bannerWaitingLine_;
     QPushButton* stopApplying_;
     QShortcut* maskingEscape_ = nullptr;

@@ -1,12 +1,13 @@
-#include "app/queue/MiddleElidedLabel.h"
+#include "app/viewkit/ElidedLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 
 namespace quessel {
 
-MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent)
+ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent)
+    , mode_(mode)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -14,33 +15,33 @@ MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent)
     setFullText(std::move(text));
 }
 
-void MiddleElidedLabel::setFullText(QString text)
+void ElidedLabel::setFullText(QString text)
 {
     fullText_ = std::move(text);
     elide();
 }
 
-QSize MiddleElidedLabel::minimumSizeHint() const
+QSize ElidedLabel::minimumSizeHint() const
 {
     return {0, QLabel::minimumSizeHint().height()};
 }
 
-void MiddleElidedLabel::resizeEvent(QResizeEvent* event)
+void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     elide();
 }
 
-void MiddleElidedLabel::changeEvent(QEvent* event)
+void ElidedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         elide();
 }
 
-void MiddleElidedLabel::elide()
+void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideMiddle, std::max(0, contentsRect().width()));
+    const QString shown = fontMetrics().elidedText(fullText_, mode_, std::max(0, contentsRect().width()));
     if (text() != shown)
         setText(width() > 0 ? shown : fullText_);
 }

@@ -20,11 +20,13 @@
 
 #include "ShellTestBench.h"
 #include "StyleTextSizeKept.h"
+#include "app/inspector/InspectorView.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/QueueValueTypes.h"
+#include "app/workspace/WorkspaceModel.h"
 #include "support/QtEvents.h"
 #include "tests/support/TestPaths.h"
 
@@ -138,6 +140,44 @@ TEST(WorkspaceView, TheColumnsAreBuiltAtTheSavedTextSize)
               QFontMetrics(histogramMode->font()).horizontalAdvance(histogramMode->text()) +
                   2 * controlMetrics(TextSizeStep::extraLarge).actionSidePadding)
         << "wide enough for its label and the extra-large padding";
+}
+
+// The masking header's title follows a text-size change at once, both ways, while the masking
+// workspace is open; where the column is too narrow for it, it ends in an ellipsis instead of
+// being clipped through a letter.
+TEST(WorkspaceView, TheMaskingHeaderFollowsTheTextSizeAndIsCutShortRatherThanClipped)
+{
+    test::StyleTextSizeKept kept;
+    ShellTestBench bench;
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    WorkspaceView view(bench.model(), bench.settings);
+    view.resize(1500, 900);
+    view.show();
+    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+    bench.model().selectFrames({frame});
+    bench.model().setActiveTool(WorkspaceModel::Tool::mask);
+    const QString whole = QStringLiteral("MASKING WORKSPACE");
+
+    bool shownWhole = false;
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium, TextSizeStep::small,
+                                    TextSizeStep::large, TextSizeStep::extraLarge, TextSizeStep::medium}) {
+        SCOPED_TRACE(std::string(toString(step)));
+        bench.settings.setTextSize(step);
+        QApplication::processEvents();  // the inspector follows once the window has sized the style
+        QApplication::processEvents();
+        const QLabel& title = view.inspectorColumn().inspector().maskingTitle();
+        ASSERT_TRUE(title.isVisible());
+        EXPECT_NEAR(pixelSizeOf(title), 10 * textSizeScale(step), 0.01);
+        const QString shown = title.text();
+        if (shown == whole) {
+            shownWhole = true;
+        } else {
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+        EXPECT_LE(title.fontMetrics().horizontalAdvance(shown), title.contentsRect().width()) << "never clipped";
+    }
+    EXPECT_TRUE(shownWhole) << "whole where the column leaves it room";
 }
 
 TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus)

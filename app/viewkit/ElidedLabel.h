@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace quessel {
+
+// One line of plain text, shown verbatim and cut with an ellipsis where `mode` says when it does
+// not fit; it never asks for more width than it is given, so a narrow column cuts it short
+// instead of clipping it through a letter. fullText() keeps the whole of it.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(QString text = {}, Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
+
+    void setFullText(QString text);
+    const QString& fullText() const { return fullText_; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+
+    QString fullText_;
+    Qt::TextElideMode mode_;
+};
+
+}  // namespace quessel
