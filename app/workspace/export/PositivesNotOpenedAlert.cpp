@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <string>
-#include <utility>
 
 namespace quessel {
 
@@ -10,7 +9,6 @@ namespace {
 
 // The most files named one by one; the others are counted.
 constexpr std::size_t namedFiles = 3;
-constexpr std::size_t showInFileManagerButton = 1;
 
 std::string quoted(const std::filesystem::path& path)
 {
@@ -46,18 +44,14 @@ ModelHost::Alert positivesNotOpenedAlert(const std::vector<std::filesystem::path
     alert.message = one ? "The positive could not be opened" : "The positives could not be opened";
     alert.informativeText = "Quessel wrote " + namesOf(files) + " in " + quoted(files.front().parent_path())
                             + ", but " + why + ".";
-    alert.buttons = {{"OK", "Close this message and keep working"},
-                     {"Show in File Manager", std::string("Show the written ") + (one ? "positive" : "positives")
-                                                  + " in File Manager"}};
+    alert.buttons = {{"OK", "Close this message and keep working"}};
     return alert;
 }
 
 Task<void> tellPositivesNotOpened(std::shared_ptr<ModelHost> host, std::vector<std::filesystem::path> files,
                                   bool applicationChosen)
 {
-    Answer<std::size_t> chosen = host->runAlert(positivesNotOpenedAlert(files, applicationChosen));
-    if (co_await chosen == showInFileManagerButton)
-        host->revealInFileManager(std::move(files));
+    (void)co_await host->runAlert(positivesNotOpenedAlert(files, applicationChosen));
 }
 
 }  // namespace quessel

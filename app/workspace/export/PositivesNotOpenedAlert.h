@@ -11,11 +11,10 @@ namespace quessel {
 
 // The alert of written positives that no application took: it names the files and the folder
 // they were written in, why they stay unopened (no application opens them, or the chosen one
-// could not be started), and offers to show them in the file manager. The files share one
-// folder, the run's; there is at least one.
+// could not be started). The files share one folder, the run's; there is at least one.
 ModelHost::Alert positivesNotOpenedAlert(const std::vector<std::filesystem::path>& files, bool applicationChosen);
 
-// Shows that alert; "Show in File Manager" shows the files. Main thread.
+// Shows that alert until it is closed. Main thread.
 Task<void> tellPositivesNotOpened(std::shared_ptr<ModelHost> host, std::vector<std::filesystem::path> files,
                                   bool applicationChosen);
 

@@ -210,7 +210,7 @@ TEST_F(ExportRunsTest, OpenPositivesWritesMastersAndHandsThemOverTogetherOrOneBy
 }
 
 // A master no application took was still written: the alert names it and its folder, once the
-// run is over (it does not hold the export going); Show in File Manager shows those files.
+// run is over (it does not hold the export going).
 TEST_F(ExportRunsTest, OpenPositivesNamesTheWrittenMastersNoApplicationTookAndWhereTheyAre)
 {
     const std::string folder = "\u201c" + out.path().string() + "\u201d";
@@ -220,30 +220,26 @@ TEST_F(ExportRunsTest, OpenPositivesNamesTheWrittenMastersNoApplicationTookAndWh
         std::vector<fs::path> unopenable;
         std::optional<std::string> message;  // none: no alert
         std::string detail;
-        std::vector<fs::path> shown;
     };
     const Case cases[] = {
-        {"every master opens", std::nullopt, {}, std::nullopt, "", {}},
+        {"every master opens", std::nullopt, {}, std::nullopt, ""},
         {"one master has no application",
          std::nullopt,
          {out / "b.tif"},
          "The positive could not be opened",
-         "Quessel wrote \u201cb.tif\u201d in " + folder + ", but no application on this computer could open it.",
-         {out / "b.tif"}},
+         "Quessel wrote \u201cb.tif\u201d in " + folder + ", but no application on this computer could open it."},
         {"no master has one",
          std::nullopt,
          {out / "a.tif", out / "b.tif", out / "c.tif"},
          "The positives could not be opened",
          "Quessel wrote \u201ca.tif\u201d, \u201cb.tif\u201d and \u201cc.tif\u201d in " + folder
-             + ", but no application on this computer could open them.",
-         {out / "a.tif", out / "b.tif", out / "c.tif"}},
+             + ", but no application on this computer could open them."},
         {"the chosen application cannot start",
          fs::path("/usr/share/applications/gimp.desktop"),
          {out / "a.tif"},
          "The positives could not be opened",
          "Quessel wrote \u201ca.tif\u201d, \u201cb.tif\u201d and \u201cc.tif\u201d in " + folder
-             + ", but the chosen application could not be started.",
-         {out / "a.tif", out / "b.tif", out / "c.tif"}},
+             + ", but the chosen application could not be started."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,12 +263,8 @@ TEST_F(ExportRunsTest, OpenPositivesNamesTheWrittenMastersNoApplicationTookAndWh
         ASSERT_EQ(b.host->alerts.size(), 1u);
         EXPECT_EQ(b.host->alerts[0].message, *c.message);
         EXPECT_EQ(b.host->alerts[0].informativeText, c.detail);
-        ASSERT_EQ(b.host->alerts[0].buttons.size(), 2u);
-        EXPECT_EQ(b.host->alerts[0].buttons[1].title, "Show in File Manager");
         EXPECT_FALSE(b.model().isExportInProgress()) << "the alert waits on its own";
-        ASSERT_TRUE(b.host->answerAlert(1));
-        b.scheduler.runUntilIdle();
-        EXPECT_EQ(b.host->revealed, std::vector<std::vector<fs::path>>{c.shown});
+        ASSERT_TRUE(b.host->answerAlert(0));
     }
 }
 
