@@ -13,7 +13,9 @@
 #include <QDBusPendingReply>
 #include <QDialogButtonBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLayout>
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -166,6 +169,23 @@ void openFolders(const std::vector<std::filesystem::path>& files)
     }
 }
 
+// Hands the file to the desktop's launcher, when an application on the computer opens files of
+// its kind. The launcher (xdg-open) is started detached and tells nothing of what it found, so
+// the desktop's records are read first: the applications the Open With menus list.
+bool openWithDefaultApplication(const std::filesystem::path& file)
+{
+    const QString path = qtPath(file);
+    if (applicationsToOpen(QFileInfo(path).suffix()).empty()) {
+        hostLog()->info("No application opens {}", file.string());
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        hostLog()->info("{} could not be handed to the desktop's launcher", file.string());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Answer<std::size_t> QtModelHost::runAlert(Alert alert)
@@ -259,6 +279,8 @@ Answer<std::optional<std::filesystem::path>> QtModelHost::runSavePanel(SavePanel
     useProgramTextSize(*dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's question would name the file alone; the model asks one naming its sidecar too.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setWindowTitle(panel.message.empty() ? QStringLiteral("Save") : QString::fromStdString(panel.message));
     if (!panel.prompt.empty())
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
@@ -343,7 +365,7 @@ bool QtModelHost::openFiles(std::vector<std::filesystem::path> files, std::optio
     }
     bool allOpened = true;
     for (const std::filesystem::path& file : files)
-        allOpened = QDesktopServices::openUrl(QUrl::fromLocalFile(qtPath(file))) && allOpened;
+        allOpened = openWithDefaultApplication(file) && allOpened;
     return allOpened;
 }
 
@@ -360,6 +382,14 @@ void QtModelHost::setSettings(AppSettings* settings)
 std::optional<std::filesystem::path> QtModelHost::exportLastDestination() const
 {
     return settings_ ? settings_->exportLastDestination() : std::nullopt;
+}
+
+std::optional<std::filesystem::path> QtModelHost::defaultExportFolder() const
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pathOf(pictures);
+    return pathOf(QDir::homePath());
 }
 
 void QtModelHost::setExportLastDestination(std::filesystem::path folder)

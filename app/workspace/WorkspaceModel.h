@@ -1300,13 +1300,15 @@ public:
 
     // --- Entry points (export/ExportEntryPoints.cpp). Each refuses silently under its guards;
     //     the panels come from the host and are awaited, then the guards are checked again. ---
-    // The folder panel ("Export Here"), opened in the last export folder; none when cancelled.
+    // The folder panel ("Export Here"), opened in the last export folder while it exists, else
+    // in the host's default one; none when cancelled.
     Task<std::optional<std::filesystem::path>> chooseExportFolder();
     // Exports the queued frames among `frames` (caller's order, each once) into `folder` under
     // the template; remembers the folder and starts the batch run. Returns at once.
     void startBatchExport(const FrameIDList& frames, const CustomExportOptions& options,
                           const ExportNamingTemplate& naming, const std::filesystem::path& folder);
-    // Asks for a file in the save panel and exports the frame to it.
+    // Asks for a file in the save panel, opened where the folder panel opens with a free name
+    // proposed, and exports the frame to it once the user agreed to what it replaces.
     Task<void> exportActiveFrameWithSavePanel(brisane::Uuid frame, CustomExportOptions options);
     // Counts the run and starts the single-frame run for the file chosen in the save panel.
     void beginSingleFrameExport(const brisane::NegativeConversionJob& frame, const ChosenExportDestination& destination,
@@ -1319,7 +1321,8 @@ public:
     Task<void> runSingleFrameExport(brisane::NegativeConversionJob frame, ChosenExportDestination destination,
                                     CustomExportOptions options);
     // Writes full-size 16-bit TIFF masters of the queued frames among `frames` (in that order)
-    // and hands them to `application` (a desktop entry) together, or each to its default one.
+    // and hands them to `application` (a desktop entry) together, or each to its default one;
+    // the masters no application took are named, with their folder, in an alert.
     Task<void> exportAndOpenPositives(FrameIDList frames, std::filesystem::path folder,
                                       std::optional<std::filesystem::path> application);
 

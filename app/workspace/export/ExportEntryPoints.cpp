@@ -2,7 +2,8 @@
 // save-panel export of one frame. They only check that an export may start, settle the frames,
 // the destination and the run's fixed values, count the run and start it; every refusal is
 // silent. Panels are the host's, awaited without a nested event loop: once one closes, the
-// guards are checked again and the frame is found again, so two exports never overlap.
+// guards are checked again and the frame is found again, so two exports never overlap. Before
+// the save panel's file, or the sidecar beside it, is replaced, the user is asked once.
 
 #include <system_error>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/export/ExportFileWrite.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
+#include "app/workspace/export/ExportReplaceQuestion.h"
 #include "app/workspace/ports/ModelHost.h"
 
 namespace quessel {
@@ -42,6 +44,17 @@ ChosenExportDestination chosenDestination(const std::filesystem::path& url)
     return {url, existed, existed ? brisane::AtomicExportFileWriter::existingFileIdentity(url) : std::nullopt};
 }
 
+// Where the export panels open: the folder exported to last while it is still a folder, else
+// the host's default one, so that the panel's own memory never decides.
+std::optional<std::filesystem::path> exportPanelFolder(const ModelHost& host)
+{
+    std::error_code error;
+    std::optional<std::filesystem::path> last = host.exportLastDestination();
+    if (last && std::filesystem::is_directory(*last, error))
+        return last;
+    return host.defaultExportFolder();
+}
+
 }  // namespace
 
 Task<std::optional<std::filesystem::path>> WorkspaceModel::chooseExportFolder()
@@ -54,7 +67,7 @@ Task<std::optional<std::filesystem::path>> WorkspaceModel::chooseExportFolder()
     panel.canChooseDirectories = true;
     panel.allowsMultipleSelection = false;
     panel.canCreateDirectories = true;
-    panel.directory = host.exportLastDestination();
+    panel.directory = exportPanelFolder(host);
     const std::vector<std::filesystem::path> chosen = co_await host.runOpenPanel(std::move(panel));
     if (chosen.empty())
         co_return std::nullopt;
@@ -98,9 +111,10 @@ Task<void> WorkspaceModel::exportActiveFrameWithSavePanel(brisane::Uuid frame, C
     ModelHost::SavePanel panel;
     panel.message = "Choose a name and location for the exported positive";
     panel.prompt = "Export";
-    panel.directory = host.exportLastDestination();
+    panel.directory = exportPanelFolder(host);
     // The proposal is free in the folder the panel opens in, as a batch's name is: neither the
-    // file nor its sidecar replaces another export's. A name the user types is taken as typed.
+    // file nor its sidecar replaces another export's. A name the user types is taken as typed,
+    // once the user agreed to what it replaces.
     panel.suggestedName = positiveFileName(decodeURL, fileExtension(options.format));
     if (panel.directory) {
         const std::filesystem::path free = co_await availableExportDestination(*panel.directory, panel.suggestedName);
@@ -112,9 +126,17 @@ Task<void> WorkspaceModel::exportActiveFrameWithSavePanel(brisane::Uuid frame, C
     if (!url)
         co_return;
     const ChosenExportDestination destination = chosenDestination(*url);
+    // The panel does not ask itself: one question names both the file and the sidecar (perhaps
+    // another export's) that the export would write over, as they stood when the panel closed.
+    const std::vector<std::filesystem::path> replaced = filesAnExportReplaces(*url);
+    if (!replaced.empty()) {
+        Answer<std::size_t> answer = host.runAlert(exportReplaceQuestion(*url, replaced));
+        if (co_await answer != exportReplaceButton)
+            co_return;
+    }
 
-    // Other work ran while the panel was open: an export may have started, a quit begun, the
-    // frame left the queue.
+    // Other work ran while the panel or the question was open: an export may have started, a
+    // quit begun, the frame left the queue.
     if (state_->deferredTerminationRequested || isExportInProgress())
         co_return;
     queued = job(frame);

@@ -1,7 +1,8 @@
 // Export runs: the batch, the single file chosen in the save panel, and the full-size masters
 // opened in another application. A run exports its frames one after another from the copies it
 // was given, never stops for a frame's failure, reports the failures once at its end, and
-// lowers the operation count exactly once however it ends.
+// lowers the operation count exactly once however it ends. Masters that no application could
+// open are named in an alert with their folder.
 
 #include <algorithm>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "app/workspace/export/ExportFrameRequest.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
 #include "app/workspace/export/ExportQueues.h"
+#include "app/workspace/export/PositivesNotOpenedAlert.h"
 #include "app/workspace/export/SingleFileName.h"
 #include "app/workspace/ports/ModelHost.h"
 
@@ -137,14 +139,20 @@ Task<void> WorkspaceModel::exportAndOpenPositives(FrameIDList frames, std::files
         setExportErrorMessage(joinedLines(failures));
     if (written.empty())
         co_return;
-    // Files that cannot be handed over are passed by without a word.
+    // A positive that no application took was still written: the user is told where, in an
+    // alert of its own that does not keep the run going.
     ModelHost& host = *environment_->host;
+    std::vector<std::filesystem::path> notOpened;
     if (application) {
-        (void)host.openFiles(std::move(written), application);
+        if (!host.openFiles(written, application))
+            notOpened = std::move(written);
     } else {
         for (std::filesystem::path& file : written)
-            (void)host.openFiles({std::move(file)}, std::nullopt);
+            if (!host.openFiles({file}, std::nullopt))
+                notOpened.push_back(std::move(file));
     }
+    if (!notOpened.empty())
+        (void)tasks().start(tellPositivesNotOpened(environment_->host, std::move(notOpened), application.has_value()));
 }
 
 }  // namespace quessel

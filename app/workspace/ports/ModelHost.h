@@ -50,7 +50,8 @@ public:
         friend bool operator==(const OpenPanel&, const OpenPanel&) = default;
     };
 
-    // A panel choosing where to write one new file.
+    // A panel choosing where to write one file. It does not ask before a file is replaced:
+    // the model asks, naming whatever the file takes the place of.
     struct SavePanel {
         std::string message;
         std::string prompt;
@@ -85,7 +86,8 @@ public:
     // Shows the files selected in the file manager.
     virtual void revealInFileManager(std::vector<std::filesystem::path> files) = 0;
     // Opens the files with `application` (a desktop entry), or each with its default
-    // application; false when they could not be handed over.
+    // application; false when they could not be handed over: the application could not be
+    // started, or no application on the computer opens a file of that kind.
     virtual bool openFiles(std::vector<std::filesystem::path> files,
                            std::optional<std::filesystem::path> application) = 0;
 
@@ -96,6 +98,10 @@ public:
     // no remembered folder and nothing is remembered.
     // The folder the export panels open in: the one exported to last.
     virtual std::optional<std::filesystem::path> exportLastDestination() const { return std::nullopt; }
+    // Where the export panels open when no folder is remembered, or the remembered one is gone:
+    // one folder the application decides, the same each time, so that the panel's own memory of
+    // where it was last never chooses. None: the host has no panels.
+    virtual std::optional<std::filesystem::path> defaultExportFolder() const { return std::nullopt; }
     // A save-panel export: its file's folder becomes the one the panels open in; nothing more.
     virtual void setExportLastDestination(std::filesystem::path) {}
     // The folder this run may export into without asking again.

@@ -1,10 +1,12 @@
 // The model's host in the program: modal alerts answered with the chosen button, the open
-// panel that takes files and folders together, the save panel, the file dialogs at the
-// program's text size, and the clipboard.
+// panel that takes files and folders together, the save panel (which leaves the question of
+// replacing a file to the model), the export panels' default folder, the file dialogs at the
+// program's text size, the clipboard, and files that no application opens.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -18,7 +20,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include "StyleTextSizeKept.h"
 #include "app/viewkit/ControlMetrics.h"
@@ -27,6 +31,7 @@
 #include "app/shell/QtModelHost.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "support/QtEvents.h"
+#include "support/workspace/ThrowawayHome.h"
 
 namespace quessel {
 namespace {
@@ -351,6 +356,90 @@ TEST_F(QtModelHostTest, TheSavePanelProposesTheNameInTheFolderAndAnswersTheChose
     EXPECT_EQ(answerOf(answer), std::filesystem::path(folder.path().toStdString()) / "frame 1_positive.jpg");
 }
 
+// The model asks before a file is replaced, naming its sidecar too: the dialog answers a file
+// that exists without a question of its own.
+TEST_F(QtModelHostTest, TheSavePanelAnswersAFileThatExistsWithoutAskingItself)
+{
+    QTemporaryDir folder;
+    QFile existing(folder.filePath("frame 1_positive.jpg"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ModelHost::SavePanel panel;
+    panel.directory = std::filesystem::path(folder.path().toStdString());
+    panel.suggestedName = "frame 1_positive.jpg";
+    panel.allowedExtensions = {"jpg", "jpeg"};
+    Answer<std::optional<std::filesystem::path>> answer = host.runSavePanel(panel);
+    auto* dialog = shownDialog<QFileDialog>();
+    ASSERT_NE(dialog, nullptr);
+    // A question of the dialog's own would run modally inside accept(): it is closed and counted.
+    int questions = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                ++questions;
+                box->reject();
+            }
+    });
+    closer.start(10);
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(questions, 0);
+    if (!answer.isAnswered())
+        dialog->reject();
+    EXPECT_EQ(answerOf(answer), std::filesystem::path(folder.path().toStdString()) / "frame 1_positive.jpg");
+}
+
+// The export panels' folder when none is remembered: Pictures while it is there, else home.
+TEST_F(QtModelHostTest, TheExportPanelsDefaultFolderIsPicturesWhileItExistsElseHome)
+{
+    QTemporaryDir home;
+    const test::ThrowawayHome throwaway(home.path().toStdString());
+    const std::filesystem::path homePath(QFile::encodeName(home.path()).toStdString());
+    EXPECT_EQ(host.defaultExportFolder(), std::optional<std::filesystem::path>(homePath)) << "no Pictures folder";
+    ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+    EXPECT_EQ(host.defaultExportFolder(), std::optional<std::filesystem::path>(homePath / "Pictures"));
+}
+
+// Receives the files handed to the desktop's launcher, in its place: like xdg-open, it takes
+// every file and says nothing of whether an application opened it.
+class LauncherStandIn : public QObject {
+    Q_OBJECT
+
+public:
+    LauncherStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~LauncherStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList handedOver;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { handedOver.append(url.toLocalFile()); }
+};
+
+// A file is handed to its default application only when the desktop's records name one for its
+// kind; otherwise opening it fails, and nothing is handed over.
+TEST_F(QtModelHostTest, AFileOfAKindNoApplicationOpensIsNotHandedOver)
+{
+    QTemporaryDir home;
+    const test::ThrowawayHome throwaway(home.path().toStdString());
+    ASSERT_TRUE(QDir(home.path()).mkpath(".local/share/applications"));
+    QFile viewer(home.filePath(".local/share/applications/quessel-test-viewer.desktop"));
+    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+    viewer.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=quessel-test-viewer %f\nMimeType=image/tiff;\n");
+    viewer.close();
+    LauncherStandIn launcher;
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {{"frame_positive.tif", true}, {"frame_positive.qzx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.handedOver.clear();
+        const QString file = home.filePath(QString::fromUtf8(c.name));
+        const std::filesystem::path written(QFile::encodeName(file).toStdString());
+        EXPECT_EQ(host.openFiles({written}, std::nullopt), c.opens);
+        EXPECT_EQ(launcher.handedOver, c.opens ? QStringList{file} : QStringList{});
+    }
+}
+
 TEST_F(QtModelHostTest, TheClipboardKeepsEachRepresentationByType)
 {
     host.writeClipboard({{"application/x-quessel-recipe-settings", "{\"exposure\":0.5}"}, {"text/plain", "settings"}});
@@ -364,3 +453,5 @@ TEST_F(QtModelHostTest, TheClipboardKeepsEachRepresentationByType)
 
 }  // namespace
 }  // namespace quessel
+
+#include "QtModelHostTests.moc"

@@ -1,5 +1,6 @@
 #include "support/workspace/FakeModelHost.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quessel::test {
@@ -72,9 +73,12 @@ bool FakeModelHost::openFiles(std::vector<std::filesystem::path> files, std::opt
 {
     if (openFilesThrows)
         throw std::runtime_error("the launcher failed");
+    const bool taken = std::ranges::none_of(files, [this](const std::filesystem::path& file) {
+        return std::ranges::find(unopenable, file) != unopenable.end();
+    });
     opened.push_back(std::move(files));
     openedWith.push_back(std::move(application));
-    return true;
+    return taken;
 }
 
 void FakeModelHost::setExportLastDestination(std::filesystem::path folder)

@@ -28,6 +28,8 @@ public:
     bool answerSavePanel(std::optional<std::filesystem::path> file);
     // When set, opening files throws (as a launcher that fails in an unexpected way).
     bool openFilesThrows = false;
+    // Files no application takes: opening a list that holds one answers false.
+    std::vector<std::filesystem::path> unopenable;
     // Answers the oldest alert still waiting; false when none waits.
     bool answerAlert(std::size_t button);
     std::size_t waitingAlertCount() const { return waitingAlerts_.size(); }
@@ -45,6 +47,9 @@ public:
     std::vector<std::filesystem::path> lastDestinationsSet;
     std::vector<std::filesystem::path> rememberedDestinations;
     std::optional<std::filesystem::path> exportLastDestination() const override { return lastDestination; }
+    // The export panels' folder when none is remembered: what the host answers.
+    std::optional<std::filesystem::path> defaultFolder;
+    std::optional<std::filesystem::path> defaultExportFolder() const override { return defaultFolder; }
     void setExportLastDestination(std::filesystem::path folder) override;
     std::optional<std::filesystem::path> writableExportDestination() const override { return writableDestination; }
     void rememberExportDestination(std::filesystem::path folder) override;

@@ -1,7 +1,7 @@
 // Export runs over fakes: frames exported one after another in order, failures collected into
 // one message that no run clears, batch names that would leave the folder refused before any
 // frame is touched, the operation count lowered once on every way out, and written masters
-// handed to another application.
+// handed to another application, the ones no application took named in an alert.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "app/platform/Tasks.h"
 #include "app/workspace/export/ExportFrameRequest.h"
 #include "app/workspace/export/ExportNamingTemplate.h"
+#include "app/workspace/export/PositivesNotOpenedAlert.h"
 #include "support/TestPaths.h"
 #include "tests/app/workspace/export/ExportTestSupport.h"
 #include "tests/app/workspace/export/TaskOutcome.h"
@@ -206,6 +207,78 @@ TEST_F(ExportRunsTest, OpenPositivesWritesMastersAndHandsThemOverTogetherOrOneBy
             EXPECT_EQ(bench.host->opened, (std::vector<std::vector<fs::path>>{{written[0]}, {written[1]}}));
         }
     }
+}
+
+// A master no application took was still written: the alert names it and its folder, once the
+// run is over (it does not hold the export going).
+TEST_F(ExportRunsTest, OpenPositivesNamesTheWrittenMastersNoApplicationTookAndWhereTheyAre)
+{
+    const std::string folder = "\u201c" + out.path().string() + "\u201d";
+    struct Case {
+        const char* name;
+        std::optional<fs::path> application;
+        std::vector<fs::path> unopenable;
+        std::optional<std::string> message;  // none: no alert
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"every master opens", std::nullopt, {}, std::nullopt, ""},
+        {"one master has no application",
+         std::nullopt,
+         {out / "b.tif"},
+         "The positive could not be opened",
+         "Quessel wrote \u201cb.tif\u201d in " + folder + ", but no application on this computer could open it."},
+        {"no master has one",
+         std::nullopt,
+         {out / "a.tif", out / "b.tif", out / "c.tif"},
+         "The positives could not be opened",
+         "Quessel wrote \u201ca.tif\u201d, \u201cb.tif\u201d and \u201cc.tif\u201d in " + folder
+             + ", but no application on this computer could open them."},
+        {"the chosen application cannot start",
+         fs::path("/usr/share/applications/gimp.desktop"),
+         {out / "a.tif"},
+         "The positives could not be opened",
+         "Quessel wrote \u201ca.tif\u201d, \u201cb.tif\u201d and \u201cc.tif\u201d in " + folder
+             + ", but the chosen application could not be started."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ModelTestBench b;
+        b.makeModel();
+        std::vector<brisane::Uuid> ids;
+        for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
+            b.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
+            ids.push_back(b.addFrame(fs::path("/scans") / name));
+        }
+        b.host->unopenable = c.unopenable;
+        b.model().setActiveExportOperationCount(1);
+        ASSERT_TRUE(test::runToEnd(b, b.model().exportAndOpenPositives(ids, out.path(), c.application)).value);
+        EXPECT_EQ(b.model().activeExportOperationCount(), 0);
+        b.scheduler.runUntilIdle();
+        EXPECT_EQ(b.model().exportErrorMessage(), std::nullopt) << "every master was written";
+        if (!c.message) {
+            EXPECT_TRUE(b.host->alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(b.host->alerts.size(), 1u);
+        EXPECT_EQ(b.host->alerts[0].message, *c.message);
+        EXPECT_EQ(b.host->alerts[0].informativeText, c.detail);
+        EXPECT_FALSE(b.model().isExportInProgress()) << "the alert waits on its own";
+        ASSERT_TRUE(b.host->answerAlert(0));
+    }
+}
+
+TEST(PositivesNotOpenedAlert, NamesThreeMastersAndCountsTheOthers)
+{
+    const fs::path folder = "/exports";
+    const std::vector<fs::path> five = {folder / "a.tif", folder / "b.tif", folder / "c.tif", folder / "d.tif",
+                                        folder / "e.tif"};
+    EXPECT_EQ(positivesNotOpenedAlert(five, false).informativeText,
+              "Quessel wrote \u201ca.tif\u201d, \u201cb.tif\u201d, \u201cc.tif\u201d and 2 more in "
+              "\u201c/exports\u201d, but no application on this computer could open them.");
+    EXPECT_EQ(positivesNotOpenedAlert({folder / "a.tif", folder / "b.tif"}, false).informativeText,
+              "Quessel wrote \u201ca.tif\u201d and \u201cb.tif\u201d in \u201c/exports\u201d, but no application on "
+              "this computer could open them.");
 }
 
 TEST_F(ExportRunsTest, TheOperationCountComesBackEvenWhenARunEndsByAnError)
