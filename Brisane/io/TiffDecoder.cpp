@@ -224,25 +224,27 @@ bool jpegFramesFillTheirUnits(TIFF* tiff, const TiffLayout& layout)
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &chromaAcross, &chromaDown);
     if (chromaAcross == 0 || chromaDown == 0)
         return false;
+    const auto scaled = [](std::uint32_t size, std::uint32_t factor) { return (size + factor - 1) / factor; };
     JpegFrameReader frames(TIFFFileno(tiff));
     const std::uint32_t planes = layout.separatePlanes() ? layout.samplesPerPixel : 1u;
     for (std::uint32_t plane = 0; plane < planes; ++plane) {
         const std::uint32_t across = plane > 0 ? chromaAcross : 1u, down = plane > 0 ? chromaDown : 1u;
-        const auto scaled = [](std::uint32_t size, std::uint32_t factor) { return (size + factor - 1) / factor; };
+        const std::uint32_t width = scaled(layout.unitWidth, across), fullHeight = scaled(layout.unitHeight, down);
         for (std::uint32_t local = 0; local < layout.unitsPerPlane(); ++local) {
             const std::uint32_t unit = plane * layout.unitsPerPlane() + local;
-            std::uint32_t rows = layout.unitHeight;
+            // A tile is always whole; a strip holds only its own rows.
+            std::uint32_t height = fullHeight;
             bool lastStrip = false;
             if (!layout.tiled) {
-                rows = std::min(layout.unitHeight, layout.height - local * layout.unitHeight);
+                height = scaled(std::min(layout.unitHeight, layout.height - local * layout.unitHeight), down);
                 lastStrip = local + 1 == layout.unitsPerPlane();
             }
             const std::optional<JpegFrameSize> frame
                 = frames.frameAt(TIFFGetStrileOffset(tiff, unit), TIFFGetStrileByteCount(tiff, unit));
-            const std::uint32_t fullRows = scaled(layout.unitHeight, down);
-            if (!frame || frame->width != scaled(layout.unitWidth, across))
+            if (!frame || frame->width != width)
                 return false;
-            if (frame->height != scaled(rows, down) && !(lastStrip && frame->height > scaled(rows, down) && frame->height <= fullRows))
+            const bool fits = frame->height == height || (lastStrip && frame->height > height && frame->height <= fullHeight);
+            if (!fits)
                 return false;
         }
     }
