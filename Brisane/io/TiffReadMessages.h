@@ -14,8 +14,7 @@ namespace brisane {
 // the rest of the buffer as it was, the fax decoders report bad code words and accept a strip
 // that ends early. So from the first pixel read on, any error and any warning that is not known
 // to be harmless marks the handle's pixels damaged. What libtiff says while the file is opened
-// and its tags are read stays quiet (its return values tell what matters there), as does every
-// message that reaches no handle's reads.
+// and its tags are read stays quiet, as before: its return values tell what matters there.
 //
 // A handle is used by one thread at a time, and so is the collector it was opened with: each
 // decoding worker opens its own handle with a collector of its own.
