@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,29 +15,38 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include "Brisane/io/JpegFrameReader.h"
 #include "Brisane/io/LzwStripDecoder.h"
+#include "Brisane/io/TiffReadMessages.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
 
 namespace {
 
-int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;  // handled: nothing reaches libtiff's global (stderr) handlers
-}
-
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle openQuietly(const std::filesystem::path& url)
+// A libtiff handle and what libtiff reports on it (which outlives the handle).
+struct OpenTiff {
+    std::unique_ptr<TiffReadMessages> messages;
+    TiffHandle handle;
+
+    TIFF* get() const { return handle.get(); }
+    explicit operator bool() const { return handle != nullptr; }
+    // Whether libtiff reported damage since pixel reads began.
+    bool pixelsDamaged() const { return messages->pixelsDamaged(); }
+};
+
+// Opens the file with handlers of its own: nothing reaches libtiff's global (stderr) handlers.
+OpenTiff openQuietly(const std::filesystem::path& url)
 {
+    OpenTiff tiff{std::make_unique<TiffReadMessages>(), nullptr};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
-    TiffHandle tiff(TIFFOpenExt(url.c_str(), "r", options));
+    tiff.messages->installIn(options);
+    tiff.handle.reset(TIFFOpenExt(url.c_str(), "r", options));
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -202,6 +210,47 @@ bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
     return true;
 }
 
+// Whether the JPEG stream of every strip or tile has the size of the strip or tile it fills,
+// read from its frame header before anything is sized by the file's claims. JPEG has no useful
+// bound on how much a byte decodes to (progressive end-of-band runs, arithmetic coding), but its
+// frame says what it holds: libtiff's codec only warns when that is less than the strip, and
+// leaves the rows it lacks as the buffer held them. A last strip whose JPEG holds all the rows
+// of a full strip is what some writers store; the codec reads the strip's own rows from it.
+bool jpegFramesFillTheirUnits(TIFF* tiff, const TiffLayout& layout)
+{
+    // Planes after the first of a YCbCr image hold the subsampled chroma.
+    std::uint16_t chromaAcross = 1, chromaDown = 1;
+    if (layout.photometric == PHOTOMETRIC_YCBCR && layout.separatePlanes())
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &chromaAcross, &chromaDown);
+    if (chromaAcross == 0 || chromaDown == 0)
+        return false;
+    const auto scaled = [](std::uint32_t size, std::uint32_t factor) { return (size + factor - 1) / factor; };
+    JpegFrameReader frames(TIFFFileno(tiff));
+    const std::uint32_t planes = layout.separatePlanes() ? layout.samplesPerPixel : 1u;
+    for (std::uint32_t plane = 0; plane < planes; ++plane) {
+        const std::uint32_t across = plane > 0 ? chromaAcross : 1u, down = plane > 0 ? chromaDown : 1u;
+        const std::uint32_t width = scaled(layout.unitWidth, across), fullHeight = scaled(layout.unitHeight, down);
+        for (std::uint32_t local = 0; local < layout.unitsPerPlane(); ++local) {
+            const std::uint32_t unit = plane * layout.unitsPerPlane() + local;
+            // A tile is always whole; a strip holds only its own rows.
+            std::uint32_t height = fullHeight;
+            bool lastStrip = false;
+            if (!layout.tiled) {
+                height = scaled(std::min(layout.unitHeight, layout.height - local * layout.unitHeight), down);
+                lastStrip = local + 1 == layout.unitsPerPlane();
+            }
+            const std::optional<JpegFrameSize> frame
+                = frames.frameAt(TIFFGetStrileOffset(tiff, unit), TIFFGetStrileByteCount(tiff, unit));
+            if (!frame || frame->width != width)
+                return false;
+            const bool fits = frame->height == height || (lastStrip && frame->height > height && frame->height <= fullHeight);
+            if (!fits)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool prepareHandle(TIFF* tiff, const TiffLayout& layout)
 {
     if (layout.readsYCbCrAsRgb)
@@ -349,7 +398,13 @@ private:
 // each is common in uncompressed scans) are handed out in useful batches.
 constexpr std::size_t minimumBytesPerTask = std::size_t{1} << 20;
 
-void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout& layout, cv::Mat& output, TiffDecodeMode mode)
+// Decodes one unit with the handle; false when libtiff fails or reports the unit's pixels damaged.
+bool decodeIntact(const UnitDecoder& decoder, const OpenTiff& tiff, std::uint32_t unit, Scratch& scratch)
+{
+    return decoder.decode(tiff.get(), unit, scratch) && !tiff.pixelsDamaged();
+}
+
+void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffLayout& layout, cv::Mat& output, TiffDecodeMode mode)
 {
     UnitDecoder decoder(layout, output);
     std::uint32_t units = decoder.unitCount();
@@ -358,14 +413,18 @@ void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout&
     int workerLimit = static_cast<int>(std::min<std::uint64_t>(maximumDecodedImageBytes / unitBytes, 1024));
     if (mode == TiffDecodeMode::sequential || units < 2 || workerLimit < 2) {
         Scratch scratch;
+        tiff.messages->watchPixelReads();
         for (std::uint32_t unit = 0; unit < units; ++unit)
-            if (!decoder.decode(tiff, unit, scratch))
+            if (!decodeIntact(decoder, tiff, unit, scratch))
                 fail("damaged TIFF data");
         return;
     }
 
+    // Each worker reads through a handle of its own, and libtiff reports on it to that handle's
+    // own collector: no message of one worker reaches another.
     struct Worker {
-        TiffHandle tiff;
+        OpenTiff tiff;
+        bool opened = false;
         bool ready = false;
         Scratch scratch;
     };
@@ -377,16 +436,19 @@ void decodeUnits(const std::filesystem::path& url, TIFF* tiff, const TiffLayout&
             if (failed.load(std::memory_order_relaxed))
                 return;
             Worker& worker = workers.local();
-            if (!worker.tiff) {
+            if (!worker.opened) {
+                worker.opened = true;
                 worker.tiff = openQuietly(url);
                 worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
+                if (worker.ready)
+                    worker.tiff.messages->watchPixelReads();
             }
             if (!worker.ready) {
                 failed = true;
                 return;
             }
             for (std::uint32_t unit = range.begin(); unit != range.end(); ++unit)
-                if (!decoder.decode(worker.tiff.get(), unit, worker.scratch)) {
+                if (!decodeIntact(decoder, worker.tiff, unit, worker.scratch)) {
                     failed = true;
                     return;
                 }
@@ -432,8 +494,9 @@ void invertMinIsWhite(cv::Mat& pixels)
 // The pixels come out in stored order; the orientation is applied later like everywhere else.
 // The reader stops at the first strip or tile it cannot decode: left to go on, it would leave
 // that unit's pixels as the buffer held them and report success.
-cv::Mat decodeThroughRgba(TIFF* tiff, const TiffLayout& layout, AlphaMode& alphaMode)
+cv::Mat decodeThroughRgba(OpenTiff& file, const TiffLayout& layout, AlphaMode& alphaMode)
 {
+    TIFF* tiff = file.get();
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tiff, message))
         fail("unsupported TIFF layout");
@@ -444,11 +507,12 @@ cv::Mat decodeThroughRgba(TIFF* tiff, const TiffLayout& layout, AlphaMode& alpha
         fail("unsupported TIFF layout");
     reader.req_orientation = reader.orientation;  // no flipping: stored row order
     cv::Mat rgba(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC4);
+    file.messages->watchPixelReads();
     // Each 32-bit value packs R in the low byte, so in memory the bytes read R, G, B, A.
     int ok = TIFFRGBAImageGet(&reader, reinterpret_cast<std::uint32_t*>(rgba.data), layout.width, layout.height);
     bool hasAlpha = reader.alpha != 0;
     TIFFRGBAImageEnd(&reader);
-    if (!ok)
+    if (!ok || file.pixelsDamaged())
         fail("damaged TIFF data");
     if (hasAlpha) {
         alphaMode = AlphaMode::premultiplied;
@@ -468,7 +532,7 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
         std::fclose(probe);
     else
         throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
-    TiffHandle tiff = openQuietly(url);
+    OpenTiff tiff = openQuietly(url);
     if (!tiff)
         fail("not a TIFF file");
 
@@ -477,7 +541,8 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     // refused before anything is sized for them.
     if (!TIFFIsCODECConfigured(layout.compression))
         fail("TIFF compressed by a method libtiff lacks");
-    if (!unitsHoldTheirData(tiff.get(), layout))
+    if (!unitsHoldTheirData(tiff.get(), layout)
+        || (layout.compression == COMPRESSION_JPEG && !jpegFramesFillTheirUnits(tiff.get(), layout)))
         fail("TIFF strips or tiles claim more data than they store");
     DecodedRaster raster;
     raster.orientation = layout.orientation;
@@ -489,7 +554,7 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     }
 
     if (layout.colourSamples == 0) {
-        raster.pixels = decodeThroughRgba(tiff.get(), layout, raster.alphaMode);
+        raster.pixels = decodeThroughRgba(tiff, layout, raster.alphaMode);
         return raster;
     }
     if (!prepareHandle(tiff.get(), layout))
@@ -503,7 +568,7 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     raster.pixels = allocateLargeMat(static_cast<int>(layout.height), static_cast<int>(layout.width),
                                      CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()), hugePageSize);
     raster.alphaMode = layout.alphaMode;
-    decodeUnits(url, tiff.get(), layout, raster.pixels, mode);
+    decodeUnits(url, tiff, layout, raster.pixels, mode);
     if (layout.photometric == PHOTOMETRIC_MINISWHITE)
         invertMinIsWhite(raster.pixels);
     return raster;

@@ -1,7 +1,10 @@
 #include "io/DecodeTestFiles.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include <jpeglib.h>
 #include <lcms2.h>
@@ -237,6 +240,35 @@ void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const T
             }
     }
     TIFFClose(tiff);
+}
+
+void patchTiffValue(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value, std::size_t index)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto u16 = [&](std::size_t at) { return std::uint16_t(std::uint8_t(bytes.at(at)) | std::uint8_t(bytes.at(at + 1)) << 8); };
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+    if (bytes.substr(0, 2) != "II")
+        throw std::runtime_error("not a little-endian TIFF: " + path.string());
+    const std::size_t directory = u32(4);
+    for (std::size_t entry = 0; entry < u16(directory); ++entry) {
+        const std::size_t at = directory + 2 + 12 * entry;
+        if (u16(at) != tag)
+            continue;
+        const std::uint16_t type = u16(at + 2);
+        const std::size_t size = type == TIFF_SHORT ? 2 : 4, count = u32(at + 4);
+        if ((type != TIFF_SHORT && type != TIFF_LONG) || index >= count)
+            break;
+        const std::size_t first = count * size <= 4 ? at + 8 : u32(at + 8);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes.at(first + index * size + i) = static_cast<char>((value >> (8 * i)) & 0xff);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return;
+    }
+    throw std::runtime_error("no value " + std::to_string(index) + " of tag " + std::to_string(tag) + " in " + path.string());
 }
 
 void writeBayerDng(const std::filesystem::path& path, int width, int height, std::uint16_t red, std::uint16_t green,

@@ -56,6 +56,11 @@ struct TiffOptions {
 // Gray, gray+extra, RGB or RGB+extra at 8 or 16 bits (or 32-bit float).
 void writeTiff(const std::filesystem::path& path, const cv::Mat& pixels, const TiffOptions& options = {});
 
+// Overwrites the value at `index` of a SHORT or LONG tag of the first directory of a
+// little-endian TIFF, in place: for files no writer makes (tags that disagree with the data, a
+// strip's byte count cut short). Throws when the file has no such value.
+void patchTiffValue(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value, std::size_t index = 0);
+
 struct DngOptions {
     int orientation = 1;
     std::vector<float> asShotNeutral{1.0f, 1.0f, 1.0f};

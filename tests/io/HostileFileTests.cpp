@@ -141,11 +141,25 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-ycbcr-unknown-compression.tif", "Cannot decode tiff-ycbcr-unknown-compression.tif"},
         {"tiff-palette-unknown-compression.tif", "Cannot decode tiff-palette-unknown-compression.tif"},
         {"tiff-ycbcr-26640x1296-462B.tif", "Cannot decode tiff-ycbcr-26640x1296-462B.tif"},
+        {"tiff-jpeg-ycbcr-16x16-claims-26640x1296.tif", "Cannot decode tiff-jpeg-ycbcr-16x16-claims-26640x1296.tif"},
+        {"tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif"},
+        {"tiff-jpeg-ycbcr-96x64-last-strip-half.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-last-strip-half.tif"},
+        {"tiff-g4-bilevel-random-strip.tif", "Cannot decode tiff-g4-bilevel-random-strip.tif"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)
         expected.push_back({files::fixturePath(std::string("hostile/") + row.file), row.fullOutcome,
                             row.thumbnailOutcome ? row.thumbnailOutcome : row.fullOutcome});
+    expectLoadsEndAsExpected(expected);
+}
+
+// The intact files the broken ones above were made from decode, under the same limits.
+TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
+{
+    const std::vector<Expected> expected = {
+        {files::fixturePath("hostile/tiff-jpeg-ycbcr-96x64-intact.tif"), "decoded 96x64", "decoded 96x64"},
+        {files::fixturePath("hostile/tiff-g4-bilevel-intact.tif"), "decoded 96x64", "decoded 96x64"},
+    };
     expectLoadsEndAsExpected(expected);
 }
 
@@ -272,29 +286,6 @@ TEST(HeifItemStructure, ReadsTheCodedPrimaryImageAndRefusesBoxesRunningPastTheir
     EXPECT_FALSE(read(""));
 }
 
-// Overwrites the first value of a SHORT or LONG tag of the first directory of a little-endian TIFF.
-void patchFirstTiffValue(const fs::path& path, std::uint16_t tag, std::uint32_t value)
-{
-    std::string bytes = fileBytes(path);
-    auto u16 = [&](std::size_t at) { return std::uint16_t(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8); };
-    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
-    ASSERT_EQ(bytes.substr(0, 2), "II");
-    std::size_t directory = u32(4);
-    for (std::size_t entry = 0; entry < u16(directory); ++entry) {
-        std::size_t at = directory + 2 + 12 * entry;
-        if (u16(at) != tag)
-            continue;
-        const int size = u16(at + 2) == TIFF_SHORT ? 2 : 4;
-        ASSERT_TRUE(size == 2 || u16(at + 2) == TIFF_LONG);
-        std::size_t first = u32(at + 4) * size <= 4 ? at + 8 : u32(at + 8);
-        for (int i = 0; i < size; ++i)
-            bytes[first + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-        writeBytes(path, bytes);
-        return;
-    }
-    FAIL() << "no tag " << tag;
-}
-
 TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
 {
     TemporaryDirectory folder;
@@ -311,14 +302,14 @@ TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
         {"a strip stored beyond the end of the file",
          [&](const fs::path& path) {
              files::writeTiff(path, gray, {.rowsPerStrip = 16});
-             patchFirstTiffValue(path, TIFFTAG_STRIPOFFSETS, 1u << 30);
+             files::patchTiffValue(path, TIFFTAG_STRIPOFFSETS, 1u << 30);
          },
          "TIFF strips or tiles claim more data than they store"},
         {"an LZW strip claiming more than its bytes can expand to",
          [&](const fs::path& path) {
              files::writeTiff(path, files::patternImage(128, 64, CV_16UC1),
                               {.compression = COMPRESSION_LZW, .rowsPerStrip = 32});
-             patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
+             files::patchTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
          },
          "TIFF strips or tiles claim more data than they store"},
         // libtiff reckons the byte counts afresh from the size (one differs from the next, which
@@ -326,15 +317,36 @@ TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
         {"tiles beyond those whose offsets the file records",
          [&](const fs::path& path) {
              files::writeTiff(path, files::patternImage(32, 32, CV_8UC1), {.tileSize = 16});
-             patchFirstTiffValue(path, TIFFTAG_IMAGEWIDTH, 4096);
-             patchFirstTiffValue(path, TIFFTAG_TILEBYTECOUNTS, 255);
+             files::patchTiffValue(path, TIFFTAG_IMAGEWIDTH, 4096);
+             files::patchTiffValue(path, TIFFTAG_TILEBYTECOUNTS, 255);
          },
          "TIFF strips or tiles claim more data than they store"},
         {"a Zstandard strip claiming more than its bytes can expand to",
          [&](const fs::path& path) {
              files::writeTiff(path, files::patternImage(512, 128, CV_16UC1),
                               {.compression = COMPRESSION_ZSTD, .rowsPerStrip = 64});
-             patchFirstTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
+             files::patchTiffValue(path, TIFFTAG_STRIPBYTECOUNTS, 1);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        // A JPEG's frame header says how many pixels it holds: 16 × 16 here, whatever the tags claim.
+        {"a JPEG strip of 16 × 16 pixels claiming 4000 × 3000",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(16, 16, CV_8UC3), {.rowsPerStrip = 65535, .jpegYCbCr = true});
+             files::patchTiffValue(path, TIFFTAG_IMAGEWIDTH, 4000);
+             files::patchTiffValue(path, TIFFTAG_IMAGELENGTH, 3000);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        {"JPEG strips of 16 rows claiming to be one of 64",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(96, 64, CV_8UC3), {.rowsPerStrip = 16, .jpegYCbCr = true});
+             files::patchTiffValue(path, TIFFTAG_ROWSPERSTRIP, 65535);
+         },
+         "TIFF strips or tiles claim more data than they store"},
+        {"JPEG tiles claiming twice their width",
+         [&](const fs::path& path) {
+             files::writeTiff(path, files::patternImage(64, 64, CV_8UC3), {.tileSize = 32, .jpegYCbCr = true});
+             files::patchTiffValue(path, TIFFTAG_TILEWIDTH, 64);
+             files::patchTiffValue(path, TIFFTAG_IMAGEWIDTH, 128);
          },
          "TIFF strips or tiles claim more data than they store"},
     };

@@ -1,4 +1,7 @@
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,148 @@ TEST(TiffThroughTheRgbaReader, FailsWhereAStripOrTileCannotBeDecoded)
             writeRgbaReaderTiff(folder / "layout.tif", layout, damage.compression, damage.lastUnitUndecodable);
             EXPECT_EQ(rgbaReaderRefusal(folder / "layout.tif"), damage.refusal);
         }
+}
+
+// ---- Damage libtiff reports to its message handlers only ----
+
+// Where unit `unit` of the first directory lies, and the tag that records its byte count.
+struct StoredUnit {
+    std::uint16_t byteCountTag = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+StoredUnit storedUnit(const std::filesystem::path& path, std::uint32_t unit)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    StoredUnit stored;
+    if (tiff) {
+        stored = {static_cast<std::uint16_t>(TIFFIsTiled(tiff) ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS),
+                  TIFFGetStrileOffset(tiff, unit), TIFFGetStrileByteCount(tiff, unit)};
+        TIFFClose(tiff);
+    }
+    return stored;
+}
+
+// The file records half of the unit's bytes: its codec runs out of data half-way through it.
+void cutShort(const std::filesystem::path& path, std::uint32_t unit)
+{
+    const StoredUnit stored = storedUnit(path, unit);
+    ASSERT_GT(stored.size, 8u);
+    files::patchTiffValue(path, stored.byteCountTag, static_cast<std::uint32_t>(stored.size / 2), unit);
+}
+
+// The last three quarters of the unit's bytes are replaced by the same pseudo-random bytes on
+// every run; its header (a JPEG's frame, say) stays as it was.
+void scramble(const std::filesystem::path& path, std::uint32_t unit)
+{
+    const StoredUnit stored = storedUnit(path, unit);
+    ASSERT_GT(stored.size, 8u);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(stored.offset + stored.size / 4));
+    std::minstd_rand random(136);
+    for (std::uint64_t i = stored.size / 4; i < stored.size; ++i)
+        file.put(static_cast<char>(random() & 0xFF));
+}
+
+// 64 × 64 gray pixels in LZW strips of 8 rows, and a private tag libtiff knows nothing of: it
+// warns of the tag each time the file is opened.
+void writeWithUnknownTag(const std::filesystem::path& path)
+{
+    files::writeTiff(path, files::patternImage(64, 64, CV_8UC1), {.compression = COMPRESSION_LZW, .rowsPerStrip = 8});
+    TIFF* tiff = TIFFOpen(path.c_str(), "r+");
+    ASSERT_NE(tiff, nullptr);
+    static const TIFFFieldInfo privateTag[] = {
+        {65000, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("QuesselTestNote")}};
+    TIFFMergeFieldInfo(tiff, privateTag, 1);
+    TIFFSetField(tiff, 65000, "written by the tests");
+    TIFFRewriteDirectory(tiff);
+    TIFFClose(tiff);
+}
+
+std::string decodeOutcome(const std::filesystem::path& path, TiffDecodeMode mode)
+{
+    try {
+        DecodedRaster raster = decodeTiff(path, mode);
+        return "decoded " + std::to_string(raster.pixels.cols) + "x" + std::to_string(raster.pixels.rows);
+    } catch (const RasterDecodeError& error) {
+        return error.what();
+    }
+}
+
+// Several of libtiff's codecs report damaged data to the message handlers only and return
+// success all the same (the JPEG codec leaves the rows a strip's JPEG lacks as they were, the
+// fax decoders accept strips of bad code words): whatever the codec, layout or decoding path,
+// such a strip fails the decode. What libtiff says of other things (a tag it does not know)
+// changes nothing.
+TEST(TiffDamageReports, FailTheDecodeWhicheverCodecGivesThem)
+{
+    const RgbaReaderLayout bilevel{"bilevel", PHOTOMETRIC_MINISWHITE, 1, 1};
+    auto jpegStrips = [](const std::filesystem::path& path) {
+        files::writeTiff(path, files::patternImage(96, 64, CV_8UC3), {.rowsPerStrip = 16, .jpegYCbCr = true});
+    };
+    auto jpegTiles = [](const std::filesystem::path& path) {
+        files::writeTiff(path, files::patternImage(96, 64, CV_8UC3), {.tileSize = 32, .jpegYCbCr = true});
+    };
+    auto faxStrips = [&](std::uint16_t compression) {
+        return [=](const std::filesystem::path& path) { writeRgbaReaderTiff(path, bilevel, compression, false); };
+    };
+    auto rgbStrips = [](int compression) {
+        return [=](const std::filesystem::path& path) {
+            files::writeTiff(path, files::patternImage(96, 64, CV_8UC3), {.compression = compression, .rowsPerStrip = 16});
+        };
+    };
+    using Make = std::function<void(const std::filesystem::path&)>;
+    auto damaged = [](Make make, void (*damage)(const std::filesystem::path&, std::uint32_t)) {
+        return [=](const std::filesystem::path& path) {
+            make(path);
+            damage(path, 1);
+        };
+    };
+    struct Row {
+        const char* name;
+        Make make;
+        const char* outcome;
+    };
+    const std::vector<Row> rows = {
+        {"JPEG strips", jpegStrips, "decoded 96x64"},
+        {"JPEG strips, the second cut short", damaged(jpegStrips, cutShort), "damaged TIFF data"},
+        {"JPEG strips, the second scrambled", damaged(jpegStrips, scramble), "damaged TIFF data"},
+        {"JPEG tiles", jpegTiles, "decoded 96x64"},
+        {"JPEG tiles, the second cut short", damaged(jpegTiles, cutShort), "damaged TIFF data"},
+        {"Group 4 fax strips", faxStrips(COMPRESSION_CCITTFAX4), "decoded 64x48"},
+        {"Group 4 fax strips, the second cut short", damaged(faxStrips(COMPRESSION_CCITTFAX4), cutShort), "damaged TIFF data"},
+        {"Group 4 fax strips, the second scrambled", damaged(faxStrips(COMPRESSION_CCITTFAX4), scramble), "damaged TIFF data"},
+        {"Group 3 fax strips", faxStrips(COMPRESSION_CCITTFAX3), "decoded 64x48"},
+        {"Group 3 fax strips, the second scrambled", damaged(faxStrips(COMPRESSION_CCITTFAX3), scramble), "damaged TIFF data"},
+        {"PackBits strips", rgbStrips(COMPRESSION_PACKBITS), "decoded 96x64"},
+        {"PackBits strips, the second scrambled", damaged(rgbStrips(COMPRESSION_PACKBITS), scramble), "damaged TIFF data"},
+        {"LZW strips, the second cut short", damaged(rgbStrips(COMPRESSION_LZW), cutShort), "damaged TIFF data"},
+        {"LZW strips with a tag libtiff does not know", writeWithUnknownTag, "decoded 64x64"},
+    };
+    TemporaryDirectory folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.make(folder / "damage.tif");
+        for (TiffDecodeMode mode : {TiffDecodeMode::sequential, TiffDecodeMode::parallel})
+            EXPECT_EQ(decodeOutcome(folder / "damage.tif", mode), row.outcome);
+    }
+}
+
+// Some writers store the last strip's JPEG as tall as a full strip: libtiff's codec reads the
+// strip's own rows from it, and they are the rows the whole image has there.
+TEST(TiffDamageReports, ALastJpegStripTallerThanTheImageIsNoDamage)
+{
+    TemporaryDirectory folder;
+    files::writeTiff(folder / "whole.tif", files::patternImage(96, 64, CV_8UC3), {.rowsPerStrip = 16, .jpegYCbCr = true});
+    std::filesystem::copy_file(folder / "whole.tif", folder / "shorter.tif");
+    files::patchTiffValue(folder / "shorter.tif", TIFFTAG_IMAGELENGTH, 56);
+    const cv::Mat whole = decodeTiff(folder / "whole.tif", TiffDecodeMode::sequential).pixels;
+    for (TiffDecodeMode mode : {TiffDecodeMode::sequential, TiffDecodeMode::parallel}) {
+        const cv::Mat shorter = decodeTiff(folder / "shorter.tif", mode).pixels;
+        ASSERT_EQ(shorter.size(), cv::Size(96, 56));
+        EXPECT_EQ(cv::norm(shorter, whole.rowRange(0, 56), cv::NORM_INF), 0.0);
+    }
 }
 
 }  // namespace

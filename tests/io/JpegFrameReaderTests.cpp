@@ -1,0 +1,84 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include "Brisane/io/JpegFrameReader.h"
+#include "io/DecodeTestFiles.h"
+#include "support/TestPaths.h"
+
+namespace brisane {
+
+void PrintTo(const JpegFrameSize& frame, std::ostream* out)
+{
+    *out << frame.width << "x" << frame.height;
+}
+
+namespace {
+
+using quessel::test::TemporaryDirectory;
+namespace files = quessel::test;
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A JPEG of 40 × 24 pixels whose header carries an EXIF segment and a comment of 6,000 bytes
+// (skipped, not read, past the reader's first 4 KB) lies in a file between other bytes: its frame
+// is read from the stream's own bytes only, and only when they reach its first scan.
+TEST(JpegFrameReader, ReadsTheFrameOfTheStreamWithinItsBytesOnly)
+{
+    TemporaryDirectory folder;
+    files::writeJpeg(folder / "frame.jpg", files::patternImage(40, 24, CV_8UC3), {.orientation = 6});
+    std::string jpeg = fileBytes(folder / "frame.jpg");
+    // The comment is made of frame headers of 16 × 16 pixels: a reader that lands inside it finds those.
+    const std::string falseFrame("\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+    std::string comment("\xFF\xFE\x17\x70", 4);  // 6,000 bytes with the length's own two
+    while (comment.size() < 6002)
+        comment += falseFrame.substr(0, std::min<std::size_t>(falseFrame.size(), 6002 - comment.size()));
+    jpeg.insert(2, comment);
+    const std::size_t startOfFrame = jpeg.find("\xFF\xC0"), startOfScan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(startOfFrame, std::string::npos);
+    ASSERT_NE(startOfScan, std::string::npos);
+    const std::string before(1000, '\x55'), after(500, '\xFF');
+    std::ofstream(folder / "container.bin", std::ios::binary) << before << jpeg << after;
+
+    const int file = ::open((folder / "container.bin").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    JpegFrameReader frames(file);
+    struct Row {
+        const char* name;
+        std::uint64_t offset, length;
+        std::optional<JpegFrameSize> frame;
+    };
+    const std::vector<Row> rows = {
+        {"the whole stream", before.size(), jpeg.size(), JpegFrameSize{40, 24}},
+        {"the stream up to its first scan's header", before.size(), startOfScan + 14, JpegFrameSize{40, 24}},
+        {"the stream cut inside its frame header", before.size(), startOfFrame + 6, std::nullopt},
+        {"the stream cut before its first scan", before.size(), startOfScan, std::nullopt},
+        {"no bytes", before.size(), 0, std::nullopt},
+        {"bytes before the stream", 0, before.size(), std::nullopt},
+        {"the stream from its second byte", before.size() + 1, jpeg.size() - 1, std::nullopt},
+        {"the whole stream again, after failures", before.size(), jpeg.size(), JpegFrameSize{40, 24}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(frames.frameAt(row.offset, row.length), row.frame);
+    }
+    ::close(file);
+}
+
+}  // namespace
+}  // namespace brisane
