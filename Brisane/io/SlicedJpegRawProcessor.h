@@ -51,6 +51,11 @@ public:
     // file whose Huffman tables are no prefix codes or whose scan holds a code its table does
     // not. True when it looks out for that.
     bool refuseUnreadableScanHeader();
+    // After open_file, before unpack: whether the file is a lossless-JPEG DNG with a tile that
+    // LibRaw's loading would leave blank or flat while reporting success (a header it cannot
+    // read, a frame smaller than the tile, a code its Huffman table lacks: see
+    // LosslessDngTileCheck.h). Such a file is damaged and is not to be unpacked.
+    bool hasDamagedLosslessDngTile();
 
 private:
     // Whether the unpacking LibRaw chose for this file is the one of that name.
