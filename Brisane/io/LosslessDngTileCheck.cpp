@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <libraw/libraw.h>
 #include <tbb/parallel_for.h>
 
 #include "Brisane/io/LibRawLosslessJpegStages.h"

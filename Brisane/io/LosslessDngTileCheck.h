@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include <libraw/libraw.h>
-
 #include "Brisane/io/LosslessDngTiles.h"
+
+class LibRaw;
+class LibRaw_abstract_datastream;
 
 namespace brisane {
 

@@ -21,6 +21,8 @@ namespace brisane {
 // - Uncompressed DNG photosites packed at 8 to 15 bits: LibRaw reads them bit by bit, one byte
 //   at a time through its stream; we read the strip in large chunks and unpack each chunk's
 //   rows on the processors while the next is read.
+// It also finds, before LibRaw loads them, lossless-JPEG scans and DNG tiles whose damage LibRaw's
+// loading would not report (refuseUnreadableScanHeader, hasDamagedLosslessDngTile).
 class SlicedJpegRawProcessor : public LibRaw {
 public:
     // A scan of this many bytes or more is decoded on the worker threads, in chunks of the other:

@@ -1,8 +1,14 @@
+// Lossless-JPEG DNGs: LibRaw's walk over their tiles, the frames it places, and files whose tiles
+// are whole or damaged, made by the test with the application's lossless-JPEG encoder and DNG
+// writer.
+
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,8 +191,9 @@ DngUnpacking unpackDng(const std::filesystem::path& path, DngLoading loading)
     auto processor = std::make_unique<SlicedJpegRawProcessor>();
     DngUnpacking unpacked;
     processor->set_dataerror_handler(noteDngDataError, &unpacked.dataError);
-    const int opened = loading == DngLoading::checkedFromMemory ? processor->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size())
-                                                             : processor->open_file(path.c_str());
+    const int opened = loading == DngLoading::checkedFromMemory
+        ? processor->open_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size())
+        : processor->open_file(path.c_str());
     unpacked.opened = opened == LIBRAW_SUCCESS;
     if (!unpacked.opened)
         return unpacked;
@@ -281,7 +288,7 @@ struct TileDamage {
     const char* name;
     // Damages the file's second tile (or its last one).
     std::function<void(Bytes&, const quessel::test::StoredTiles&)> apply;
-    bool libRawNotices = false;  // LibRaw's own loading reports a data error
+    bool libRawNotices = false;  // LibRaw's own loading fails or reports a data error
     bool mosaicOnly = false;     // needs the file to end with its last tile
 };
 
@@ -354,6 +361,8 @@ TEST(LosslessDngWithADamagedTile, FailsToUnpackAndToDevelop)
             for (DngLoading loading : {DngLoading::checked, DngLoading::checkedFromMemory}) {
                 const DngUnpacking ours = unpackDng(path, loading);
                 EXPECT_TRUE(ours.opened);
+                // Damage LibRaw reports itself is left to it.
+                EXPECT_EQ(ours.damagedTile, !damage.libRawNotices);
                 EXPECT_FALSE(ours.whole());
             }
             for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
