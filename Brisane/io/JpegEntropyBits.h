@@ -18,7 +18,9 @@ public:
     // Reads up to `most` bytes into `into`; fewer than asked (or none) only at the stream's end.
     using Read = std::function<std::size_t(std::uint8_t* into, std::size_t most)>;
 
-    explicit JpegEntropyBits(Read read, std::size_t chunkBytes = std::size_t(1) << 18);
+    static constexpr std::size_t defaultChunkBytes = std::size_t(1) << 18;
+
+    explicit JpegEntropyBits(Read read, std::size_t chunkBytes = defaultChunkBytes);
 
     // The window a decoding loop keeps in registers: taken with `cursor`, refilled with
     // `fill(cursor)`, handed back with `keep` before any other call.

@@ -1,6 +1,6 @@
 #include "Brisane/io/LosslessJpegHuffmanTables.h"
 
-#include <vector>
+#include <memory>
 
 namespace brisane {
 
@@ -53,9 +53,10 @@ bool definesPrefixCodes(std::span<const std::uint8_t> segment)
 
 bool headerDefinesPrefixCodes(const JpegEntropyBits::Read& read, bool frameHeaderOfNineBytesHasOneMore)
 {
-    // LibRaw's limits: segments of up to 64 KB, at most 1025 of them before the scan.
-    std::vector<std::uint8_t> data(0x10000);
-    auto readExactly = [&](std::size_t count) { return read(data.data(), count) == count; };
+    // LibRaw's limits: segments of up to 64 KB, at most 1025 of them before the scan. Only what
+    // is read is looked at: the buffer is left as it comes.
+    const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(0x10000);
+    auto readExactly = [&](std::size_t count) { return read(data.get(), count) == count; };
     if (!readExactly(2) || data[1] != 0xD8)
         return true;
     for (int segments = 0; segments <= 1024; ++segments) {
@@ -67,7 +68,7 @@ bool headerDefinesPrefixCodes(const JpegEntropyBits::Read& read, bool frameHeade
             return true;
         switch (marker) {
         case 0xFFC4:
-            if (!definesPrefixCodes(std::span(data).first(length)))
+            if (!definesPrefixCodes(std::span<const std::uint8_t>(data.get(), length)))
                 return false;
             break;
         case 0xFFDA: return true;

@@ -19,8 +19,9 @@ bool LosslessJpegRowDecoder::decodes(const LosslessJpegScan& scan)
     return true;
 }
 
-LosslessJpegRowDecoder::LosslessJpegRowDecoder(const LosslessJpegScan& scan, JpegEntropyBits::Read read)
-    : scan_(scan), bits_(std::move(read))
+LosslessJpegRowDecoder::LosslessJpegRowDecoder(const LosslessJpegScan& scan, JpegEntropyBits::Read read,
+                                               std::size_t readChunkBytes)
+    : scan_(scan), bits_(std::move(read), readChunkBytes)
 {
     differences_.reserve(componentDifferences_.size());
     for (std::size_t c = 0; c < static_cast<std::size_t>(scan.components); ++c) {

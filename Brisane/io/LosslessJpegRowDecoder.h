@@ -33,7 +33,9 @@ public:
     // Whether the scan is one this decoder reads as LibRaw does.
     static bool decodes(const LosslessJpegScan& scan);
 
-    LosslessJpegRowDecoder(const LosslessJpegScan& scan, JpegEntropyBits::Read read);
+    // The scan's data is read from `read` `readChunkBytes` at a time.
+    LosslessJpegRowDecoder(const LosslessJpegScan& scan, JpegEntropyBits::Read read,
+                           std::size_t readChunkBytes = JpegEntropyBits::defaultChunkBytes);
 
     // The next row's width × components samples, pixel by pixel. False when LibRaw's decoding of
     // the row would report a data error (a sample beyond the precision, more bits taken than the

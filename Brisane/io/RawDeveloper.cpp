@@ -161,6 +161,8 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
         // The raw photosites and the four-channel working image must both fit the limits.
         requireSaneDecodeSize(sizes.raw_width, sizes.raw_height, 1, 2);
         requireSaneDecodeSize(sizes.width, sizes.height, 4, 2);
+        if (processor->hasDamagedLosslessDngTile())
+            return result;
         // The developed frame's memory is faulted in by the other processors while this one
         // unpacks the photosites, which is mostly serial work.
         std::optional<PrefaultedLargeMat> frame;

@@ -12,17 +12,12 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
-#include <libraw/libraw_internal.h>
-
+#include "Brisane/io/LibRawLosslessJpegStages.h"
+#include "Brisane/io/LosslessDngTileCheck.h"
 #include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
 #include "Brisane/platform/LargeMat.h"
-
-// LibRaw's lossless-JPEG stages, exported by the library but declared only in its own build.
-// Member functions take the processor as their first argument on this platform's C++ ABI.
-int libRawJpegStart(LibRaw* processor, jhead* header, int infoOnly) __asm__("_ZN6LibRaw11ljpeg_startEP5jheadi");
-void libRawJpegEnd(LibRaw* processor, jhead* header) __asm__("_ZN6LibRaw9ljpeg_endEP5jhead");
 
 namespace brisane {
 
@@ -85,8 +80,10 @@ void SlicedJpegRawProcessor::loadSlicedLosslessJpeg()
     load_raw = libRawLoading_;
     refuseHuffmanTablesThatAreNoPrefixCodes();
     jhead header{};
-    if (!libRawJpegStart(this, &header, 0))
+    if (!libRawJpegStart(this, &header, 0)) {
+        libRawJpegEnd(this, &header);      // the tables read before LibRaw gave up
         throw LIBRAW_EXCEPTION_IO_CORRUPT;  // LibRaw would report success with no photosites read
+    }
     const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
     const int rawWidth = imgdata.sizes.raw_width, rawHeight = imgdata.sizes.raw_height;
     const long long jpegWidth = static_cast<long long>(header.wide) * header.clrs;
@@ -220,8 +217,10 @@ void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
     load_raw = libRawLoading_;
     refuseHuffmanTablesThatAreNoPrefixCodes();
     jhead header{};
-    if (!libRawJpegStart(this, &header, 0))
+    if (!libRawJpegStart(this, &header, 0)) {
+        libRawJpegEnd(this, &header);
         throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    }
     const LosslessJpegScan scan = losslessJpegScan(header, imgdata.idata.dng_version);
     if (LosslessJpegRowDecoder::decodes(scan)) {
         try {
@@ -232,6 +231,25 @@ void SlicedJpegRawProcessor::loadReadableLosslessJpeg()
         }
     }
     loadWithLibRaw(header);
+}
+
+bool SlicedJpegRawProcessor::hasDamagedLosslessDngTile()
+{
+    if (!loadsWith("lossless_dng_load_raw()"))
+        return false;
+    const auto& unpacker = libraw_internal_data.unpacker_data;
+    LosslessDngTileSource source;
+    source.layout.rawWidth = imgdata.sizes.raw_width;
+    source.layout.rawHeight = imgdata.sizes.raw_height;
+    source.layout.tileWidth = unpacker.tile_width;
+    source.layout.tileLength = unpacker.tile_length;
+    source.layout.mosaic = imgdata.idata.filters != 0;
+    source.layout.samplesPerPhotosite = unpacker.tiff_samples;
+    source.dataOffset = unpacker.data_offset;
+    source.bigEndian = unpacker.order != 0x4949;  // LibRaw's "II", Intel's byte order
+    source.dngVersion = imgdata.idata.dng_version;
+    // Unpacking seeks to the data offset itself before it loads the photosites.
+    return !everyLosslessDngTileIsWhole(*this, *libraw_internal_data.internal_data.input, source);
 }
 
 bool SlicedJpegRawProcessor::unpackPackedRowsInParallel()

@@ -21,6 +21,8 @@ namespace brisane {
 // - Uncompressed DNG photosites packed at 8 to 15 bits: LibRaw reads them bit by bit, one byte
 //   at a time through its stream; we read the strip in large chunks and unpack each chunk's
 //   rows on the processors while the next is read.
+// It also finds, before LibRaw loads them, lossless-JPEG scans and DNG tiles whose damage LibRaw's
+// loading would not report (refuseUnreadableScanHeader, hasDamagedLosslessDngTile).
 class SlicedJpegRawProcessor : public LibRaw {
 public:
     // A scan of this many bytes or more is decoded on the worker threads, in chunks of the other:
@@ -51,6 +53,11 @@ public:
     // file whose Huffman tables are no prefix codes or whose scan holds a code its table does
     // not. True when it looks out for that.
     bool refuseUnreadableScanHeader();
+    // After open_file, before unpack: whether the file is a lossless-JPEG DNG with a tile that
+    // LibRaw's loading would leave blank or flat while reporting success (a header it cannot
+    // read, a frame smaller than the tile, a code its Huffman table lacks: see
+    // LosslessDngTileCheck.h). Such a file is damaged and is not to be unpacked.
+    bool hasDamagedLosslessDngTile();
 
 private:
     // Whether the unpacking LibRaw chose for this file is the one of that name.

@@ -1,6 +1,8 @@
 // Unpacks RAW files with LibRaw's own loading and with the library's (SlicedJpegRawProcessor's
-// quicker loading of sliced lossless JPEG and packed DNG rows), says whether the photosites,
-// black levels, maximum and errors agree, and how long each unpacking took (best of five).
+// quicker loading of sliced lossless JPEG and packed DNG rows, and its checks of the lossless-JPEG
+// scans and DNG tiles LibRaw loads itself), says whether the photosites, black levels, maximum and
+// errors agree, and how long each unpacking took (best of five). A damaged file the library
+// refuses and LibRaw unpacks shows as different.
 // Usage: raw_loading_check FILE...
 // A measuring tool, not a feature of the application.
 #include <algorithm>
@@ -43,10 +45,15 @@ Unpacking unpack(const char* path, bool ours)
         unpacking.result = LIBRAW_DATA_ERROR;
         return unpacking;
     }
-    if (ours)
+    if (ours) {
         unpacking.takenOver = processor->placeSlicesInRuns() || processor->unpackPackedRowsInParallel();
+        processor->refuseUnreadableScanHeader();
+    }
     const auto start = std::chrono::steady_clock::now();
-    unpacking.result = processor->unpack();
+    if (ours && processor->hasDamagedLosslessDngTile())
+        unpacking.result = LIBRAW_DATA_ERROR;
+    else
+        unpacking.result = processor->unpack();
     unpacking.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const auto& sizes = processor->imgdata.sizes;
     if (unpacking.result == LIBRAW_SUCCESS && processor->imgdata.rawdata.raw_image != nullptr) {

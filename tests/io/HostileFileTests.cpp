@@ -138,6 +138,7 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"png-ztxt-claiming-1.4GB-158B.png", "Cannot decode png-ztxt-claiming-1.4GB-158B.png"},
         {"cr3-box-of-64-bit-size-0.cr3", "Cannot decode cr3-box-of-64-bit-size-0.cr3"},
         {"cr2-huffman-table-damaged.cr2", "Cannot decode cr2-huffman-table-damaged.cr2"},
+        {"dng-ljpeg-tile3-of-6-no-huffman-table.dng", "Cannot decode dng-ljpeg-tile3-of-6-no-huffman-table.dng"},
         {"tiff-ycbcr-unknown-compression.tif", "Cannot decode tiff-ycbcr-unknown-compression.tif"},
         {"tiff-palette-unknown-compression.tif", "Cannot decode tiff-palette-unknown-compression.tif"},
         {"tiff-ycbcr-26640x1296-462B.tif", "Cannot decode tiff-ycbcr-26640x1296-462B.tif"},
