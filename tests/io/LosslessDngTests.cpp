@@ -20,6 +20,7 @@
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "app/dng/DNGWriter.h"
 #include "io/LosslessDngTestFiles.h"
+#include "io/RawDevelopmentComparison.h"
 #include "io/SlicedRawTestFiles.h"
 #include "support/TestPaths.h"
 
@@ -365,13 +366,7 @@ TEST(LosslessDngWithADamagedTile, FailsToUnpackAndToDevelop)
                 EXPECT_EQ(ours.damagedTile, !damage.libRawNotices);
                 EXPECT_FALSE(ours.whole());
             }
-            for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
-                EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
-                          RawDevelopment::Outcome::failed);
-                EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half, demosaicking).outcome,
-                          RawDevelopment::Outcome::failed);
-            }
-            EXPECT_FALSE(developRaw(path).has_value());
+            test::expectEveryDevelopmentFails(path);
         }
     }
 }

@@ -48,4 +48,15 @@ void expectTheSameDevelopment(const std::filesystem::path& path)
     EXPECT_EQ(firstDifference(developed, expected), "none");
 }
 
+void expectEveryDevelopmentFails(const std::filesystem::path& path)
+{
+    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half, demosaicking).outcome,
+                  RawDevelopment::Outcome::failed);
+    }
+    EXPECT_FALSE(developRaw(path).has_value());
+}
+
 }  // namespace brisane::test

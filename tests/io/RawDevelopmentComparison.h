@@ -1,6 +1,7 @@
 #pragma once
 
-// Comparing the library's banded RAW development with LibRaw's own, for the RAW tests.
+// Comparing the library's banded RAW development with LibRaw's own, and expecting a damaged
+// file to fail whichever way it is developed, for the RAW tests.
 
 #include <filesystem>
 #include <string>
@@ -18,5 +19,9 @@ bool unpacksAsPlainBayerMosaic(const std::filesystem::path& path);
 
 // Develops the file in bands and by LibRaw and expects both developed, value for value equal.
 void expectTheSameDevelopment(const std::filesystem::path& path);
+
+// Expects the file to fail to develop whichever development is asked for: in bands or by
+// LibRaw, at full or half size, and through developRaw.
+void expectEveryDevelopmentFails(const std::filesystem::path& path);
 
 }  // namespace brisane::test

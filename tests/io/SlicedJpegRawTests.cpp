@@ -379,13 +379,7 @@ TEST(SlicedJpegRawWithASliceOfNoWidth, FailsToDevelop)
     const auto path = folder / "sliced.cr2";
     // One slice 40 wide, then one of no width where 24 columns are left.
     writeSlicedRaw(path, noisySamples(64, 30), 64, 30, 1, 40, {}, 0);
-    for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw}) {
-        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
-                  RawDevelopment::Outcome::failed);
-        EXPECT_EQ(developRawFile(path, RawDevelopmentScale::half, demosaicking).outcome,
-                  RawDevelopment::Outcome::failed);
-    }
-    EXPECT_FALSE(developRaw(path).has_value());
+    test::expectEveryDevelopmentFails(path);
 }
 
 struct UnstuffingCase {

@@ -24,15 +24,23 @@ namespace fs = std::filesystem;
 using ExportState = brisane::ConversionExportState;
 using Format = CustomExportOptions::Format;
 
+// Queues "/scans/a.tif", "b.tif" and "c.tif", each a small picture the loader gives; their ids.
+std::vector<brisane::Uuid> queueThreeScans(test::ModelTestBench& bench)
+{
+    std::vector<brisane::Uuid> ids;
+    for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
+        bench.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
+        ids.push_back(bench.addFrame(fs::path("/scans") / name));
+    }
+    return ids;
+}
+
 class ExportRunsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         bench.makeModel();
-        for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
-            bench.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
-            frames.push_back(bench.addFrame(fs::path("/scans") / name));
-        }
+        frames = queueThreeScans(bench);
     }
 
     WorkspaceModel& model() { return bench.model(); }
@@ -84,11 +92,7 @@ TEST_F(ExportRunsTest, ABatchExportsEveryFrameInOrderAndCollectsItsFailuresInOne
         SCOPED_TRACE(c.name);
         test::ModelTestBench b;
         b.makeModel();
-        std::vector<brisane::Uuid> ids;
-        for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
-            b.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
-            ids.push_back(b.addFrame(fs::path("/scans") / name));
-        }
+        const std::vector<brisane::Uuid> ids = queueThreeScans(b);
         for (const char* name : c.failing)
             b.imageLoader->setError(fs::path("/scans") / name, brisane::LoaderError::unreadable(fs::path("/scans") / name));
         WorkspaceModel::FrameList list;
@@ -245,11 +249,7 @@ TEST_F(ExportRunsTest, OpenPositivesNamesTheWrittenMastersNoApplicationTookAndWh
         SCOPED_TRACE(c.name);
         test::ModelTestBench b;
         b.makeModel();
-        std::vector<brisane::Uuid> ids;
-        for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
-            b.imageLoader->setImage(fs::path("/scans") / name, test::colourImage(12, 8));
-            ids.push_back(b.addFrame(fs::path("/scans") / name));
-        }
+        const std::vector<brisane::Uuid> ids = queueThreeScans(b);
         b.host->unopenable = c.unopenable;
         b.model().setActiveExportOperationCount(1);
         ASSERT_TRUE(test::runToEnd(b, b.model().exportAndOpenPositives(ids, out.path(), c.application)).value);
