@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <jpeglib.h>
+#include <sys/stat.h>
 #include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include "Brisane/io/BoundedRawFileStream.h"
 #include "Brisane/io/HeifLibrary.h"
+#include "Brisane/io/JpegFrameReader.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/SourceFileTypes.h"
 
@@ -37,42 +37,15 @@ FileHandle openForReading(const std::filesystem::path& url)
 
 // --- JPEG: the frame header, read by libjpeg up to the first scan ---
 
-struct JpegErrors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void leaveJpeg(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-void ignoreJpegMessage(j_common_ptr, int) {}
-
-// What libjpeg fills lives in the caller's frame, so a longjmp leaves nothing half-built here.
-bool readJpegHeader(std::FILE* file, jpeg_decompress_struct& info, JpegErrors& errors)
-{
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = leaveJpeg;
-    errors.base.emit_message = ignoreJpegMessage;
-    if (setjmp(errors.jump))
-        return false;
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
-}
-
 std::optional<Size> jpegSize(const std::filesystem::path& url)
 {
     FileHandle file = openForReading(url);
-    if (!file)
+    struct stat status {};
+    if (!file || ::fstat(fileno(file.get()), &status) != 0)
         return std::nullopt;
-    auto info = std::make_unique<jpeg_decompress_struct>();
-    auto errors = std::make_unique<JpegErrors>();
-    const bool read = readJpegHeader(file.get(), *info, *errors);
-    const Size size{info->image_width, info->image_height};
-    jpeg_destroy_decompress(info.get());
-    return read ? std::optional(size) : std::nullopt;
+    const std::optional<JpegFrameSize> frame =
+        JpegFrameReader(fileno(file.get())).frameAt(0, static_cast<std::uint64_t>(status.st_size));
+    return frame ? std::optional(Size{frame->width, frame->height}) : std::nullopt;
 }
 
 // --- PNG: the IHDR chunk, which must come first. Read by hand: libpng reads every chunk

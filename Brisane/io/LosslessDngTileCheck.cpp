@@ -38,15 +38,6 @@ struct DamagedTile {};
     throw DamagedTile{};
 }
 
-// The stream's bytes from where it stands.
-JpegEntropyBits::Read streamReader(LibRaw_abstract_datastream& input)
-{
-    return [&input](std::uint8_t* into, std::size_t most) {
-        const int got = input.read(into, 1, most);
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
-    };
-}
-
 // The file LibRaw reads, opened once more for reads at any offset from any thread. Not open when
 // the stream names no file, or when what that name now holds is not a file of the stream's size.
 class PositionalFile {
@@ -155,7 +146,7 @@ std::optional<TileScan> checkedTileHeader(LibRaw_abstract_datastream& input, con
     if (offset < 0 || offset >= input.size())
         refuseAsDamaged();
     input.seek(offset, SEEK_SET);
-    if (!headerDefinesPrefixCodes(streamReader(input), source.dngVersion == 0))
+    if (!headerDefinesPrefixCodes(libRawStreamReader(input), source.dngVersion == 0))
         refuseAsDamaged();
     input.seek(offset, SEEK_SET);
     const jhead* header = headers.start();
@@ -192,7 +183,7 @@ bool scansHoldOnlyCodesOfTheirTables(const std::vector<TileScan>& scans, const P
     if (!file.isOpen()) {
         for (const TileScan& tile : scans) {
             input.seek(tile.dataStart, SEEK_SET);
-            if (!holdsOnlyCodesOfItsTables(tile, streamReader(input)))
+            if (!holdsOnlyCodesOfItsTables(tile, libRawStreamReader(input)))
                 return false;
         }
         return true;

@@ -172,11 +172,7 @@ bool SlicedJpegRawProcessor::decodeRows(const LosslessJpegScan& scan, int height
 // The strip's bytes from where the stream stands.
 JpegEntropyBits::Read SlicedJpegRawProcessor::streamReader()
 {
-    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
-    return [input](std::uint8_t* into, std::size_t most) {
-        const int got = input->read(into, 1, most);
-        return got > 0 ? static_cast<std::size_t>(got) : std::size_t(0);
-    };
+    return libRawStreamReader(*libraw_internal_data.internal_data.input);
 }
 
 // At the start of the strip, before LibRaw reads its header: Huffman tables that are no prefix

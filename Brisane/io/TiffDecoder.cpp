@@ -424,7 +424,6 @@ void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffLay
     // own collector: no message of one worker reaches another.
     struct Worker {
         OpenTiff tiff;
-        bool opened = false;
         bool ready = false;
         Scratch scratch;
     };
@@ -436,8 +435,7 @@ void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffLay
             if (failed.load(std::memory_order_relaxed))
                 return;
             Worker& worker = workers.local();
-            if (!worker.opened) {
-                worker.opened = true;
+            if (!worker.tiff) {
                 worker.tiff = openQuietly(url);
                 worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
                 if (worker.ready)
