@@ -22,6 +22,7 @@
 #include "StyleTextSizeKept.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/AdaptiveInspectorView.h"
+#include "app/viewkit/ContextualHelpButton.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
@@ -178,6 +179,49 @@ TEST(WorkspaceView, TheMaskingHeaderFollowsTheTextSizeAndIsCutShortRatherThanCli
         EXPECT_LE(title.fontMetrics().horizontalAdvance(shown), title.contentsRect().width()) << "never clipped";
     }
     EXPECT_TRUE(shownWhole) << "whole where the column leaves it room";
+}
+
+// The masking header's help button is the icon square of 28·s at every text size, following
+// each change at once; the title has the rest of the row beside it and the Done button.
+TEST(WorkspaceView, TheMaskingHeadersHelpButtonIsTheIconSquareAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ShellTestBench bench;
+    WorkspaceView view(bench.model(), bench.settings);
+    view.resize(1500, 900);
+    view.show();
+    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+    bench.model().selectFrames({frame});
+    bench.model().setActiveTool(WorkspaceModel::Tool::mask);
+
+    struct Step {
+        TextSizeStep size;
+        int side;  // 28·s: 32.2, 36.4, 42, 49
+    };
+    const Step steps[] = {
+        {TextSizeStep::small, 32},      {TextSizeStep::medium, 36}, {TextSizeStep::large, 42},
+        {TextSizeStep::extraLarge, 49}, {TextSizeStep::small, 32},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(toString(step.size)));
+        bench.settings.setTextSize(step.size);
+        QApplication::processEvents();  // the inspector follows once the window has sized the style
+        QApplication::processEvents();
+        const QLabel& title = view.inspectorColumn().inspector().maskingTitle();
+        QWidget* band = title.parentWidget();
+        auto* help = band->findChild<ContextualHelpButton*>();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(help->isVisible());
+        EXPECT_EQ(help->size(), QSize(step.side, step.side));
+        // The buttons beside the title: the help button and Done.
+        const QList<QPushButton*> buttons = band->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(buttons.size(), 2);
+        const QLayout& row = *band->layout();
+        int others = 0;
+        for (const QPushButton* button : buttons)
+            others += button->width() + row.spacing();
+        EXPECT_EQ(title.width(), row.contentsRect().width() - others);
+    }
 }
 
 TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus)
