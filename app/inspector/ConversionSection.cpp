@@ -260,19 +260,15 @@ void ConversionSection::refreshAutomaticLine()
         return;
     const brisane::NegativeConversionJob* job = model_.activeJob();
     const auto found = job ? model_.analyses().find(job->id()) : model_.analyses().end();
+    const brisane::QSFilmTypeDetection* detection =
+        found == model_.analyses().end() ? nullptr : &found->second.filmTypeDetection;
+    const AutomaticFilmTypeLine line =
+        frameAutomaticFilmTypeLine(detection, job ? job->previewState : brisane::ConversionPreviewState());
+    automaticLine_->setText(QString::fromStdString(line.text));
+    automaticLine_->setToolTip(QString::fromStdString(line.tooltip));
+    setTextColour(*automaticLine_, line.isCaution ? Palette::caution : Palette::labelText);
     QFont font = automaticLine_->font();
-    if (found == model_.analyses().end()) {
-        automaticLine_->setText(analysingFilmTypeText);
-        automaticLine_->setToolTip({});
-        font.setWeight(QFont::Normal);
-        setTextColour(*automaticLine_, Palette::labelText);
-    } else {
-        const AutomaticFilmTypeLine line = quessel::automaticFilmTypeLine(found->second.filmTypeDetection);
-        automaticLine_->setText(QString::fromStdString(line.text));
-        automaticLine_->setToolTip(QString::fromStdString(line.tooltip));
-        font.setWeight(QFont::DemiBold);
-        setTextColour(*automaticLine_, line.isCaution ? Palette::caution : Palette::labelText);
-    }
+    font.setWeight(line.isSemibold ? QFont::DemiBold : QFont::Normal);
     automaticLine_->setFont(font);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Brisane/engine/CoreImageConversionEngine.h"
 #include "Brisane/io/InputSourceSelection.h"
+#include "Brisane/model/ConversionPreviewState.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/model/QSFilmTypeDetection.h"
 #include "Brisane/model/QSPreSaturationDetent.h"
@@ -37,6 +38,7 @@ AutomaticFilmTypeLine automaticFilmTypeLine(const brisane::QSFilmTypeDetection& 
     const std::string className = uncertain ? "Black & White (guessed)"
                                             : std::string(brisane::displayName(detection.classification));
     AutomaticFilmTypeLine line;
+    line.isSemibold = true;
     line.text = "Automatic: " + className + " \u00b7 confidence score " + brisane::formatFixed(detection.confidence, 2);
     line.isCaution = uncertain;
     if (uncertain)
@@ -45,6 +47,21 @@ AutomaticFilmTypeLine automaticFilmTypeLine(const brisane::QSFilmTypeDetection& 
     line.tooltip += "Confidence is a deterministic distance from the detector's decision boundaries, not a "
                     "probability.\nEvidence: "
                     + std::string(brisane::displayName(detection.evidence)) + "\nReason: " + detection.diagnosticReason();
+    return line;
+}
+
+AutomaticFilmTypeLine frameAutomaticFilmTypeLine(const brisane::QSFilmTypeDetection* detection,
+                                                 const brisane::ConversionPreviewState& previewState)
+{
+    if (detection)
+        return automaticFilmTypeLine(*detection);
+    AutomaticFilmTypeLine line;
+    if (const brisane::ConversionPreviewState::Failed* failure = previewState.failure()) {
+        line.text = failure->message;
+        line.isCaution = true;
+        return line;
+    }
+    line.text = analysingFilmTypeText;
     return line;
 }
 

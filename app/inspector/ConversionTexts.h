@@ -9,6 +9,7 @@
 #include "Brisane/model/QSInputSource.h"
 
 namespace brisane {
+struct ConversionPreviewState;
 class NegativeConversionJob;
 struct NegativeConversionRecipe;
 struct QSFilmTypeDetection;
@@ -24,15 +25,25 @@ std::string inputSourceHelp(const brisane::NegativeConversionJob& job);
 // The tooltip of an input source the frame cannot supply.
 std::string unavailableInputSourceHint(brisane::QSInputSource source);
 
-// The line under the film type while it is automatic and the frame has been analysed.
+// The line under the film type while it is automatic.
 struct AutomaticFilmTypeLine {
     std::string text;
-    bool isCaution = false;  // the detector could not tell
-    std::string tooltip;     // the evidence
+    bool isCaution = false;   // the detector could not tell, or the frame failed
+    bool isSemibold = false;  // the detector's conclusion
+    std::string tooltip;      // the evidence
+
+    friend bool operator==(const AutomaticFilmTypeLine&, const AutomaticFilmTypeLine&) = default;
 };
+// The line of a frame that has been analysed.
 AutomaticFilmTypeLine automaticFilmTypeLine(const brisane::QSFilmTypeDetection& detection);
 // The line before the analysis has arrived.
 extern const char* const analysingFilmTypeText;
+// The line for the frame as the model holds it (`detection`: its analysis's, none before the
+// analysis): the detection once there is one; before that, the frame's conversion failure when
+// it failed, in the caution colour, since a frame whose source cannot be read is never analysed;
+// else the analysing text.
+AutomaticFilmTypeLine frameAutomaticFilmTypeLine(const brisane::QSFilmTypeDetection* detection,
+                                                 const brisane::ConversionPreviewState& previewState);
 
 // Whether the profile and pre-saturation rows apply: the log-density stage and a colour
 // negative by the section's film type.

@@ -1,9 +1,34 @@
 #include "app/viewkit/ElidedLabel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 
 namespace quessel {
+
+namespace {
+
+// `text` elided so that its advance fits `width`. Qt's elision can give back a text a pixel or
+// two wider than asked for (it leaves out part of the ellipsis's advance), which the label's edge
+// would cut: it is asked again with less room until the text fits.
+QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width)
+{
+    const QFontMetricsF metrics(font);
+    const auto overshoot = [&](const QString& shown) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(shown) - width));
+    };
+    int room = width;
+    QString shown = metrics.elidedText(text, mode, room);
+    for (int over = overshoot(shown); over > 0 && room > 0; over = overshoot(shown)) {
+        room = std::max(0, room - over);
+        shown = metrics.elidedText(text, mode, room);
+    }
+    return shown;
+}
+
+}  // namespace
 
 ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent)
@@ -41,7 +66,7 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::elide()
 {
-    const QString shown = fontMetrics().elidedText(fullText_, mode_, std::max(0, contentsRect().width()));
+    const QString shown = elidedToFit(font(), fullText_, mode_, std::max(0, contentsRect().width()));
     if (text() != shown)
         setText(width() > 0 ? shown : fullText_);
 }

@@ -127,6 +127,20 @@ ChoiceIndicatorState choiceIndicatorStateOf(const QStyleOption& option)
     return state;
 }
 
+// What an icon button's label needs, drawn without padding. A push button without text measures
+// what is not there: the text "XXXX" in its font when it has no icon either (a symbol it paints
+// itself), else a 4-pixel gap beside the icon. Neither is part of a one-symbol label, so such a
+// button is the bare square, or its icon where that is larger.
+QSizeF iconButtonLabelSize(const QStyleOption* option, const QSize& contentsSize)
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (!button || !button->text.isEmpty())
+        return contentsSize;
+    if (button->icon.isNull())
+        return {0, 0};
+    return button->iconSize;
+}
+
 }  // namespace
 
 QuesselStyle::QuesselStyle()
@@ -309,10 +323,12 @@ QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
         width += 2 * metrics_.actionSidePadding;
         height = std::max(height + 2 * metrics_.actionVerticalPadding, minimumHeight);
         break;
-    case ButtonLookKind::icon:
-        width = std::max(width, minimumHeight);
-        height = std::max(height, minimumHeight);
+    case ButtonLookKind::icon: {
+        const QSizeF label = iconButtonLabelSize(option, contentsSize);
+        width = std::max(label.width(), minimumHeight);
+        height = std::max(label.height(), minimumHeight);
         break;
+    }
     case ButtonLookKind::row:
         width += 2 * metrics_.rowSidePadding;
         height = std::max(height + 2 * metrics_.rowVerticalPadding, minimumHeight);

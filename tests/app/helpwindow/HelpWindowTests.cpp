@@ -12,10 +12,15 @@
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "shell/StyleTextSizeKept.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -205,6 +210,45 @@ TEST(ContextualHelpButton, TheSymbolFollowsTheTextSize)
     EXPECT_DOUBLE_EQ(button.symbolSize(), 17.5);
     style->setTextSize(TextSizeStep::small);
     EXPECT_DOUBLE_EQ(button.symbolSize(), 11.5);
+}
+
+// The button is the icon-button square of 28·s, rounded to whole pixels, at every text size:
+// nothing of the text a push button without one measures in its font. It follows a size change
+// at once, both ways, as the window's font changes with the style's size, and leaves the rest of
+// its row to the title beside it.
+TEST(ContextualHelpButton, IsTheIconSquareAtEveryTextSizeAndFollowsAChange)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    QWidget header;
+    auto* row = new QHBoxLayout(&header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("MASKING WORKSPACE"));
+    row->addWidget(title, 1);
+    auto* button = new ContextualHelpButton(QStringLiteral("subject-mask-controls"), QStringLiteral("Help with mask controls"));
+    row->addWidget(button);
+    header.resize(400, 120);
+    header.show();
+
+    struct Step {
+        TextSizeStep size;
+        int side;  // 28·s: 32.2, 36.4, 42, 49
+    };
+    const Step steps[] = {
+        {TextSizeStep::small, 32},      {TextSizeStep::medium, 36}, {TextSizeStep::large, 42},
+        {TextSizeStep::extraLarge, 49}, {TextSizeStep::medium, 36}, {TextSizeStep::small, 32},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(toString(step.size)));
+        kept.style()->setTextSize(step.size);
+        header.setFont(fontOfLogicalSize(QGuiApplication::font(), controlMetrics(step.size).labelFontSize, &header));
+        row->activate();
+        EXPECT_EQ(button->sizeHint(), QSize(step.side, step.side));
+        EXPECT_EQ(button->minimumSizeHint(), QSize(step.side, step.side));
+        EXPECT_EQ(button->size(), QSize(step.side, step.side));
+        EXPECT_EQ(title->width(), header.width() - step.side) << "the title has the rest of the row";
+    }
 }
 
 // Receives the links handed to the system, in place of the desktop.

@@ -1,8 +1,8 @@
 // The Conversion section in the inspector over the real model: the source rows and their
 // menus, the automatic film-type line before and after the analysis, the profile row for
 // colour negatives with its versions, pre-saturation's detents and custom value, the inset
-// slider's drag bookkeeping, the groups held while the frame awaits a film base, and
-// "Reconvert and Start Fresh…".
+// slider's drag bookkeeping, the groups held while the frame awaits a film base,
+// "Reconvert and Start Fresh…", and a frame that cannot be read.
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +24,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
+#include "support/workspace/GreyImages.h"
 
 namespace quessel {
 namespace {
@@ -382,6 +383,38 @@ TEST_F(ConversionSectionTest, ReconvertForgetsTheAnalysisKeepingTheEdits)
     EXPECT_FALSE(model().analyses().contains(frame));
     EXPECT_EQ(recipe().exposure, 0.5);
     EXPECT_EQ(model().undoStack().size(), stepsBefore);
+}
+
+// A frame whose source cannot be decoded is never analysed: the automatic line says why, as the
+// canvas does, instead of waiting for the analysis for good; the rest of the section stays as it
+// was. When the file is back and Reconvert succeeds, the line shows the detection.
+TEST_F(ConversionSectionTest, AFrameThatCannotBeReadSaysSoAndTheLineFollowsItsRetry)
+{
+    const std::filesystem::path broken = "/scans/broken.jpg";
+    bench.workspace.imageLoader->setError(broken, brisane::LoaderError::decodeFailed(broken));
+    open(broken);
+    test::ManualScheduler& scheduler = bench.workspace.scheduler;
+    const auto settled = [&] { return !model().renderInFlight() && !model().isRendering(); };
+    ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model().job(frame)->previewState.failure(); }));
+    ASSERT_FALSE(model().analyses().contains(frame));
+
+    QLabel& line = section().automaticFilmTypeLine();
+    ASSERT_TRUE(line.isVisible());
+    EXPECT_EQ(line.text(), "Cannot decode broken.jpg");
+    EXPECT_EQ(line.palette().color(QPalette::WindowText), toQColor(Palette::caution));
+    EXPECT_FALSE(line.font().bold());
+    EXPECT_TRUE(line.toolTip().isEmpty());
+    EXPECT_EQ(section().filmTypeRow().valueText(), "Auto");
+    EXPECT_FALSE(section().profileRow().isVisible());
+    EXPECT_TRUE(section().sourceGroup().isEnabled());
+    EXPECT_TRUE(section().reconvertButton().isEnabled());
+
+    bench.workspace.imageLoader->setImage(broken, test::greyColourImage());
+    QTest::mouseClick(&section().reconvertButton(), Qt::LeftButton);
+    ASSERT_TRUE(scheduler.runUntil([&] { return settled() && model().analyses().contains(frame); }));
+    EXPECT_FALSE(model().job(frame)->previewState.failure());
+    EXPECT_TRUE(line.text().startsWith("Automatic: ")) << line.text().toStdString();
+    EXPECT_TRUE(line.font().bold());
 }
 
 }  // namespace

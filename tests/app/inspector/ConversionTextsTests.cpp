@@ -1,12 +1,13 @@
 // The Conversion section's texts, Qt-free: the input-source help naming the file read, the
-// automatic film-type line and its evidence, the profile versions and their notice, the
-// pre-saturation titles and the inset's percentage.
+// automatic film-type line and its evidence (or the frame's failure before an analysis), the
+// profile versions and their notice, the pre-saturation titles and the inset's percentage.
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "Brisane/model/ConversionPreviewState.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/model/QSFilmTypeDetection.h"
 #include "app/inspector/ConversionTexts.h"
@@ -67,6 +68,41 @@ TEST(ConversionTextsTest, TheAutomaticLineGivesTheClassTheConfidenceAndTheEviden
     EXPECT_EQ(sure.tooltip, "Confidence is a deterministic distance from the detector's decision boundaries, not a "
                             "probability.\nEvidence: candidate film-border perimeter\nReason: "
                                 + colour.diagnosticReason());
+}
+
+// Before its analysis the line says the analysis is on its way, unless the frame's conversion
+// failed: a frame whose source cannot be read is never analysed, so it says why instead, in the
+// sentence the canvas shows. Once there is an analysis, its detection shows whatever the state.
+TEST(ConversionTextsTest, TheAutomaticLineShowsTheFramesFailureInPlaceOfTheAnalysisThatWillNotCome)
+{
+    using State = brisane::ConversionPreviewState;
+    brisane::QSFilmTypeDetection colour;
+    colour.classification = brisane::QSFilmTypeClassification::colorNegative;
+    colour.confidence = 0.9;
+    const AutomaticFilmTypeLine detected = automaticFilmTypeLine(colour);
+    const AutomaticFilmTypeLine analysing{analysingFilmTypeText, false, false, {}};
+    const AutomaticFilmTypeLine cannotDecode{"Cannot decode broken.jpg", true, false, {}};
+
+    struct Case {
+        const char* name;
+        const brisane::QSFilmTypeDetection* detection;
+        State state;
+        AutomaticFilmTypeLine line;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, State::untouched(), analysing},
+        {"converting", nullptr, State::converting(), analysing},
+        {"converted before its analysis was kept", nullptr, State::converted(), analysing},
+        {"adjusted", nullptr, State::adjusted(), analysing},
+        {"failed", nullptr, State::failed("Cannot decode broken.jpg"), cannotDecode},
+        {"failed after its analysis", &colour, State::failed("Cannot decode broken.jpg"), detected},
+        {"analysed", &colour, State::converted(), detected},
+        {"analysed while converting again", &colour, State::converting(), detected},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frameAutomaticFilmTypeLine(c.detection, c.state), c.line) << c.name;
+    EXPECT_TRUE(detected.isSemibold);
+    EXPECT_EQ(detected.text, "Automatic: Color Negative \u00b7 confidence score 0.90");
 }
 
 TEST(ConversionTextsTest, ChoosingAProfileStampsTheCurrentVersionAndOlderOnesShowTheirNotice)

@@ -2,6 +2,7 @@
 // follows, drops, the start task, the "Export Failed" alert, the title band and the shared
 // button look as drawn.
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "StyleTextSizeKept.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/AdaptiveInspectorView.h"
+#include "app/viewkit/ContextualHelpButton.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
@@ -142,30 +144,47 @@ TEST(WorkspaceView, TheColumnsAreBuiltAtTheSavedTextSize)
         << "wide enough for its label and the extra-large padding";
 }
 
+// A main window over fakes, opened at a text size, with one frame in the masking workspace.
+class MaskingWorkspaceWindow {
+public:
+    explicit MaskingWorkspaceWindow(TextSizeStep opening)
+    {
+        bench.settings.setTextSize(opening);
+        view = std::make_unique<WorkspaceView>(bench.model(), bench.settings);
+        view->resize(1500, 900);
+        view->show();
+        const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+        bench.model().selectFrames({frame});
+        bench.model().setActiveTool(WorkspaceModel::Tool::mask);
+    }
+
+    // Sets the text size and lets the inspector follow; the masking header's title.
+    const QLabel& changeTextSize(TextSizeStep step)
+    {
+        bench.settings.setTextSize(step);
+        QApplication::processEvents();  // the inspector follows once the window has sized the style
+        QApplication::processEvents();
+        return view->inspectorColumn().inspector().maskingTitle();
+    }
+
+    test::StyleTextSizeKept kept;
+    ShellTestBench bench;
+    std::unique_ptr<WorkspaceView> view;
+};
+
 // The masking header's title follows a text-size change at once, both ways, while the masking
 // workspace is open; where the column is too narrow for it, it ends in an ellipsis instead of
 // being clipped through a letter.
 TEST(WorkspaceView, TheMaskingHeaderFollowsTheTextSizeAndIsCutShortRatherThanClipped)
 {
-    test::StyleTextSizeKept kept;
-    ShellTestBench bench;
-    bench.settings.setTextSize(TextSizeStep::extraLarge);
-    WorkspaceView view(bench.model(), bench.settings);
-    view.resize(1500, 900);
-    view.show();
-    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
-    bench.model().selectFrames({frame});
-    bench.model().setActiveTool(WorkspaceModel::Tool::mask);
+    MaskingWorkspaceWindow window(TextSizeStep::extraLarge);
     const QString whole = QStringLiteral("MASKING WORKSPACE");
 
     bool shownWhole = false;
     for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium, TextSizeStep::small,
                                     TextSizeStep::large, TextSizeStep::extraLarge, TextSizeStep::medium}) {
         SCOPED_TRACE(std::string(toString(step)));
-        bench.settings.setTextSize(step);
-        QApplication::processEvents();  // the inspector follows once the window has sized the style
-        QApplication::processEvents();
-        const QLabel& title = view.inspectorColumn().inspector().maskingTitle();
+        const QLabel& title = window.changeTextSize(step);
         ASSERT_TRUE(title.isVisible());
         EXPECT_NEAR(pixelSizeOf(title), 10 * textSizeScale(step), 0.01);
         const QString shown = title.text();
@@ -178,6 +197,38 @@ TEST(WorkspaceView, TheMaskingHeaderFollowsTheTextSizeAndIsCutShortRatherThanCli
         EXPECT_LE(title.fontMetrics().horizontalAdvance(shown), title.contentsRect().width()) << "never clipped";
     }
     EXPECT_TRUE(shownWhole) << "whole where the column leaves it room";
+}
+
+// The masking header's help button is the icon square of 28·s at every text size, following
+// each change at once; the title has the rest of the row beside it and the Done button.
+TEST(WorkspaceView, TheMaskingHeadersHelpButtonIsTheIconSquareAtEveryTextSize)
+{
+    MaskingWorkspaceWindow window(TextSizeStep::small);
+    struct Step {
+        TextSizeStep size;
+        int side;  // 28·s: 32.2, 36.4, 42, 49
+    };
+    const Step steps[] = {
+        {TextSizeStep::small, 32},      {TextSizeStep::medium, 36}, {TextSizeStep::large, 42},
+        {TextSizeStep::extraLarge, 49}, {TextSizeStep::small, 32},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(toString(step.size)));
+        const QLabel& title = window.changeTextSize(step.size);
+        QWidget* band = title.parentWidget();
+        auto* help = band->findChild<ContextualHelpButton*>();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(help->isVisible());
+        EXPECT_EQ(help->size(), QSize(step.side, step.side));
+        // The buttons beside the title: the help button and Done.
+        const QList<QPushButton*> buttons = band->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(buttons.size(), 2);
+        const QLayout& row = *band->layout();
+        int others = 0;
+        for (const QPushButton* button : buttons)
+            others += button->width() + row.spacing();
+        EXPECT_EQ(title.width(), row.contentsRect().width() - others);
+    }
 }
 
 TEST(WorkspaceView, DroppedLocalFilesAndFoldersGoToTheQueueInOneCallWithoutFocus)
