@@ -15,6 +15,7 @@
 #include "Brisane/io/JpegFrameReader.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/SourceFileTypes.h"
+#include "Brisane/io/TiffPicturePage.h"
 
 namespace brisane {
 
@@ -70,7 +71,7 @@ std::optional<Size> pngSize(const std::filesystem::path& url)
     return Size{bigEndian32(&start[16]), bigEndian32(&start[20])};
 }
 
-// --- TIFF: the first directory ---
+// --- TIFF: the directory of the picture the decoder decodes ---
 
 int ignoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
 {
@@ -88,7 +89,7 @@ std::optional<Size> tiffSize(const std::filesystem::path& url)
         return std::nullopt;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    const bool read = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1
+    const bool read = findPicturePage(tiff) && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1
                       && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1;
     TIFFClose(tiff);
     return read ? std::optional(Size{width, height}) : std::nullopt;

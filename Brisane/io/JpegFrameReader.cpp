@@ -84,6 +84,15 @@ bool readHeader(jpeg_decompress_struct& info, FrameErrors& errors)
     return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
 }
 
+std::uint32_t mcuHeight(const jpeg_decompress_struct& info)
+{
+    int sampling = 1;
+    if (info.num_components > 1)
+        for (int c = 0; c < info.num_components; ++c)
+            sampling = std::max(sampling, info.comp_info[c].v_samp_factor);
+    return static_cast<std::uint32_t>(sampling * DCTSIZE);
+}
+
 }  // namespace
 
 struct JpegFrameReader::State {
@@ -125,7 +134,7 @@ std::optional<JpegFrameSize> JpegFrameReader::frameAt(std::uint64_t offset, std:
     state.source.base.next_input_byte = nullptr;
     state.source.base.bytes_in_buffer = 0;
     const bool read = readHeader(state.info, state.errors);
-    const JpegFrameSize frame{state.info.image_width, state.info.image_height};
+    const JpegFrameSize frame{state.info.image_width, state.info.image_height, read ? mcuHeight(state.info) : 0};
     jpeg_abort_decompress(&state.info);  // ready for the next stream
     if (!read)
         return std::nullopt;

@@ -6,10 +6,14 @@
 
 namespace brisane {
 
-// The size a JPEG stream's frame header gives.
+// The size a JPEG stream's frame header gives, and the rows of its blocks.
 struct JpegFrameSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // The height of one MCU: eight rows of one block of the component sampled most often down
+    // the frame (a frame of one component is coded in single blocks). An encoder codes whole
+    // MCUs, so some writers give a frame the height of the whole MCUs that hold its rows.
+    std::uint32_t mcuHeight = 8;
 
     bool operator==(const JpegFrameSize&) const = default;
 };

@@ -19,6 +19,7 @@
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/ImageOrientation.h"
 #include "Brisane/io/LoaderError.h"
+#include "Brisane/io/RawDataClaim.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/platform/LargeMat.h"
@@ -152,6 +153,9 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
+        // Asked of LibRaw's own loading, before anything is sized by the claim.
+        if (!fileHoldsClaimedPhotosites(*processor))
+            return result;
         if (processor->statesSliceOfNoWidth())
             return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())

@@ -17,6 +17,7 @@
 
 #include "Brisane/io/JpegFrameReader.h"
 #include "Brisane/io/LzwStripDecoder.h"
+#include "Brisane/io/TiffPicturePage.h"
 #include "Brisane/io/TiffReadMessages.h"
 #include "Brisane/platform/LargeMat.h"
 
@@ -56,7 +57,7 @@ OpenTiff openQuietly(const std::filesystem::path& url)
     throw RasterDecodeError(RasterDecodeError::Kind::corrupt, detail);
 }
 
-// What the first directory says about the pixels, and how they map onto the output image.
+// What the picture's directory says about the pixels, and how they map onto the output image.
 struct TiffLayout {
     std::uint32_t width = 0, height = 0;
     std::uint16_t samplesPerPixel = 1, bitsPerSample = 1, sampleFormat = SAMPLEFORMAT_UINT;
@@ -214,8 +215,9 @@ bool unitsHoldTheirData(TIFF* tiff, const TiffLayout& layout)
 // read from its frame header before anything is sized by the file's claims. JPEG has no useful
 // bound on how much a byte decodes to (progressive end-of-band runs, arithmetic coding), but its
 // frame says what it holds: libtiff's codec only warns when that is less than the strip, and
-// leaves the rows it lacks as the buffer held them. A last strip whose JPEG holds all the rows
-// of a full strip is what some writers store; the codec reads the strip's own rows from it.
+// leaves the rows it lacks as the buffer held them. A last strip (or an only one) whose JPEG
+// holds more rows than the strip is what some writers store, as tall as a full strip or as the
+// whole MCUs its rows take; the codec reads the strip's own rows from it.
 bool jpegFramesFillTheirUnits(TIFF* tiff, const TiffLayout& layout)
 {
     // Planes after the first of a YCbCr image hold the subsampled chroma.
@@ -243,7 +245,8 @@ bool jpegFramesFillTheirUnits(TIFF* tiff, const TiffLayout& layout)
                 = frames.frameAt(TIFFGetStrileOffset(tiff, unit), TIFFGetStrileByteCount(tiff, unit));
             if (!frame || frame->width != width)
                 return false;
-            const bool fits = frame->height == height || (lastStrip && frame->height > height && frame->height <= fullHeight);
+            const std::uint32_t tallestLastStrip = std::max(fullHeight, scaled(height, frame->mcuHeight) * frame->mcuHeight);
+            const bool fits = frame->height == height || (lastStrip && frame->height > height && frame->height <= tallestLastStrip);
             if (!fits)
                 return false;
         }
@@ -404,7 +407,8 @@ bool decodeIntact(const UnitDecoder& decoder, const OpenTiff& tiff, std::uint32_
     return decoder.decode(tiff.get(), unit, scratch) && !tiff.pixelsDamaged();
 }
 
-void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffLayout& layout, cv::Mat& output, TiffDecodeMode mode)
+void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffPicturePage& page, const TiffLayout& layout,
+                 cv::Mat& output, TiffDecodeMode mode)
 {
     UnitDecoder decoder(layout, output);
     std::uint32_t units = decoder.unitCount();
@@ -437,7 +441,8 @@ void decodeUnits(const std::filesystem::path& url, OpenTiff& tiff, const TiffLay
             Worker& worker = workers.local();
             if (!worker.tiff) {
                 worker.tiff = openQuietly(url);
-                worker.ready = worker.tiff && prepareHandle(worker.tiff.get(), layout);
+                worker.ready = worker.tiff && turnToPicturePage(worker.tiff.get(), page)
+                    && prepareHandle(worker.tiff.get(), layout);
                 if (worker.ready)
                     worker.tiff.messages->watchPixelReads();
             }
@@ -533,6 +538,9 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     OpenTiff tiff = openQuietly(url);
     if (!tiff)
         fail("not a TIFF file");
+    const std::optional<TiffPicturePage> page = findPicturePage(tiff.get());
+    if (!page)
+        fail("TIFF whose picture's directory cannot be read");
 
     TiffLayout layout = readLayout(tiff.get());
     // libtiff reads the strips of a compression it has no codec for as errors, one by one:
@@ -566,7 +574,7 @@ DecodedRaster decodeTiff(const std::filesystem::path& url, TiffDecodeMode mode)
     raster.pixels = allocateLargeMat(static_cast<int>(layout.height), static_cast<int>(layout.width),
                                      CV_MAKETYPE(layout.cvDepth(), layout.outputChannels()), hugePageSize);
     raster.alphaMode = layout.alphaMode;
-    decodeUnits(url, tiff, layout, raster.pixels, mode);
+    decodeUnits(url, tiff, *page, layout, raster.pixels, mode);
     if (layout.photometric == PHOTOMETRIC_MINISWHITE)
         invertMinIsWhite(raster.pixels);
     return raster;

@@ -146,6 +146,7 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif"},
         {"tiff-jpeg-ycbcr-96x64-last-strip-half.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-last-strip-half.tif"},
         {"tiff-g4-bilevel-random-strip.tif", "Cannot decode tiff-g4-bilevel-random-strip.tif"},
+        {"nef-6KB-claims-11232x32734.nef", "Cannot decode nef-6KB-claims-11232x32734.nef"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)
@@ -160,6 +161,12 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
     const std::vector<Expected> expected = {
         {files::fixturePath("hostile/tiff-jpeg-ycbcr-96x64-intact.tif"), "decoded 96x64", "decoded 96x64"},
         {files::fixturePath("hostile/tiff-g4-bilevel-intact.tif"), "decoded 96x64", "decoded 96x64"},
+        // Valid files once shrunk or refused: the picture after a thumbnail page, a one-strip JPEG
+        // frame padded to whole MCUs.
+        {files::fixturePath("hostile/tiff-multipage-thumbnail-first-301x201-intact.tif"), "decoded 301x201",
+         "decoded 256x171"},
+        {files::fixturePath("hostile/tiff-jpeg-one-strip-frame-padded-to-mcu-96x40-intact.tif"), "decoded 96x40",
+         "decoded 96x40"},
     };
     expectLoadsEndAsExpected(expected);
 }

@@ -21,7 +21,7 @@ namespace brisane {
 
 void PrintTo(const JpegFrameSize& frame, std::ostream* out)
 {
-    *out << frame.width << "x" << frame.height;
+    *out << frame.width << "x" << frame.height << " in MCUs of " << frame.mcuHeight << " rows";
 }
 
 namespace {
@@ -64,20 +64,50 @@ TEST(JpegFrameReader, ReadsTheFrameOfTheStreamWithinItsBytesOnly)
         std::optional<JpegFrameSize> frame;
     };
     const std::vector<Row> rows = {
-        {"the whole stream", before.size(), jpeg.size(), JpegFrameSize{40, 24}},
-        {"the stream up to its first scan's header", before.size(), startOfScan + 14, JpegFrameSize{40, 24}},
+        {"the whole stream", before.size(), jpeg.size(), JpegFrameSize{40, 24, 16}},
+        {"the stream up to its first scan's header", before.size(), startOfScan + 14, JpegFrameSize{40, 24, 16}},
         {"the stream cut inside its frame header", before.size(), startOfFrame + 6, std::nullopt},
         {"the stream cut before its first scan", before.size(), startOfScan, std::nullopt},
         {"no bytes", before.size(), 0, std::nullopt},
         {"bytes before the stream", 0, before.size(), std::nullopt},
         {"the stream from its second byte", before.size() + 1, jpeg.size() - 1, std::nullopt},
-        {"the whole stream again, after failures", before.size(), jpeg.size(), JpegFrameSize{40, 24}},
+        {"the whole stream again, after failures", before.size(), jpeg.size(), JpegFrameSize{40, 24, 16}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(frames.frameAt(row.offset, row.length), row.frame);
     }
     ::close(file);
+}
+
+// The height of an MCU follows the sampling of the component sampled most often down the frame;
+// a frame of one component is coded in single blocks, whatever its sampling factors say.
+TEST(JpegFrameReader, GivesTheHeightOfTheFramesMcus)
+{
+    TemporaryDirectory folder;
+    struct Row {
+        const char* name;
+        int type;
+        files::JpegOptions options;
+        std::uint32_t mcuHeight;
+    };
+    const std::vector<Row> rows = {
+        {"4:2:0", CV_8UC3, {}, 16},
+        {"4:2:2", CV_8UC3, {.lumaHorizontalSampling = 2, .lumaVerticalSampling = 1}, 8},
+        {"4:4:4", CV_8UC3, {.lumaHorizontalSampling = 1, .lumaVerticalSampling = 1}, 8},
+        {"luma sampled four times down", CV_8UC3, {.lumaHorizontalSampling = 1, .lumaVerticalSampling = 4}, 32},
+        {"gray", CV_8UC1, {}, 8},
+        {"gray with sampling factors of 2", CV_8UC1, {.lumaHorizontalSampling = 2, .lumaVerticalSampling = 2}, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        files::writeJpeg(folder / "frame.jpg", files::patternImage(40, 24, row.type), row.options);
+        const int file = ::open((folder / "frame.jpg").c_str(), O_RDONLY);
+        ASSERT_GE(file, 0);
+        const std::uint64_t size = std::filesystem::file_size(folder / "frame.jpg");
+        EXPECT_EQ(JpegFrameReader(file).frameAt(0, size), (JpegFrameSize{40, 24, row.mcuHeight}));
+        ::close(file);
+    }
 }
 
 }  // namespace

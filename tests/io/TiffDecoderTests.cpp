@@ -306,5 +306,50 @@ TEST(TiffDamageReports, ALastJpegStripTallerThanTheImageIsNoDamage)
     }
 }
 
+// An encoder codes whole MCUs, and some writers give an only strip's JPEG the height of the whole
+// MCUs that hold its rows (a 96 × 40 picture in a frame of 96 × 48, the MCUs of 4:2:0 being 16
+// rows): libtiff reads the strip's own rows from it, as from the last of several strips. A frame
+// taller than that holds rows no picture of that height has.
+TEST(TiffJpegFrames, AnOnlyStripMayBePaddedToWholeMcusButNoFurther)
+{
+    TemporaryDirectory folder;
+    struct Row {
+        const char* name;
+        int type;  // CV_8UC3: YCbCr 4:2:0, MCUs of 16 rows; CV_8UC1: gray, MCUs of 8 rows
+        int writtenRows, rowsPerStrip, claimedRows;
+        const char* outcome;
+    };
+    const char* refused = "TIFF strips or tiles claim more data than they store";
+    const std::vector<Row> rows = {
+        {"YCbCr: one strip, its frame as tall as the picture", CV_8UC3, 48, 48, 48, "decoded 96x48"},
+        {"YCbCr: one strip of 40 rows in a frame of 48", CV_8UC3, 48, 48, 40, "decoded 96x40"},
+        {"YCbCr: one strip of 33 rows in a frame of 48", CV_8UC3, 48, 48, 33, "decoded 96x33"},
+        {"YCbCr: one strip of 32 rows (whole MCUs) in a frame of 48", CV_8UC3, 48, 48, 32, refused},
+        {"YCbCr: one strip of 40 rows in a frame of 64", CV_8UC3, 64, 64, 40, refused},
+        {"gray: one strip of 41 rows in a frame of 48", CV_8UC1, 48, 48, 41, "decoded 96x41"},
+        {"gray: one strip of 40 rows (whole MCUs) in a frame of 48", CV_8UC1, 48, 48, 40, refused},
+        {"YCbCr: the last of two strips, its frame a full strip", CV_8UC3, 64, 32, 40, "decoded 96x40"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const files::TiffOptions options{.compression = COMPRESSION_JPEG, .rowsPerStrip = row.rowsPerStrip,
+                                         .jpegYCbCr = row.type == CV_8UC3};
+        files::writeTiff(folder / "whole.tif", files::patternImage(96, row.writtenRows, row.type), options);
+        std::filesystem::copy_file(folder / "whole.tif", folder / "claim.tif",
+                                   std::filesystem::copy_options::overwrite_existing);
+        files::patchTiffValue(folder / "claim.tif", TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(row.claimedRows));
+        if (row.rowsPerStrip == row.writtenRows)
+            files::patchTiffValue(folder / "claim.tif", TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(row.claimedRows));
+        const cv::Mat whole = decodeTiff(folder / "whole.tif", TiffDecodeMode::sequential).pixels;
+        for (TiffDecodeMode mode : {TiffDecodeMode::sequential, TiffDecodeMode::parallel}) {
+            EXPECT_EQ(decodeOutcome(folder / "claim.tif", mode), row.outcome);
+            if (std::string(row.outcome) != refused) {
+                const cv::Mat claimed = decodeTiff(folder / "claim.tif", mode).pixels;
+                EXPECT_EQ(cv::norm(claimed, whole.rowRange(0, row.claimedRows), cv::NORM_INF), 0.0);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brisane
