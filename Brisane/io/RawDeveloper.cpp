@@ -152,7 +152,7 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
             result.outcome = RawDevelopment::Outcome::notRaw;
             return result;
         }
-        if (processor->statesSliceOfNoWidth())
+        if (processor->hasDamagedLosslessJpegFrame())
             return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
             processor->unpackPackedRowsInParallel();
