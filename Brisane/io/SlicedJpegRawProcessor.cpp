@@ -16,8 +16,8 @@
 #include "Brisane/io/LosslessDngTileCheck.h"
 #include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
-#include "Brisane/io/LosslessJpegSlicing.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/io/LosslessJpegSlicing.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {

@@ -88,18 +88,39 @@ TEST(LosslessDngTileWalk, GoesLeftToRightThenDownAsLibRawDoes)
 
 // ---- A tile's frame against the photosites LibRaw places from it ----
 
+// A mosaic in square tiles.
+LosslessDngLayout mosaic(std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize)
+{
+    return layoutOf(rawWidth, rawHeight, tileSize, tileSize);
+}
+
+LosslessDngLayout withSamples(LosslessDngLayout layout, std::uint32_t samples)
+{
+    layout.samplesPerPhotosite = samples;
+    return layout;
+}
+
+// A frame at a tile, and whether it fills the tile.
+struct FrameAtTile {
+    const char* name;
+    LosslessJpegFrame frame;
+    LosslessDngLayout layout;
+    LosslessDngTile tile;
+    bool fills;
+};
+
+void expectFills(const std::vector<FrameAtTile>& rows,
+                 bool (*fills)(const LosslessJpegFrame&, const LosslessDngLayout&, const LosslessDngTile&))
+{
+    for (const FrameAtTile& row : rows)
+        EXPECT_EQ(fills(row.frame, row.layout, row.tile), row.fills) << row.name;
+}
+
 TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTileInTheImage)
 {
-    auto mosaic = [](std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize) {
-        return layoutOf(rawWidth, rawHeight, tileSize, tileSize);
-    };
     auto linear = [](std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize, std::uint32_t samples) {
         LosslessDngLayout layout = layoutOf(rawWidth, rawHeight, tileSize, tileSize);
         layout.mosaic = false;
-        layout.samplesPerPhotosite = samples;
-        return layout;
-    };
-    auto withSamples = [](LosslessDngLayout layout, std::uint32_t samples) {
         layout.samplesPerPhotosite = samples;
         return layout;
     };
@@ -107,14 +128,7 @@ TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTile
         layout.tileWidth = layout.tileLength = INT_MAX;
         return layout;
     };
-    struct Row {
-        const char* name;
-        LosslessJpegFrame frame;
-        LosslessDngLayout layout;
-        LosslessDngTile tile;
-        bool fills;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<FrameAtTile> rows = {
         {"a mosaic tile as pairs of photosites", {16, 32, 2}, mosaic(80, 40, 32), {0, 0}, true},
         {"the same frame one row short", {16, 31, 2}, mosaic(80, 40, 32), {0, 0}, false},
         {"the same frame one row long", {16, 33, 2}, mosaic(80, 40, 32), {0, 0}, false},
@@ -141,42 +155,26 @@ TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTile
          true},
         {"no rows", {16, 0, 2}, mosaic(80, 40, 32), {0, 0}, false},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(frameFillsTile(row.frame, row.layout, row.tile), row.fills) << row.name;
+    expectFills(rows, frameFillsTile);
 }
 
 TEST(LosslessDngDctFrame, FillsItsTileWhenLibRawsBlocksCoverEveryPhotositeOfTheTileInTheImage)
 {
-    auto tiles = [](std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize) {
-        return layoutOf(rawWidth, rawHeight, tileSize, tileSize);
-    };
-    auto withSamples = [](LosslessDngLayout layout, std::uint32_t samples) {
-        layout.samplesPerPhotosite = samples;
-        return layout;
-    };
-    struct Row {
-        const char* name;
-        LosslessJpegFrame frame;
-        LosslessDngLayout layout;
-        LosslessDngTile tile;
-        bool fills;
-    };
-    const std::vector<Row> rows = {
-        {"twice the tile's width, half its length", {64, 16, 1}, tiles(80, 40, 32), {0, 0}, true},
-        {"half the rows", {64, 8, 1}, tiles(80, 40, 32), {0, 0}, false},
-        {"rows beyond the tile", {64, 24, 1}, tiles(80, 40, 32), {0, 0}, false},
-        {"a last block row not whole, so not placed", {64, 17, 1}, tiles(80, 40, 32), {0, 0}, true},
-        {"as wide as the tile: even rows only", {32, 32, 1}, tiles(80, 40, 32), {0, 0}, false},
-        {"four times the tile's width", {128, 8, 1}, tiles(80, 40, 32), {0, 0}, false},
-        {"a bottom tile ending with the image", {64, 8, 1}, tiles(80, 40, 32), {32, 0}, true},
-        {"a bottom tile of blocks none of which is whole", {64, 4, 1}, tiles(80, 40, 32), {32, 0}, false},
-        {"two components", {64, 16, 2}, tiles(80, 40, 32), {0, 0}, false},
-        {"tiles of a width that is no multiple of 8", {40, 10, 1}, tiles(80, 40, 20), {0, 0}, false},
-        {"photosites of three samples", {64, 16, 1}, withSamples(tiles(80, 40, 32), 3), {0, 0}, false},
+    const std::vector<FrameAtTile> rows = {
+        {"twice the tile's width, half its length", {64, 16, 1}, mosaic(80, 40, 32), {0, 0}, true},
+        {"half the rows", {64, 8, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"rows beyond the tile", {64, 24, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"a last block row not whole, so not placed", {64, 17, 1}, mosaic(80, 40, 32), {0, 0}, true},
+        {"as wide as the tile: even rows only", {32, 32, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"four times the tile's width", {128, 8, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"a bottom tile ending with the image", {64, 8, 1}, mosaic(80, 40, 32), {32, 0}, true},
+        {"a bottom tile of blocks none of which is whole", {64, 4, 1}, mosaic(80, 40, 32), {32, 0}, false},
+        {"two components", {64, 16, 2}, mosaic(80, 40, 32), {0, 0}, false},
+        {"tiles of a width that is no multiple of 8", {40, 10, 1}, mosaic(80, 40, 20), {0, 0}, false},
+        {"photosites of three samples", {64, 16, 1}, withSamples(mosaic(80, 40, 32), 3), {0, 0}, false},
         {"an image without tiles", {160, 20, 1}, layoutOf(80, 40, INT_MAX, INT_MAX), {0, 0}, false},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(dctFrameFillsTile(row.frame, row.layout, row.tile), row.fills) << row.name;
+    expectFills(rows, dctFrameFillsTile);
 }
 
 // ---- Lossless-JPEG DNGs unpacked and developed ----

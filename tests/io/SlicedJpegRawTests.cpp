@@ -109,6 +109,9 @@ TEST_P(SlicedJpegRaw, UnpacksToLibRawsPhotositesAndBlackLevels)
     const SlicedUnpacking ours = unpackSliced(path, true);
     EXPECT_EQ(ours.result, LIBRAW_SUCCESS);
     EXPECT_FALSE(ours.dataError);
+    auto processor = std::make_unique<SlicedJpegRawProcessor>();
+    ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_FALSE(processor->hasDamagedLosslessJpegFrame());  // its slices tile the image and the frame
 }
 
 INSTANTIATE_TEST_SUITE_P(
