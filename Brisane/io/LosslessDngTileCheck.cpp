@@ -153,10 +153,16 @@ std::optional<TileScan> checkedTileHeader(LibRaw_abstract_datastream& input, con
     if (header == nullptr)
         refuseAsDamaged();
     constexpr int sequentialDct = 0xC1, lossless = 0xC3;
-    if (header->algo == sequentialDct)
-        return std::nullopt;  // LibRaw's own decoding, of blocks placed otherwise
-    if (header->algo != lossless
-        || !frameFillsTile({header->wide, header->high, header->clrs}, source.layout, tile))
+    const LosslessJpegFrame frame{header->wide, header->high, header->clrs};
+    if (header->algo == sequentialDct) {
+        // LibRaw's own decoding, of blocks placed otherwise; the DC coefficients scaled by the
+        // quantisation table's first entry, which no table leaves at zero.
+        if (header->quant[0] == 0 || !dctFrameFillsTile(frame, source.layout, tile))
+            refuseAsDamaged();
+        return std::nullopt;
+    }
+    if (header->algo != lossless || static_cast<unsigned>(header->bits) != source.bitsPerSample
+        || !frameFillsTile(frame, source.layout, tile))
         refuseAsDamaged();
     const LosslessJpegScan scan = losslessJpegScan(*header, source.dngVersion);
     if (!LosslessJpegRowDecoder::decodes(scan))

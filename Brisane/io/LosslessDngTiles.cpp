@@ -57,4 +57,18 @@ bool frameFillsTile(const LosslessJpegFrame& frame, const LosslessDngLayout& lay
         && placed <= std::uint64_t(rowWidth) * layout.tileLength;
 }
 
+bool dctFrameFillsTile(const LosslessJpegFrame& frame, const LosslessDngLayout& layout, const LosslessDngTile& tile)
+{
+    constexpr std::uint32_t block = 8;
+    if (!layout.tiled() || layout.samplesPerPhotosite != 1 || frame.components != 1 || frame.width < 1
+        || frame.height < 1)
+        return false;
+    if (layout.tileWidth == 0 || layout.tileWidth % block != 0
+        || static_cast<std::uint32_t>(frame.width) != std::uint64_t(2) * layout.tileWidth)
+        return false;
+    const std::uint64_t placedRows = 2 * (static_cast<std::uint32_t>(frame.height) / block * block);
+    const std::uint64_t rowsInImage = layout.rawHeight - std::min(tile.row, layout.rawHeight);
+    return placedRows >= std::min<std::uint64_t>(layout.tileLength, rowsInImage) && placedRows <= layout.tileLength;
+}
+
 }  // namespace brisane

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "Brisane/io/LosslessJpegFrame.h"
+
 namespace brisane {
 
 // A lossless-JPEG DNG's photosites as LibRaw 0.20's loading (lossless_dng_load_raw) lays them
@@ -52,13 +54,6 @@ private:
     bool endless_ = false;
 };
 
-// A lossless JPEG frame's size as its header gives it.
-struct LosslessJpegFrame {
-    int width = 0;       // pixels a row
-    int height = 0;      // rows
-    int components = 0;  // samples a pixel
-};
-
 // Whether LibRaw's placement of `frame` at `tile` writes every photosite of the tile that lies in
 // the raw image, with each photosite's samples taken from the frame row being placed and the
 // frame's rows falling on the tile's (one or more tile rows to a frame row, or one or more frame
@@ -66,5 +61,16 @@ struct LosslessJpegFrame {
 // bottom edge may hold the padding DNG gives it; one at the bottom may also end where the image
 // ends. The one frame of an image without tiles may run past the image's last row.
 bool frameFillsTile(const LosslessJpegFrame& frame, const LosslessDngLayout& layout, const LosslessDngTile& tile);
+
+// Whether LibRaw's placement of `frame`, an extended sequential DCT frame (the lossy frames some
+// cinema cameras store under the lossless-JPEG compression), at `tile` writes every photosite of
+// the tile that lies in the raw image and no row beyond the tile. LibRaw decodes the frame's
+// whole 8 × 8 blocks of one component and places the block at frame row r, column c at tile row
+// 2r + ⌊c / tileWidth⌋, column c mod tileWidth, its eight rows two apart: the left half of a
+// frame twice the tile's width gives the tile's even rows, its right half the odd ones, and the
+// frame is half the tile's length (half the rows the image has left, for a tile at the bottom).
+// An image without tiles gets even rows only; photosites of several samples take more values than
+// a block holds.
+bool dctFrameFillsTile(const LosslessJpegFrame& frame, const LosslessDngLayout& layout, const LosslessDngTile& tile);
 
 }  // namespace brisane

@@ -156,7 +156,7 @@ RawDevelopment developRawFile(const std::filesystem::path& url, RawDevelopmentSc
         // Asked of LibRaw's own loading, before anything is sized by the claim.
         if (!fileHoldsClaimedPhotosites(*processor))
             return result;
-        if (processor->statesSliceOfNoWidth())
+        if (processor->hasDamagedLosslessJpegFrame())
             return result;
         if (demosaicking == RawDemosaicking::parallelBands && !processor->placeSlicesInRuns())
             processor->unpackPackedRowsInParallel();

@@ -17,6 +17,7 @@
 #include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/io/LosslessJpegSlicing.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -28,10 +29,23 @@ bool SlicedJpegRawProcessor::loadsWith(const char* decoderName)
         && std::strcmp(decoder.decoder_name, decoderName) == 0;
 }
 
-bool SlicedJpegRawProcessor::statesSliceOfNoWidth()
+bool SlicedJpegRawProcessor::hasDamagedLosslessJpegFrame()
 {
-    const ushort* slice = libraw_internal_data.unpacker_data.cr2_slice;
-    return loadsWith("lossless_jpeg_load_raw()") && slice[0] != 0 && (slice[1] == 0 || slice[2] == 0);
+    if (!loadsWith("lossless_jpeg_load_raw()"))
+        return false;
+    const auto& unpacker = libraw_internal_data.unpacker_data;
+    // The frame's header as LibRaw's loading will read it, from the data offset (to which
+    // unpacking seeks itself). A header LibRaw cannot read is damage as well.
+    LibRaw_abstract_datastream* input = libraw_internal_data.internal_data.input;
+    jhead header{};
+    const bool read = input->seek(unpacker.data_offset, SEEK_SET) == 0 && libRawJpegStart(this, &header, 1) != 0;
+    libRawJpegEnd(this, &header);
+    if (!read)
+        return true;
+    const ushort* slice = unpacker.cr2_slice;
+    return !frameFillsSlices({header.wide, header.high, header.clrs}, {slice[0], slice[1], slice[2]},
+                             static_cast<std::uint32_t>(imgdata.sizes.raw_width),
+                             static_cast<std::uint32_t>(imgdata.sizes.raw_height));
 }
 
 bool SlicedJpegRawProcessor::placeSlicesInRuns()
@@ -244,6 +258,7 @@ bool SlicedJpegRawProcessor::hasDamagedLosslessDngTile()
     source.dataOffset = unpacker.data_offset;
     source.bigEndian = unpacker.order != 0x4949;  // LibRaw's "II", Intel's byte order
     source.dngVersion = imgdata.idata.dng_version;
+    source.bitsPerSample = unpacker.tiff_bps;
     // Unpacking seeks to the data offset itself before it loads the photosites.
     return !everyLosslessDngTileIsWhole(*this, *libraw_internal_data.internal_data.input, source);
 }

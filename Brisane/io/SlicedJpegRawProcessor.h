@@ -22,7 +22,8 @@ namespace brisane {
 //   at a time through its stream; we read the strip in large chunks and unpack each chunk's
 //   rows on the processors while the next is read.
 // It also finds, before LibRaw loads them, lossless-JPEG scans and DNG tiles whose damage LibRaw's
-// loading would not report (refuseUnreadableScanHeader, hasDamagedLosslessDngTile).
+// loading would not report (hasDamagedLosslessJpegFrame, refuseUnreadableScanHeader,
+// hasDamagedLosslessDngTile).
 class SlicedJpegRawProcessor : public LibRaw {
 public:
     // A scan of this many bytes or more is decoded on the worker threads, in chunks of the other:
@@ -37,10 +38,13 @@ public:
 
     SlicedJpegRawProcessor() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 
-    // Whether the opened file states a Canon slicing with a slice of no width, by which LibRaw
-    // 0.20's lossless-JPEG loading divides without looking (ending the process): such a file is
-    // damaged and is not to be unpacked.
-    bool statesSliceOfNoWidth();
+    // After open_file, before unpack: whether the file is one LibRaw loads as (possibly sliced)
+    // lossless JPEG whose frame, placed by the file's slicing, would not fill the raw image, or
+    // whose slicing does not tile the frame (see LosslessJpegSlicing.h): LibRaw's loading would
+    // leave photosites never decoded, or put them elsewhere, and report success; a slice of no
+    // width ends it with a division by zero. Such a file is damaged and is not to be unpacked.
+    // Reads the frame's header only.
+    bool hasDamagedLosslessJpegFrame();
 
     // After open_file, before unpack: takes over the photosite placement when it can.
     // True when it did.

@@ -40,8 +40,9 @@ Unpacking unpack(const char* path, bool ours)
     unpacking.result = processor->open_file(path);
     if (unpacking.result != LIBRAW_SUCCESS)
         return unpacking;
-    // LibRaw divides by a slice width of zero; the application refuses such a file first.
-    if (processor->statesSliceOfNoWidth()) {
+    // A frame its slicing misses (LibRaw divides by a slice of no width) is refused first, as the
+    // application refuses it.
+    if (processor->hasDamagedLosslessJpegFrame()) {
         unpacking.result = LIBRAW_DATA_ERROR;
         return unpacking;
     }

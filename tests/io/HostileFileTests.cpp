@@ -138,6 +138,9 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"png-ztxt-claiming-1.4GB-158B.png", "Cannot decode png-ztxt-claiming-1.4GB-158B.png"},
         {"cr3-box-of-64-bit-size-0.cr3", "Cannot decode cr3-box-of-64-bit-size-0.cr3"},
         {"cr2-huffman-table-damaged.cr2", "Cannot decode cr2-huffman-table-damaged.cr2"},
+        {"cr2-slice-count-plus1.cr2", "Cannot decode cr2-slice-count-plus1.cr2"},
+        {"cr2-slices-60000.cr2", "Cannot decode cr2-slices-60000.cr2"},
+        {"cr2-restarts-sof-height-15.cr2", "Cannot decode cr2-restarts-sof-height-15.cr2"},
         {"dng-ljpeg-tile3-of-6-no-huffman-table.dng", "Cannot decode dng-ljpeg-tile3-of-6-no-huffman-table.dng"},
         {"tiff-ycbcr-unknown-compression.tif", "Cannot decode tiff-ycbcr-unknown-compression.tif"},
         {"tiff-palette-unknown-compression.tif", "Cannot decode tiff-palette-unknown-compression.tif"},
@@ -167,6 +170,8 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
          "decoded 256x171"},
         {files::fixturePath("hostile/tiff-jpeg-one-strip-frame-padded-to-mcu-96x40-intact.tif"), "decoded 96x40",
          "decoded 96x40"},
+        {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg.cr2"), "decoded 80x40", "decoded 40x20"},
+        {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg_restarts.cr2"), "decoded 64x30", "decoded 32x15"},
     };
     expectLoadsEndAsExpected(expected);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/dng/LosslessJpegEncoder.h"
+#include "io/SlicedRawTestFiles.h"
 
 namespace quessel::test {
 
@@ -57,9 +58,9 @@ Entry text(std::uint16_t tag, const std::string& value)
 
 // The frame of the tile whose top left photosite is (left, top): its rows as pairs of photosites,
 // each pair a pixel of two components; photosites beyond the image are those two columns or rows
-// back, of the same colour.
+// back, of the same colour. At 16 bits by the application's encoder, at fewer by the tests' own.
 std::vector<std::uint8_t> tileFrame(const std::vector<std::uint16_t>& photosites, int width, int height, int left,
-                                    int top, int tileSize)
+                                    int top, int tileSize, int bits)
 {
     std::vector<std::uint16_t> tile(static_cast<std::size_t>(tileSize) * static_cast<std::size_t>(tileSize));
     auto inside = [](int at, int size) { return at < size ? at : size - 2 + (at - size) % 2; };
@@ -67,6 +68,12 @@ std::vector<std::uint8_t> tileFrame(const std::vector<std::uint16_t>& photosites
         for (int x = 0; x < tileSize; ++x)
             tile[static_cast<std::size_t>(y * tileSize + x)] =
                 photosites[static_cast<std::size_t>(inside(top + y, height) * width + inside(left + x, width))];
+    if (bits < 16) {
+        LosslessJpegOptions options;
+        options.bits = bits;
+        options.tables = {cameraCodes};
+        return losslessJpeg(tile, tileSize / 2, tileSize, options);
+    }
     quessel::LosslessJpegSamples samples;
     samples.data = tile.data();
     samples.rowStride = tileSize;
@@ -76,21 +83,72 @@ std::vector<std::uint8_t> tileFrame(const std::vector<std::uint16_t>& photosites
     return quessel::encodeLosslessJpeg(samples);
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> losslessMosaicDng(const std::vector<std::uint16_t>& photosites, int width, int height,
-                                            int tileSize)
+void putBigEndian16(std::vector<std::uint8_t>& out, unsigned value)
 {
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (int top = 0; top < height; top += tileSize)
-        for (int left = 0; left < width; left += tileSize)
-            frames.push_back(tileFrame(photosites, width, height, left, top, tileSize));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// A JPEG marker segment: marker, length, body.
+void putSegment(std::vector<std::uint8_t>& out, std::uint8_t marker, const std::vector<std::uint8_t>& body)
+{
+    out.insert(out.end(), {0xFF, marker});
+    putBigEndian16(out, static_cast<unsigned>(body.size() + 2));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// An extended sequential DCT frame of one 12-bit component, `width` × `height`, of blocks holding
+// only their DC coefficient, each one more than the block before (DC difference 1, class 1), every
+// block's coefficients ending at once: a quantisation table whose first entry is 8, a DC table of
+// 4-bit codes for classes 0 to 11, an AC table in which the end-of-block code is a single 0 bit.
+std::vector<std::uint8_t> dctFrame(int width, int height)
+{
+    std::vector<std::uint8_t> out{0xFF, 0xD8};
+    std::vector<std::uint8_t> quantisation{0x10};  // 16-bit entries, table 0
+    for (int entry = 0; entry < 64; ++entry)
+        putBigEndian16(quantisation, entry == 0 ? 8 : 1);
+    putSegment(out, 0xDB, quantisation);
+    std::vector<std::uint8_t> frame{12};
+    putBigEndian16(frame, static_cast<unsigned>(height));
+    putBigEndian16(frame, static_cast<unsigned>(width));
+    frame.insert(frame.end(), {1, 1, 0x11, 0});
+    putSegment(out, 0xC1, frame);
+    std::vector<std::uint8_t> tables{0x00, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (std::uint8_t symbol = 0; symbol < 12; ++symbol)
+        tables.push_back(symbol);
+    tables.insert(tables.end(), {0x10, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01});
+    putSegment(out, 0xC4, tables);
+    putSegment(out, 0xDA, {1, 1, 0x00, 0, 63, 0});
+    // Per block: the DC class 1 (code 0001), the difference 1 (bit 1), end of block (bit 0): six
+    // bits; blocks are packed four to three bytes, padded with one bits.
+    const int blocks = (width / 8) * (height / 8);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (int block = 0; block < blocks; ++block) {
+        bits = (bits << 6) | 0b000110;
+        count += 6;
+        while (count >= 8) {
+            out.push_back(static_cast<std::uint8_t>(bits >> (count - 8)));
+            count -= 8;
+        }
+    }
+    if (count > 0)
+        out.push_back(static_cast<std::uint8_t>((bits << (8 - count)) | ((1u << (8 - count)) - 1)));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A mosaic DNG (red, green / green, blue; white at 4095) whose square tiles of `tileSize`
+// photosites are `frames`, left to right, then top down, its samples of `bitsPerSample` bits.
+std::vector<std::uint8_t> mosaicDngOfTiles(const std::vector<std::vector<std::uint8_t>>& frames, int width,
+                                           int height, int tileSize, int bitsPerSample)
+{
     const auto tiles = static_cast<std::int64_t>(frames.size());
     std::vector<Entry> entries = {
         numbers(254, 4, {0}),
         numbers(256, 4, {width}),
         numbers(257, 4, {height}),
-        numbers(258, 3, {16}),
+        numbers(258, 3, {bitsPerSample}),
         numbers(259, 3, {7}),       // lossless JPEG
         numbers(262, 3, {32803}),   // colour filter array
         text(271, "Quessel"),
@@ -157,6 +215,26 @@ std::vector<std::uint8_t> losslessMosaicDng(const std::vector<std::uint16_t>& ph
     for (const std::vector<std::uint8_t>& frame : frames)
         file.insert(file.end(), frame.begin(), frame.end());
     return file;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> losslessMosaicDng(const std::vector<std::uint16_t>& photosites, int width, int height,
+                                            int tileSize, int bitsPerSample)
+{
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int top = 0; top < height; top += tileSize)
+        for (int left = 0; left < width; left += tileSize)
+            frames.push_back(tileFrame(photosites, width, height, left, top, tileSize, bitsPerSample));
+    return mosaicDngOfTiles(frames, width, height, tileSize, bitsPerSample);
+}
+
+std::vector<std::uint8_t> dctMosaicDng(int width, int height, int tileSize)
+{
+    const int tilesAcross = (width + tileSize - 1) / tileSize, tilesDown = (height + tileSize - 1) / tileSize;
+    const std::vector<std::vector<std::uint8_t>> frames(static_cast<std::size_t>(tilesAcross * tilesDown),
+                                                        dctFrame(2 * tileSize, tileSize / 2));
+    return mosaicDngOfTiles(frames, width, height, tileSize, 12);
 }
 
 StoredTiles storedTiles(const std::vector<std::uint8_t>& tiff)

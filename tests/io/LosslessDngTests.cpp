@@ -2,6 +2,7 @@
 // are whole or damaged, made by the test with the application's lossless-JPEG encoder and DNG
 // writer.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -87,18 +88,39 @@ TEST(LosslessDngTileWalk, GoesLeftToRightThenDownAsLibRawDoes)
 
 // ---- A tile's frame against the photosites LibRaw places from it ----
 
+// A mosaic in square tiles.
+LosslessDngLayout mosaic(std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize)
+{
+    return layoutOf(rawWidth, rawHeight, tileSize, tileSize);
+}
+
+LosslessDngLayout withSamples(LosslessDngLayout layout, std::uint32_t samples)
+{
+    layout.samplesPerPhotosite = samples;
+    return layout;
+}
+
+// A frame at a tile, and whether it fills the tile.
+struct FrameAtTile {
+    const char* name;
+    LosslessJpegFrame frame;
+    LosslessDngLayout layout;
+    LosslessDngTile tile;
+    bool fills;
+};
+
+void expectFills(const std::vector<FrameAtTile>& rows,
+                 bool (*fills)(const LosslessJpegFrame&, const LosslessDngLayout&, const LosslessDngTile&))
+{
+    for (const FrameAtTile& row : rows)
+        EXPECT_EQ(fills(row.frame, row.layout, row.tile), row.fills) << row.name;
+}
+
 TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTileInTheImage)
 {
-    auto mosaic = [](std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize) {
-        return layoutOf(rawWidth, rawHeight, tileSize, tileSize);
-    };
     auto linear = [](std::uint32_t rawWidth, std::uint32_t rawHeight, std::uint32_t tileSize, std::uint32_t samples) {
         LosslessDngLayout layout = layoutOf(rawWidth, rawHeight, tileSize, tileSize);
         layout.mosaic = false;
-        layout.samplesPerPhotosite = samples;
-        return layout;
-    };
-    auto withSamples = [](LosslessDngLayout layout, std::uint32_t samples) {
         layout.samplesPerPhotosite = samples;
         return layout;
     };
@@ -106,14 +128,7 @@ TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTile
         layout.tileWidth = layout.tileLength = INT_MAX;
         return layout;
     };
-    struct Row {
-        const char* name;
-        LosslessJpegFrame frame;
-        LosslessDngLayout layout;
-        LosslessDngTile tile;
-        bool fills;
-    };
-    const std::vector<Row> rows = {
+    const std::vector<FrameAtTile> rows = {
         {"a mosaic tile as pairs of photosites", {16, 32, 2}, mosaic(80, 40, 32), {0, 0}, true},
         {"the same frame one row short", {16, 31, 2}, mosaic(80, 40, 32), {0, 0}, false},
         {"the same frame one row long", {16, 33, 2}, mosaic(80, 40, 32), {0, 0}, false},
@@ -140,8 +155,26 @@ TEST(LosslessDngFrame, FillsItsTileWhenLibRawPlacesAPhotositeOnEveryOneOfTheTile
          true},
         {"no rows", {16, 0, 2}, mosaic(80, 40, 32), {0, 0}, false},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(frameFillsTile(row.frame, row.layout, row.tile), row.fills) << row.name;
+    expectFills(rows, frameFillsTile);
+}
+
+TEST(LosslessDngDctFrame, FillsItsTileWhenLibRawsBlocksCoverEveryPhotositeOfTheTileInTheImage)
+{
+    const std::vector<FrameAtTile> rows = {
+        {"twice the tile's width, half its length", {64, 16, 1}, mosaic(80, 40, 32), {0, 0}, true},
+        {"half the rows", {64, 8, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"rows beyond the tile", {64, 24, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"a last block row not whole, so not placed", {64, 17, 1}, mosaic(80, 40, 32), {0, 0}, true},
+        {"as wide as the tile: even rows only", {32, 32, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"four times the tile's width", {128, 8, 1}, mosaic(80, 40, 32), {0, 0}, false},
+        {"a bottom tile ending with the image", {64, 8, 1}, mosaic(80, 40, 32), {32, 0}, true},
+        {"a bottom tile of blocks none of which is whole", {64, 4, 1}, mosaic(80, 40, 32), {32, 0}, false},
+        {"two components", {64, 16, 2}, mosaic(80, 40, 32), {0, 0}, false},
+        {"tiles of a width that is no multiple of 8", {40, 10, 1}, mosaic(80, 40, 20), {0, 0}, false},
+        {"photosites of three samples", {64, 16, 1}, withSamples(mosaic(80, 40, 32), 3), {0, 0}, false},
+        {"an image without tiles", {160, 20, 1}, layoutOf(80, 40, INT_MAX, INT_MAX), {0, 0}, false},
+    };
+    expectFills(rows, dctFrameFillsTile);
 }
 
 // ---- Lossless-JPEG DNGs unpacked and developed ----
@@ -208,14 +241,19 @@ DngUnpacking unpackDng(const std::filesystem::path& path, DngLoading loading)
 }
 
 // The kinds of lossless DNG: a mosaic in square tiles (six here, the right and lower ones padded),
-// and the application's own linear DNG (two tiles of three samples a pixel, or one tile padded
-// below the image, which LibRaw takes for a frame without tiles).
-enum class DngKind { mosaic, linear, linearInOneTile };
+// coded at 16 bits or at the 12 of its samples, and the application's own linear DNG (two tiles of
+// three samples a pixel, or one tile padded below the image, which LibRaw takes for a frame
+// without tiles); and the mosaic in DCT tiles as some cinema cameras store it
+// (quessel::test::dctMosaicDng).
+enum class DngKind { mosaic, mosaicOf12BitSamples, linear, linearInOneTile, dctMosaic };
 
 Bytes losslessDng(DngKind kind, const TemporaryDirectory& folder)
 {
-    if (kind == DngKind::mosaic)
-        return quessel::test::losslessMosaicDng(quessel::test::noisySamples(80, 40), 80, 40, 32);
+    if (kind == DngKind::mosaic || kind == DngKind::mosaicOf12BitSamples)
+        return quessel::test::losslessMosaicDng(quessel::test::noisySamples(80, 40), 80, 40, 32,
+                                                kind == DngKind::mosaic ? 16 : 12);
+    if (kind == DngKind::dctMosaic)
+        return quessel::test::dctMosaicDng(80, 40, 32);
     const int width = kind == DngKind::linear ? 300 : 256, height = 40;
     const std::vector<std::uint16_t> rgb = quessel::test::noisySamples(width * 3, height, 16);
     quessel::DNGWriter::writeLinearDNG(rgb.data(), width, height, width * 3 * 2, 3, {}, folder / "linear.dng");
@@ -226,25 +264,48 @@ const char* dngKindName(DngKind kind)
 {
     switch (kind) {
     case DngKind::mosaic: return "a mosaic";
+    case DngKind::mosaicOf12BitSamples: return "a mosaic of 12-bit samples";
     case DngKind::linear: return "a linear DNG";
     case DngKind::linearInOneTile: return "a linear DNG in one tile";
+    case DngKind::dctMosaic: return "a mosaic in DCT tiles";
     }
     return "";
+}
+
+// The photosites LibRaw decodes from quessel::test::dctMosaicDng: block k of each tile's frame
+// (frame rows of 2 · tileSize / 8 blocks) is 2049 + k throughout, its rows placed two apart, those
+// of the frame's left half on the tile's even rows, of its right half on the odd ones.
+std::vector<std::uint16_t> dctMosaicPhotosites(int width, int height, int tileSize)
+{
+    std::vector<std::uint16_t> photosites(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int blocksAFrameRow = 2 * tileSize / 8;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int row = y % tileSize, column = x % tileSize;
+            const int block = row / 16 * blocksAFrameRow + (row % 2) * (tileSize / 8) + column / 8;
+            photosites[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint16_t>(2049 + block);
+        }
+    return photosites;
 }
 
 TEST(LosslessDng, UnpacksAndDevelopsAsLibRawDoes)
 {
     TemporaryDirectory folder;
-    for (DngKind kind : {DngKind::mosaic, DngKind::linear, DngKind::linearInOneTile}) {
+    for (DngKind kind : {DngKind::mosaic, DngKind::mosaicOf12BitSamples, DngKind::linear, DngKind::linearInOneTile,
+                         DngKind::dctMosaic}) {
         SCOPED_TRACE(dngKindName(kind));
         const auto path = folder / "intact.dng";
         const Bytes bytes = losslessDng(kind, folder);
         EXPECT_EQ(quessel::test::storedTiles(bytes).offsets.size(),
-                  std::size_t(kind == DngKind::mosaic ? 6 : kind == DngKind::linear ? 2 : 1));
+                  std::size_t(kind == DngKind::linear ? 2 : kind == DngKind::linearInOneTile ? 1 : 6));
         quessel::test::writeFileBytes(path, bytes);
 
         const DngUnpacking reference = unpackDng(path, DngLoading::libRaw);
         ASSERT_TRUE(reference.whole());
+        if (kind == DngKind::dctMosaic) {
+            EXPECT_TRUE(reference.photosites == dctMosaicPhotosites(80, 40, 32));
+        }
         for (DngLoading loading : {DngLoading::checked, DngLoading::checkedFromMemory}) {
             const DngUnpacking ours = unpackDng(path, loading);
             EXPECT_FALSE(ours.damagedTile);
@@ -285,12 +346,17 @@ void writeBigEndian16(Bytes& bytes, std::size_t at, unsigned value)
     bytes[at + 1] = static_cast<std::uint8_t>(value);
 }
 
+// The kinds a damage is made in: those of lossless tiles, or those that end with their last tile.
+const std::vector<DngKind> losslessKinds = {DngKind::mosaic, DngKind::mosaicOf12BitSamples, DngKind::linear};
+const std::vector<DngKind> endingWithTheLastTile = {DngKind::mosaic, DngKind::mosaicOf12BitSamples,
+                                                    DngKind::dctMosaic};
+
 struct TileDamage {
     const char* name;
     // Damages the file's second tile (or its last one).
     std::function<void(Bytes&, const quessel::test::StoredTiles&)> apply;
     bool libRawNotices = false;  // LibRaw's own loading fails or reports a data error
-    bool mosaicOnly = false;     // needs the file to end with its last tile
+    std::vector<DngKind> kinds = losslessKinds;
 };
 
 std::vector<TileDamage> tileDamages()
@@ -334,7 +400,37 @@ std::vector<TileDamage> tileDamages()
          [](Bytes& bytes, const StoredTiles& tiles) {
              bytes.resize(halfwayThroughTheScan(bytes, tiles.offsets.back()));
          },
-         true, true},
+         true, endingWithTheLastTile},
+        // LibRaw decodes it as DCT blocks: without a quantisation table, a flat tile.
+        {"a tile's lossless frame marked as an extended sequential DCT frame",
+         [](Bytes& bytes, const StoredTiles& tiles) { bytes[markerOf(bytes, tiles.offsets[1], 0xC3) + 1] = 0xC1; }},
+        // The first predictions 2¹⁵ where the samples were coded from 2¹¹: saturated photosites.
+        {"a tile's frame at 16 bits where the file's samples are 12",
+         [](Bytes& bytes, const StoredTiles& tiles) { bytes[markerOf(bytes, tiles.offsets[1], 0xC3) + 4] = 16; },
+         false, {DngKind::mosaicOf12BitSamples}},
+        {"a tile's frame at two bits more than the file's samples",
+         [](Bytes& bytes, const StoredTiles& tiles) {
+             const std::size_t precision = markerOf(bytes, tiles.offsets[1], 0xC3) + 4;
+             bytes[precision] = static_cast<std::uint8_t>(bytes[precision] + 2);
+         }},
+        {"a DCT tile without its quantisation table",
+         [](Bytes& bytes, const StoredTiles& tiles) { bytes[markerOf(bytes, tiles.offsets[1], 0xDB) + 1] = 0xE1; },
+         false, {DngKind::dctMosaic}},
+        {"a DCT tile's frame half as tall as it takes",
+         [](Bytes& bytes, const StoredTiles& tiles) {
+             const std::size_t height = markerOf(bytes, tiles.offsets[1], 0xC1) + 5;
+             writeBigEndian16(bytes, height, (bytes[height] << 8 | bytes[height + 1]) / 2u);
+         },
+         false, {DngKind::dctMosaic}},
+        {"a DCT tile's frame as wide as the tile",
+         [](Bytes& bytes, const StoredTiles& tiles) {
+             const std::size_t width = markerOf(bytes, tiles.offsets[1], 0xC1) + 7;
+             writeBigEndian16(bytes, width, (bytes[width] << 8 | bytes[width + 1]) / 2u);
+         },
+         false, {DngKind::dctMosaic}},
+        {"a DCT tile without its Huffman tables",
+         [](Bytes& bytes, const StoredTiles& tiles) { bytes[markerOf(bytes, tiles.offsets[1], 0xC4) + 1] = 0xE1; },
+         false, {DngKind::dctMosaic}},
     };
 }
 
@@ -344,11 +440,11 @@ std::vector<TileDamage> tileDamages()
 TEST(LosslessDngWithADamagedTile, FailsToUnpackAndToDevelop)
 {
     TemporaryDirectory folder;
-    for (DngKind kind : {DngKind::mosaic, DngKind::linear}) {
+    for (DngKind kind : {DngKind::mosaic, DngKind::mosaicOf12BitSamples, DngKind::linear, DngKind::dctMosaic}) {
         const Bytes intact = losslessDng(kind, folder);
         const quessel::test::StoredTiles tiles = quessel::test::storedTiles(intact);
         for (const TileDamage& damage : tileDamages()) {
-            if (damage.mosaicOnly && kind != DngKind::mosaic)
+            if (std::find(damage.kinds.begin(), damage.kinds.end(), kind) == damage.kinds.end())
                 continue;
             SCOPED_TRACE(std::string(dngKindName(kind)) + ": " + damage.name);
             const auto path = folder / "damaged.dng";

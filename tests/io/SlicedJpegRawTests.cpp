@@ -14,6 +14,7 @@
 #include "Brisane/io/LosslessJpegHuffmanTables.h"
 #include "Brisane/io/LosslessJpegParallelDecoding.h"
 #include "Brisane/io/LosslessJpegRowDecoder.h"
+#include "Brisane/io/LosslessJpegSlicing.h"
 #include "Brisane/io/RawDeveloper.h"
 #include "Brisane/io/SlicedJpegRawProcessor.h"
 #include "io/RawDevelopmentComparison.h"
@@ -108,6 +109,9 @@ TEST_P(SlicedJpegRaw, UnpacksToLibRawsPhotositesAndBlackLevels)
     const SlicedUnpacking ours = unpackSliced(path, true);
     EXPECT_EQ(ours.result, LIBRAW_SUCCESS);
     EXPECT_FALSE(ours.dataError);
+    auto processor = std::make_unique<SlicedJpegRawProcessor>();
+    ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_FALSE(processor->hasDamagedLosslessJpegFrame());  // its slices tile the image and the frame
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,6 +384,108 @@ TEST(SlicedJpegRawWithASliceOfNoWidth, FailsToDevelop)
     // One slice 40 wide, then one of no width where 24 columns are left.
     writeSlicedRaw(path, noisySamples(64, 30), 64, 30, 1, 40, {}, 0);
     test::expectEveryDevelopmentFails(path);
+}
+
+TEST(LosslessJpegSlicing, FillsTheImageWhenItsSlicesTileTheImageAndTheFrame)
+{
+    struct Row {
+        const char* name;
+        LosslessJpegFrame frame;
+        LosslessJpegSlicing slicing;
+        std::uint32_t rawWidth, rawHeight;
+        bool fills;
+    };
+    const std::vector<Row> rows = {
+        {"the EOS 30D's two slices", {1798, 2360, 2}, {1, 1798, 1798}, 3596, 2360, true},
+        {"two slices and a wider last", {40, 40, 2}, {2, 24, 32}, 80, 40, true},
+        {"one slice counted more", {40, 40, 2}, {3, 24, 32}, 80, 40, false},
+        {"slices 60000 wide", {40, 40, 2}, {2, 60000, 60000}, 80, 40, false},
+        {"a last slice two columns short of the image", {40, 40, 2}, {2, 24, 30}, 80, 40, false},
+        {"a last slice two columns beyond the image", {40, 40, 2}, {2, 24, 34}, 80, 40, false},
+        {"a last slice of no width", {32, 30, 2}, {1, 64, 0}, 64, 30, false},
+        {"slices of no width", {32, 30, 2}, {1, 0, 64}, 64, 30, false},
+        {"a frame a row short of its slices", {40, 39, 2}, {2, 24, 32}, 80, 40, false},
+        {"a frame a row beyond its slices", {40, 41, 2}, {2, 24, 32}, 80, 40, false},
+        // The image LibRaw reads from a frame of 15 rows of 64 samples: half as wide, twice as tall.
+        {"a frame cut to 15 rows under slices of 40 and 24", {32, 15, 2}, {1, 40, 24}, 32, 30, false},
+        {"no slicing, a frame as large as the image", {40, 40, 2}, {}, 80, 40, true},
+        {"no slicing, a frame a row larger", {40, 41, 2}, {}, 80, 40, true},
+        {"no slicing, a frame a row short", {40, 39, 2}, {}, 80, 40, false},
+        {"no slicing, one component", {80, 40, 1}, {}, 80, 40, true},
+        {"an empty frame", {40, 0, 2}, {}, 80, 40, false},
+        {"an image of no photosites", {40, 40, 2}, {2, 24, 32}, 0, 40, false},
+        {"slices as wide as 16 bits go", {65535, 1, 1}, {65535, 65535, 65535}, 65535, 1, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(frameFillsSlices(row.frame, row.slicing, row.rawWidth, row.rawHeight), row.fills) << row.name;
+}
+
+// Sets the frame height of the first lossless frame in the file to `rows`.
+void changeFrameHeight(const std::filesystem::path& path, unsigned rows)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::size_t frame = bytes.find("\xFF\xC3");
+    ASSERT_NE(frame, std::string::npos);
+    file.clear();
+    file.seekp(static_cast<std::streamoff>(frame + 5));  // past marker, length and precision
+    file.put(static_cast<char>(rows >> 8));
+    file.put(static_cast<char>(rows & 0xFF));
+}
+
+// LibRaw places a lossless frame's samples by the slice tag alone and reports success whatever
+// they miss: a slicing that does not tile the image and the frame leaves photosites never decoded
+// (or places them elsewhere). Such a file is refused before unpacking, whichever development is
+// asked for; its intact reference develops.
+TEST(SlicedJpegRawWithDamagedSlicing, FailsToDevelopBesideItsIntactReference)
+{
+    struct Row {
+        const char* name;
+        int sliceCount, sliceWidth, lastSliceWidth;  // -1: the rest of the width
+        bool restarts = false;  // the 64 × 30 mosaic of 14-bit samples with restart markers
+        int frameHeight = 0;    // the frame's height changed to this
+        bool develops = false;
+        bool libRawNotices = false;  // LibRaw's loading reports the samples placed past the last row
+    };
+    const std::vector<Row> rows = {
+        {"intact: two slices and a wider last", 2, 24, -1, false, 0, true},
+        {"one slice counted more", 3, 24, 32},
+        {"slices 60000 wide", 2, 60000, 60000},
+        {"a last slice two columns narrower", 2, 24, 30, false, 0, false, true},
+        {"a last slice two columns wider", 2, 24, 34},
+        {"intact: no slicing", 0, 0, 80, false, 0, true},
+        {"intact: restart markers, one slice and a narrower last", 1, 40, -1, true, 0, true},
+        {"the same with its frame cut to 15 rows", 1, 40, -1, true, 15},
+    };
+    TemporaryDirectory folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = folder / "sliced.cr2";
+        if (row.restarts) {
+            LosslessJpegOptions options;
+            options.bits = 14;
+            options.restartRows = 3;
+            options.tables = {quessel::test::cameraCodes};
+            writeSlicedRaw(path, noisySamples(64, 30, 14), 64, 30, row.sliceCount, row.sliceWidth, options,
+                           row.lastSliceWidth);
+        } else {
+            writeSlicedRaw(path, noisySamples(80, 40), 80, 40, row.sliceCount, row.sliceWidth, {}, row.lastSliceWidth);
+        }
+        if (row.frameHeight > 0)
+            changeFrameHeight(path, static_cast<unsigned>(row.frameHeight));
+        auto processor = std::make_unique<SlicedJpegRawProcessor>();
+        ASSERT_EQ(processor->open_file(path.c_str()), LIBRAW_SUCCESS);
+        EXPECT_EQ(processor->hasDamagedLosslessJpegFrame(), !row.develops);
+        if (row.develops) {
+            expectLibRawsUnpacking(path, row.sliceCount > 0);
+            for (RawDemosaicking demosaicking : {RawDemosaicking::parallelBands, RawDemosaicking::libRaw})
+                EXPECT_EQ(developRawFile(path, RawDevelopmentScale::full, demosaicking).outcome,
+                          RawDevelopment::Outcome::developed);
+        } else {
+            EXPECT_EQ(unpackSliced(path, false).result == LIBRAW_SUCCESS, !row.libRawNotices);
+            test::expectEveryDevelopmentFails(path);
+        }
+    }
 }
 
 struct UnstuffingCase {
