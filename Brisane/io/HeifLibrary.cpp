@@ -1,12 +1,9 @@
 #include "Brisane/io/HeifLibrary.h"
 
-#include <dlfcn.h>
-
 #include <optional>
 
-#include <spdlog/spdlog.h>
-
-#include "Brisane/platform/Logging.h"
+#include "Brisane/io/CheckedHevcDecoder.h"
+#include "Brisane/io/SystemLibrary.h"
 
 namespace brisane {
 
@@ -14,31 +11,32 @@ namespace {
 
 std::optional<HeifLibrary> loadHeifLibrary()
 {
-    // Kept loaded until the process ends.
-    void* library = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        libraryLogger("Loader")->warn("HEIF files cannot be read: {}", ::dlerror());
+    const SystemLibrary library("libheif.so.1", "HEIF files");
+    if (!library.loaded())
         return std::nullopt;
-    }
     HeifLibrary functions;
     bool complete = true;
-#define BRISANE_HEIF_FIND(name)                                                                     \
-    functions.name = reinterpret_cast<decltype(functions.name)>(::dlsym(library, #name));          \
-    complete = complete && functions.name != nullptr;
+#define BRISANE_HEIF_FIND(name) complete = library.find(#name, functions.name) && complete;
     BRISANE_HEIF_FUNCTIONS(BRISANE_HEIF_FIND)
 #undef BRISANE_HEIF_FIND
-    if (!complete) {
-        libraryLogger("Loader")->warn("HEIF files cannot be read: libheif.so.1 lacks a function");
+    if (!complete)
         return std::nullopt;
-    }
     return functions;
+}
+
+std::optional<HeifLibrary> loadHeifLibraryWithCheckedHevcDecoder()
+{
+    std::optional<HeifLibrary> library = loadHeifLibrary();
+    if (library && !installCheckedHevcDecoder(*library))
+        return std::nullopt;
+    return library;
 }
 
 }  // namespace
 
 const HeifLibrary* HeifLibrary::shared()
 {
-    static const std::optional<HeifLibrary> library = loadHeifLibrary();
+    static const std::optional<HeifLibrary> library = loadHeifLibraryWithCheckedHevcDecoder();
     return library ? &*library : nullptr;
 }
 

@@ -146,6 +146,8 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-rowsperstrip-65535.tif"},
         {"tiff-jpeg-ycbcr-96x64-last-strip-half.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-last-strip-half.tif"},
         {"tiff-g4-bilevel-random-strip.tif", "Cannot decode tiff-g4-bilevel-random-strip.tif"},
+        {"heic-item-second-half-ff.heic", "Cannot decode heic-item-second-half-ff.heic"},
+        {"png-palette-indices-beyond-plte.png", "Cannot decode png-palette-indices-beyond-plte.png"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)
@@ -160,6 +162,8 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
     const std::vector<Expected> expected = {
         {files::fixturePath("hostile/tiff-jpeg-ycbcr-96x64-intact.tif"), "decoded 96x64", "decoded 96x64"},
         {files::fixturePath("hostile/tiff-g4-bilevel-intact.tif"), "decoded 96x64", "decoded 96x64"},
+        {files::fixturePath("heic/exiv2_stonehenge_300x200.heic"), "decoded 300x200", "decoded 256x171"},
+        {files::fixturePath("hostile/png-palette-intact.png"), "decoded 256x192", "decoded 256x192"},
     };
     expectLoadsEndAsExpected(expected);
 }
