@@ -18,6 +18,7 @@
 #include "support/TestPaths.h"
 
 namespace brisane {
+namespace png_damage {
 namespace {
 
 namespace fs = std::filesystem;
@@ -244,4 +245,5 @@ TEST(PngReadMessages, WhatLibpngReportsWhileRowsAreReadIsDamageUnlessKnownHarmle
 }
 
 }  // namespace
+}  // namespace png_damage
 }  // namespace brisane

@@ -15,6 +15,7 @@
 #include "Brisane/io/UndecodedSamplePattern.h"
 
 namespace brisane {
+namespace undecoded_pattern {
 namespace {
 
 // A 64 × 48 plane (rows of 80 samples, as a decoder aligns them) laid with the pattern.
@@ -105,4 +106,5 @@ TEST(UndecodedSamplePattern, FindsABlockTheDecoderNeverReachedWhereverItIsShown)
 }
 
 }  // namespace
+}  // namespace undecoded_pattern
 }  // namespace brisane
