@@ -6,28 +6,14 @@
 
 namespace brisane {
 
-namespace {
-
-std::optional<De265Library> loadDe265Library()
+bool De265Library::findIn(const SystemLibrary& library)
 {
-    const SystemLibrary library("libde265.so.0", "HEIF files");
-    if (!library.loaded())
-        return std::nullopt;
-    De265Library functions;
-    bool complete = true;
-#define BRISANE_DE265_FIND(name) complete = library.find(#name, functions.name) && complete;
-    BRISANE_DE265_FUNCTIONS(BRISANE_DE265_FIND)
-#undef BRISANE_DE265_FIND
-    if (!complete)
-        return std::nullopt;
-    return functions;
+    return true BRISANE_DE265_FUNCTIONS(BRISANE_FIND_SYSTEM_FUNCTION);
 }
-
-}  // namespace
 
 const De265Library* De265Library::shared()
 {
-    static const std::optional<De265Library> library = loadDe265Library();
+    static const std::optional<De265Library> library = loadFunctionTable<De265Library>("libde265.so.0", "HEIF files");
     return library ? &*library : nullptr;
 }
 

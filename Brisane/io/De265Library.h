@@ -4,6 +4,8 @@
 
 namespace brisane {
 
+class SystemLibrary;
+
 // The HEVC decoder's functions, each under its own name, as the checked HEVC decoding calls them.
 #define BRISANE_DE265_FUNCTIONS(F)                                                                  \
     F(de265_new_decoder)                                                                            \
@@ -38,6 +40,9 @@ struct De265Library {
     // The library with every function found, loaded on the first call; null when it cannot be
     // loaded or lacks one of them.
     static const De265Library* shared();
+
+    // Looks each function up in `library`: whether every one is there.
+    bool findIn(const SystemLibrary& library);
 };
 
 }  // namespace brisane

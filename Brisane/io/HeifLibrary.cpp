@@ -9,30 +9,20 @@ namespace brisane {
 
 namespace {
 
-std::optional<HeifLibrary> loadHeifLibrary()
-{
-    const SystemLibrary library("libheif.so.1", "HEIF files");
-    if (!library.loaded())
-        return std::nullopt;
-    HeifLibrary functions;
-    bool complete = true;
-#define BRISANE_HEIF_FIND(name) complete = library.find(#name, functions.name) && complete;
-    BRISANE_HEIF_FUNCTIONS(BRISANE_HEIF_FIND)
-#undef BRISANE_HEIF_FIND
-    if (!complete)
-        return std::nullopt;
-    return functions;
-}
-
 std::optional<HeifLibrary> loadHeifLibraryWithCheckedHevcDecoder()
 {
-    std::optional<HeifLibrary> library = loadHeifLibrary();
+    std::optional<HeifLibrary> library = loadFunctionTable<HeifLibrary>("libheif.so.1", "HEIF files");
     if (library && !installCheckedHevcDecoder(*library))
         return std::nullopt;
     return library;
 }
 
 }  // namespace
+
+bool HeifLibrary::findIn(const SystemLibrary& library)
+{
+    return true BRISANE_HEIF_FUNCTIONS(BRISANE_FIND_SYSTEM_FUNCTION);
+}
 
 const HeifLibrary* HeifLibrary::shared()
 {

@@ -4,6 +4,8 @@
 
 namespace brisane {
 
+class SystemLibrary;
+
 // The HEIF library's functions, each under its own name, as the decoding calls them.
 #define BRISANE_HEIF_FUNCTIONS(F)                                                                   \
     F(heif_context_alloc)                                                                           \
@@ -55,6 +57,9 @@ struct HeifLibrary {
     // first call; null when it cannot be loaded, lacks one of them or refuses the decoder (no HEIF
     // file can be read then).
     static const HeifLibrary* shared();
+
+    // Looks each function up in `library`: whether every one is there.
+    bool findIn(const SystemLibrary& library);
 };
 
 }  // namespace brisane

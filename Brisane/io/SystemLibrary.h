@@ -4,6 +4,8 @@
 // program starts, and kept loaded until the process ends. What cannot be loaded or found is
 // logged, naming what cannot be read without it.
 
+#include <optional>
+
 namespace brisane {
 
 class SystemLibrary {
@@ -28,5 +30,21 @@ private:
     const char* soname_;
     const char* whatNeedsIt_;
 };
+
+// The body of a table's `findIn(const SystemLibrary& library)` over its list of functions F(name):
+// `return true FUNCTIONS(BRISANE_FIND_SYSTEM_FUNCTION);`.
+#define BRISANE_FIND_SYSTEM_FUNCTION(name) &&library.find(#name, name)
+
+// The table of a system library's functions with every one found; nothing when the library cannot
+// be loaded or lacks one. `Table::findIn(library)` looks each of its functions up.
+template <typename Table>
+std::optional<Table> loadFunctionTable(const char* soname, const char* whatNeedsIt)
+{
+    const SystemLibrary library(soname, whatNeedsIt);
+    Table table;
+    if (!library.loaded() || !table.findIn(library))
+        return std::nullopt;
+    return table;
+}
 
 }  // namespace brisane

@@ -5,37 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/HeifDecoder.h"
+#include "io/DecodeTestFiles.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
 namespace heif_damage {
 namespace {
 
-namespace fs = std::filesystem;
+using quessel::test::decoderRefusal;
+using quessel::test::fileBytes;
 using quessel::test::TemporaryDirectory;
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string refusal(const fs::path& path)
-{
-    try {
-        decodeHeif(path);
-    } catch (const RasterDecodeError& error) {
-        return error.what();
-    }
-    return "(decoded)";
-}
 
 TEST(HeifDamagedItem, APictureTheHevcDecoderLeftPartlyUndecodedOrWarnedAboutIsRefused)
 {
@@ -65,8 +48,8 @@ TEST(HeifDamagedItem, APictureTheHevcDecoderLeftPartlyUndecodedOrWarnedAboutIsRe
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::ofstream(folder / "item.heic", std::ios::binary | std::ios::trunc) << row.file;
-        EXPECT_EQ(refusal(folder / "item.heic"), row.decodes ? "(decoded)" : "damaged HEIF data");
+        quessel::test::writeFileBytes(folder / "item.heic", row.file);
+        EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "item.heic"); }), row.decodes ? "(decoded)" : "damaged HEIF data");
     }
 }
 

@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/PngDecoder.h"
+#include "io/DecodeTestFiles.h"
 #include "support/TestPaths.h"
 
 namespace brisane {
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quessel::test::TemporaryDirectory;
+using quessel::test::writeFileBytes;
 using Bytes = std::string;
 
 Bytes bigEndian32(std::uint32_t value)
@@ -153,20 +154,9 @@ std::vector<cv::Vec3b> paletteOf(int count)
     return colours;
 }
 
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The decoder's refusal, or "(decoded)".
 std::string refusal(const fs::path& path)
 {
-    try {
-        decodePng(path);
-    } catch (const RasterDecodeError& error) {
-        return error.what();
-    }
-    return "(decoded)";
+    return quessel::test::decoderRefusal([&] { decodePng(path); });
 }
 
 TEST(PngPalette, AnIndexBeyondThePaletteIsRefusedAndEveryIntactPaletteImageDecodesExactly)
@@ -192,7 +182,7 @@ TEST(PngPalette, AnIndexBeyondThePaletteIsRefusedAndEveryIntactPaletteImageDecod
         SCOPED_TRACE(row.name);
         PaletteImage image{cyclingIndices(37, 23, row.paletteSize), paletteOf(row.paletteSize), row.alphas,
                            row.bitDepth, row.interlaced};
-        writeFile(folder / "intact.png", palettePng(image));
+        writeFileBytes(folder / "intact.png", palettePng(image));
         DecodedRaster decoded = decodePng(folder / "intact.png");
         ASSERT_EQ(decoded.pixels.type(), expectedPixels(image).type());
         EXPECT_EQ(cv::norm(decoded.pixels, expectedPixels(image), cv::NORM_INF), 0.0);
@@ -200,7 +190,7 @@ TEST(PngPalette, AnIndexBeyondThePaletteIsRefusedAndEveryIntactPaletteImageDecod
 
         // One pixel, the last read, names the first index past the palette.
         image.indices.at<std::uint8_t>(22, 36) = static_cast<std::uint8_t>(row.paletteSize);
-        writeFile(folder / "beyond.png", palettePng(image));
+        writeFileBytes(folder / "beyond.png", palettePng(image));
         EXPECT_EQ(refusal(folder / "beyond.png"), "damaged PNG");
     }
 }
@@ -239,7 +229,7 @@ TEST(PngReadMessages, WhatLibpngReportsWhileRowsAreReadIsDamageUnlessKnownHarmle
     };
     for (const Row& row : rowsOfFiles) {
         SCOPED_TRACE(row.name);
-        writeFile(folder / "file.png", row.file);
+        writeFileBytes(folder / "file.png", row.file);
         EXPECT_EQ(refusal(folder / "file.png"), row.decodes ? "(decoded)" : "damaged PNG");
     }
 }
