@@ -25,13 +25,13 @@ std::string decoderRefusal(const std::function<void()>& decode)
     return "(decoded)";
 }
 
-std::string fileBytes(const std::filesystem::path& path)
+std::string fileContents(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
+void writeFileContents(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

@@ -18,8 +18,8 @@ namespace quessel::test {
 std::string decoderRefusal(const std::function<void()>& decode);
 
 // A file's bytes, and a file of these bytes in place of what `path` held.
-std::string fileBytes(const std::filesystem::path& path);
-void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string fileContents(const std::filesystem::path& path);
+void writeFileContents(const std::filesystem::path& path, const std::string& bytes);
 
 // A deterministic pattern with distinct values in every channel: value(x, y, c) varies with
 // position and channel so that a swapped, mirrored or shifted decode cannot match.

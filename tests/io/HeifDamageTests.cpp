@@ -17,16 +17,16 @@ namespace heif_damage {
 namespace {
 
 using quessel::test::decoderRefusal;
-using quessel::test::fileBytes;
+using quessel::test::fileContents;
 using quessel::test::TemporaryDirectory;
 
 TEST(HeifDamagedItem, APictureTheHevcDecoderLeftPartlyUndecodedOrWarnedAboutIsRefused)
 {
     TemporaryDirectory folder;
-    const std::string intact = fileBytes(quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
+    const std::string intact = fileContents(quessel::test::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
     // The sample's image item is the last thing in the file: its one slice takes the last 13,457
     // bytes, the hostile fixture overwrites the last 6,731.
-    const std::string secondHalfFF = fileBytes(quessel::test::fixturePath("hostile/heic-item-second-half-ff.heic"));
+    const std::string secondHalfFF = fileContents(quessel::test::fixturePath("hostile/heic-item-second-half-ff.heic"));
     ASSERT_EQ(secondHalfFF.size(), intact.size());
     ASSERT_EQ(secondHalfFF.substr(0, intact.size() - 6731), intact.substr(0, intact.size() - 6731));
     auto withTail = [&](std::size_t length, char fill) {
@@ -48,7 +48,7 @@ TEST(HeifDamagedItem, APictureTheHevcDecoderLeftPartlyUndecodedOrWarnedAboutIsRe
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        quessel::test::writeFileBytes(folder / "item.heic", row.file);
+        quessel::test::writeFileContents(folder / "item.heic", row.file);
         EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "item.heic"); }), row.decodes ? "(decoded)" : "damaged HEIF data");
     }
 }

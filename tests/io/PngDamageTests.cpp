@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using quessel::test::TemporaryDirectory;
-using quessel::test::writeFileBytes;
+using quessel::test::writeFileContents;
 using Bytes = std::string;
 
 Bytes bigEndian32(std::uint32_t value)
@@ -182,7 +182,7 @@ TEST(PngPalette, AnIndexBeyondThePaletteIsRefusedAndEveryIntactPaletteImageDecod
         SCOPED_TRACE(row.name);
         PaletteImage image{cyclingIndices(37, 23, row.paletteSize), paletteOf(row.paletteSize), row.alphas,
                            row.bitDepth, row.interlaced};
-        writeFileBytes(folder / "intact.png", palettePng(image));
+        writeFileContents(folder / "intact.png", palettePng(image));
         DecodedRaster decoded = decodePng(folder / "intact.png");
         ASSERT_EQ(decoded.pixels.type(), expectedPixels(image).type());
         EXPECT_EQ(cv::norm(decoded.pixels, expectedPixels(image), cv::NORM_INF), 0.0);
@@ -190,7 +190,7 @@ TEST(PngPalette, AnIndexBeyondThePaletteIsRefusedAndEveryIntactPaletteImageDecod
 
         // One pixel, the last read, names the first index past the palette.
         image.indices.at<std::uint8_t>(22, 36) = static_cast<std::uint8_t>(row.paletteSize);
-        writeFileBytes(folder / "beyond.png", palettePng(image));
+        writeFileContents(folder / "beyond.png", palettePng(image));
         EXPECT_EQ(refusal(folder / "beyond.png"), "damaged PNG");
     }
 }
@@ -229,7 +229,7 @@ TEST(PngReadMessages, WhatLibpngReportsWhileRowsAreReadIsDamageUnlessKnownHarmle
     };
     for (const Row& row : rowsOfFiles) {
         SCOPED_TRACE(row.name);
-        writeFileBytes(folder / "file.png", row.file);
+        writeFileContents(folder / "file.png", row.file);
         EXPECT_EQ(refusal(folder / "file.png"), row.decodes ? "(decoded)" : "damaged PNG");
     }
 }
