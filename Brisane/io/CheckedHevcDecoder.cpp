@@ -1,6 +1,5 @@
 #include "Brisane/io/CheckedHevcDecoder.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
