@@ -1,44 +1,32 @@
 #include "Brisane/io/HeifLibrary.h"
 
-#include <dlfcn.h>
-
 #include <optional>
 
-#include <spdlog/spdlog.h>
-
-#include "Brisane/platform/Logging.h"
+#include "Brisane/io/CheckedHevcDecoder.h"
+#include "Brisane/io/SystemLibrary.h"
 
 namespace brisane {
 
 namespace {
 
-std::optional<HeifLibrary> loadHeifLibrary()
+std::optional<HeifLibrary> loadHeifLibraryWithCheckedHevcDecoder()
 {
-    // Kept loaded until the process ends.
-    void* library = ::dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        libraryLogger("Loader")->warn("HEIF files cannot be read: {}", ::dlerror());
+    std::optional<HeifLibrary> library = loadFunctionTable<HeifLibrary>("libheif.so.1", "HEIF files");
+    if (library && !installCheckedHevcDecoder(*library))
         return std::nullopt;
-    }
-    HeifLibrary functions;
-    bool complete = true;
-#define BRISANE_HEIF_FIND(name)                                                                     \
-    functions.name = reinterpret_cast<decltype(functions.name)>(::dlsym(library, #name));          \
-    complete = complete && functions.name != nullptr;
-    BRISANE_HEIF_FUNCTIONS(BRISANE_HEIF_FIND)
-#undef BRISANE_HEIF_FIND
-    if (!complete) {
-        libraryLogger("Loader")->warn("HEIF files cannot be read: libheif.so.1 lacks a function");
-        return std::nullopt;
-    }
-    return functions;
+    return library;
 }
 
 }  // namespace
 
+bool HeifLibrary::findIn(const SystemLibrary& library)
+{
+    return true BRISANE_HEIF_FUNCTIONS(BRISANE_FIND_SYSTEM_FUNCTION);
+}
+
 const HeifLibrary* HeifLibrary::shared()
 {
-    static const std::optional<HeifLibrary> library = loadHeifLibrary();
+    static const std::optional<HeifLibrary> library = loadHeifLibraryWithCheckedHevcDecoder();
     return library ? &*library : nullptr;
 }
 

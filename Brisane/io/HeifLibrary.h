@@ -4,6 +4,8 @@
 
 namespace brisane {
 
+class SystemLibrary;
+
 // The HEIF library's functions, each under its own name, as the decoding calls them.
 #define BRISANE_HEIF_FUNCTIONS(F)                                                                   \
     F(heif_context_alloc)                                                                           \
@@ -29,19 +31,35 @@ namespace brisane {
     F(heif_image_get_width)                                                                         \
     F(heif_image_get_height)                                                                        \
     F(heif_image_get_plane_readonly)                                                                \
-    F(heif_image_get_bits_per_pixel_range)
+    F(heif_image_get_bits_per_pixel_range)                                                         \
+    F(heif_init)                                                                                    \
+    F(heif_register_decoder_plugin)                                                                 \
+    F(heif_image_create)                                                                            \
+    F(heif_image_add_plane)                                                                         \
+    F(heif_image_get_plane)                                                                         \
+    F(heif_image_add_decoding_warning)                                                              \
+    F(heif_image_set_nclx_color_profile)                                                            \
+    F(heif_nclx_color_profile_alloc)                                                                \
+    F(heif_nclx_color_profile_set_color_primaries)                                                  \
+    F(heif_nclx_color_profile_set_transfer_characteristics)                                         \
+    F(heif_nclx_color_profile_set_matrix_coefficients)
 
 // The HEIF library, loaded when the first HEIF file is read rather than when the program starts:
 // most runs read none, and loading it starts its codecs' libraries too (a few milliseconds of
-// every start of the program).
+// every start of the program). Its HEVC images are decoded by the checked HEVC decoder
+// (CheckedHevcDecoder.h), which it is given when it is loaded.
 struct HeifLibrary {
 #define BRISANE_HEIF_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
     BRISANE_HEIF_FUNCTIONS(BRISANE_HEIF_FUNCTION_POINTER)
 #undef BRISANE_HEIF_FUNCTION_POINTER
 
-    // The library with every function found, loaded on the first call; null when it cannot be
-    // loaded or lacks one of them (no HEIF file can be read then).
+    // The library with every function found and the checked HEVC decoder installed, loaded on the
+    // first call; null when it cannot be loaded, lacks one of them or refuses the decoder (no HEIF
+    // file can be read then).
     static const HeifLibrary* shared();
+
+    // Looks each function up in `library`: whether every one is there.
+    bool findIn(const SystemLibrary& library);
 };
 
 }  // namespace brisane

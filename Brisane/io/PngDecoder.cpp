@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Brisane/io/ImageOrientation.h"
+#include "Brisane/io/PngReadMessages.h"
 #include "Brisane/platform/LargeMat.h"
 
 namespace brisane {
@@ -18,8 +19,6 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-void ignoreWarning(png_structp, png_const_charp) {}
 
 [[noreturn]] void failQuietly(png_structp png, png_const_charp)
 {
@@ -68,8 +67,53 @@ bool canHoldItsRows(png_uint_32 width, png_uint_32 height, int samplesPerPixel, 
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    PngReadMessages messages;
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
+
+// A palette image's colours, as libpng's expansion would give them: red, green and blue of the
+// entry, and its alpha from the transparency chunk (opaque past its end) when the image has one.
+struct Palette {
+    png_colorp colours = nullptr;
+    int size = 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+
+    bool hasAlpha() const { return alphaCount > 0; }
+};
+
+Palette readPalette(png_structp png, png_infop info)
+{
+    Palette palette;
+    png_get_PLTE(png, info, &palette.colours, &palette.size);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_get_tRNS(png, info, &palette.alphas, &palette.alphaCount, nullptr);
+    return palette;
+}
+
+// Replaces each row's indices (one byte each, at its start) by their colours, from the right so
+// that no index is overwritten before it is read. An index past the end of the palette names no
+// colour: the file is damaged (libpng would give black, and says nothing).
+bool expandPaletteRows(cv::Mat& pixels, const Palette& palette)
+{
+    const int channels = pixels.channels();
+    for (int y = 0; y < pixels.rows; ++y) {
+        png_bytep row = pixels.ptr<png_byte>(y);
+        for (int x = pixels.cols - 1; x >= 0; --x) {
+            const int index = row[x];
+            if (index >= palette.size)
+                return false;
+            png_bytep pixel = row + static_cast<std::size_t>(x) * channels;
+            const png_color colour = palette.colours[index];
+            if (channels == 4)
+                pixel[3] = index < palette.alphaCount ? palette.alphas[index] : 255;
+            pixel[2] = colour.blue;
+            pixel[1] = colour.green;
+            pixel[0] = colour.red;
+        }
+    }
+    return true;
+}
 
 // The libpng part. What it fills lives in the caller's frame, so a longjmp out of libpng
 // leaves nothing half-built here.
@@ -92,18 +136,21 @@ Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, PngReader* reader
     if (!canHoldItsRows(width, height, png_get_channels(png, info), bitDepth, fileBytes))
         return Outcome::tooShort;
 
-    if (colorType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
+    // A palette image is read as indices, a byte each, and expanded here, where an index is checked.
+    const bool indexed = colorType == PNG_COLOR_TYPE_PALETTE;
+    const Palette palette = indexed ? readPalette(png, info) : Palette{};
+    if (indexed)
+        png_set_packing(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS))
+    if (!indexed && png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
     if (bitDepth == 16)
         png_set_swap(png);  // PNG stores big-endian samples; the image holds native ones
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    int channels = png_get_channels(png, info);
+    int channels = indexed ? (palette.hasAlpha() ? 4 : 3) : png_get_channels(png, info);
     int bytesPerSample = png_get_bit_depth(png, info) == 16 ? 2 : 1;
     if (channels < 1 || channels > 4)
         return Outcome::corrupt;
@@ -128,8 +175,11 @@ Outcome decodeStream(std::FILE* file, std::uint64_t fileBytes, PngReader* reader
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         (*rows)[y] = raster->pixels.ptr<png_byte>(static_cast<int>(y));
+    reader->messages.watchPixelReads();
     png_read_image(png, rows->data());
     png_read_end(png, nullptr);
+    if (reader->messages.pixelsDamaged() || (indexed && !expandPaletteRows(raster->pixels, palette)))
+        return Outcome::corrupt;
     raster->alphaMode = channels == 2 || channels == 4 ? AlphaMode::straight : AlphaMode::none;
     return Outcome::decoded;
 }
@@ -143,7 +193,8 @@ DecodedRaster decodePng(const std::filesystem::path& url)
         throw RasterDecodeError(RasterDecodeError::Kind::unreadable, "cannot open file");
 
     PngReader reader;
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.messages.handlerPointer(), failQuietly,
+                                        PngReadMessages::onWarning);
     if (!reader.png)
         throw RasterDecodeError(RasterDecodeError::Kind::corrupt, "libpng unavailable");
     reader.info = png_create_info_struct(reader.png);

@@ -11,7 +11,30 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "Brisane/io/DecodedRaster.h"
+
 namespace quessel::test {
+
+std::string decoderRefusal(const std::function<void()>& decode)
+{
+    try {
+        decode();
+    } catch (const brisane::RasterDecodeError& error) {
+        return error.what();
+    }
+    return "(decoded)";
+}
+
+std::string fileContents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFileContents(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 cv::Mat patternImage(int width, int height, int type)
 {

@@ -6,11 +6,20 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 namespace quessel::test {
+
+// The reason a decoder gives for refusing a file (its RasterDecodeError's text), or "(decoded)".
+std::string decoderRefusal(const std::function<void()>& decode);
+
+// A file's bytes, and a file of these bytes in place of what `path` held.
+std::string fileContents(const std::filesystem::path& path);
+void writeFileContents(const std::filesystem::path& path, const std::string& bytes);
 
 // A deterministic pattern with distinct values in every channel: value(x, y, c) varies with
 // position and channel so that a swapped, mirrored or shifted decode cannot match.

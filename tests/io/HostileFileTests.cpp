@@ -150,6 +150,8 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-jpeg-ycbcr-96x64-last-strip-half.tif", "Cannot decode tiff-jpeg-ycbcr-96x64-last-strip-half.tif"},
         {"tiff-g4-bilevel-random-strip.tif", "Cannot decode tiff-g4-bilevel-random-strip.tif"},
         {"nef-6KB-claims-11232x32734.nef", "Cannot decode nef-6KB-claims-11232x32734.nef"},
+        {"heic-item-second-half-ff.heic", "Cannot decode heic-item-second-half-ff.heic"},
+        {"png-palette-indices-beyond-plte.png", "Cannot decode png-palette-indices-beyond-plte.png"},
     };
     std::vector<Expected> expected;
     for (const Row& row : rows)
@@ -172,6 +174,8 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
          "decoded 96x40"},
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg.cr2"), "decoded 80x40", "decoded 40x20"},
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg_restarts.cr2"), "decoded 64x30", "decoded 32x15"},
+        {files::fixturePath("heic/exiv2_stonehenge_300x200.heic"), "decoded 300x200", "decoded 256x171"},
+        {files::fixturePath("hostile/png-palette-intact.png"), "decoded 256x192", "decoded 256x192"},
     };
     expectLoadsEndAsExpected(expected);
 }

@@ -49,7 +49,7 @@ TEST(SidecarRecipeFromRecipe, NeutralProfileAndIdentityStageLeaveTheirKeysOut)
 {
     NegativeConversionRecipe recipe;
     recipe.conversionStage = ConversionStage::identity;
-    recipe.qsFilmTypeDetection = QSFilmTypeDetection{};
+    recipe.qsFilmTypeDetection.emplace();
     const RecipeSidecar sidecar = sidecarOf(recipe);
     EXPECT_FALSE(sidecar.conversionProfile);
     EXPECT_FALSE(sidecar.filmTypeDetection);
