@@ -139,7 +139,8 @@ void ExportItemsChecklist::rebuildRows()
     }
     const std::size_t shown = std::clamp<std::size_t>(rows_.size(), 1, 5);
     // At most five rows show, and more scroll; on a screen too short for the sheet, down to one.
-    scroll_->setPreferredHeight(rounded(40 * scale_ * static_cast<double>(shown)), rounded(40 * scale_));
+    const int row = rounded(40 * scale_);
+    scroll_->setPreferredHeight(rounded(40 * scale_ * static_cast<double>(shown)), row, row);
 }
 
 QWidget* ExportItemsChecklist::makeRow(const ExportItemRow& item)

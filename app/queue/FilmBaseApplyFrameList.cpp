@@ -179,7 +179,7 @@ void FilmBaseApplyFrameList::refresh()
         ++at;
     }
     list_->setPreferredHeight(listHeightPixels(filmBaseFrameListRows(model.jobs().size()), rowPoints),
-                              listHeightPixels(1, rowPoints));
+                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
 }
 
 void FilmBaseApplyFrameList::showFrame(FilmBaseApplyFrameRow& row, const brisane::NegativeConversionJob& frame)

@@ -225,7 +225,7 @@ void FilmBaseApplyReportSheet::rebuildRows()
         rowsLayout_->insertWidget(at++, row);
     }
     list_->setPreferredHeight(listHeightPixels(filmBaseReportVisibleRows(skips.size()), metrics.rowHeight),
-                              listHeightPixels(1, metrics.rowHeight));
+                              listHeightPixels(1, metrics.rowHeight), listHeightPixels(1, metrics.rowHeight));
 }
 
 void FilmBaseApplyReportSheet::reject()

@@ -264,7 +264,7 @@ void SavedFilmBaseLibraryPanel::refresh()
         shown->setVisible(true);
     }
     list_->setPreferredHeight(listHeightPixels(savedFilmBaseListRows(bases.size()), rowPoints),
-                              listHeightPixels(1, rowPoints));
+                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
 
     if (deleteConfirmation_ && !state_.deletingBase())
         deleteConfirmation_->close();  // its base left the library

@@ -34,13 +34,12 @@ QList<SheetListArea*> shownLists(QWidget& window)
     return lists;
 }
 
-// Shares `shortfall` out: the first list gives what it can, then the next.
+// Shares `shortfall` out: the first list gives what it can (in whole rows), then the next.
 void shareShortfall(const QList<SheetListArea*>& lists, int shortfall)
 {
     for (SheetListArea* list : lists) {
-        const int given = std::min(shortfall, list->mostShortfall());
-        list->setShortfall(given);
-        shortfall -= given;
+        list->setShortfall(shortfall);
+        shortfall = std::max(0, shortfall - list->shortfall());
     }
 }
 
