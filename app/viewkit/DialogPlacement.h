@@ -29,8 +29,9 @@ struct DialogPlacement {
 
 // The dialog inside `area`: its lists give what the frame (at their preferred heights) has too
 // much for the area, as far as they can; a dialog that can be resized is made no taller than the
-// area (nor shorter than its minimum); then it moves the least distance that brings it inside. One still taller or wider
-// than the area keeps its top or its left edge on the area's, so its title and its start show.
+// area (nor shorter than its minimum); then it moves the least distance that brings it inside.
+// One still taller or wider than the area keeps its top or its left edge on the area's, so its
+// title and its start show.
 DialogPlacement placeDialog(const DialogExtent& dialog, const QRect& area);
 
 }  // namespace quessel

@@ -1,5 +1,7 @@
 #include "app/viewkit/ScreenFittedDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
