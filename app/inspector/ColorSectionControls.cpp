@@ -19,6 +19,7 @@
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
 #include "app/workspace/WorkspaceViewModes.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -28,9 +29,8 @@ const char* const eyedropperHelp = "Pick a neutral gray or white area";
 
 QLabel* textLine(bool wraps)
 {
-    auto* label = new QLabel;
+    QLabel* label = wraps ? new WrappedLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);  // mask names and messages are never markup
-    label->setWordWrap(wraps);
     setInspectorFont(*label, 10);
     setTextColour(*label, Palette::textTertiary);
     return label;

@@ -47,12 +47,7 @@ QString text(std::string_view value)
 
 QLabel* wrappingLine(SRGBColor color)
 {
-    auto* label = new QLabel;
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    setInspectorFont(*label, 10);
-    setTextColour(*label, color);
-    return label;
+    return wrappedInspectorLabel({}, color);
 }
 
 // A leading-aligned group of rows 6·s apart.

@@ -19,6 +19,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "app/workspace/ports/ModelHost.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -115,7 +116,7 @@ ExportSection::ExportSection(WorkspaceModel& model, AppSettings& settings, QWidg
     , settings_(settings)
     , size_(new LabeledRow("Size", {}))
     , format_(new LabeledRow("Format", {}))
-    , failure_(new QLabel)
+    , failure_(new WrappedLabel)
     , exported_(new ExportedFileButton)
     , exportItems_(new QPushButton(QStringLiteral("Export Items\u2026")))
 {
@@ -138,8 +139,6 @@ ExportSection::ExportSection(WorkspaceModel& model, AppSettings& settings, QWidg
             || property == WorkspaceProperty::deferredTerminationRequested)
             refresh();
     });
-    failure_->setWordWrap(true);
-    failure_->setTextFormat(Qt::PlainText);
     setInspectorFont(*failure_, 10);
     QPalette amber = failure_->palette();
     amber.setColor(QPalette::WindowText, toQColor(Palette::caution));

@@ -15,6 +15,7 @@
 #include "app/viewkit/RecipeBinding.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/WrappedLabel.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -66,9 +67,8 @@ int scaled(double points)
 
 QLabel* line(bool wraps)
 {
-    auto* label = new QLabel;
+    QLabel* label = wraps ? new WrappedLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
     setInspectorFont(*label, 10);
     setTextColour(*label, Palette::labelText);
     return label;

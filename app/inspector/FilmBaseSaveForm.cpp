@@ -108,9 +108,8 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     row->addWidget(name_, 1);
     column->addLayout(row);
 
-    conflict_ = inspectorLabel(QString(), Palette::caution);
+    conflict_ = wrappedInspectorLabel(QString(), Palette::caution);
     conflict_->setObjectName("filmBaseNameConflict");
-    conflict_->setWordWrap(true);
     column->addWidget(conflict_);
 
     suggestions_ = new QWidget;

@@ -228,8 +228,7 @@ void InspectorView::buildHeaders(QVBoxLayout& layout)
     connect(stopApplying_, &QPushButton::clicked, this, [this] { model_->cancelFilmBaseApply(); });
     bannerRow_->addWidget(stopApplying_);
     bannerColumn->addLayout(bannerRow_);
-    bannerWaitingLine_ = textLabel(awaitingFilmBaseText, 10, Palette::textSecondary);
-    bannerWaitingLine_->setWordWrap(true);
+    bannerWaitingLine_ = wrappedInspectorLabel(awaitingFilmBaseText, Palette::textSecondary);
     // Kept in its place when it does not apply, so the banner keeps its height.
     QSizePolicy keepsPlace = bannerWaitingLine_->sizePolicy();
     keepsPlace.setRetainSizeWhenHidden(true);
@@ -294,8 +293,7 @@ void InspectorView::buildScrollArea()
     pageLayout->addWidget(sectionColumn_);
     pageLayout->addStretch(1);
 
-    selectionLine_ = textLabel({}, 10, Palette::textTertiary);
-    selectionLine_->setWordWrap(true);
+    selectionLine_ = wrappedInspectorLabel({}, Palette::textTertiary);
     slot(InspectorSlot::selectionLine).layout()->addWidget(selectionLine_);
 
     resetAllEdits_ = new QPushButton("Reset All Edits…");

@@ -281,8 +281,7 @@ QWidget* LoupePanel::makeBody()
     area->addStretch(1);
     column->addWidget(controlsArea);
 
-    hint_ = inspectorLabel("Click or drag on the image to move the sample point.", Palette::textSecondary);
-    hint_->setWordWrap(true);
+    hint_ = wrappedInspectorLabel("Click or drag on the image to move the sample point.", Palette::textSecondary);
     column->addWidget(hint_);
 
     auto* closing = new QVBoxLayout;

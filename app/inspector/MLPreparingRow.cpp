@@ -45,9 +45,7 @@ protected:
 
 QLabel* wrappingLine(const QString& text)
 {
-    QLabel* label = inspectorLabel(text, Palette::textPrimary);
-    label->setWordWrap(true);
-    return label;
+    return wrappedInspectorLabel(text, Palette::textPrimary);
 }
 
 }  // namespace

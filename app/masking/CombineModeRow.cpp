@@ -36,7 +36,7 @@ CombineModeRow::CombineModeRow(const ComponentEditorHost& host, QWidget* parent)
     : ComponentEditorPart(parent)
     , model_(*host.model)
     , picker_(new QComboBox)
-    , explanation_(inspectorLabel({}, Palette::textTertiary, 13))
+    , explanation_(wrappedInspectorLabel({}, Palette::textTertiary, 13))
 {
     setObjectName("combineModeRow");
     auto* column = new QVBoxLayout(this);
@@ -46,7 +46,6 @@ CombineModeRow::CombineModeRow(const ComponentEditorHost& host, QWidget* parent)
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (MaskCombineMode mode : brisane::allMaskCombineModes)
         picker_->addItem(qText(combineModeWord(mode)));
-    explanation_->setWordWrap(true);
     column->addWidget(picker_, 0, Qt::AlignLeft);
     column->addWidget(explanation_);
     connect(picker_, &QComboBox::activated, this, &CombineModeRow::choose);

@@ -39,14 +39,13 @@ QVBoxLayout* column(QWidget* owner, double spacing, double top = 0)
 
 QLabel* plainLine(SRGBColor colour, bool semibold)
 {
-    QLabel* label = inspectorLabel({}, colour, 10);
+    QLabel* label = wrappedInspectorLabel({}, colour, 10);
     setInspectorFont(*label, 10, semibold);
     if (semibold) {
         QFont spaced = label->font();
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         label->setFont(spaced);
     }
-    label->setWordWrap(true);
     return label;
 }
 

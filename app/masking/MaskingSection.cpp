@@ -49,9 +49,7 @@ const std::vector<brisane::MaskLayer>& layersOf(const WorkspaceModel& model)
 
 QLabel* wrappedLabel(SRGBColor colour, double points)
 {
-    QLabel* label = inspectorLabel({}, colour, points);
-    label->setWordWrap(true);
-    return label;
+    return wrappedInspectorLabel({}, colour, points);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/masking/NameFieldDialog.h"
+#include "app/viewkit/WrappedLabel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,8 +15,7 @@ NameFieldDialogButtons layOutNameFieldDialog(QDialog& dialog, QLineEdit& field, 
                                              std::function<void(const QString&)> confirmed)
 {
     auto* column = new QVBoxLayout(&dialog);
-    auto* message = new QLabel(texts.message);
-    message->setWordWrap(texts.wrapMessage);
+    QLabel* message = texts.wrapMessage ? new WrappedLabel(texts.message) : new QLabel(texts.message);
     column->addWidget(message);
     auto* form = new QFormLayout;
     field.setToolTip(texts.fieldHelp);

@@ -190,8 +190,7 @@ PeopleObjectSelectionPanel::PeopleObjectSelectionPanel(WorkspaceModel& model, Se
     title_->setFont(spaced);
     title_->setObjectName("selectionPanelTitle");
     column->addWidget(title_);
-    guidance_ = inspectorLabel({}, grey172, 10);
-    guidance_->setWordWrap(true);
+    guidance_ = wrappedInspectorLabel({}, grey172, 10);
     guidance_->setObjectName("selectionPanelGuidance");
     column->addWidget(guidance_);
 
@@ -239,8 +238,7 @@ PeopleObjectSelectionPanel::PeopleObjectSelectionPanel(WorkspaceModel& model, Se
     connect(primary_, &QPushButton::clicked, this, [this] { confirm(false); });
     connect(separate_, &QPushButton::clicked, this, [this] { confirm(true); });
 
-    message_ = inspectorLabel({}, grey172, 10);
-    message_->setWordWrap(true);
+    message_ = wrappedInspectorLabel({}, grey172, 10);
     message_->setObjectName("selectionPanelMessage");
     column->addWidget(message_);
     cancel_ = largeButton("Cancel", "Cancel this People or Object selection without changing the photograph");

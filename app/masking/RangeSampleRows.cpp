@@ -147,17 +147,14 @@ void LegacyColorSampleRow::setTexts(const std::string& text, const std::string& 
 
 QLabel* makeNewerRangeVersionNotice()
 {
-    QLabel* notice = inspectorLabel(newerRangeVersionText, Palette::caution, 10);
+    QLabel* notice = wrappedInspectorLabel(newerRangeVersionText, Palette::caution, 10);
     notice->setObjectName("newerRangeVersionNotice");
-    notice->setWordWrap(true);
     return notice;
 }
 
 QLabel* makeRangeNote(const QString& text)
 {
-    QLabel* note = inspectorLabel(text, Palette::textSecondary, 10);
-    note->setWordWrap(true);
-    return note;
+    return wrappedInspectorLabel(text, Palette::textSecondary, 10);
 }
 
 QPushButton* makeRangeActionButton(const QString& text)

@@ -51,7 +51,7 @@ SceneClassPicker::SceneClassPicker(WorkspaceModel& model, QWidget* parent)
     , includes_(inspectorLabel("Includes", Palette::textTertiary, 10))
     , all_(new QPushButton("All"))
     , grid_(new QWidget)
-    , footer_(inspectorLabel({}, Palette::textTertiary, 10))
+    , footer_(wrappedInspectorLabel({}, Palette::textTertiary, 10))
 {
     setObjectName("sceneClassPicker");
     const double s = inspectorScale();
@@ -74,7 +74,6 @@ SceneClassPicker::SceneClassPicker(WorkspaceModel& model, QWidget* parent)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addWidget(grid_);
-    footer_->setWordWrap(true);
     column->addWidget(footer_);
     connect(all_, &QPushButton::clicked, this, [this] {
         if (!kind_)

@@ -29,7 +29,7 @@ SemanticComponentBlock::SemanticComponentBlock(WorkspaceModel& model, QWidget* p
     , selectToChange_(inspectorLabel("Select this mask to change", Palette::textTertiary, 10))
     , changeObject_(new QPushButton("Change Object…"))
     , clickGuided_(inspectorLabel("Click-guided", Palette::textTertiary, 10))
-    , notice_(inspectorLabel({}, Palette::caution, 10))
+    , notice_(wrappedInspectorLabel({}, Palette::caution, 10))
 {
     setObjectName("semanticComponentBlock");
     auto* column = new QVBoxLayout(this);
@@ -44,7 +44,6 @@ SemanticComponentBlock::SemanticComponentBlock(WorkspaceModel& model, QWidget* p
     row->addWidget(changePeople_);
     row->addWidget(selectToChange_);
     column->addLayout(row);
-    notice_->setWordWrap(true);
     column->addWidget(notice_);
     changePeople_->setToolTip("Choose a different person or different regions for this component");
     changeObject_->setToolTip("Choose a different detected object for this component");

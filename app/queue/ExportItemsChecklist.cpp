@@ -64,7 +64,7 @@ ExportItemsChecklist::ExportItemsChecklist(ExportItemsSheetState& state, QWidget
     , title_(new QLabel(QStringLiteral("Items")))
     , count_(new QLabel)
     , selectAll_(new QPushButton(QStringLiteral("Select All")))
-    , scroll_(new QScrollArea)
+    , scroll_(new SheetListArea)
     , rowsHost_(new QWidget)
     , rowsLayout_(new QVBoxLayout(rowsHost_))
 {
@@ -138,7 +138,9 @@ void ExportItemsChecklist::rebuildRows()
         rows_.push_back(row);
     }
     const std::size_t shown = std::clamp<std::size_t>(rows_.size(), 1, 5);
-    scroll_->setFixedHeight(rounded(40 * scale_ * static_cast<double>(shown)));
+    // At most five rows show, and more scroll; on a screen too short for the sheet, down to one.
+    const int row = rounded(40 * scale_);
+    scroll_->setPreferredHeight(rounded(40 * scale_ * static_cast<double>(shown)), row, row);
 }
 
 QWidget* ExportItemsChecklist::makeRow(const ExportItemRow& item)

@@ -12,6 +12,7 @@
 #include "Brisane/platform/Uuid.h"
 #include "app/queue/QueueThumbnailPixmaps.h"
 #include "app/workspace/persistence/AppSettingsTypes.h"
+#include "app/viewkit/SheetListArea.h"
 
 class QLabel;
 class QPushButton;
@@ -50,7 +51,7 @@ public:
 
     QPushButton& selectAllButton() const { return *selectAll_; }
     QLabel& countLabel() const { return *count_; }
-    QScrollArea& list() const { return *scroll_; }
+    SheetListArea& list() const { return *scroll_; }
     // The rows in display order.
     const std::vector<QWidget*>& rows() const { return rows_; }
     ExportItemCheckBox* checkBoxOfRow(std::size_t index) const { return checkBoxes_.at(index); }
@@ -63,7 +64,7 @@ private:
     QLabel* title_;
     QLabel* count_;
     QPushButton* selectAll_;
-    QScrollArea* scroll_;
+    SheetListArea* scroll_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;
     std::vector<QWidget*> rows_;

@@ -19,6 +19,7 @@
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/persistence/AppSettings.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -62,10 +63,8 @@ ExportItemsSheet::ExportItemsSheet(ExportItemsSheetInputs inputs, ExportItemsShe
     output_ = new ExportSheetOutputControls(*state_, std::move(openFolder));
     naming_ = new ExportSheetNamingControls(*state_);
 
-    message_ = new QLabel;
+    message_ = new WrappedLabel;
     message_->setObjectName("export-message");
-    message_->setWordWrap(true);
-    message_->setTextFormat(Qt::PlainText);
     setSheetTextColour(*message_, Palette::caution);
     preview_ = new QWidget;
     preview_->setObjectName("export-preview");

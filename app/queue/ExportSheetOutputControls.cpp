@@ -20,6 +20,7 @@
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -66,7 +67,7 @@ ExportSheetOutputControls::ExportSheetOutputControls(ExportItemsSheetState& stat
     , openFolder_(std::move(openFolder))
     , format_(new ExportSegmentRow("Format", {"JPEG", "16-bit TIFF", "DNG"}, true))
     , size_(new ExportSegmentRow("Size", {"Small", "Medium", "Large", "Original"}, true))
-    , dngNote_(new QLabel(QStringLiteral(
+    , dngNote_(new WrappedLabel(QStringLiteral(
           "A linear DNG is a full-resolution archival master. It always exports at the original size.")))
     , longEdge_(new QLineEdit)
     , originalBox_(new ReadOnlyValueBox(QStringLiteral("Original"), Qt::AlignLeft | Qt::AlignVCenter))
@@ -81,7 +82,6 @@ ExportSheetOutputControls::ExportSheetOutputControls(ExportItemsSheetState& stat
     format_->setObjectName("export-format");
     size_->setObjectName("export-size");
     formatLine_ = makeLine("Format", format_, "Choose JPEG, 16-bit TIFF, or linear DNG output");
-    dngNote_->setWordWrap(true);
     dngNote_->setObjectName("export-dng-note");
     setSheetTextColour(*dngNote_, Palette::textTertiary);
     sizeLine_ = makeLine("Size", size_, "Choose a saved size preset or the original source dimensions");

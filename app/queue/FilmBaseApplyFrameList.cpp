@@ -178,7 +178,8 @@ void FilmBaseApplyFrameList::refresh()
         shown->setVisible(true);
         ++at;
     }
-    list_->setFixedHeight(listHeightPixels(filmBaseFrameListRows(model.jobs().size()), rowPoints));
+    list_->setPreferredHeight(listHeightPixels(filmBaseFrameListRows(model.jobs().size()), rowPoints),
+                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
 }
 
 void FilmBaseApplyFrameList::showFrame(FilmBaseApplyFrameRow& row, const brisane::NegativeConversionJob& frame)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Brisane/platform/Uuid.h"
+#include "app/viewkit/SheetListArea.h"
 
 class QCheckBox;
 class QLabel;
@@ -64,7 +65,7 @@ public:
 
     QLabel& countLabel() const { return *count_; }
     QPushButton& selectAllButton() const { return *selectAll_; }
-    QScrollArea& list() const { return *list_; }
+    SheetListArea& list() const { return *list_; }
     FilmBaseApplyFrameRow* row(const brisane::Uuid& frame) const;
     // The rows from top to bottom.
     std::vector<FilmBaseApplyFrameRow*> rows() const;
@@ -78,7 +79,7 @@ private:
     std::function<void()> changed_;
     QLabel* count_;
     QPushButton* selectAll_;
-    QScrollArea* list_;
+    SheetListArea* list_;
     QVBoxLayout* rowsLayout_;
     std::map<brisane::Uuid, FilmBaseApplyFrameRow*> rows_;
     std::unique_ptr<QueueThumbnailPixmaps> pixmaps_;

@@ -17,6 +17,7 @@
 #include "app/workspace/WorkspaceProperty.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/AppSettings.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -32,9 +33,8 @@ int pixels(double points)
 
 QLabel* plainLabel(bool wraps)
 {
-    auto* label = new QLabel;
+    QLabel* label = wraps ? new WrappedLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
     return label;
 }
 
@@ -224,7 +224,8 @@ void FilmBaseApplyReportSheet::rebuildRows()
         lines->addWidget(reason);
         rowsLayout_->insertWidget(at++, row);
     }
-    list_->setFixedHeight(listHeightPixels(filmBaseReportVisibleRows(skips.size()), metrics.rowHeight));
+    list_->setPreferredHeight(listHeightPixels(filmBaseReportVisibleRows(skips.size()), metrics.rowHeight),
+                              listHeightPixels(1, metrics.rowHeight), listHeightPixels(1, metrics.rowHeight));
 }
 
 void FilmBaseApplyReportSheet::reject()

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "Brisane/platform/Uuid.h"
+#include "app/viewkit/SheetListArea.h"
 
 class QLabel;
 class QPushButton;
@@ -42,7 +43,7 @@ public:
     QLabel& cautionLabel() const { return *caution_; }
     QWidget& skippedSection() const { return *skippedSection_; }
     QLabel& skippedHeader() const { return *skippedHeader_; }
-    QScrollArea& skippedList() const { return *list_; }
+    SheetListArea& skippedList() const { return *list_; }
     QPushButton& doneButton() const { return *done_; }
     // The skipped frames' rows from top to bottom: the name and the reason of each.
     std::vector<std::pair<MiddleElidedLabel*, QLabel*>> skippedRows() const;
@@ -73,7 +74,7 @@ private:
     QWidget* skippedSection_;
     QVBoxLayout* skippedLayout_;
     QLabel* skippedHeader_;
-    QScrollArea* list_;
+    SheetListArea* list_;
     QVBoxLayout* rowsLayout_;
     QPushButton* done_;
     std::vector<brisane::Uuid> shownSkips_;

@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -35,9 +36,8 @@ void fillBackground(QWidget& widget, SRGBColor colour)
 
 QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wraps)
 {
-    auto* label = new QLabel(text);
+    QLabel* label = wraps ? new WrappedLabel(text) : new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
     setSheetFont(*label, points);
     setSheetTextColour(*label, colour);
     return label;
@@ -45,7 +45,7 @@ QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wr
 
 void RoundedListArea::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    SheetListArea::resizeEvent(event);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 4, 4);
     setMask(QRegion(path.toFillPolygon().toPolygon()));

@@ -4,11 +4,11 @@
 // text labels in the palette's greys, and filled backgrounds; fonts, text colours and tooltips
 // that show names as written are the export sheet's helpers (ExportSheetText.h).
 
-#include <QScrollArea>
 #include <QString>
 
 #include "app/queue/ExportSheetText.h"
 #include "app/viewkit/Palette.h"
+#include "app/viewkit/SheetListArea.h"
 
 class QLabel;
 class QWidget;
@@ -27,10 +27,10 @@ int listRowPixels(int index, double rowPoints);
 QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wraps = false);
 void fillBackground(QWidget& widget, SRGBColor colour);
 
-// A scrolling list clipped to corners rounded by 4 points.
-class RoundedListArea : public QScrollArea {
+// A sheet's scrolling list clipped to corners rounded by 4 points.
+class RoundedListArea : public SheetListArea {
 public:
-    using QScrollArea::QScrollArea;
+    using SheetListArea::SheetListArea;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -263,7 +263,8 @@ void SavedFilmBaseLibraryPanel::refresh()
         rowsLayout_->insertWidget(at++, shown);
         shown->setVisible(true);
     }
-    list_->setFixedHeight(listHeightPixels(savedFilmBaseListRows(bases.size()), rowPoints));
+    list_->setPreferredHeight(listHeightPixels(savedFilmBaseListRows(bases.size()), rowPoints),
+                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
 
     if (deleteConfirmation_ && !state_.deletingBase())
         deleteConfirmation_->close();  // its base left the library

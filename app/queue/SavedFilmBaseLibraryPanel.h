@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "Brisane/platform/Uuid.h"
+#include "app/viewkit/SheetListArea.h"
 
 class QAbstractButton;
 class QLabel;
@@ -45,7 +46,7 @@ public:
     void refresh();
 
     QLabel& countLabel() const { return *count_; }
-    QScrollArea& list() const { return *list_; }
+    SheetListArea& list() const { return *list_; }
     QLabel& emptyText() const { return *empty_; }
     // The row of a base, or none.
     SavedFilmBaseRow* row(const brisane::Uuid& base) const;
@@ -66,7 +67,7 @@ private:
     double scale_;
     std::function<void()> changed_;
     QLabel* count_;
-    QScrollArea* list_;
+    SheetListArea* list_;
     QWidget* rowsHolder_;
     QVBoxLayout* rowsLayout_;
     QLabel* empty_;

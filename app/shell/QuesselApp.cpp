@@ -34,6 +34,7 @@
 #include "app/shell/QtModelHost.h"
 #include "app/shell/QuesselAppDelegate.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/ScreenFittedDialogs.h"
 #include "app/shell/RootState.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/SingleCopyClaim.h"
@@ -194,8 +195,10 @@ int QuesselApp::run(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quessel.svg")));
     TestControl control;
 
-    // The launch: the dark look for every window and alert, then the claim of the workspace.
+    // The launch: the dark look for every window and alert, every dialog kept on its screen, then
+    // the claim of the workspace.
     QuesselStyle::installOn(application);
+    ScreenFittedDialogs::installOn(application);
     QuesselAppDelegate delegate;
     const QList<QUrl> opened = fileURLsOfArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleCopyClaim& claim = SingleCopyClaim::ofProcess();

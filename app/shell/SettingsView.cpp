@@ -27,6 +27,7 @@
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/WindowForward.h"
 #include "app/workspace/persistence/AppSettings.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -81,8 +82,7 @@ QWidget* radioRow(std::array<QRadioButton*, count>& buttons, const std::array<Va
 
 QLabel* noteLabel(const QString& text, QWidget* parent)
 {
-    auto* note = new QLabel(text, parent);
-    note->setWordWrap(true);
+    auto* note = new WrappedLabel(text, parent);
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, toQColor(Palette::textSecondary));
     note->setPalette(palette);

@@ -74,8 +74,7 @@ ColorGradingControls::ColorGradingControls(ColorGradingBindings bindings, std::f
     wheelArea_ = new ColorGradeWheelArea(wheels_);
     column->addWidget(wheelArea_);
 
-    globalNote_ = inspectorLabel(globalNoteText, Palette::textTertiary);
-    globalNote_->setWordWrap(true);
+    globalNote_ = wrappedInspectorLabel(globalNoteText, Palette::textTertiary);
     column->addWidget(globalNote_);
 
     blending_ = new SliderRow(SliderRowSpec{"Blending", 0, 100, "%.0f", 50, std::nullopt, SliderTrack::plain},

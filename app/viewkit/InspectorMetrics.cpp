@@ -8,6 +8,7 @@
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
 
@@ -33,13 +34,26 @@ void setTextColour(QWidget& widget, SRGBColor colour)
     widget.setPalette(colours);
 }
 
-QLabel* inspectorLabel(const QString& text, SRGBColor colour, double points)
+namespace {
+
+QLabel* styled(QLabel* label, SRGBColor colour, double points)
 {
-    auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     setInspectorFont(*label, points);
     setTextColour(*label, colour);
     return label;
+}
+
+}  // namespace
+
+QLabel* inspectorLabel(const QString& text, SRGBColor colour, double points)
+{
+    return styled(new QLabel(text), colour, points);
+}
+
+QLabel* wrappedInspectorLabel(const QString& text, SRGBColor colour, double points)
+{
+    return styled(new WrappedLabel(text), colour, points);
 }
 
 }  // namespace quessel

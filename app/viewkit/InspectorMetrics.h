@@ -20,5 +20,7 @@ void setTextColour(QWidget& widget, SRGBColor colour);
 
 // A label of plain text (never read as markup) in the inspector's type at `points`·s, in `colour`.
 QLabel* inspectorLabel(const QString& text, SRGBColor colour, double points = 10);
+// The same, wrapping onto as many lines as it needs (WrappedLabel).
+QLabel* wrappedInspectorLabel(const QString& text, SRGBColor colour, double points = 10);
 
 }  // namespace quessel

@@ -14,6 +14,7 @@
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/WrappedLabel.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/ToneCurveAdjustModeSetting.h"
 #include "app/viewkit/ToneCurveGraph.h"
@@ -36,9 +37,8 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-QLabel* secondaryLabel(const QString& text)
+QLabel* secondaryLabel(QLabel* label)
 {
-    auto* label = new QLabel(text);
     setInspectorFont(*label, labelPoints);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, toQColor(Palette::textSecondary));
@@ -63,9 +63,9 @@ ToneCurveEditor::ToneCurveEditor(WorkspaceModel& model, ToneCurveBinding setting
     , fullPicker_(new SegmentedPicker)
     , shortPicker_(new SegmentedPicker)
     , menuButton_(new QToolButton)
-    , readout_(secondaryLabel({}))
+    , readout_(secondaryLabel(new QLabel))
     , resetRow_(new FirstFittingRow)
-    , hint_(secondaryLabel(hintText))
+    , hint_(secondaryLabel(new WrappedLabel(hintText)))
 {
     setObjectName("toneCurveEditor");
     auto* stack = new QVBoxLayout(this);
@@ -99,7 +99,6 @@ ToneCurveEditor::ToneCurveEditor(WorkspaceModel& model, ToneCurveBinding setting
     resetRow_->addForm(makeResetForm(true, columnResetSelected_, columnResetAll_));
     stack->addWidget(resetRow_);
 
-    hint_->setWordWrap(true);
     stack->addWidget(hint_);
 
     connect(graph_, &ToneCurveGraph::stepped, this, &ToneCurveEditor::stepped);
@@ -124,7 +123,7 @@ QWidget* ToneCurveEditor::makeChannelForm(SegmentedPicker* picker)
     auto* row = new QHBoxLayout(form);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(secondaryLabel("Adjust"), 0, Qt::AlignVCenter);
+    row->addWidget(secondaryLabel(new QLabel("Adjust")), 0, Qt::AlignVCenter);
     picker->setToolTip(channelHelp);
     picker->setAccessibleName("Adjust");
     row->addWidget(picker, 0, Qt::AlignVCenter);

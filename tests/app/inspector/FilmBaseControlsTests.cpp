@@ -1,7 +1,7 @@
 // The Conversion section's film-base group over the model: the readout without and with a sample
 // (three decimals, two blanks between the channels), Pick Film Base entering the tool and
 // showing Done, Clear Sample restoring automatic estimation, the busy reasons disabling Pick and
-// Clear with their tooltips, and the model's message line.
+// Clear with their tooltips, and the model's message line, whole at every text size.
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +17,9 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/shell/AdaptiveInspectorView.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 
 namespace quessel {
 namespace {
@@ -128,6 +130,41 @@ TEST_F(FilmBaseControlsTest, AnErrorMessageShowsInTheCautionColour)
     EXPECT_TRUE(controls().messageLine().isVisible());
     EXPECT_EQ(controls().messageLine().text(), "Drag over a larger patch of clear, unexposed film.");
     EXPECT_EQ(controls().messageLine().palette().color(QPalette::WindowText), toQColor(Palette::caution));
+}
+
+// The refusal of a patch wraps onto as many lines as it needs, also under the row of Pick, Clear
+// and Done, which at the larger sizes asks more width than the inspector has: the text size is
+// changed from small while the inspector shows, as in Settings.
+TEST_F(FilmBaseControlsTest, TheRefusalOfAPatchIsWholeAtEveryTextSize)
+{
+    const QString refusal = QString::fromUtf8(
+        "That patch varies too much to be film base. Choose a clean, even area without picture detail, dust, or a "
+        "frame edge.");
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        test::StyleTextSizeKept kept;
+        ASSERT_NE(kept.style(), nullptr);
+        kept.style()->setTextSize(step);  // what the main window does first
+        bench.settings.setTextSize(step);
+        QCoreApplication::processEvents();
+        model().setActiveTool(Tool::filmBase);
+        model().setFilmBaseSampleMessageIsError(true);
+        model().setFilmBaseSampleMessage(refusal.toStdString());
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+
+        const QLabel& message = controls().messageLine();
+        ASSERT_TRUE(message.isVisible());
+        EXPECT_EQ(message.text(), refusal);
+        EXPECT_GE(message.heightForWidth(message.width()), 3 * message.fontMetrics().lineSpacing())
+            << "it wraps at this width";
+        EXPECT_GE(message.height(), message.heightForWidth(message.width())) << int(step);
+
+        model().setActiveTool(std::nullopt);
+        model().setFilmBaseSampleMessage(std::nullopt);
+        kept.style()->setTextSize(TextSizeStep::small);
+        bench.settings.setTextSize(TextSizeStep::small);
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Where a dialog goes on its screen (placeDialog): inside the available area, its lists giving
+// way first when it is too tall for it, a resizable one made no taller than the area, and one
+// still too large keeping its top and left edges on the area's.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/viewkit/DialogPlacement.h"
+
+namespace quessel {
+
+void PrintTo(const DialogPlacement& placement, std::ostream* out)
+{
+    const QRect& f = placement.frame;
+    *out << "frame (" << f.x() << ", " << f.y() << ", " << f.width() << " x " << f.height() << "), list shortfall "
+         << placement.listShortfall;
+}
+
+namespace {
+
+struct PlacementCase {
+    std::string name;
+    DialogExtent dialog;
+    QRect area;
+    DialogPlacement expected;
+};
+
+DialogExtent sheet(QRect frame, int shortfall = 0, int most = 0)
+{
+    return {frame, shortfall, most, std::nullopt};
+}
+
+DialogExtent resizable(QRect frame, int minimumHeight)
+{
+    return {frame, 0, 0, minimumHeight};
+}
+
+TEST(DialogPlacement, KeepsTheDialogInsideTheAvailableArea)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect tall(0, 0, 1920, 1200);
+    const PlacementCase cases[] = {
+        {"inside already: unchanged", sheet({540, 200, 840, 600}, 0, 280), screen, {{540, 200, 840, 600}, 0}},
+        {"the export sheet of 1105 at y 156 on 1200 moves up", sheet({540, 156, 840, 1105}, 0, 280), tall,
+         {{540, 95, 840, 1105}, 0}},
+        {"1105 on 1080: the list gives 25, the sheet takes the whole height", sheet({540, 156, 840, 1105}, 0, 280),
+         screen, {{540, 0, 840, 1080}, 25}},
+        {"the list gives no more than it can; the top stays on the screen", sheet({540, 156, 840, 1500}, 0, 280),
+         screen, {{540, 0, 840, 1220}, 280}},
+        {"a list short of its rows gets them back once there is room", sheet({540, 0, 840, 900}, 70, 280), screen,
+         {{540, 0, 840, 970}, 0}},
+        {"a list short of its rows keeps what the screen still needs", sheet({540, 0, 840, 1035}, 70, 280), screen,
+         {{540, 0, 840, 1080}, 25}},
+        {"a resizable dialog is made no taller than the area", resizable({100, 300, 600, 1400}, 400), screen,
+         {{100, 0, 600, 1080}, 0}},
+        {"nor shorter than its minimum", resizable({100, 300, 600, 1400}, 1200), screen, {{100, 0, 600, 1200}, 0}},
+        {"wider than the area: its left edge on the area's", sheet({-50, 100, 2000, 500}), screen,
+         {{0, 100, 2000, 500}, 0}},
+        {"past the right edge moves left", sheet({1500, 100, 840, 500}), screen, {{1080, 100, 840, 500}, 0}},
+        {"above a top panel moves down", sheet({540, 10, 840, 500}), QRect(0, 32, 1920, 1048),
+         {{540, 32, 840, 500}, 0}},
+        {"on a second screen stays on it", sheet({2500, 900, 840, 600}), QRect(1920, 0, 1920, 1080),
+         {{2500, 480, 840, 600}, 0}},
+    };
+    for (const PlacementCase& c : cases)
+        EXPECT_EQ(placeDialog(c.dialog, c.area), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace quessel
