@@ -27,6 +27,7 @@
 #include "app/viewkit/SegmentedPicker.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
+#include "shell/WholeOnScreen.h"
 
 namespace quessel {
 namespace {
@@ -226,12 +227,6 @@ TEST_F(ColorGradingSectionTest, DoubleClickingARowsNameRestoresItsDefaultAsAStep
     EXPECT_EQ(controls().blendingRow().valueBox().text(), "50");
 }
 
-// Whether nothing of `widget` is cut by the edges of the widgets it lies in.
-bool wholeOnScreen(const QWidget& widget)
-{
-    return widget.isVisible() && widget.visibleRegion() == QRegion(widget.rect());
-}
-
 TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsWholeAtEveryTextSize)
 {
     struct Case {
@@ -261,8 +256,8 @@ TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsW
 
         SegmentedPicker& picker = shown.focusPicker();
         for (int i = 0; i < picker.count(); ++i)
-            EXPECT_TRUE(wholeOnScreen(picker.segment(i))) << size << " segment " << picker.segment(i).text().toStdString();
-        EXPECT_TRUE(wholeOnScreen(shown.adjustLabel())) << size;
+            EXPECT_TRUE(test::wholeOnScreen(picker.segment(i))) << size << " segment " << picker.segment(i).text().toStdString();
+        EXPECT_TRUE(test::wholeOnScreen(shown.adjustLabel())) << size;
         if (c.fullSizes) {
             EXPECT_EQ(picker.width(), picker.sizeHint().width()) << size << ": the full padding";
         }
@@ -271,9 +266,9 @@ TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsW
         const ColorGradeWheel& shadows = shown.wheel(C::shadows);
         const ColorGradeWheel& highlights = shown.wheel(C::highlights);
         for (const ColorGradeWheel* wheel : {&midtones, &shadows, &highlights}) {
-            EXPECT_TRUE(wholeOnScreen(wheel->disc())) << size << " " << wheel->title().toStdString();
-            EXPECT_TRUE(wholeOnScreen(wheel->titleLabel())) << size << " " << wheel->title().toStdString();
-            EXPECT_TRUE(wholeOnScreen(wheel->readout())) << size << " " << wheel->title().toStdString();
+            EXPECT_TRUE(test::wholeOnScreen(wheel->disc())) << size << " " << wheel->title().toStdString();
+            EXPECT_TRUE(test::wholeOnScreen(wheel->titleLabel())) << size << " " << wheel->title().toStdString();
+            EXPECT_TRUE(test::wholeOnScreen(wheel->readout())) << size << " " << wheel->title().toStdString();
         }
         EXPECT_LT(shadows.geometry().right(), highlights.geometry().left()) << size;
         EXPECT_DOUBLE_EQ(midtones.diameter(), c.midtones) << size << ": alone in its row, it keeps its size";
@@ -287,9 +282,9 @@ TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsW
 
         QTest::mouseClick(&picker.segment(4), Qt::LeftButton);  // "Global"
         const ColorGradeWheel& global = shown.wheel(C::global);
-        EXPECT_TRUE(wholeOnScreen(global.disc())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(global.disc())) << size;
         EXPECT_DOUBLE_EQ(global.diameter(), c.focused) << size << ": alone in its row, it keeps its size";
-        EXPECT_TRUE(wholeOnScreen(shown.globalNote())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(shown.globalNote())) << size;
         QTest::mouseClick(&picker.segment(0), Qt::LeftButton);
 
         kept.style()->setTextSize(TextSizeStep::small);

@@ -26,6 +26,7 @@
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
+#include "shell/WholeOnScreen.h"
 
 namespace quessel {
 namespace {
@@ -186,9 +187,6 @@ TEST_F(HealToolBlockTest, TheZoomTiersAndTheFixedFitOfSplit)
 
 TEST_F(HealToolBlockTest, InTheInspectorColumnEveryControlIsWholeAtEveryTextSize)
 {
-    const auto whole = [](const QWidget& widget) {
-        return widget.isVisible() && widget.visibleRegion() == QRegion(widget.rect());
-    };
     view.setUsesLegacyScrollers(true);  // the scroll bar always takes its width, as on the desktop
     view.resize(375, 900);
     for (const TextSizeStep step :
@@ -204,10 +202,10 @@ TEST_F(HealToolBlockTest, InTheInspectorColumnEveryControlIsWholeAtEveryTextSize
 
         for (const SegmentedPicker* picker : {&block().fillModePill(), &block().zoomPicker()})
             for (int i = 0; i < picker->count(); ++i)
-                EXPECT_TRUE(whole(picker->segment(i))) << size << " " << picker->segment(i).text().toStdString();
-        EXPECT_TRUE(whole(block().doneButton())) << size;
-        EXPECT_TRUE(whole(block().clearButton())) << size;
-        EXPECT_TRUE(whole(block().undoButton())) << size;
+                EXPECT_TRUE(test::wholeOnScreen(picker->segment(i))) << size << " " << picker->segment(i).text().toStdString();
+        EXPECT_TRUE(test::wholeOnScreen(block().doneButton())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(block().clearButton())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(block().undoButton())) << size;
 
         kept.style()->setTextSize(TextSizeStep::small);
         bench.settings.setTextSize(TextSizeStep::small);
