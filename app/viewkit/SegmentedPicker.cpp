@@ -95,6 +95,11 @@ QSize SegmentedPickerSegment::sizeHint() const
     return {int(std::ceil(width)), int(std::lround(segmentHeight * s))};
 }
 
+QSize SegmentedPickerSegment::minimumSizeHint() const
+{
+    return {int(std::ceil(titleWidth())), sizeHint().height()};
+}
+
 ButtonLook SegmentedPickerSegment::look() const
 {
     return segmentedPickerSegmentLook({isEnabled(), hovering_, isDown(), isChecked()});

@@ -36,8 +36,9 @@ public:
 
     // The width of the title in the segment's font.
     double titleWidth() const;
+    // The title with the full padding; at least the title (the picker places the segments).
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     ButtonLook look() const;
 
 protected:
