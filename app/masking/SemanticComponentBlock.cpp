@@ -24,17 +24,18 @@ namespace quessel {
 SemanticComponentBlock::SemanticComponentBlock(WorkspaceModel& model, QWidget* parent)
     : ComponentEditorPart(parent)
     , model_(model)
-    , summary_(inspectorLabel({}, Palette::textTertiary, 10))
+    , summary_(wrappedInspectorLabel({}, Palette::textTertiary, 10))
     , changePeople_(new QPushButton("Change People…"))
-    , selectToChange_(inspectorLabel("Select this mask to change", Palette::textTertiary, 10))
+    , selectToChange_(wrappedInspectorLabel("Select this mask to change", Palette::textTertiary, 10))
     , changeObject_(new QPushButton("Change Object…"))
-    , clickGuided_(inspectorLabel("Click-guided", Palette::textTertiary, 10))
+    , clickGuided_(wrappedInspectorLabel("Click-guided", Palette::textTertiary, 10))
     , notice_(wrappedInspectorLabel({}, Palette::caution, 10))
 {
     setObjectName("semanticComponentBlock");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    // The row's texts wrap where the column is narrower than the row would be on one line.
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(summary_);

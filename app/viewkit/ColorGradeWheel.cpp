@@ -1,5 +1,7 @@
 #include "app/viewkit/ColorGradeWheel.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -15,6 +17,7 @@ namespace quessel {
 namespace {
 
 constexpr double disabledOpacity = 0.7;
+constexpr int stackSpacing = 5;
 
 }  // namespace
 
@@ -30,7 +33,7 @@ ColorGradeWheel::ColorGradeWheel(QString title, DoubleBinding hue, DoubleBinding
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(5);
+    stack->setSpacing(stackSpacing);
     stack->addWidget(title_, 0, Qt::AlignHCenter);
     stack->addWidget(disc_, 0, Qt::AlignHCenter);
     stack->addWidget(readout_, 0, Qt::AlignHCenter);
@@ -66,6 +69,15 @@ double ColorGradeWheel::diameter() const
 void ColorGradeWheel::setDiameter(double diameter)
 {
     disc_->setDiameter(diameter);
+}
+
+QSize ColorGradeWheel::sizeAt(double diameter) const
+{
+    const int side = ColorGradeWheelDisc::sideFor(diameter);
+    const QSize title = title_->sizeHint();
+    const QSize readout = readout_->sizeHint();
+    return {std::max({title.width(), side, readout.width()}),
+            title.height() + stackSpacing + side + stackSpacing + readout.height()};
 }
 
 void ColorGradeWheel::refresh()

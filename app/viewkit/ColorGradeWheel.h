@@ -31,6 +31,8 @@ public:
     const QString& title() const;
     double diameter() const;
     void setDiameter(double diameter);
+    // The size the wheel asks for with its disc at `diameter`.
+    QSize sizeAt(double diameter) const;
     // Reads the bindings again; repaints the disc and the readout only when they changed.
     void refresh();
 

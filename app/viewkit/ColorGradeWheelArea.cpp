@@ -10,6 +10,12 @@ namespace quessel {
 namespace {
 
 constexpr int rowSpacing = 10;
+using C = ColorGradeWheelChannel;
+
+int wholePoints(double points)
+{
+    return int(std::ceil(points - 1e-9));
+}
 
 }  // namespace
 
@@ -19,7 +25,9 @@ ColorGradeWheelArea::ColorGradeWheelArea(std::array<ColorGradeWheel*, 4> wheels,
 {
     for (ColorGradeWheel* wheel : wheels_)
         wheel->setParent(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 ColorGradeWheel& ColorGradeWheelArea::wheel(ColorGradeWheelChannel channel) const
@@ -27,34 +35,62 @@ ColorGradeWheel& ColorGradeWheelArea::wheel(ColorGradeWheelChannel channel) cons
     return *wheels_[static_cast<std::size_t>(channel)];
 }
 
+ColorGradeWheelChannel ColorGradeWheelArea::focusedChannel() const
+{
+    for (ColorGradeWheelChannel channel : colorGradeWheelChannels)
+        if (colorGradingShowsWheel(focus_, channel))
+            return channel;
+    return C::global;
+}
+
 void ColorGradeWheelArea::showFocus(ColorGradingFocus focus, double scale)
 {
     focus_ = focus;
-    for (ColorGradeWheelChannel channel : colorGradeWheelChannels) {
-        ColorGradeWheel& shown = wheel(channel);
-        const bool visible = colorGradingShowsWheel(focus, channel);
-        if (visible)
-            shown.setDiameter(colorGradingWheelDiameter(focus, channel, scale));
-        shown.setVisible(visible);
-    }
+    scale_ = scale;
+    for (ColorGradeWheelChannel channel : colorGradeWheelChannels)
+        wheel(channel).setVisible(colorGradingShowsWheel(focus, channel));
     updateGeometry();
     layOut();
 }
 
+double ColorGradeWheelArea::diameterAt(ColorGradeWheelChannel channel, int width) const
+{
+    return colorGradingFittedWheelDiameter(focus_, channel, scale_, width);
+}
+
+QSize ColorGradeWheelArea::wheelSizeAt(ColorGradeWheelChannel channel, int width) const
+{
+    return wheel(channel).sizeAt(diameterAt(channel, width));
+}
+
 QSize ColorGradeWheelArea::sizeHint() const
 {
-    using C = ColorGradeWheelChannel;
-    if (focus_ != ColorGradingFocus::overview) {
-        for (ColorGradeWheelChannel channel : colorGradeWheelChannels)
-            if (colorGradingShowsWheel(focus_, channel))
-                return wheel(channel).sizeHint();
-        return {};
-    }
-    const QSize top = wheel(C::midtones).sizeHint();
-    const QSize left = wheel(C::shadows).sizeHint();
-    const QSize right = wheel(C::highlights).sizeHint();
-    return {std::max(top.width(), left.width() + right.width()),
-            top.height() + rowSpacing + std::max(left.height(), right.height())};
+    const auto specified = [this](ColorGradeWheelChannel channel) {
+        return colorGradingWheelDiameter(focus_, channel, scale_);
+    };
+    const double space = colorGradingWheelSpace;
+    const int width = focus_ == ColorGradingFocus::overview
+        ? wholePoints(std::max(specified(C::midtones) + 2 * space, specified(C::shadows) + specified(C::highlights) + 3 * space))
+        : wholePoints(specified(focusedChannel()) + 2 * space);
+    return {width, heightForWidth(width)};
+}
+
+QSize ColorGradeWheelArea::minimumSizeHint() const
+{
+    const auto titleWidth = [this](ColorGradeWheelChannel channel) { return wheel(channel).sizeAt(0).width(); };
+    const double space = colorGradingWheelSpace;
+    const int width = focus_ == ColorGradingFocus::overview
+        ? wholePoints(std::max(titleWidth(C::midtones) + 2 * space, titleWidth(C::shadows) + titleWidth(C::highlights) + 3 * space))
+        : wholePoints(titleWidth(focusedChannel()) + 2 * space);
+    return {width, heightForWidth(width)};
+}
+
+int ColorGradeWheelArea::heightForWidth(int width) const
+{
+    if (focus_ != ColorGradingFocus::overview)
+        return wheelSizeAt(focusedChannel(), width).height();
+    return wheelSizeAt(C::midtones, width).height() + rowSpacing +
+           std::max(wheelSizeAt(C::shadows, width).height(), wheelSizeAt(C::highlights, width).height());
 }
 
 void ColorGradeWheelArea::resizeEvent(QResizeEvent*)
@@ -64,16 +100,19 @@ void ColorGradeWheelArea::resizeEvent(QResizeEvent*)
 
 void ColorGradeWheelArea::layOut()
 {
-    using C = ColorGradeWheelChannel;
+    // Until a layout has given the area its width, the wheels keep the diameters they were made with.
+    if (!testAttribute(Qt::WA_Resized))
+        return;
     const int w = width();
+    for (ColorGradeWheelChannel channel : colorGradeWheelChannels)
+        if (colorGradingShowsWheel(focus_, channel))
+            wheel(channel).setDiameter(diameterAt(channel, w));
     const auto centred = [w](ColorGradeWheel& shown, int y) {
         const QSize size = shown.sizeHint();
         shown.setGeometry((w - size.width()) / 2, y, size.width(), size.height());
     };
     if (focus_ != ColorGradingFocus::overview) {
-        for (ColorGradeWheelChannel channel : colorGradeWheelChannels)
-            if (colorGradingShowsWheel(focus_, channel))
-                centred(wheel(channel), 0);
+        centred(wheel(focusedChannel()), 0);
         return;
     }
     ColorGradeWheel& top = wheel(C::midtones);

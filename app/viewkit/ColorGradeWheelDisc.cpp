@@ -102,6 +102,8 @@ const QImage& ColorGradeRingLayer::image(double diameter, double pixelRatio)
     painter.setRenderHint(QPainter::Antialiasing);
     drawRing(painter, diameter);
     painter.end();
+    if (kept_.size() == keptSizes)
+        kept_.pop_front();
     kept_.push_back({diameter, pixelRatio, std::move(image)});
     return kept_.back().image;
 }
@@ -154,11 +156,16 @@ ColorGradeWheelDisc::ColorGradeWheelDisc(QString title, DoubleBinding hue, Doubl
         return true;
     }();
     (void)factoryInstalled;
-    setFixedSize(pixelsFor(diameter_), pixelsFor(diameter_));
+    setFixedSize(sideFor(diameter_), sideFor(diameter_));
     setToolTip(QString::fromStdString(colorGradeWheelHelp(title_.toStdString())));
     setAccessibleName(QString::fromStdString(colorGradeWheelAccessibleLabel(title_.toStdString())));
     hue_ = hueBinding_.read ? hueBinding_.read() : 0;
     amount_ = amountBinding_.read ? amountBinding_.read() : 0;
+}
+
+int ColorGradeWheelDisc::sideFor(double diameter)
+{
+    return pixelsFor(diameter);
 }
 
 ColorGradeWheelDisc::~ColorGradeWheelDisc()
@@ -171,7 +178,7 @@ void ColorGradeWheelDisc::setDiameter(double diameter)
     if (diameter == diameter_)
         return;
     diameter_ = diameter;
-    setFixedSize(pixelsFor(diameter_), pixelsFor(diameter_));
+    setFixedSize(sideFor(diameter_), sideFor(diameter_));
     update();
 }
 

@@ -15,10 +15,15 @@ namespace quessel {
 // The hue ring of a colour grade wheel with its grey centre and outline, drawn once per
 // diameter and pixel ratio and kept for each: wheels of one size share it, a wheel shown at
 // another size and back draws nothing again, and a drag only draws the marker over it. The
-// sizes are few (three diameters per text size and screen).
+// sizes are few (three diameters per text size and screen, more while a narrow column is
+// resized and the wheels give way): the layer keeps the latest `keptSizes` of them.
 class ColorGradeRingLayer {
 public:
+    static constexpr std::size_t keptSizes = 16;
+
+    // Drawn from at once: a later call may let an older size go.
     const QImage& image(double diameter, double pixelRatio);
+    std::size_t keptCount() const { return kept_.size(); }
     // The layer every wheel of the process draws from.
     static ColorGradeRingLayer& shared();
 
@@ -28,7 +33,7 @@ private:
         double pixelRatio;
         QImage image;
     };
-    std::deque<Kept> kept_;  // a deque: a reference handed out stays valid as others are added
+    std::deque<Kept> kept_;  // oldest first; a reference to a kept one stays valid as others come and go
 };
 
 // The marker of a colour grade wheel (its shadow, dark fill and white ring) drawn once per
@@ -62,6 +67,8 @@ public:
     ~ColorGradeWheelDisc() override;
 
     const QString& title() const { return title_; }
+    // The side in pixels of a disc of `diameter` points.
+    static int sideFor(double diameter);
     double diameter() const { return diameter_; }
     void setDiameter(double diameter);
     // The values shown, as last read from the bindings.

@@ -6,6 +6,7 @@
 #include "app/viewkit/ColorGradeWheel.h"
 #include "app/viewkit/ColorGradeWheelArea.h"
 #include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/LeadingLabelRow.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/SliderRow.h"
 #include "app/viewkit/PaletteQt.h"
@@ -21,6 +22,8 @@ const char* const ColorGradingControls::balanceHelp =
 
 namespace {
 
+constexpr int headerSpacing = 8;
+
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -32,7 +35,7 @@ ColorGradeWheel* makeWheel(ColorGradeWheelChannel channel, ColorGradeWheelBindin
     std::function<void(double, double)> write;
     if (writeWheel)
         write = [writeWheel, channel](double hue, double amount) { writeWheel(channel, hue, amount); };
-    // Made at the overview's size; the area gives each wheel its diameter.
+    // Made at the overview's size; the area gives each wheel its diameter for its width.
     return new ColorGradeWheel(qText(colorGradeWheelTitle(channel)), std::move(bindings.hue),
                                std::move(bindings.amount), colorGradingWheelDiameter(ColorGradingFocus::overview, channel, inspectorScale()),
                                onEditingChanged, std::move(write));
@@ -50,18 +53,14 @@ ColorGradingControls::ColorGradingControls(ColorGradingBindings bindings, std::f
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    adjustLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // never shortened
-    header->addWidget(adjustLabel_, 0, Qt::AlignVCenter);
     std::vector<SegmentedPickerChoice> choices;
     for (const ColorGradingFocusChoice& choice : colorGradingFocusChoices)
         choices.push_back({qText(choice.label), qText(choice.help)});
     picker_->setChoices(choices);
     picker_->setAccessibleName("Adjust");
-    header->addWidget(picker_, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    column->addLayout(header);
+    // "Adjust" is never shortened: the picker's segments give up their padding first, and
+    // where even that is not enough the picker goes under the label.
+    column->addWidget(new LeadingLabelRow(adjustLabel_, picker_, headerSpacing));
     connect(picker_, &SegmentedPicker::segmentChosen, this, [this](int index) {
         if (index >= 0 && index < int(colorGradingFocusChoices.size()))
             setGradingFocus(colorGradingFocusChoices[std::size_t(index)].focus);

@@ -41,7 +41,9 @@ using ColorGradeWheelWriter = std::function<void(ColorGradeWheelChannel, double 
 // report their drags through `onEditingChanged`; with a `writeWheel` a wheel move is one write
 // of its channel, without one the wheel writes its hue binding, then its amount binding. A new
 // instance starts at "3-Way"; the choice is never stored. The controls hold no copy of the
-// values: `refresh` shows the bindings again.
+// values: `refresh` shows the bindings again. In a column narrower than their full size the
+// wheels give way to its width and the picker's segments give up their padding, the picker
+// moving under "Adjust" where even that is not enough.
 class ColorGradingControls : public QWidget {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "app/viewkit/ColorGradingFocus.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quessel {
 
@@ -50,6 +51,17 @@ double colorGradingWheelDiameter(ColorGradingFocus focus, ColorGradeWheelChannel
     if (focus != ColorGradingFocus::overview)
         return 168 * scale;
     return (channel == ColorGradeWheelChannel::midtones ? 110 : 96) * scale;
+}
+
+double colorGradingFittedWheelDiameter(ColorGradingFocus focus, ColorGradeWheelChannel channel, double scale,
+                                       double rowWidth)
+{
+    const double specified = colorGradingWheelDiameter(focus, channel, scale);
+    const bool besideAnother = focus == ColorGradingFocus::overview && channel != ColorGradeWheelChannel::midtones;
+    const double room = besideAnother ? (rowWidth - 3 * colorGradingWheelSpace) / 2 : rowWidth - 2 * colorGradingWheelSpace;
+    if (specified <= room)
+        return specified;
+    return std::max(0.0, std::floor(room));
 }
 
 std::string_view colorGradeWheelTitle(ColorGradeWheelChannel channel)

@@ -41,6 +41,15 @@ bool colorGradingShowsWheel(ColorGradingFocus focus, ColorGradeWheelChannel chan
 // midtones wheel 110 and the shadows and highlights wheels 96 points, a focused wheel 168.
 double colorGradingWheelDiameter(ColorGradingFocus focus, ColorGradeWheelChannel channel, double scale);
 
+// The least room (points) each flexible space beside a wheel keeps: a stack's default spacing.
+inline constexpr double colorGradingWheelSpace = 8;
+// The diameter `channel`'s wheel is shown at in a row `rowWidth` points wide: its diameter for
+// `focus` and `scale` wherever it fits. In a narrower row the wheel gives way, to whole points:
+// a wheel alone keeps a space on both sides; the overview's shadows and highlights wheels, side
+// by side, keep the three spaces before, between and after them.
+double colorGradingFittedWheelDiameter(ColorGradingFocus focus, ColorGradeWheelChannel channel, double scale,
+                                       double rowWidth);
+
 // The wheels' titles: "Shadows", "Midtones", "Highlights", "Global".
 std::string_view colorGradeWheelTitle(ColorGradeWheelChannel channel);
 

@@ -4,12 +4,12 @@
 
 #include <QButtonGroup>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/SegmentedPickerGeometry.h"
 
 namespace quessel {
 
@@ -19,6 +19,7 @@ constexpr SRGBColor selectedFill{63, 122, 137};
 constexpr SRGBColor white{255, 255, 255};
 constexpr double segmentHeight = 24;         // ·s, the large control size
 constexpr double segmentPadding = 10;        // ·s on each side of the title
+constexpr double tightestSegmentPadding = 4; // ·s, the least a row is asked to leave
 constexpr double cornerRadius = 6;
 constexpr double titlePoints = 10;
 
@@ -82,11 +83,21 @@ SegmentedPickerSegment::SegmentedPickerSegment(QString title, Position position,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+double SegmentedPickerSegment::titleWidth() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(text());
+}
+
 QSize SegmentedPickerSegment::sizeHint() const
 {
     const double s = inspectorScale();
-    const double width = QFontMetricsF(font()).horizontalAdvance(text()) + 2 * segmentPadding * s;
+    const double width = titleWidth() + 2 * segmentPadding * s;
     return {int(std::ceil(width)), int(std::lround(segmentHeight * s))};
+}
+
+QSize SegmentedPickerSegment::minimumSizeHint() const
+{
+    return {int(std::ceil(titleWidth())), sizeHint().height()};
 }
 
 ButtonLook SegmentedPickerSegment::look() const
@@ -125,13 +136,9 @@ void SegmentedPickerSegment::leaveEvent(QEvent* event)
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent)
-    , row_(new QHBoxLayout(this))
     , group_(new QButtonGroup(this))
 {
-    row_->setContentsMargins(0, 0, 0, 0);
-    row_->setSpacing(0);
-    row_->setSizeConstraint(QLayout::SetMinimumSize);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
         choose(index);
@@ -144,7 +151,6 @@ void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choic
     // The old segments go later: this may run from the handler of a click on one of them.
     for (SegmentedPickerSegment* segment : segments_) {
         group_->removeButton(segment);
-        row_->removeWidget(segment);
         segment->hide();
         segment->deleteLater();
     }
@@ -160,11 +166,52 @@ void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choic
         segment->setToolTip(choices[std::size_t(i)].help);
         segment->setAccessibleName(choices[std::size_t(i)].title);
         group_->addButton(segment, i);
-        row_->addWidget(segment);
+        segment->show();
         segments_.push_back(segment);
     }
     choose(current_ < n ? current_ : -1);
+    layOutSegments();
     updateGeometry();
+}
+
+std::vector<double> SegmentedPicker::titleWidths() const
+{
+    std::vector<double> widths;
+    widths.reserve(segments_.size());
+    for (const SegmentedPickerSegment* segment : segments_)
+        widths.push_back(segment->titleWidth());
+    return widths;
+}
+
+int SegmentedPicker::widthWithPadding(double padding) const
+{
+    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titleWidths(), padding * inspectorScale());
+    return spans.empty() ? 0 : spans.back().x + spans.back().width;
+}
+
+QSize SegmentedPicker::sizeHint() const
+{
+    return {widthWithPadding(segmentPadding), int(std::lround(segmentHeight * inspectorScale()))};
+}
+
+QSize SegmentedPicker::minimumSizeHint() const
+{
+    return {widthWithPadding(tightestSegmentPadding), sizeHint().height()};
+}
+
+void SegmentedPicker::resizeEvent(QResizeEvent*)
+{
+    layOutSegments();
+}
+
+void SegmentedPicker::layOutSegments()
+{
+    const std::vector<double> titles = titleWidths();
+    const double padding = segmentedPickerPadding(titles, segmentPadding * inspectorScale(), width());
+    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titles, padding);
+    const int segmentHeightPixels = sizeHint().height();
+    for (std::size_t at = 0; at < segments_.size(); ++at)
+        segments_[at]->setGeometry(spans[at].x, 0, spans[at].width, segmentHeightPixels);
 }
 
 void SegmentedPicker::setCurrentIndex(int index)

@@ -9,7 +9,6 @@
 #include "app/viewkit/ButtonLooks.h"
 
 class QButtonGroup;
-class QHBoxLayout;
 
 namespace quessel {
 
@@ -35,8 +34,11 @@ public:
 
     SegmentedPickerSegment(QString title, Position position, QWidget* parent = nullptr);
 
+    // The width of the title in the segment's font.
+    double titleWidth() const;
+    // The title with the full padding; at least the title (the picker places the segments).
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     ButtonLook look() const;
 
 protected:
@@ -51,8 +53,11 @@ private:
 
 // A row of exclusive segments, one per choice, at most one of them the current choice. A click
 // on a segment makes it current and reports it through `segmentChosen` (also when it already
-// was); setting the choice from the program reports nothing. The picker is as wide as its
-// segments; each segment is as wide as its title needs.
+// was); setting the choice from the program reports nothing. Each segment is as wide as its
+// title with the same padding on both sides: the picker asks for the full padding and never
+// grows past it; a row with less room may make it narrower, down to its tightest padding, and
+// every segment then gives up the same padding (SegmentedPickerGeometry), so no segment is cut
+// and none is left out.
 class SegmentedPicker : public QWidget {
     Q_OBJECT
 
@@ -67,13 +72,22 @@ public:
     int currentIndex() const { return current_; }
     void setCurrentIndex(int index);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void segmentChosen(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void choose(int index);
+    std::vector<double> titleWidths() const;
+    // The picker's width with `padding` (points) on each side of every title.
+    int widthWithPadding(double padding) const;
+    void layOutSegments();
 
-    QHBoxLayout* row_;
     QButtonGroup* group_;
     std::vector<SegmentedPickerSegment*> segments_;
     int current_ = -1;

@@ -1,7 +1,8 @@
 // The COLOR GRADING section in the inspector over the real model: closed by default, shown
 // only for colour negatives and held while the frame awaits a film base; a wheel drag is one
 // stream bracket and one recipe write per move of its channel's two fields; the double-click
-// reset and the row resets.
+// reset and the row resets; in the 375-point column at every text size, every segment of the
+// Adjust picker and every wheel whole, at their full sizes wherever they fit.
 
 #include <QLabel>
 #include <QTest>
@@ -23,7 +24,10 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceProperty.h"
 #include "app/shell/AdaptiveInspectorView.h"
+#include "app/viewkit/SegmentedPicker.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
+#include "shell/WholeOnScreen.h"
 
 namespace quessel {
 namespace {
@@ -221,6 +225,72 @@ TEST_F(ColorGradingSectionTest, DoubleClickingARowsNameRestoresItsDefaultAsAStep
         EXPECT_EQ(model().undoStack().size(), steps + 1) << c.row->spec().label.toStdString();
     }
     EXPECT_EQ(controls().blendingRow().valueBox().text(), "50");
+}
+
+TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsWholeAtEveryTextSize)
+{
+    struct Case {
+        TextSizeStep step;
+        bool fullSizes;  // the specified diameters and the picker's ideal width all fit
+        double midtones, tonal, focused;
+    };
+    const Case cases[] = {
+        {TextSizeStep::small, true, 126.5, 110.4, 193.2},
+        {TextSizeStep::medium, true, 143, 124.8, 218.4},
+        {TextSizeStep::large, false, 165, 144, 252},
+        {TextSizeStep::extraLarge, false, 192.5, 168, 294},
+    };
+    view.setUsesLegacyScrollers(true);  // the scroll bar always takes its width, as on the desktop
+    view.resize(375, 2600);
+    for (const Case& c : cases) {
+        test::StyleTextSizeKept kept;
+        ASSERT_NE(kept.style(), nullptr);
+        kept.style()->setTextSize(c.step);  // what the main window does first
+        bench.settings.setTextSize(c.step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        ColorGradingControls& shown = controls();
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        const std::string size = std::to_string(int(c.step));
+
+        SegmentedPicker& picker = shown.focusPicker();
+        for (int i = 0; i < picker.count(); ++i)
+            EXPECT_TRUE(test::wholeOnScreen(picker.segment(i))) << size << " segment " << picker.segment(i).text().toStdString();
+        EXPECT_TRUE(test::wholeOnScreen(shown.adjustLabel())) << size;
+        if (c.fullSizes) {
+            EXPECT_EQ(picker.width(), picker.sizeHint().width()) << size << ": the full padding";
+        }
+
+        const ColorGradeWheel& midtones = shown.wheel(C::midtones);
+        const ColorGradeWheel& shadows = shown.wheel(C::shadows);
+        const ColorGradeWheel& highlights = shown.wheel(C::highlights);
+        for (const ColorGradeWheel* wheel : {&midtones, &shadows, &highlights}) {
+            EXPECT_TRUE(test::wholeOnScreen(wheel->disc())) << size << " " << wheel->title().toStdString();
+            EXPECT_TRUE(test::wholeOnScreen(wheel->titleLabel())) << size << " " << wheel->title().toStdString();
+            EXPECT_TRUE(test::wholeOnScreen(wheel->readout())) << size << " " << wheel->title().toStdString();
+        }
+        EXPECT_LT(shadows.geometry().right(), highlights.geometry().left()) << size;
+        EXPECT_DOUBLE_EQ(midtones.diameter(), c.midtones) << size << ": alone in its row, it keeps its size";
+        EXPECT_DOUBLE_EQ(shadows.diameter(), highlights.diameter()) << size;
+        if (c.fullSizes) {
+            EXPECT_DOUBLE_EQ(shadows.diameter(), c.tonal) << size;
+        } else {
+            EXPECT_LE(shadows.diameter(), c.tonal) << size << ": side by side they may give way";
+        }
+        EXPECT_GE(shadows.diameter(), 0.8 * c.tonal) << size << ": but no more than the column asks";
+
+        QTest::mouseClick(&picker.segment(4), Qt::LeftButton);  // "Global"
+        const ColorGradeWheel& global = shown.wheel(C::global);
+        EXPECT_TRUE(test::wholeOnScreen(global.disc())) << size;
+        EXPECT_DOUBLE_EQ(global.diameter(), c.focused) << size << ": alone in its row, it keeps its size";
+        EXPECT_TRUE(test::wholeOnScreen(shown.globalNote())) << size;
+        QTest::mouseClick(&picker.segment(0), Qt::LeftButton);
+
+        kept.style()->setTextSize(TextSizeStep::small);
+        bench.settings.setTextSize(TextSizeStep::small);
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

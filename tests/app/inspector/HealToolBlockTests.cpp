@@ -1,7 +1,8 @@
 // The heal tool's panel in the inspector over the real model: the fill-mode pill per frame kind
 // and "Modeled" while the model cannot be used, the brush slider over 4…60, Done and Escape,
 // the undo button's rules and tooltips, Clear, the zoom tiers (an odd factor reads as 2×) and the
-// fixed "Fit" in Split; with them the Heal square of the tool row.
+// fixed "Fit" in Split; with them the Heal square of the tool row; every control whole in the
+// 375-point column at every text size.
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
+#include "shell/WholeOnScreen.h"
 
 namespace quessel {
 namespace {
@@ -180,6 +183,34 @@ TEST_F(HealToolBlockTest, TheZoomTiersAndTheFixedFitOfSplit)
     model().setPreviewMode(WorkspaceModel::PreviewMode::positive);
     EXPECT_FALSE(block().splitZoomBox().isVisible());
     EXPECT_EQ(zoom.currentIndex(), 1) << "the stored tier comes back unchanged";
+}
+
+TEST_F(HealToolBlockTest, InTheInspectorColumnEveryControlIsWholeAtEveryTextSize)
+{
+    view.setUsesLegacyScrollers(true);  // the scroll bar always takes its width, as on the desktop
+    view.resize(375, 900);
+    for (const TextSizeStep step :
+         {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::large, TextSizeStep::extraLarge}) {
+        test::StyleTextSizeKept kept;
+        ASSERT_NE(kept.style(), nullptr);
+        kept.style()->setTextSize(step);  // what the main window does first
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(view.findChild<HealToolBlock*>());
+        const std::string size = std::to_string(int(step));
+
+        for (const SegmentedPicker* picker : {&block().fillModePill(), &block().zoomPicker()})
+            for (int i = 0; i < picker->count(); ++i)
+                EXPECT_TRUE(test::wholeOnScreen(picker->segment(i))) << size << " " << picker->segment(i).text().toStdString();
+        EXPECT_TRUE(test::wholeOnScreen(block().doneButton())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(block().clearButton())) << size;
+        EXPECT_TRUE(test::wholeOnScreen(block().undoButton())) << size;
+
+        kept.style()->setTextSize(TextSizeStep::small);
+        bench.settings.setTextSize(TextSizeStep::small);
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

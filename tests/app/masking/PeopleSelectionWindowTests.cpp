@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <opencv2/core.hpp>
 
 #include "Brisane/model/MaskLayer.h"
@@ -43,6 +44,8 @@
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
 #include "shell/ShellTestBench.h"
 #include "shell/ShownTitle.h"
+#include "shell/StyleTextSizeKept.h"
+#include "shell/WholeOnScreen.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -444,6 +447,58 @@ TEST_F(PeopleSelectionWindowTest, ScreenshotWithThePeopleChooserOpen)
     const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/people-selection.png";
     QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
     EXPECT_TRUE(window.grab().save(picture));
+}
+
+TEST_F(PeopleSelectionWindowTest, AComponentsRowIsWholeInTheColumnAtExtraLargeText)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    MaskComponent people(MaskKind::person);
+    people.selectsAllDetectedPeople = true;
+    MaskLayer alone;
+    alone.components = {people};
+    MaskComponent object(MaskKind::object);
+    MaskLayer objects;
+    objects.components = {object};
+
+    // As wide as the masking panel leaves a component's editor at extra large text.
+    constexpr int editorWidth = 307;
+    QWidget column;
+    auto* rows = new QVBoxLayout(&column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* peopleBlock = new SemanticComponentBlock(model());
+    auto* objectBlock = new SemanticComponentBlock(model());
+    rows->addWidget(peopleBlock);
+    rows->addWidget(objectBlock);
+    rows->addStretch();
+    peopleBlock->showComponent(alone, people, true);
+    objectBlock->showComponent(objects, object, true);
+    column.resize(editorWidth, 600);
+    column.show();
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(column.width(), editorWidth) << "no row asks for more than the column";
+
+    for (const QLabel* text : {&peopleBlock->summary(), &peopleBlock->selectToChangeNote()}) {
+        EXPECT_TRUE(test::wholeOnScreen(*text)) << text->text().toStdString();
+        EXPECT_TRUE(text->wordWrap() || text->fontMetrics().horizontalAdvance(text->text()) <= text->width())
+            << text->text().toStdString() << ": on one line it fits, else it wraps";
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString() << ": all its lines";
+    }
+    EXPECT_EQ(peopleBlock->summary().text(), "All selected people: Entire Person");
+    EXPECT_LE(peopleBlock->summary().geometry().right(), peopleBlock->selectToChangeNote().geometry().left());
+    EXPECT_GT(peopleBlock->summary().height(), peopleBlock->summary().fontMetrics().lineSpacing())
+        << "it wraps at this width";
+
+    const QPushButton* changeObject = nullptr;
+    for (const QPushButton* button : objectBlock->findChildren<QPushButton*>())
+        if (button->isVisible())
+            changeObject = button;
+    ASSERT_NE(changeObject, nullptr);
+    EXPECT_EQ(changeObject->text(), "Change Object…");
+    EXPECT_TRUE(test::wholeOnScreen(*changeObject));
+    EXPECT_GE(changeObject->width(), changeObject->sizeHint().width()) << "the button keeps its title whole";
 }
 
 }  // namespace

@@ -107,6 +107,26 @@ TEST(ColorGradeWheel, TheRingIsKeptForEachDiameterAndPixelRatio)
     EXPECT_EQ(&layer.image(100, 1), &small);
     EXPECT_EQ(layer.image(100, 1).constBits(), smallPixels);
     EXPECT_EQ(&layer.image(100, 2), &sharp);
+
+    // Many sizes (a narrow column being resized): only the latest are kept, the oldest go first.
+    for (int diameter = 120; diameter < 120 + int(ColorGradeRingLayer::keptSizes); ++diameter)
+        layer.image(diameter, 1);
+    EXPECT_EQ(layer.keptCount(), ColorGradeRingLayer::keptSizes);
+    const QImage& again = layer.image(100, 1);  // drawn anew
+    EXPECT_EQ(again.size(), QSize(100, 100));
+    EXPECT_EQ(layer.keptCount(), ColorGradeRingLayer::keptSizes);
+}
+
+TEST(ColorGradeWheel, TheSizeAtADiameterIsTheSizeItAsksForThere)
+{
+    WheelOwner owner;
+    ColorGradeWheel wheel("Highlights", owner.hueBinding(), owner.amountBinding(), 168, owner.editing());
+    for (const double diameter : {168.0, 110.4, 40.0, 10.0}) {
+        const QSize expected = wheel.sizeAt(diameter);
+        wheel.setDiameter(diameter);
+        EXPECT_EQ(wheel.sizeHint(), expected) << diameter;
+    }
+    EXPECT_GE(wheel.sizeAt(0).width(), wheel.titleLabel().sizeHint().width()) << "never narrower than its title";
 }
 
 TEST(ColorGradeWheel, ADragIsOneBracketThatWritesHueThenAmountOnEveryMove)

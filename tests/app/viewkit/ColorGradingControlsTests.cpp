@@ -215,6 +215,33 @@ TEST_F(ColorGradingControlsTest, TheLayoutsAndTheirDiametersAtEveryTextSize)
     style->setTextSize(before);
 }
 
+TEST(ColorGradingWheelFit, TheSpecifiedDiameterWhereItFitsElseWhatTheRowLeaves)
+{
+    struct Case {
+        const char* what;
+        double scale;
+        F focus;
+        C channel;
+        double rowWidth;
+        double diameter;
+    };
+    const Case cases[] = {
+        {"small: the overview pair fits", 1.15, F::overview, C::shadows, 332, 110.4},
+        {"large: the pair, 2 × 144 and three spaces of 8, fits", 1.5, F::overview, C::highlights, 312, 144},
+        {"extra large: the pair exactly fits", 1.75, F::overview, C::shadows, 360, 168},
+        {"extra large: the pair one point short gives way", 1.75, F::overview, C::shadows, 359, 167},
+        {"extra large: the pair shares a 318-point row", 1.75, F::overview, C::shadows, 318, 147},
+        {"the other of the pair, the same", 1.75, F::overview, C::highlights, 318, 147},
+        {"the midtones wheel alone in its row keeps its size", 1.75, F::overview, C::midtones, 318, 192.5},
+        {"a focused wheel keeps its size", 1.75, F::global, C::global, 318, 294},
+        {"a focused wheel in a narrower row gives way", 1.75, F::shadows, C::shadows, 300, 284},
+        {"the midtones wheel in a narrower row", 1.75, F::overview, C::midtones, 150.5, 134},
+        {"no room at all", 1.75, F::overview, C::shadows, 10, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(colorGradingFittedWheelDiameter(c.focus, c.channel, c.scale, c.rowWidth), c.diameter) << c.what;
+}
+
 TEST_F(ColorGradingControlsTest, TheBlendingAndBalanceRows)
 {
     auto controls = make();

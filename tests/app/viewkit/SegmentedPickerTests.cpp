@@ -1,18 +1,20 @@
 // The two small shared widgets of the inspector's editors: the segmented picker (exclusive
 // segments with their own help texts, a click reported even on the current segment, the choice
-// set by the program without a report) and the row that shows the first of its forms whose
-// ideal width fits.
+// set by the program without a report, segments that give up their padding evenly in a narrow
+// row) and the row that shows the first of its forms whose ideal width fits.
 
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "app/viewkit/FirstFittingRow.h"
 #include "app/viewkit/SegmentedPicker.h"
+#include "app/viewkit/SegmentedPickerGeometry.h"
 
 namespace quessel {
 namespace {
@@ -124,6 +126,82 @@ TEST(SegmentedPicker, SegmentLookFollowsTheGreyControls)
         EXPECT_EQ(look.opacity, c.opacity) << c.what;
         EXPECT_EQ(look.border.color, (SRGBColor{96, 96, 96})) << c.what;
     }
+}
+
+TEST(SegmentedPickerGeometry, SegmentsGiveUpTheSamePaddingDownToNoneAndAbutInWholePixels)
+{
+    const std::vector<double> titles{40, 10, 15, 12, 40};  // 117 wide, 217 with the ideal padding 10
+    struct Case {
+        const char* what;
+        std::vector<double> titles;
+        double width;
+        double padding;
+        std::vector<SegmentSpan> spans;
+    };
+    const Case cases[] = {
+        {"more room than asked: the ideal padding, never more", titles, 300, 10,
+         {{0, 60}, {60, 30}, {90, 35}, {125, 32}, {157, 60}}},
+        {"exactly the ideal width", titles, 217, 10, {{0, 60}, {60, 30}, {90, 35}, {125, 32}, {157, 60}}},
+        {"less room: every segment gives up the same padding", titles, 167, 5,
+         {{0, 50}, {50, 20}, {70, 25}, {95, 22}, {117, 50}}},
+        {"only the titles' room: no padding", titles, 117, 0, {{0, 40}, {40, 10}, {50, 15}, {65, 12}, {77, 40}}},
+        {"narrower than the titles: still no padding, never less", titles, 100, 0,
+         {{0, 40}, {40, 10}, {50, 15}, {65, 12}, {77, 40}}},
+        {"measured widths: edges rounded, the last one's rounded up", {10.4, 10.4, 10.4}, 31.2, 0,
+         {{0, 10}, {10, 11}, {21, 11}}},
+        {"no segments", {}, 50, 10, {}},
+    };
+    for (const Case& c : cases) {
+        const double padding = segmentedPickerPadding(c.titles, 10, c.width);
+        EXPECT_DOUBLE_EQ(padding, c.padding) << c.what;
+        EXPECT_EQ(segmentedPickerSpans(c.titles, padding), c.spans) << c.what;
+        if (c.padding > 0 && c.padding < 10) {
+            EXPECT_DOUBLE_EQ(segmentedPickerWidth(c.titles, padding), c.width) << c.what;
+        }
+    }
+    EXPECT_DOUBLE_EQ(segmentedPickerWidth(titles, 10), 217);
+    EXPECT_DOUBLE_EQ(segmentedPickerWidth(titles, 0), 117);
+}
+
+TEST(SegmentedPicker, ARowNarrowerThanItsIdealWidthGetsEverySegmentWholeWithLessPadding)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new SegmentedPicker;
+    picker->setChoices({{"3-Way", ""}, {"S", ""}, {"M", ""}, {"H", ""}, {"Global", ""}});
+    layout->addWidget(picker);
+    layout->addStretch();
+    const int ideal = picker->sizeHint().width();
+    const int tightest = picker->minimumSizeHint().width();
+    ASSERT_LT(tightest, ideal);
+    // Each segment's title needs its width and no more than the ideal padding around it.
+    double titles = 0;
+    for (int i = 0; i < picker->count(); ++i)
+        titles += picker->segment(i).titleWidth();
+    EXPECT_GT(tightest, titles);
+
+    for (const int width : {ideal + 40, ideal, (ideal + tightest) / 2, tightest}) {
+        row.resize(width, 60);
+        row.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picker->width(), std::min(width, ideal)) << width << ": never wider than its ideal width";
+        const SegmentedPickerSegment& last = picker->segment(picker->count() - 1);
+        EXPECT_LE(last.geometry().right(), picker->width() - 1) << width;
+        for (int i = 0; i < picker->count(); ++i) {
+            const SegmentedPickerSegment& segment = picker->segment(i);
+            EXPECT_TRUE(segment.isVisible()) << width << " segment " << i;
+            EXPECT_GE(segment.width(), int(segment.titleWidth())) << width << " segment " << i;
+            if (i > 0) {
+                EXPECT_EQ(picker->segment(i - 1).geometry().right() + 1, segment.x()) << width << " segment " << i;
+            }
+        }
+        // The same padding everywhere: "S" and "Global" differ by their titles alone.
+        EXPECT_NEAR(picker->segment(4).width() - picker->segment(1).width(),
+                    picker->segment(4).titleWidth() - picker->segment(1).titleWidth(), 2)
+            << width;
+    }
+    EXPECT_LT(picker->segment(1).width(), picker->segment(1).sizeHint().width()) << "the padding gave way";
 }
 
 // A form of a fixed ideal size.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+namespace quessel {
+
+// One segment's place along a segmented picker, in whole pixels from its left edge.
+struct SegmentSpan {
+    int x;
+    int width;
+    friend bool operator==(const SegmentSpan&, const SegmentSpan&) = default;
+};
+
+// The padding on each side of every title that fits a picker of `titleWidths` into `width`:
+// `idealPadding` when there is room for it; given less, every segment gives up the same padding,
+// down to none, so a title is never cut while any padding is left. Qt-free.
+double segmentedPickerPadding(const std::vector<double>& titleWidths, double idealPadding, double width);
+
+// The width of the picker whose segments have `padding` on each side of their titles.
+double segmentedPickerWidth(const std::vector<double>& titleWidths, double padding);
+
+// The segments side by side from 0, each its title's width plus `padding` on both sides. Their
+// edges are rounded to whole pixels so that each segment begins where the one before ends; the
+// last one ends at the picker's width rounded up.
+std::vector<SegmentSpan> segmentedPickerSpans(const std::vector<double>& titleWidths, double padding);
+
+}  // namespace quessel
