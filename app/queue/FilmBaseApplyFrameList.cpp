@@ -178,8 +178,7 @@ void FilmBaseApplyFrameList::refresh()
         shown->setVisible(true);
         ++at;
     }
-    list_->setPreferredHeight(listHeightPixels(filmBaseFrameListRows(model.jobs().size()), rowPoints),
-                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
+    showListRows(*list_, filmBaseFrameListRows(model.jobs().size()), rowPoints);
 }
 
 void FilmBaseApplyFrameList::showFrame(FilmBaseApplyFrameRow& row, const brisane::NegativeConversionJob& frame)

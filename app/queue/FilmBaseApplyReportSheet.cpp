@@ -224,8 +224,7 @@ void FilmBaseApplyReportSheet::rebuildRows()
         lines->addWidget(reason);
         rowsLayout_->insertWidget(at++, row);
     }
-    list_->setPreferredHeight(listHeightPixels(filmBaseReportVisibleRows(skips.size()), metrics.rowHeight),
-                              listHeightPixels(1, metrics.rowHeight), listHeightPixels(1, metrics.rowHeight));
+    showListRows(*list_, filmBaseReportVisibleRows(skips.size()), metrics.rowHeight);
 }
 
 void FilmBaseApplyReportSheet::reject()

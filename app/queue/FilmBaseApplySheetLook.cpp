@@ -26,6 +26,12 @@ int listRowPixels(int index, double rowPoints)
     return listHeightPixels(index + 1, rowPoints) - listHeightPixels(index, rowPoints);
 }
 
+void showListRows(SheetListArea& list, int rows, double rowPoints)
+{
+    const int oneRow = listHeightPixels(1, rowPoints);
+    list.setPreferredHeight(listHeightPixels(rows, rowPoints), oneRow, oneRow);
+}
+
 void fillBackground(QWidget& widget, SRGBColor colour)
 {
     widget.setAutoFillBackground(true);

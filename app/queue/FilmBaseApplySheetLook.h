@@ -23,6 +23,8 @@ int listHeightPixels(int rows, double rowPoints);
 // The height of the row at `index` in such a list: the pixels its share of the rounded sum
 // adds, so that any first n rows fill exactly listHeightPixels(n, rowPoints) and never scroll.
 int listRowPixels(int index, double rowPoints);
+// Makes `list` such a list of `rows` rows, down to one where its sheet is too tall for the screen.
+void showListRows(SheetListArea& list, int rows, double rowPoints);
 // A plain-text label in the system font at `points` (already scaled) and `colour`.
 QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wraps = false);
 void fillBackground(QWidget& widget, SRGBColor colour);

@@ -263,8 +263,7 @@ void SavedFilmBaseLibraryPanel::refresh()
         rowsLayout_->insertWidget(at++, shown);
         shown->setVisible(true);
     }
-    list_->setPreferredHeight(listHeightPixels(savedFilmBaseListRows(bases.size()), rowPoints),
-                              listHeightPixels(1, rowPoints), listHeightPixels(1, rowPoints));
+    showListRows(*list_, savedFilmBaseListRows(bases.size()), rowPoints);
 
     if (deleteConfirmation_ && !state_.deletingBase())
         deleteConfirmation_->close();  // its base left the library

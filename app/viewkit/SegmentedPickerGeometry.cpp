@@ -15,12 +15,6 @@ double segmentedPickerPadding(const std::vector<double>& titleWidths, double ide
     return std::clamp(room, 0.0, idealPadding);
 }
 
-double segmentedPickerWidth(const std::vector<double>& titleWidths, double padding)
-{
-    const double titles = std::accumulate(titleWidths.begin(), titleWidths.end(), 0.0);
-    return titles + 2 * padding * double(titleWidths.size());
-}
-
 std::vector<SegmentSpan> segmentedPickerSpans(const std::vector<double>& titleWidths, double padding)
 {
     std::vector<SegmentSpan> spans;

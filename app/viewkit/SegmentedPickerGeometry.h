@@ -16,9 +16,6 @@ struct SegmentSpan {
 // down to none, so a title is never cut while any padding is left. Qt-free.
 double segmentedPickerPadding(const std::vector<double>& titleWidths, double idealPadding, double width);
 
-// The width of the picker whose segments have `padding` on each side of their titles.
-double segmentedPickerWidth(const std::vector<double>& titleWidths, double padding);
-
 // The segments side by side from 0, each its title's width plus `padding` on both sides. Their
 // edges are rounded to whole pixels so that each segment begins where the one before ends; the
 // last one ends at the picker's width rounded up.

@@ -197,26 +197,9 @@ TEST(HostileFilesDeathTest, ANamedPipeFailsAtOnceWhateverItsName)
 
 // ---- Why each decoder refuses (the reason stays inside the loader) ----
 
-std::string decoderRefusal(const std::function<void()>& decode)
-{
-    try {
-        decode();
-    } catch (const RasterDecodeError& error) {
-        return error.what();
-    }
-    return "(decoded)";
-}
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using files::decoderRefusal;
+using files::fileContents;
+using files::writeFileContents;
 
 // The offset of the n-th (0-based) start-of-scan marker.
 std::size_t startOfScan(const std::string& jpeg, int n)
@@ -236,8 +219,8 @@ TEST(JpegDataRunningOut, FailsUnlessOnlyTheEndMarkerIsMissing)
     const cv::Mat picture = files::patternImage(96, 64, CV_8UC3);
     files::writeJpeg(folder / "baseline.jpg", picture);
     files::writeJpeg(folder / "progressive.jpg", picture, {.progressive = true});
-    const std::string baseline = fileBytes(folder / "baseline.jpg");
-    const std::string progressive = fileBytes(folder / "progressive.jpg");
+    const std::string baseline = fileContents(folder / "baseline.jpg");
+    const std::string progressive = fileContents(folder / "progressive.jpg");
     ASSERT_EQ(baseline.substr(baseline.size() - 2), "\xFF\xD9");
     ASSERT_NE(startOfScan(progressive, 3), std::string::npos);
 
@@ -255,7 +238,7 @@ TEST(JpegDataRunningOut, FailsUnlessOnlyTheEndMarkerIsMissing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        writeBytes(folder / "cut.jpg", row.bytes);
+        writeFileContents(folder / "cut.jpg", row.bytes);
         for (int minimumLongestEdge : {0, 24}) {  // full size, and scaled inside the decoder
             if (row.decodes) {
                 DecodedRaster whole = decodeJpeg(folder / (row.name[0] == 'b' ? "baseline.jpg" : "progressive.jpg"),
@@ -272,7 +255,7 @@ TEST(JpegDataRunningOut, FailsUnlessOnlyTheEndMarkerIsMissing)
 TEST(HeifCanvas, AnOverlayFarLargerThanItsImagesIsRefusedBeforeDecoding)
 {
     const fs::path overlay = files::fixturePath("hostile/heic-overlay-canvas-28524x29294.heic");
-    std::string bytes = fileBytes(overlay);
+    std::string bytes = fileContents(overlay);
     auto primary = readHeifPrimaryItem({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     ASSERT_TRUE(primary);
     EXPECT_EQ(primary->itemType, "iovl");
@@ -283,7 +266,7 @@ TEST(HeifCanvas, AnOverlayFarLargerThanItsImagesIsRefusedBeforeDecoding)
 
 TEST(HeifItemStructure, ReadsTheCodedPrimaryImageAndRefusesBoxesRunningPastTheirParent)
 {
-    std::string bytes = fileBytes(files::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
+    std::string bytes = fileContents(files::fixturePath("heic/exiv2_stonehenge_300x200.heic"));
     auto read = [](const std::string& file) {
         return readHeifPrimaryItem({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
     };
@@ -314,7 +297,7 @@ TEST(TiffClaims, AreCheckedAgainstWhatTheFileStoresBeforeAnythingIsSized)
     const cv::Mat gray = files::patternImage(64, 64, CV_16UC1);
     const std::vector<Row> rows = {
         {"thousands of samples per pixel",
-         [](const fs::path& path) { std::ofstream(path, std::ios::binary) << fileBytes(files::fixturePath("hostile/tiff-spp62721-scratch-per-worker.tif")); },
+         [](const fs::path& path) { std::ofstream(path, std::ios::binary) << fileContents(files::fixturePath("hostile/tiff-spp62721-scratch-per-worker.tif")); },
          "TIFF with an absurd number of samples per pixel"},
         {"a strip stored beyond the end of the file",
          [&](const fs::path& path) {

@@ -553,21 +553,13 @@ TEST(DecodeLimits, ClaimsTheDataCannotHoldAreRefusedBeforeAllocating)
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         patch(folder / "long.jpg", bytes.find("\xFF\xC0") + 5, {0x4E, 0x20, 0x4E, 0x20});  // 20000²
     }
-    auto refusal = [](const std::function<void()>& decode) -> std::string {
-        try {
-            decode();
-        } catch (const RasterDecodeError& error) {
-            return error.what();
-        }
-        return "(decoded)";
-    };
-    EXPECT_EQ(refusal([&] { decodePng(folder / "long.png"); }), "PNG data too short for its size");
+    EXPECT_EQ(files::decoderRefusal([&] { decodePng(folder / "long.png"); }), "PNG data too short for its size");
     // A text chunk claiming 1.4 GB: libpng would allocate and clear it whole before reading it.
-    EXPECT_EQ(refusal([&] { decodePng(files::fixturePath("hostile/png-ztxt-claiming-1.4GB-158B.png")); }),
+    EXPECT_EQ(files::decoderRefusal([&] { decodePng(files::fixturePath("hostile/png-ztxt-claiming-1.4GB-158B.png")); }),
               "PNG data too short for its size");
-    EXPECT_EQ(refusal([&] { decodeJpeg(folder / "long.jpg"); }), "JPEG data too short for its size");
-    EXPECT_EQ(refusal([&] { decodeJpeg(folder / "long.jpg", 256); }), "JPEG data too short for its size");
-    EXPECT_EQ(refusal([&] { decodeJpeg(files::fixturePath("hostile/jpeg-header-30000x30000.jpg")); }),
+    EXPECT_EQ(files::decoderRefusal([&] { decodeJpeg(folder / "long.jpg"); }), "JPEG data too short for its size");
+    EXPECT_EQ(files::decoderRefusal([&] { decodeJpeg(folder / "long.jpg", 256); }), "JPEG data too short for its size");
+    EXPECT_EQ(files::decoderRefusal([&] { decodeJpeg(files::fixturePath("hostile/jpeg-header-30000x30000.jpg")); }),
               "JPEG data too short for its size");
 }
 

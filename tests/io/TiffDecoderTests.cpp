@@ -123,12 +123,7 @@ void writeRgbaReaderTiff(const std::filesystem::path& path, const RgbaReaderLayo
 
 std::string rgbaReaderRefusal(const std::filesystem::path& path)
 {
-    try {
-        decodeTiff(path);
-    } catch (const RasterDecodeError& error) {
-        return error.what();
-    }
-    return "(decoded)";
+    return files::decoderRefusal([&] { decodeTiff(path); });
 }
 
 // libtiff's RGBA reader, left to go on past a strip or tile it cannot decode, leaves its pixels

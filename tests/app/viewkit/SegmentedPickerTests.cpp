@@ -19,6 +19,12 @@
 namespace quessel {
 namespace {
 
+// Where the last of `spans` ends: the picker's width.
+double spansEnd(const std::vector<SegmentSpan>& spans)
+{
+    return spans.empty() ? 0 : spans.back().x + spans.back().width;
+}
+
 std::vector<SegmentedPickerChoice> focusChoices()
 {
     return {{"3-Way", "Show the three tonal wheels together"},
@@ -156,11 +162,11 @@ TEST(SegmentedPickerGeometry, SegmentsGiveUpTheSamePaddingDownToNoneAndAbutInWho
         EXPECT_DOUBLE_EQ(padding, c.padding) << c.what;
         EXPECT_EQ(segmentedPickerSpans(c.titles, padding), c.spans) << c.what;
         if (c.padding > 0 && c.padding < 10) {
-            EXPECT_DOUBLE_EQ(segmentedPickerWidth(c.titles, padding), c.width) << c.what;
+            EXPECT_DOUBLE_EQ(spansEnd(segmentedPickerSpans(c.titles, padding)), c.width) << c.what;
         }
     }
-    EXPECT_DOUBLE_EQ(segmentedPickerWidth(titles, 10), 217);
-    EXPECT_DOUBLE_EQ(segmentedPickerWidth(titles, 0), 117);
+    EXPECT_DOUBLE_EQ(spansEnd(segmentedPickerSpans(titles, 10)), 217);
+    EXPECT_DOUBLE_EQ(spansEnd(segmentedPickerSpans(titles, 0)), 117);
 }
 
 TEST(SegmentedPicker, ARowNarrowerThanItsIdealWidthGetsEverySegmentWholeWithLessPadding)
