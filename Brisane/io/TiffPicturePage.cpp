@@ -1,5 +1,6 @@
 #include "Brisane/io/TiffPicturePage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <tiffio.h>
@@ -50,22 +51,30 @@ std::vector<std::uint64_t> subDirectories(TIFF* tiff)
 }
 
 // What looking at a directory's SubIFDs found: the picture, or none; or that the walk cannot go
-// on (a SubIFD cannot be read, or there are more than it reads: the picture may be that one).
+// on (a SubIFD cannot be read, leads back to a page already read, or lies past the SubIFDs read:
+// the picture may be that one).
 struct SubDirectoryWalk {
     bool broken = false;
     std::optional<TiffPicturePage> picture;
 };
 
+bool contains(const std::vector<std::uint64_t>& offsets, std::uint64_t offset)
+{
+    return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+}
+
 // Looks at the SubIFDs of the chain's directory `directory` (the handle on it, no picture), in
-// their order; the handle is left on the picture, or back on the directory.
-SubDirectoryWalk walkSubDirectories(TIFF* tiff, std::uint32_t directory)
+// their order; the handle is left on the picture, or back on the directory. `read` holds the
+// offsets of the pages read so far, these SubIFDs added.
+SubDirectoryWalk walkSubDirectories(TIFF* tiff, std::uint32_t directory, std::vector<std::uint64_t>& read)
 {
     const std::vector<std::uint64_t> offsets = subDirectories(tiff);
     if (offsets.size() > subDirectoriesLookedAt)
         return {true, std::nullopt};
     for (std::uint64_t offset : offsets) {
-        if (TIFFSetSubDirectory(tiff, offset) != 1)
+        if (contains(read, offset) || TIFFSetSubDirectory(tiff, offset) != 1)
             return {true, std::nullopt};
+        read.push_back(offset);
         if (isPicture(tiff))
             return {false, TiffPicturePage{directory, offset}};
     }
@@ -80,15 +89,18 @@ std::optional<TiffPicturePage> findPicturePage(TIFF* tiff)
 {
     if (isPicture(tiff))
         return TiffPicturePage{};
-    // Each page that is no picture, then its SubIFDs, then the next page of the chain.
+    // Each page that is no picture, then its SubIFDs, then the next page of the chain (libtiff
+    // refuses a chain that leads back to a page of its own).
+    std::vector<std::uint64_t> read{TIFFCurrentDirOffset(tiff)};
     for (std::uint32_t directory = 0;; ++directory) {
-        const SubDirectoryWalk subWalk = walkSubDirectories(tiff, directory);
+        const SubDirectoryWalk subWalk = walkSubDirectories(tiff, directory, read);
         if (subWalk.broken || subWalk.picture)
             return subWalk.picture;
         if (TIFFLastDirectory(tiff))
             break;
         if (directory + 1 == directoriesLookedAt || TIFFReadDirectory(tiff) != 1)
             return std::nullopt;
+        read.push_back(TIFFCurrentDirOffset(tiff));
         if (isPicture(tiff))
             return TiffPicturePage{directory + 1, 0};
     }

@@ -283,7 +283,14 @@ TEST(TiffPicturePage, IsTheFirstFullResolutionPageForTheDecoderAndTheHeaderAlike
 // comes after it.
 TEST(TiffPicturePage, APageBeforeThePictureThatCannotBeReadRefusesTheFileOnePastItIsNeverRead)
 {
-    enum class Damage { widthZero, linkPastTheEnd, subDirectoryPastTheEnd, allEntriesClaimed, linkBackToTheFirstPage };
+    enum class Damage {
+        widthZero,
+        linkPastTheEnd,
+        subDirectoryPastTheEnd,
+        allEntriesClaimed,
+        linkBackToTheFirstPage,
+        subDirectoryBackToTheFirstPage,
+    };
     struct Row {
         const char* name;
         std::vector<Page> pages;
@@ -303,6 +310,10 @@ TEST(TiffPicturePage, APageBeforeThePictureThatCannotBeReadRefusesTheFileOnePast
          Damage::linkBackToTheFirstPage, std::nullopt},
         {"a thumbnail's SubIFD, read before the chain's picture, claims 65535 entries",
          {Page{24, 16, Marking::reduced, {smallThumbnail}}, picture}, 1, Damage::allEntriesClaimed, std::nullopt},
+        {"a thumbnail's SubIFD leads back to the thumbnail", {thumbnailOverPicture}, 0,
+         Damage::subDirectoryBackToTheFirstPage, std::nullopt},
+        {"a thumbnail's first SubIFD, the picture its second, leads back to the thumbnail", {Page{24, 16, Marking::reduced, {smallThumbnail, picture}}},
+         0, Damage::subDirectoryBackToTheFirstPage, std::nullopt},
         {"the last of two thumbnails links past the file's end", {thumbnail, smallThumbnail}, 1, Damage::linkPastTheEnd,
          std::nullopt},
 
@@ -334,6 +345,7 @@ TEST(TiffPicturePage, APageBeforeThePictureThatCannotBeReadRefusesTheFileOnePast
         case Damage::subDirectoryPastTheEnd: bytes.setFirstSubDirectory(page, bytes.pastTheEnd()); break;
         case Damage::allEntriesClaimed: bytes.setEntryCount(page, 0xFFFF); break;
         case Damage::linkBackToTheFirstPage: bytes.setLink(page, pages.front()); break;
+        case Damage::subDirectoryBackToTheFirstPage: bytes.setFirstSubDirectory(page, pages.front()); break;
         }
         bytes.save(path);
         expectPicture(path, row.expected);
