@@ -7,6 +7,7 @@
 #include "Brisane/io/DecodedRaster.h"
 #include "Brisane/io/EmbeddedColorProfile.h"
 #include "Brisane/io/HeifDecoder.h"
+#include "Brisane/io/HidingAlpha.h"
 #include "Brisane/io/ImageContentType.h"
 #include "Brisane/io/ImageOrientation.h"
 #include "Brisane/io/JpegDecoder.h"
@@ -39,6 +40,7 @@ DecodedRaster decodeRaster(const std::filesystem::path& url, int minimumLongestE
 
 Image uprightImage(DecodedRaster raster)
 {
+    dropAlphaHidingEveryPixel(raster);
     ColorSpace space = decodedColorSpace(raster.iccProfile, raster.declaredSpace, raster.pixels.channels());
     cv::Mat upright = uprightPixels(raster.pixels, raster.orientation);
     return makeImage(std::move(upright), std::move(space), raster.alphaMode);

@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+#include "Brisane/io/TiffIgnoredTag.h"
+
 namespace brisane {
 
 namespace {
@@ -14,12 +16,16 @@ constexpr std::uint16_t photometricLinearRaw = 34892;
 
 // A chain of thousands of thumbnails is no file a writer makes: so many pages at most are read.
 constexpr std::uint32_t directoriesLookedAt = 64;
-constexpr std::uint16_t subDirectoriesLookedAt = 16;
+constexpr std::size_t subDirectoriesLookedAt = 16;
 
+// Marked reduced-resolution by NewSubfileType's first bit, or by the SubfileType of TIFF 5
+// (value 2), which some writers still give alone and which libtiff does not keep.
 bool isReducedResolution(TIFF* tiff)
 {
     std::uint32_t type = 0;
-    return TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &type) == 1 && (type & FILETYPE_REDUCEDIMAGE) != 0;
+    if (TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &type) == 1 && (type & FILETYPE_REDUCEDIMAGE) != 0)
+        return true;
+    return readIgnoredIntegerTag(tiff, TIFFTAG_OSUBFILETYPE) == OFILETYPE_REDUCEDIMAGE;
 }
 
 bool holdsCameraRawData(TIFF* tiff)
@@ -41,14 +47,41 @@ std::vector<std::uint64_t> subDirectories(TIFF* tiff)
     std::uint64_t* offsets = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_SUBIFD, &count, &offsets) != 1 || offsets == nullptr)
         return {};
-    return {offsets, offsets + std::min(count, subDirectoriesLookedAt)};
+    return {offsets, offsets + count};
 }
 
-// A directory of the chain that is no picture, and its SubIFDs.
-struct PassedDirectory {
-    std::uint32_t directory = 0;
-    std::vector<std::uint64_t> subDirectories;
+// What looking at a directory's SubIFDs found: the picture, or none; or that the walk cannot go
+// on (a SubIFD cannot be read, leads back to a page already read, or lies past the SubIFDs read:
+// the picture may be that one).
+struct SubDirectoryWalk {
+    bool broken = false;
+    std::optional<TiffPicturePage> picture;
 };
+
+bool contains(const std::vector<std::uint64_t>& offsets, std::uint64_t offset)
+{
+    return std::find(offsets.begin(), offsets.end(), offset) != offsets.end();
+}
+
+// Looks at the SubIFDs of the chain's directory `directory` (the handle on it, no picture), in
+// their order; the handle is left on the picture, or back on the directory. `read` holds the
+// offsets of the pages read so far, these SubIFDs added.
+SubDirectoryWalk walkSubDirectories(TIFF* tiff, std::uint32_t directory, std::vector<std::uint64_t>& read)
+{
+    const std::vector<std::uint64_t> offsets = subDirectories(tiff);
+    if (offsets.size() > subDirectoriesLookedAt)
+        return {true, std::nullopt};
+    for (std::uint64_t offset : offsets) {
+        if (contains(read, offset) || TIFFSetSubDirectory(tiff, offset) != 1)
+            return {true, std::nullopt};
+        read.push_back(offset);
+        if (isPicture(tiff))
+            return {false, TiffPicturePage{directory, offset}};
+    }
+    if (!offsets.empty() && TIFFSetDirectory(tiff, directory) != 1)
+        return {true, std::nullopt};
+    return {};
+}
 
 }  // namespace
 
@@ -56,26 +89,25 @@ std::optional<TiffPicturePage> findPicturePage(TIFF* tiff)
 {
     if (isPicture(tiff))
         return TiffPicturePage{};
-    // The chain up to its first picture; the SubIFDs of the pages before it come first.
-    std::vector<PassedDirectory> passed{{0, subDirectories(tiff)}};
-    std::optional<std::uint32_t> chainPicture;
-    for (std::uint32_t directory = 1; directory < directoriesLookedAt; ++directory) {
-        if (TIFFLastDirectory(tiff) || TIFFReadDirectory(tiff) != 1)
+    // Each page that is no picture, then its SubIFDs, then the next page of the chain (libtiff
+    // refuses a chain that leads back to a page of its own).
+    std::vector<std::uint64_t> read{TIFFCurrentDirOffset(tiff)};
+    for (std::uint32_t directory = 0;; ++directory) {
+        const SubDirectoryWalk subWalk = walkSubDirectories(tiff, directory, read);
+        if (subWalk.broken || subWalk.picture)
+            return subWalk.picture;
+        if (TIFFLastDirectory(tiff))
             break;
-        if (isPicture(tiff)) {
-            chainPicture = directory;
-            break;
-        }
-        passed.push_back({directory, subDirectories(tiff)});
+        if (directory + 1 == directoriesLookedAt || TIFFReadDirectory(tiff) != 1)
+            return std::nullopt;
+        read.push_back(TIFFCurrentDirOffset(tiff));
+        if (isPicture(tiff))
+            return TiffPicturePage{directory + 1, 0};
     }
-    for (const PassedDirectory& page : passed)
-        for (std::uint64_t offset : page.subDirectories)
-            if (TIFFSetSubDirectory(tiff, offset) == 1 && isPicture(tiff))
-                return TiffPicturePage{page.directory, offset};
-    const TiffPicturePage page{chainPicture.value_or(0), 0};
-    if (TIFFSetDirectory(tiff, page.directory) != 1)
+    // Every page was read, and none is a picture this loader reads: the first page.
+    if (TIFFSetDirectory(tiff, 0) != 1)
         return std::nullopt;
-    return page;
+    return TiffPicturePage{};
 }
 
 bool turnToPicturePage(TIFF* tiff, const TiffPicturePage& page)

@@ -116,5 +116,18 @@ TEST_F(EndToEndConversion, automaticFilmTypeQuarterTurnAndJpeg)
     EXPECT_GT(patchOf(sixteen, 4, 20, 12, 200).mean(), patchOf(sixteen, height - 16, 20, 12, 200).mean() + 0.4);
 }
 
+// A scan whose alpha hides every pixel converts the colours under it: the export has a picture
+// to show, not a transparent one it refuses.
+TEST_F(EndToEndConversion, aWhollyTransparentScanConvertsItsColours)
+{
+    input = quessel::test::fixturePath("hostile/png-1bit-palette-transparent-entry-301x201-intact.png");
+    NegativeConversionRecipe recipe;
+    recipe.filmType = FilmType::colorNegative;
+    const fs::path written = convert(recipe, "positive.tif");
+    const Image positive = loadFullResolution(written, DecodePriority::fullResolution);
+    EXPECT_EQ(positive.width(), 301);
+    EXPECT_EQ(positive.height(), 201);
+}
+
 }  // namespace
 }  // namespace brisane

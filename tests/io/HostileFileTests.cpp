@@ -176,6 +176,8 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg_restarts.cr2"), "decoded 64x30", "decoded 32x15"},
         {files::fixturePath("heic/exiv2_stonehenge_300x200.heic"), "decoded 300x200", "decoded 256x171"},
         {files::fixturePath("hostile/png-palette-intact.png"), "decoded 256x192", "decoded 256x192"},
+        {files::fixturePath("hostile/png-1bit-palette-transparent-entry-301x201-intact.png"), "decoded 301x201",
+         "decoded 256x171"},
     };
     expectLoadsEndAsExpected(expected);
 }
