@@ -20,6 +20,9 @@ namespace {
 
 constexpr int fitPadding = 20;
 constexpr int actualPadding = 24;
+// The header keeps its size whatever the text-size setting: the size picker is at the size of
+// the desktop's regular controls (13-point titles), as the title.
+constexpr double pickerScale = 1.3;
 
 // The whole image inside the area less 20 points on every side, enlarged when smaller.
 class FitView : public QWidget {
@@ -97,6 +100,7 @@ HelpImagePreviewDialog::HelpImagePreviewDialog(TaskRuntime& runtime, HelpImagePr
     modePicker_->setObjectName(QStringLiteral("help-preview-scale-mode"));
     modePicker_->setToolTip(QStringLiteral("Fit shows the whole screenshot; Actual Size allows scrolling through its full detail"));
     modePicker_->setAccessibleName(QStringLiteral("Screenshot size"));
+    modePicker_->setFixedScale(pickerScale);
     modePicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // kept at its ideal size
     modePicker_->setChoices({{QStringLiteral("Fit"), {}}, {QStringLiteral("Actual Size"), {}}});
     modePicker_->setCurrentIndex(static_cast<int>(ScaleMode::fit));

@@ -29,6 +29,9 @@ constexpr int windowHeight = 720;
 constexpr int minimumWidth = 480;
 constexpr int minimumHeight = 360;
 constexpr int switcherMaximumWidth = 480;
+// The window's text keeps its size whatever the text-size setting: so does the switcher, at the
+// size of the desktop's regular controls (13-point titles).
+constexpr double switcherScale = 1.3;
 constexpr double textSize = 12.5;
 constexpr double lineSpacing = 2.5;
 constexpr int textMaximumWidth = 620;
@@ -117,6 +120,7 @@ LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
     switcherRow->setContentsMargins(0, 12, 0, 8);
     switcher_ = new SegmentedPicker(this);
     switcher_->setObjectName(QStringLiteral("license-switcher"));
+    switcher_->setFixedScale(switcherScale);
     switcher_->setFillsWidth(true);
     switcher_->setMaximumWidth(switcherMaximumWidth);
     std::vector<SegmentedPickerChoice> documents;

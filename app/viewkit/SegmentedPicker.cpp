@@ -1,5 +1,6 @@
 #include "app/viewkit/SegmentedPicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -19,7 +20,7 @@ namespace {
 using Shape = SegmentedPickerShape;
 
 constexpr SRGBColor white{255, 255, 255};
-constexpr double tightestSegmentPadding = 4;  // ·s, the least a row is asked to leave (butted)
+constexpr double tightestSegmentPadding = 4;  // ·s, the least padding a narrow row leaves
 constexpr double cornerRadius = 6;
 constexpr double trackInset = 3;              // ·s, between the capsule track and its segments
 constexpr double capsuleSpacing = 2;          // ·s, between two capsule segments
@@ -36,11 +37,6 @@ struct SegmentMetrics {
 SegmentMetrics metricsOf(Shape shape)
 {
     return shape == Shape::capsuleTrack ? SegmentMetrics{28, 12, 13} : SegmentMetrics{24, 10, 10};
-}
-
-int scaledPixels(double points)
-{
-    return int(std::lround(points * inspectorScale()));
 }
 
 // The outline of a butted segment: rounded only on the picker's outer ends.
@@ -89,8 +85,17 @@ FittedTitle fitTitle(const QString& title, const QFont& font, double width, cons
     const double natural = QFontMetricsF(font).horizontalAdvance(title);
     if (natural <= width || natural <= 0)
         return fitted;
-    const double scale = std::max(smallestTitleScale, width / natural);
-    fitted.font = fontOfLogicalSize(font, logicalSizeOfFont(font, &widget) * scale, &widget);
+    // Sizes snap to what the font can draw: from the size that would just fit, smaller by
+    // quarter points until the title fits or the smallest size is reached.
+    const double size = logicalSizeOfFont(font, &widget);
+    const double smallest = size * smallestTitleScale;
+    for (double shrunk = std::max(smallest, size * width / natural);; shrunk = std::max(smallest, shrunk - 0.25)) {
+        fitted.font = fontOfLogicalSize(font, shrunk, &widget);
+        if (QFontMetricsF(fitted.font).horizontalAdvance(title) <= width)
+            return fitted;
+        if (shrunk <= smallest)
+            break;
+    }
     fitted.text = QFontMetricsF(fitted.font).elidedText(title, Qt::ElideRight, width);
     return fitted;
 }
@@ -148,8 +153,25 @@ SegmentedPickerSegment::SegmentedPickerSegment(QString title, Position position,
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
-    setInspectorFont(*this, metricsOf(shape).titlePoints);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyScale();
+}
+
+void SegmentedPickerSegment::setFixedScale(std::optional<double> scale)
+{
+    fixedScale_ = scale;
+    applyScale();
+}
+
+double SegmentedPickerSegment::scale() const
+{
+    return fixedScale_.value_or(inspectorScale());
+}
+
+void SegmentedPickerSegment::applyScale()
+{
+    setFont(fontOfLogicalSize(font(), metricsOf(shape_).titlePoints * scale(), this));
+    updateGeometry();
 }
 
 double SegmentedPickerSegment::titleWidth() const
@@ -160,7 +182,7 @@ double SegmentedPickerSegment::titleWidth() const
 QSize SegmentedPickerSegment::sizeHint() const
 {
     const SegmentMetrics metrics = metricsOf(shape_);
-    const double s = inspectorScale();
+    const double s = scale();
     const double width = titleWidth() + 2 * metrics.padding * s;
     return {int(std::ceil(width)), int(std::lround(metrics.height * s))};
 }
@@ -210,12 +232,27 @@ void SegmentedPickerSegment::paintCapsule(QPainter& painter, const ButtonLook& f
         painter.setPen(QPen(toQColor(face.border), face.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawPath(shape);
     }
-    const double padding = metricsOf(shape_).padding * inspectorScale();
-    const QRectF titleBox = QRectF(rect()).adjusted(padding, 0, -padding, 0);
-    const FittedTitle title = fitTitle(text(), font(), std::max(0.0, titleBox.width()), *this);
+    const QRectF box = capsuleTitleBox();
+    const FittedTitle title = fitTitle(text(), font(), box.width(), *this);
     painter.setFont(title.font);
     painter.setPen(toQColor(face.label.value_or(Palette::textPrimary)));
-    painter.drawText(titleBox, Qt::AlignCenter | Qt::TextSingleLine, title.text);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, title.text);
+}
+
+QRectF SegmentedPickerSegment::capsuleTitleBox() const
+{
+    // A narrow segment gives up its padding, down to the tightest, before its title shrinks.
+    const double padding = std::clamp((width() - titleWidth()) / 2, tightestSegmentPadding * scale(),
+                                       metricsOf(shape_).padding * scale());
+    const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+    return box.width() > 0 ? box : QRectF(box.center(), QSizeF(0, box.height()));
+}
+
+QString SegmentedPickerSegment::shownTitle() const
+{
+    if (shape_ != Shape::capsuleTrack)
+        return text();
+    return fitTitle(text(), font(), capsuleTitleBox().width(), *this).text;
 }
 
 void SegmentedPickerSegment::enterEvent(QEnterEvent* event)
@@ -250,6 +287,20 @@ SegmentedPicker::SegmentedPicker(SegmentedPickerShape shape, QWidget* parent)
     });
 }
 
+void SegmentedPicker::setFixedScale(std::optional<double> scale)
+{
+    fixedScale_ = scale;
+    for (SegmentedPickerSegment* segment : segments_)
+        segment->setFixedScale(scale);
+    layOutSegments();
+    updateGeometry();
+}
+
+double SegmentedPicker::scale() const
+{
+    return fixedScale_.value_or(inspectorScale());
+}
+
 void SegmentedPicker::setFillsWidth(bool fills)
 {
     if (shape_ == Shape::capsuleTrack)
@@ -277,6 +328,7 @@ void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choic
             : i == n - 1                 ? Position::last
                                          : Position::middle;
         auto* segment = new SegmentedPickerSegment(choices[std::size_t(i)].title, position, shape_, this);
+        segment->setFixedScale(fixedScale_);
         segment->setToolTip(choices[std::size_t(i)].help);
         segment->setAccessibleName(choices[std::size_t(i)].title);
         group_->addButton(segment, i);
@@ -299,14 +351,14 @@ std::vector<double> SegmentedPicker::titleWidths() const
 
 int SegmentedPicker::widthWithPadding(double padding) const
 {
-    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titleWidths(), padding * inspectorScale());
+    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titleWidths(), padding * scale());
     return spans.empty() ? 0 : spans.back().x + spans.back().width;
 }
 
 QSize SegmentedPicker::sizeHint() const
 {
     const SegmentMetrics metrics = metricsOf(shape_);
-    const double s = inspectorScale();
+    const double s = scale();
     if (shape_ == Shape::butted)
         return {widthWithPadding(metrics.padding), int(std::lround(metrics.height * s))};
     double width = 2 * trackInset * s + capsuleSpacing * s * std::max(0, count() - 1);
@@ -319,10 +371,10 @@ QSize SegmentedPicker::minimumSizeHint() const
 {
     if (shape_ == Shape::butted)
         return {widthWithPadding(tightestSegmentPadding), sizeHint().height()};
-    const double s = inspectorScale();
+    const double s = scale();
     double width = 2 * trackInset * s + capsuleSpacing * s * std::max(0, count() - 1);
     for (const double title : titleWidths())
-        width += smallestTitleScale * title;
+        width += smallestTitleScale * title + 2 * tightestSegmentPadding * s;
     return {int(std::ceil(width)), sizeHint().height()};
 }
 
@@ -355,7 +407,7 @@ void SegmentedPicker::layOutSegments()
 void SegmentedPicker::layOutButted()
 {
     const std::vector<double> titles = titleWidths();
-    const double idealPadding = metricsOf(shape_).padding * inspectorScale();
+    const double idealPadding = metricsOf(shape_).padding * scale();
     const double padding = segmentedPickerPadding(titles, idealPadding, width());
     std::vector<SegmentSpan> spans = segmentedPickerSpans(titles, padding);
     if (fillsWidth_ && !spans.empty() && spans.back().x + spans.back().width < width()) {
@@ -371,10 +423,9 @@ void SegmentedPicker::layOutButted()
 
 void SegmentedPicker::layOutCapsules()
 {
-    const int inset = scaledPixels(trackInset);
+    const int inset = int(std::lround(trackInset * scale()));
     const std::vector<SegmentSpan> spans = sharedSegmentSpans(std::vector<double>(segments_.size(), 0.0),
-                                                              width() - 2 * inset, capsuleSpacing * inspectorScale(),
-                                                              inset);
+                                                              width() - 2 * inset, capsuleSpacing * scale(), inset);
     const int segmentHeightPixels = std::max(0, height() - 2 * inset);
     for (std::size_t at = 0; at < segments_.size(); ++at)
         segments_[at]->setGeometry(spans[at].x, inset, spans[at].width, segmentHeightPixels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -25,7 +26,8 @@ enum class SegmentedPickerShape {
     butted,
     // Capsule segments 2·s apart on a capsule track of the panel colour outlined by the button
     // border, inset 3·s, the track as wide as the row; titles at 13·s, segments at least 28·s
-    // high, a title shrinking to 0.85 of its size before it is cut with an ellipsis.
+    // high; in a narrow row a segment gives up its padding (down to 4·s), then its title shrinks
+    // to 0.85 of its size, and only then is it cut with an ellipsis.
     capsuleTrack,
 };
 
@@ -51,12 +53,18 @@ public:
     SegmentedPickerSegment(QString title, Position position, SegmentedPickerShape shape = SegmentedPickerShape::butted,
                            QWidget* parent = nullptr);
 
+    // Sized by `scale` instead of the inspector's text size; none: by the text size again.
+    void setFixedScale(std::optional<double> scale);
+    // The factor s of its sizes.
+    double scale() const;
     // The width of the title in the segment's font.
     double titleWidth() const;
     // The title with the full padding; at least the title (the picker places the segments).
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     ButtonLook look() const;
+    // The title as drawn: whole, or cut with an ellipsis in a capsule too narrow for it.
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,11 +72,14 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void applyScale();
+    QRectF capsuleTitleBox() const;
     void paintButted(QPainter& painter, const ButtonLook& face);
     void paintCapsule(QPainter& painter, const ButtonLook& face);
 
     Position position_;
     SegmentedPickerShape shape_;
+    std::optional<double> fixedScale_;
     bool hovering_ = false;
 };
 
@@ -90,6 +101,11 @@ public:
     explicit SegmentedPicker(SegmentedPickerShape shape, QWidget* parent = nullptr);
 
     SegmentedPickerShape shape() const { return shape_; }
+    // Sizes the picker by `scale` instead of the inspector's text size (a window whose text does
+    // not follow the text size); none: by the text size again.
+    void setFixedScale(std::optional<double> scale);
+    // The factor s of its sizes.
+    double scale() const;
     // Butted segments that take all the width the row gives the picker.
     void setFillsWidth(bool fills);
 
@@ -121,6 +137,7 @@ private:
     void layOutCapsules();
 
     SegmentedPickerShape shape_;
+    std::optional<double> fixedScale_;
     bool fillsWidth_ = false;
     QButtonGroup* group_;
     std::vector<SegmentedPickerSegment*> segments_;

@@ -1,7 +1,7 @@
 // Help images in articles and the larger view, under Qt Test offscreen: the image's size for
 // its column, its loading, loaded and failed states, its caption, and the larger view's title,
 // segments (the current one marked), Fit and Actual Size, and its closing. Images are written by
-// the tests.
+// the tests; a picture of the larger view is saved as screenshots/help-image-preview.png.
 #include "helpwindow/HelpWindowTestBench.h"
 
 #include "app/help/HelpArticleImage.h"
@@ -225,6 +225,9 @@ TEST_F(HelpImageViewsTest, TheLargerViewsSizePickerMarksTheCurrentSize)
                 << step.what << ", segment " << at << ": " << fill.name().toStdString();
         }
     }
+    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-image-preview.png";
+    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+    EXPECT_TRUE(dialog.grab().save(picture));
 }
 
 TEST_F(HelpImageViewsTest, TheLargerViewTitlesWithTheCaptionAndEnlargesASmallImageToFit)

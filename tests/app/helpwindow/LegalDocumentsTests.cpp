@@ -8,6 +8,8 @@
 #include "app/help/LicenseWindowSupport.h"
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/SegmentedPicker.h"
+#include "app/viewkit/ControlFonts.h"
+#include "shell/StyleTextSizeKept.h"
 #include "support/PictureColours.h"
 
 #include <QAbstractButton>
@@ -170,6 +172,26 @@ TEST(LegalDocuments, TheSwitcherMarksTheShownDocument)
             EXPECT_TRUE(test::isNearColour(fills[std::size_t(at)], wanted, 2))
                 << step.what << ", segment " << at << ": " << fills[std::size_t(at)].name().toStdString();
         }
+    }
+}
+
+// The window's text keeps its size at every text size, and so does the switcher: at extra large
+// its three titles are still whole within 480 points.
+TEST(LegalDocuments, TheSwitcherKeepsItsSizeAndItsTitlesWholeAtExtraLarge)
+{
+    WindowCleanup cleanup;
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    LicenseWindowController::showLegalDocument(Document::componentNotices);
+    SegmentedPicker& switcher = LicenseWindowController::active()->view().switcher();
+    QCoreApplication::processEvents();
+    EXPECT_LE(switcher.width(), 480);
+    for (int at = 0; at < switcher.count(); ++at) {
+        const SegmentedPickerSegment& segment = switcher.segment(at);
+        EXPECT_GE(segment.width(), segment.titleWidth()) << segment.text().toStdString();
+        EXPECT_LE(segment.geometry().right(), switcher.width() - 1) << segment.text().toStdString();
+        EXPECT_NEAR(logicalSizeOfFont(segment.font(), &segment), 13, 0.01) << segment.text().toStdString();
     }
 }
 

@@ -249,8 +249,10 @@ TEST_F(HealToolBlockTest, InTheInspectorColumnEveryControlIsWholeAtEveryTextSize
         const std::string size = std::to_string(int(step));
 
         for (const SegmentedPicker* picker : {&block().fillModePill(), &block().zoomPicker()})
-            for (int i = 0; i < picker->count(); ++i)
+            for (int i = 0; i < picker->count(); ++i) {
                 EXPECT_TRUE(test::wholeOnScreen(picker->segment(i))) << size << " " << picker->segment(i).text().toStdString();
+                EXPECT_EQ(picker->segment(i).shownTitle(), picker->segment(i).text()) << size << ": its title whole";
+            }
         EXPECT_TRUE(test::wholeOnScreen(block().doneButton())) << size;
         EXPECT_TRUE(test::wholeOnScreen(block().clearButton())) << size;
         EXPECT_TRUE(test::wholeOnScreen(block().undoButton())) << size;

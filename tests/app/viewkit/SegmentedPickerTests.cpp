@@ -5,6 +5,8 @@
 // a butted picker that fills its width sharing it out) and the row that shows the first of its
 // forms whose ideal width fits.
 
+#include <cmath>
+
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -269,6 +271,47 @@ TEST(SegmentedPicker, TheCapsuleTrackSpansItsRowWithTheSegmentsSharingIt)
         << "the other segment is not filled";
     EXPECT_TRUE(test::isNearColour(picture.at({first.x() + 5, middle}), SRGBColor{63, 122, 137}, 2))
         << "the current segment is teal";
+}
+
+// In a narrow row a capsule's title stays whole while giving up padding and shrinking can make
+// room for it; past that it ends in an ellipsis, never cut through a letter.
+TEST(SegmentedPicker, ANarrowCapsuleGivesUpItsPaddingThenShrinksItsTitleThenCutsIt)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new SegmentedPicker(SegmentedPickerShape::capsuleTrack);
+    picker->setChoices({{"Sampled", ""}, {"Modeled", ""}});
+    picker->setMinimumWidth(0);
+    picker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(picker);
+    row.show();
+    const SegmentedPickerSegment& modeled = picker->segment(1);
+    const double title = modeled.titleWidth();
+    const double tightest = 4 * picker->scale();
+    struct Case {
+        const char* what;
+        double segmentWidth;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"the full padding", title + 2 * 12 * picker->scale() + 2, true},
+        {"less padding", title + 2 * tightest + 1, true},
+        {"the title shrunk", 0.9 * title + 2 * tightest, true},
+        {"no room even shrunk", 0.7 * title + 2 * tightest, false},
+    };
+    for (const Case& c : cases) {
+        // Two segments, the insets and the gap.
+        row.resize(int(std::ceil(2 * c.segmentWidth + 2 * 3 * picker->scale() + 2 * picker->scale())) + 2, 60);
+        QCoreApplication::processEvents();
+        const QString shown = modeled.shownTitle();
+        if (c.whole) {
+            EXPECT_EQ(shown, "Modeled") << c.what << ", " << modeled.width();
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.what << ": " << shown.toStdString();
+            EXPECT_TRUE(QString("Modeled").startsWith(shown.chopped(1))) << c.what << ": " << shown.toStdString();
+        }
+    }
 }
 
 TEST(SegmentedPicker, AButtedPickerThatFillsItsWidthSharesItOut)
