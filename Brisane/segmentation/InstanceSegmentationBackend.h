@@ -41,9 +41,10 @@ public:
     // Whether this kind of segmentation can run at all (its model is installed). Does not load it.
     virtual bool isAvailable(InstanceSegmentationKind kind) const = 0;
 
-    // Segments `image`. Nothing means the request gave no result list (so also a kind that is not
-    // available); an empty list means it ran and found nothing. Only the first observation is
-    // read. Throws the segmenter's own error when the request cannot be performed.
+    // Segments `image`. Nothing means the request gave no result list; an empty list means it ran
+    // and found nothing. Only the first observation is read. Throws the segmenter's own error when
+    // the request cannot be performed (also when the kind's model is not available: the error
+    // says which model and why).
     virtual std::optional<Observations> segmentInstances(const Image& image, InstanceSegmentationKind kind) const = 0;
 };
 

@@ -147,7 +147,16 @@ std::vector<float> salientMask(const std::vector<float>& channels, int count, st
 struct OnnxInstanceSegmentationBackend::LoadedModel {
     std::once_flag loaded;
     std::shared_ptr<const TensorModel> model;  // null when missing or not loadable
+    bool installed = false;                    // its file was found
 };
+
+std::string OnnxInstanceSegmentationBackend::unavailableMessage(InstanceSegmentationKind kind, bool installed)
+{
+    const std::string model = kind == InstanceSegmentationKind::person ? "The People model" : "The Subject and Object model";
+    if (installed)
+        return model + " did not load. Quit and reopen Quessel to try again.";
+    return model + " is not installed in this copy of Quessel.";
+}
 
 OnnxInstanceSegmentationBackend::OnnxInstanceSegmentationBackend(ModelFolders folders)
     : folders_(std::move(folders)), person_(std::make_unique<LoadedModel>()),
@@ -178,6 +187,7 @@ std::shared_ptr<const TensorModel> OnnxInstanceSegmentationBackend::model(Instan
             log->info("{}.onnx is not installed", name);  // optional: the feature says it is unavailable
             return;
         }
+        slot.installed = true;
         try {
             std::shared_ptr<OnnxModel> loaded = OnnxModel::read(*file);
             checkSignature(*loaded);
@@ -192,9 +202,13 @@ std::shared_ptr<const TensorModel> OnnxInstanceSegmentationBackend::model(Instan
 std::optional<InstanceSegmentationBackend::Observations>
 OnnxInstanceSegmentationBackend::segmentInstances(const Image& image, InstanceSegmentationKind kind) const
 {
-    std::shared_ptr<const TensorModel> loaded = model(kind);
-    if (!loaded || image.isNull())
+    if (image.isNull())
         return std::nullopt;
+    std::shared_ptr<const TensorModel> loaded = model(kind);
+    if (!loaded) {
+        const LoadedModel& slot = kind == InstanceSegmentationKind::person ? *person_ : *foreground_;
+        throw OnnxModelError(unavailableMessage(kind, slot.installed));
+    }
     const TensorInfo& declared = *findTensor(loaded->inputs(), inputName);
     const int inputHeight = int(declared.shape[2]);
     const int inputWidth = int(declared.shape[3]);

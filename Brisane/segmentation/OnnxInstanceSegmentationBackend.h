@@ -17,10 +17,12 @@
 // scripts/models installs such a foreground model, with this input and output written into it.
 //
 // Each model loads on the first segmentation of its kind, once for the backend's life; a missing
-// or unloadable file is logged once (category "Segmentation") and the kind then gives no result
-// list, which the service turns into its requestFailed error. Nothing crashes.
+// or unloadable file is logged once (category "Segmentation") and every segmentation of the kind
+// then fails with an error that names the model and says whether it is not installed or did not
+// load (unavailableMessage). Nothing crashes.
 
 #include <memory>
+#include <string>
 
 #include "Brisane/platform/OnnxModel.h"
 #include "Brisane/segmentation/InstanceSegmentationBackend.h"
@@ -37,12 +39,17 @@ public:
     ~OnnxInstanceSegmentationBackend() override;
 
     static const char* resourceName(InstanceSegmentationKind kind);
+    // Why a kind cannot segment: "The People model" (people) or "The Subject and Object model"
+    // (foreground) followed by " is not installed in this copy of Quessel." or, when its file
+    // was found, " did not load. Quit and reopen Quessel to try again."
+    static std::string unavailableMessage(InstanceSegmentationKind kind, bool installed);
 
     // Whether the kind's model file is present; does not load it.
     bool isAvailable(InstanceSegmentationKind kind) const override;
 
-    // Runs the kind's model; nothing when it is not installed or did not load. Throws
-    // OnnxModelError when the prediction fails or its output is not masks of that shape.
+    // Runs the kind's model; nothing for an empty image. Throws OnnxModelError when the model is
+    // not installed or did not load (with unavailableMessage), when the prediction fails or when
+    // its output is not masks of that shape.
     std::optional<Observations> segmentInstances(const Image& image, InstanceSegmentationKind kind) const override;
 
 private:

@@ -2,8 +2,8 @@
 
 #include "app/help/HelpQtColor.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +20,9 @@ namespace {
 
 constexpr int fitPadding = 20;
 constexpr int actualPadding = 24;
+// The header keeps its size whatever the text-size setting: the size picker is at the size of
+// the desktop's regular controls (13-point titles), as the title.
+constexpr double pickerScale = 1.3;
 
 // The whole image inside the area less 20 points on every side, enlarged when smaller.
 class FitView : public QWidget {
@@ -93,24 +96,16 @@ HelpImagePreviewDialog::HelpImagePreviewDialog(TaskRuntime& runtime, HelpImagePr
     title_->setMaximumHeight(2 * QFontMetrics(headline).lineSpacing());
     headerLayout->addWidget(title_, 1);
 
-    modePicker_ = new QWidget(header);
+    modePicker_ = new SegmentedPicker(header);
+    modePicker_->setObjectName(QStringLiteral("help-preview-scale-mode"));
     modePicker_->setToolTip(QStringLiteral("Fit shows the whole screenshot; Actual Size allows scrolling through its full detail"));
     modePicker_->setAccessibleName(QStringLiteral("Screenshot size"));
-    auto* pickerLayout = new QHBoxLayout(modePicker_);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(0);
-    segments_ = new QButtonGroup(modePicker_);
-    segments_->setExclusive(true);
-    const std::pair<ScaleMode, const char*> modes[] = {{ScaleMode::fit, "Fit"}, {ScaleMode::actual, "Actual Size"}};
-    for (const auto& [mode, text] : modes) {
-        auto* segment = new QPushButton(QString::fromUtf8(text), modePicker_);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segments_->addButton(segment, static_cast<int>(mode));
-        pickerLayout->addWidget(segment);
-    }
-    segments_->button(static_cast<int>(ScaleMode::fit))->setChecked(true);
-    connect(segments_, &QButtonGroup::idClicked, this, [this](int id) { setScaleMode(static_cast<ScaleMode>(id)); });
+    modePicker_->setFixedScale(pickerScale);
+    modePicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // kept at its ideal size
+    modePicker_->setChoices({{QStringLiteral("Fit"), {}}, {QStringLiteral("Actual Size"), {}}});
+    modePicker_->setCurrentIndex(static_cast<int>(ScaleMode::fit));
+    connect(modePicker_, &SegmentedPicker::segmentChosen, this,
+            [this](int index) { setScaleMode(static_cast<ScaleMode>(index)); });
     headerLayout->addWidget(modePicker_);
     done_ = new QPushButton(QStringLiteral("Done"), header);
     done_->setAutoDefault(false);
@@ -157,12 +152,12 @@ HelpImagePreviewDialog::~HelpImagePreviewDialog() = default;
 
 QAbstractButton& HelpImagePreviewDialog::fitSegment() const
 {
-    return *segments_->button(static_cast<int>(ScaleMode::fit));
+    return modePicker_->segment(static_cast<int>(ScaleMode::fit));
 }
 
 QAbstractButton& HelpImagePreviewDialog::actualSizeSegment() const
 {
-    return *segments_->button(static_cast<int>(ScaleMode::actual));
+    return modePicker_->segment(static_cast<int>(ScaleMode::actual));
 }
 
 QRectF HelpImagePreviewDialog::fitImageRect() const
@@ -172,7 +167,7 @@ QRectF HelpImagePreviewDialog::fitImageRect() const
 
 void HelpImagePreviewDialog::setScaleMode(ScaleMode mode)
 {
-    segments_->button(static_cast<int>(mode))->setChecked(true);
+    modePicker_->setCurrentIndex(static_cast<int>(mode));
     scaleMode_ = mode;
     showContent();
 }

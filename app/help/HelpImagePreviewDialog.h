@@ -10,13 +10,14 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 
 namespace quessel {
+
+class SegmentedPicker;
 
 // What the larger view shows: one image of an article with its description and caption.
 struct HelpImagePreview {
@@ -29,7 +30,7 @@ struct HelpImagePreview {
 QString helpImagePreviewTitle(const HelpImagePreview& preview);
 
 // The larger view of an article image: a window-modal dialog of 900 × 640 points with the title,
-// the "Fit" and "Actual Size" segments and "Done" (also Escape) above the image. Fit shows the
+// the "Fit" and "Actual Size" segments (the current one marked) and "Done" (also Escape) above the image. Fit shows the
 // whole image padded 20 points, enlarged when smaller; Actual Size shows one image pixel per
 // point with 24 points around it, scrolling both ways, and starts at the image's top-left corner
 // each time it is chosen. It loads its image through the shared Help image loader.
@@ -48,7 +49,7 @@ public:
     void setScaleMode(ScaleMode mode);
 
     QLabel& title() const { return *title_; }
-    QWidget& modePicker() const { return *modePicker_; }
+    SegmentedPicker& modePicker() const { return *modePicker_; }
     QAbstractButton& fitSegment() const;
     QAbstractButton& actualSizeSegment() const;
     QPushButton& doneButton() const { return *done_; }
@@ -72,8 +73,7 @@ private:
     HelpImageBoxRef box_;
     bool finished_ = false;
     QLabel* title_ = nullptr;
-    QWidget* modePicker_ = nullptr;
-    QButtonGroup* segments_ = nullptr;
+    SegmentedPicker* modePicker_ = nullptr;
     QPushButton* done_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* fitView_ = nullptr;

@@ -2,15 +2,13 @@
 
 #include "app/help/LegalTextReflow.h"
 #include "app/viewkit/ControlFonts.h"
-#include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/WindowForward.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
@@ -31,6 +29,9 @@ constexpr int windowHeight = 720;
 constexpr int minimumWidth = 480;
 constexpr int minimumHeight = 360;
 constexpr int switcherMaximumWidth = 480;
+// The window's text keeps its size whatever the text-size setting: so does the switcher, at the
+// size of the desktop's regular controls (13-point titles).
+constexpr double switcherScale = 1.3;
 constexpr double textSize = 12.5;
 constexpr double lineSpacing = 2.5;
 constexpr int textMaximumWidth = 620;
@@ -79,6 +80,13 @@ protected:
     }
 };
 
+// The document's place among the switcher's segments.
+int indexOf(Document document)
+{
+    const auto& all = LicenseWindowSupport::allDocuments;
+    return int(std::find(all.begin(), all.end(), document) - all.begin());
+}
+
 void centreOnScreen(QWidget& window)
 {
     if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
@@ -110,22 +118,17 @@ LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
 
     auto* switcherRow = new QHBoxLayout;
     switcherRow->setContentsMargins(0, 12, 0, 8);
-    switcher_ = new QWidget(this);
+    switcher_ = new SegmentedPicker(this);
+    switcher_->setObjectName(QStringLiteral("license-switcher"));
+    switcher_->setFixedScale(switcherScale);
+    switcher_->setFillsWidth(true);
     switcher_->setMaximumWidth(switcherMaximumWidth);
-    auto* switcherLayout = new QHBoxLayout(switcher_);
-    switcherLayout->setContentsMargins(0, 0, 0, 0);
-    switcherLayout->setSpacing(0);
-    segments_ = new QButtonGroup(switcher_);
-    segments_->setExclusive(true);
-    for (Document document : LicenseWindowSupport::allDocuments) {
-        auto* segment = new QPushButton(literalTitle(LicenseWindowSupport::title(document)), switcher_);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segments_->addButton(segment, static_cast<int>(document));
-        switcherLayout->addWidget(segment);
-    }
-    connect(segments_, &QButtonGroup::idClicked, this,
-            [this](int id) { model_.setDocument(static_cast<Document>(id)); });
+    std::vector<SegmentedPickerChoice> documents;
+    for (Document document : LicenseWindowSupport::allDocuments)
+        documents.push_back({LicenseWindowSupport::title(document), {}});
+    switcher_->setChoices(documents);
+    connect(switcher_, &SegmentedPicker::segmentChosen, this,
+            [this](int index) { model_.setDocument(LicenseWindowSupport::allDocuments[std::size_t(index)]); });
     switcherRow->addStretch(1);
     switcherRow->addWidget(switcher_, 1000);
     switcherRow->addStretch(1);
@@ -153,12 +156,12 @@ LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
 
 QAbstractButton& LicenseViewerView::segment(Document document) const
 {
-    return *segments_->button(static_cast<int>(document));
+    return switcher_->segment(indexOf(document));
 }
 
 void LicenseViewerView::showDocument(Document document)
 {
-    segment(document).setChecked(true);
+    switcher_->setCurrentIndex(indexOf(document));
     // Plain text as the application carries it, its wrapped paragraphs reflowed for the column
     // to wrap: no markup of any kind is read.
     text_->setPlainText(reflowedLegalText(legalDocumentText(document)));

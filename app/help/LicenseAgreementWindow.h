@@ -8,16 +8,17 @@
 #include <memory>
 
 class QAbstractButton;
-class QButtonGroup;
 class QTextBrowser;
 
 namespace quessel {
 
+class SegmentedPicker;
+
 // The text of a legal document as the application carries it.
 QString legalDocumentText(LicenseWindowSupport::Document document);
 
-// The content of the legal documents window: the switcher of the three documents (at most 480
-// points wide, centred) over the selected document's text, verbatim, plain and selectable, at
+// The content of the legal documents window: the switcher of the three documents (a segmented
+// picker at most 480 points wide, centred, the shown document's segment current) over the selected document's text, verbatim, plain and selectable, at
 // 12.5 points with 2.5 points between lines, in a column at most 620 points wide padded 28 by
 // 20 and centred, on grey 26.
 class LicenseViewerView : public QWidget {
@@ -28,13 +29,12 @@ public:
 
     QAbstractButton& segment(LicenseWindowSupport::Document document) const;
     QTextBrowser& text() const { return *text_; }
-    QWidget& switcher() const { return *switcher_; }
+    SegmentedPicker& switcher() const { return *switcher_; }
     void showDocument(LicenseWindowSupport::Document document);
 
 private:
     LicenseViewerModel& model_;
-    QWidget* switcher_ = nullptr;
-    QButtonGroup* segments_ = nullptr;
+    SegmentedPicker* switcher_ = nullptr;
     QTextBrowser* text_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "Brisane/analysis/FilmBaseSampleConversions.h"
@@ -234,6 +235,34 @@ void FilmBaseControls::showSaveOutcome(const QString& refusal, const QString& no
 void FilmBaseControls::clearLibraryLines()
 {
     showSaveOutcome(QString(), QString());
+}
+
+FilmBaseFormState FilmBaseControls::formState() const
+{
+    const QLineEdit& field = saveForm_->nameField();
+    // The field's place as its window's focus: the window is not active while the Settings
+    // window changes the text size.
+    return {shownFrame_,
+            field.text(),
+            field.cursorPosition(),
+            field.window()->focusWidget() == &field,
+            libraryRefusal_->isVisibleTo(this) ? libraryRefusal_->text() : QString(),
+            librarySaveNotice_->isVisibleTo(this) ? librarySaveNotice_->text() : QString()};
+}
+
+void FilmBaseControls::restoreFormState(const FilmBaseFormState& state)
+{
+    if (state.frame != shownFrame_)
+        return;
+    QLineEdit& field = saveForm_->nameField();
+    field.setText(state.draft);
+    field.setCursorPosition(state.cursor);
+    if (state.focused) {
+        // Once the new controls are shown: a hidden field takes no focus.
+        QMetaObject::invokeMethod(
+            &field, [&field] { field.setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    }
+    showSaveOutcome(state.refusal, state.notice);
 }
 
 void FilmBaseControls::resetSaveFormForAnotherFrame()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QString>
 #include <QWidget>
 
 #include "Brisane/platform/Uuid.h"
@@ -13,6 +14,19 @@ class QPushButton;
 namespace quessel {
 
 class ConversionMenuRow;
+
+// What the person has typed into the save form and what the last save told them: carried over to
+// film-base controls made anew for the same frame (a change of text size makes the sections
+// again).
+struct FilmBaseFormState {
+    std::optional<brisane::Uuid> frame;  // the frame it belongs to
+    QString draft;
+    int cursor = 0;
+    bool focused = false;
+    QString refusal;
+    QString notice;
+};
+
 class FilmBaseSaveForm;
 class RecipeBinding;
 class WorkspaceModel;
@@ -51,6 +65,10 @@ public:
     QLabel& librarySaveNoticeLine() const { return *librarySaveNotice_; }
     // Empties the lines of the last save (a choice of film base does too).
     void clearLibraryLines();
+    FilmBaseFormState formState() const;
+    // Fills the form and the lines of the last save in again, the name field focused as it was;
+    // nothing when the state belongs to another frame than the one shown.
+    void restoreFormState(const FilmBaseFormState& state);
 
 private:
     void modelPropertyChanged(WorkspaceProperty property);

@@ -9,10 +9,10 @@
 #include <QPushButton>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/inspector/FilmBaseSuggestionRow.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/RecipeBinding.h"
 #include "app/viewkit/PaletteQt.h"
-#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -44,39 +44,6 @@ QString nameFieldStyle()
         .arg(scaled(3))
         .arg(scaled(8))
         .arg(text.name());
-}
-
-// One suggested saved name: the name, its "Color" or "B&W" badge, and "already saved".
-QPushButton* suggestionRow(const WorkspaceModel::FilmBaseNameSuggestion& suggestion)
-{
-    const QString name = QString::fromStdString(suggestion.name);
-    auto* row = new QPushButton;
-    row->setObjectName("filmBaseNameSuggestion");
-    setButtonLook(*row, ButtonLookKind::row);
-    setRowSelected(*row, false);
-    row->setToolTip("Fill the name field with \"" + name + "\". A base by that name is already saved.");
-    row->setAccessibleName(name + ", already saved");
-    auto* content = new QHBoxLayout(row);
-    content->setContentsMargins(scaled(8), scaled(2), scaled(8), scaled(2));
-    content->setSpacing(scaled(6));
-    QLabel* title = inspectorLabel(name, Palette::textPrimary);
-    title->setObjectName("suggestionName");
-    QLabel* badge = inspectorLabel(suggestion.isColor ? "Color" : "B&W", Palette::textPrimary);
-    badge->setObjectName("suggestionBadge");
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: %2px %3px; }")
-                             .arg(toQColor(Palette::buttonFill).name())
-                             .arg(scaled(1))
-                             .arg(scaled(5)));
-    QLabel* saved = inspectorLabel("already saved", Palette::labelText);
-    for (QLabel* label : {title, badge, saved})
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);  // the whole row is the target
-    content->addWidget(title);
-    content->addWidget(badge);
-    content->addSpacing(scaled(6));
-    content->addStretch(1);
-    content->addWidget(saved);
-    row->setMinimumHeight(content->sizeHint().height());
-    return row;
 }
 
 }  // namespace
@@ -194,8 +161,8 @@ void FilmBaseSaveForm::rebuildSuggestions()
     const std::vector<WorkspaceModel::FilmBaseNameSuggestion> found =
         model_.filmBaseNameSuggestions(name_->text().toStdString());
     for (const WorkspaceModel::FilmBaseNameSuggestion& suggestion : found) {
-        QPushButton* row = suggestionRow(suggestion);
         const QString name = QString::fromStdString(suggestion.name);
+        auto* row = new FilmBaseSuggestionRow(name, suggestion.isColor);
         connect(row, &QPushButton::clicked, this, [this, name] { name_->setText(name); });
         suggestionRows_->addWidget(row);
     }

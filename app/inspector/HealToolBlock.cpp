@@ -65,7 +65,7 @@ QHBoxLayout* row(QVBoxLayout* rows)
 
 SegmentedPicker* makeFillModePill()
 {
-    auto* pill = new SegmentedPicker;
+    auto* pill = new SegmentedPicker(SegmentedPickerShape::capsuleTrack);
     pill->setObjectName("healFillMode");
     pill->setAccessibleName("How new heal repairs are filled");
     pill->setChoices({{"Sampled", sampledHelp}, {"Modeled", modeledHelp}});

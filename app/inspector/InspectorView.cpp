@@ -13,6 +13,7 @@
 #include "app/inspector/AwaitingFilmBase.h"
 #include "app/inspector/InspectorContentWidth.h"
 #include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ColorGradingControls.h"
 #include "app/viewkit/ElidedLabel.h"
 #include "app/inspector/ColorGradingSection.h"
 #include "app/inspector/ColorSection.h"
@@ -20,6 +21,7 @@
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/CropToolBlock.h"
 #include "app/inspector/ExportSection.h"
+#include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/HealToolBlock.h"
 #include "app/inspector/HistogramSection.h"
 #include "app/viewkit/InspectorContext.h"
@@ -175,7 +177,7 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, Maski
         &settings_, &AppSettings::textSizeChanged, this,
         [this] {
             sizeHeaders();
-            buildScrollArea();
+            remakeSectionsAtTextSize();
             refresh();
         },
         Qt::QueuedConnection);
@@ -251,7 +253,25 @@ void InspectorView::sizeHeaders()
     bannerWaitingLine_->setContentsMargins(scaled(12), 0, scaled(12), scaled(8));
 }
 
-void InspectorView::buildScrollArea()
+void InspectorView::remakeSectionsAtTextSize()
+{
+    // What the person typed, chose and opened that the model does not hold goes over to the new
+    // sections: the film-base name being typed with the lines of the last save, the grading
+    // focus, and in the masking panel its open entries and choices.
+    std::optional<FilmBaseFormState> form;
+    if (conversion_)
+        form = conversion_->filmBaseGroup().formState();
+    std::optional<ColorGradingFocus> gradingFocus;
+    if (colorGrading_)
+        gradingFocus = colorGrading_->controls().gradingFocus();
+    buildScrollArea(maskingSection_);
+    if (form && conversion_)
+        conversion_->filmBaseGroup().restoreFormState(*form);
+    if (gradingFocus && colorGrading_)
+        colorGrading_->controls().setGradingFocus(*gradingFocus);
+}
+
+void InspectorView::buildScrollArea(const MaskingSection* replacedMaskingPanel)
 {
     if (scrollArea_) {
         layout_->removeWidget(scrollArea_);
@@ -303,14 +323,14 @@ void InspectorView::buildScrollArea()
     });
     static_cast<QVBoxLayout*>(slot(InspectorSlot::resetAllEdits).layout())->addWidget(resetAllEdits_, 0, Qt::AlignLeft);
     slot(InspectorSlot::resetAllEdits).show();
-    buildSections();
+    buildSections(replacedMaskingPanel);
 
     scrollArea_->setWidget(page);
     layout_->addWidget(scrollArea_, 1);
     applyContentWidth();
 }
 
-void InspectorView::buildSections()
+void InspectorView::buildSections(const MaskingSection* replacedMaskingPanel)
 {
     conversionFrame_ = nullptr;
     conversion_ = nullptr;
@@ -329,7 +349,8 @@ void InspectorView::buildSections()
     // While masking, the masking panel takes the place of the regular sections; it is made
     // afresh each time the mask tool is entered.
     if (scrollAreaIsMasking_) {
-        const MaskingPanel panel = makeMaskingPanel_(*model_, inspectorScale(), context_, &settings_.defaults());
+        const MaskingPanel panel =
+            makeMaskingPanel_(*model_, inspectorScale(), context_, &settings_.defaults(), replacedMaskingPanel);
         maskingSection_ = panel.section;
         maskingPanel_ = panel.widget;
         sectionColumn_->layout()->addWidget(maskingPanel_);

@@ -126,8 +126,11 @@ protected:
 private:
     void buildHeaders(QVBoxLayout& layout);
     void sizeHeaders();
-    void buildScrollArea();
-    void buildSections();
+    // The sections made anew at the present text size, carrying over the views' own state.
+    void remakeSectionsAtTextSize();
+    // `replacedMaskingPanel`: the masking panel the new one takes the place of, if any.
+    void buildScrollArea(const MaskingSection* replacedMaskingPanel = nullptr);
+    void buildSections(const MaskingSection* replacedMaskingPanel);
     void refreshSections(bool awaits);
     void showCropToolBlock(bool shown);
     void putInSlot(InspectorSlot place, QWidget* section);

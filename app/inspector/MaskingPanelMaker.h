@@ -19,10 +19,12 @@ struct MaskingPanel {
 };
 
 // Makes the masking panel afresh each time the mask tool is entered, for the model, the
-// inspector's text scale, its context and the defaults. The window that composes the inspector
-// hands it in, so the inspector builds on the masking views without including them.
+// inspector's text scale, its context and the defaults; after a change of text size `replaced`
+// is the panel the new one takes the place of, whose open and chosen views it carries over (null
+// when the mask tool was just entered). The window that composes the inspector hands it in, so
+// the inspector builds on the masking views without including them.
 using MaskingPanelMaker =
     std::function<MaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
-                               PreferencesStore* defaults)>;
+                               PreferencesStore* defaults, const MaskingSection* replaced)>;
 
 }  // namespace quessel

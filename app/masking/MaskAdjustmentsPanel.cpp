@@ -141,6 +141,13 @@ MaskAdjustmentsPanel::MaskAdjustmentsPanel(WorkspaceModel& model, InspectorConte
     refresh();
 }
 
+void MaskAdjustmentsPanel::setExpandedGroups(std::set<MaskAdjustmentGroup> groups)
+{
+    expanded_ = std::move(groups);
+    for (BoundCollapsibleSection* section : groups_)
+        section->follow();
+}
+
 DoubleBinding MaskAdjustmentsPanel::layerNumber(double brisane::MaskLayer::* field)
 {
     return {[this, field] {

@@ -55,6 +55,8 @@ public:
     QLabel& explanationLine() const { return *explanation_; }
     BoundCollapsibleSection& group(MaskAdjustmentGroup group) const;
     const std::set<MaskAdjustmentGroup>& expandedGroups() const { return expanded_; }
+    // Opens these groups and closes the others.
+    void setExpandedGroups(std::set<MaskAdjustmentGroup> groups);
     // The slider row labelled `label`, or null.
     SliderRow* row(const QString& label) const;
     ContextualHelpButton& toneHelpButton() const { return *toneHelp_; }

@@ -15,6 +15,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/viewkit/BorderlessMenuButton.h"
+#include "app/viewkit/ColorGradingControls.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/masking/MaskComponentList.h"
 #include "app/masking/MaskAdjustmentsPanel.h"
@@ -325,6 +326,15 @@ void MaskingSection::openNewComponentAround(const std::function<void()>& action)
 {
     if (const std::optional<brisane::Uuid> opened = quessel::openNewComponentAround(model_, action))
         setExpandedComponentID(opened);
+}
+
+void MaskingSection::carryViewStateFrom(const MaskingSection& previous)
+{
+    if (adjustments_ && previous.adjustments_) {
+        adjustments_->setExpandedGroups(previous.adjustments_->expandedGroups());
+        adjustments_->gradingControls().setGradingFocus(previous.adjustments_->gradingControls().gradingFocus());
+    }
+    setExpandedComponentID(previous.expandedComponentID_);
 }
 
 void MaskingSection::setExpandedComponentID(std::optional<brisane::Uuid> id)

@@ -39,8 +39,9 @@ enum class WorkspaceProperty : std::uint8_t;
 // layer on top; rows kept by entry id, so a row lives on while its layer stays at its index),
 // Clear All Masks, the notices of a segmentation that found nothing, and the place of the
 // selected layer's components and adjustments. It is made when the mask tool is entered and
-// destroyed when it is left, so its own state (the open component entry) starts afresh. It
-// updates in place from the model's changes.
+// destroyed when it is left, so its own state (the open component entry) starts afresh; one
+// made anew for a change of text size carries it over. It updates in place from the model's
+// changes.
 class MaskingSection : public QWidget {
     Q_OBJECT
 
@@ -95,6 +96,11 @@ public:
     void beginRename(const brisane::Uuid& layer, const std::string& draft);
     MaskRenameDialog* renameDialog() const { return renameDialog_; }
     const std::optional<brisane::Uuid>& renamingLayerID() const { return renamingLayerID_; }
+
+    // Takes over what the panel it replaces showed open and chosen (a change of text size makes
+    // the panel anew): the open component entry, the open adjustment groups and the adjustments'
+    // grading focus.
+    void carryViewStateFrom(const MaskingSection& previous);
 
     // Reads the model again.
     void refresh();

@@ -21,6 +21,7 @@
 #include "app/queue/QueueRowDelegate.h"
 #include "app/queue/QueueRowMenu.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/HelpSymbols.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
@@ -35,6 +36,10 @@
 namespace quessel {
 
 namespace {
+
+constexpr const char* emptyQueueSymbol = ":/icons/film.svg";
+// The symbol in the title-2 text style: about 20 points square.
+constexpr double emptySymbolSide = 20;
 
 QString qText(const std::string& text)
 {
@@ -91,13 +96,23 @@ QueueView::QueueView(WorkspaceModel& model, AppSettings& settings, QWidget* pare
     header->addStretch(1);
     header->addWidget(clearQueueButton_);
 
+    // The empty hint: the film symbol over the text, both in the tertiary grey, 6 points apart,
+    // in the middle of the column. Nothing in it takes clicks.
     emptyHint_ = new QWidget;
     emptyHint_->setObjectName("queueEmptyHint");
+    emptySymbol_ = new QLabel;
+    emptySymbol_->setObjectName("queueEmptySymbol");
+    emptySymbol_->setAlignment(Qt::AlignCenter);
+    emptySymbol_->setPixmap(tintedSymbol(QString::fromLatin1(emptyQueueSymbol), toQColor(Palette::textTertiary),
+                                         emptySymbolSide, devicePixelRatioF()));
     emptyText_ = new QLabel("Open or drop negative scans");
+    emptyText_->setObjectName("queueEmptyText");
     emptyText_->setAlignment(Qt::AlignCenter);
     setTextColour(*emptyText_, Palette::textTertiary);
     auto* hintLayout = new QVBoxLayout(emptyHint_);
+    hintLayout->setSpacing(6);
     hintLayout->addStretch(1);
+    hintLayout->addWidget(emptySymbol_);
     hintLayout->addWidget(emptyText_);
     hintLayout->addStretch(1);
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The queue column: the "QUEUE" header with Clear Queue while frames exist, and below it the
-// empty hint or the list of frames. It keeps no state: the list follows the model's jobs and
-// selection, hands every selection the user makes to selectFrames as the whole set, and each
-// row's menu (queueRowMenu) reaches the model's operations.
+// empty hint (the film symbol over "Open or drop negative scans") or the list of frames. It
+// keeps no state: the list follows the model's jobs and selection, hands every selection the
+// user makes to selectFrames as the whole set, and each row's menu (queueRowMenu) reaches the
+// model's operations.
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ public:
 
     QPushButton& clearQueueButton() const { return *clearQueueButton_; }
     QWidget& emptyHint() const { return *emptyHint_; }
+    QLabel& emptySymbol() const { return *emptySymbol_; }
+    QLabel& emptyText() const { return *emptyText_; }
     QueueListView& list() const { return *list_; }
     QueueListModel& listModel() const { return *listModel_; }
     QueueRowDelegate& rowDelegate() const { return *delegate_; }
@@ -70,6 +73,7 @@ private:
     QPushButton* clearQueueButton_;
     QStackedWidget* content_;
     QWidget* emptyHint_;
+    QLabel* emptySymbol_;
     QLabel* emptyText_;
     QueueListView* list_;
     QueueListModel* listModel_;

@@ -11,9 +11,11 @@
 namespace quessel {
 
 MaskingPanel makeMaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
-                              PreferencesStore* defaults)
+                              PreferencesStore* defaults, const MaskingSection* replaced)
 {
     auto* section = new MaskingSection(model, textScale, context, defaults);
+    if (replaced)
+        section->carryViewStateFrom(*replaced);
     return {section, section};
 }
 

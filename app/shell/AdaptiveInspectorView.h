@@ -12,7 +12,7 @@ class WorkspaceModel;
 
 // The masking panel as the program makes it: a MaskingSection (MaskingPanelMaker).
 MaskingPanel makeMaskingPanel(WorkspaceModel& model, double textScale, InspectorContext* context,
-                              PreferencesStore* defaults);
+                              PreferencesStore* defaults, const MaskingSection* replaced);
 
 // The inspector column. Past 500 points of width it switches to the wide presentation, which
 // shows the inspector larger (its metrics times widePresentationScale) instead of wider, and

@@ -46,6 +46,14 @@ void ElidedLabel::setFullText(QString text)
     elide();
 }
 
+QSize ElidedLabel::sizeHint() const
+{
+    const QSize shown = QLabel::sizeHint();
+    const QFontMetricsF metrics(font());
+    const double more = metrics.horizontalAdvance(fullText_) - metrics.horizontalAdvance(text());
+    return {shown.width() + std::max(0, static_cast<int>(std::ceil(more))), shown.height()};
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     return {0, QLabel::minimumSizeHint().height()};

@@ -7,7 +7,9 @@ namespace quessel {
 
 // One line of plain text, shown verbatim and cut with an ellipsis where `mode` says when it does
 // not fit; it never asks for more width than it is given, so a narrow column cuts it short
-// instead of clipping it through a letter. fullText() keeps the whole of it.
+// instead of clipping it through a letter. fullText() keeps the whole of it. Its ideal width is
+// the whole text's: a label given a shrinkable size policy instead of the default (which
+// ignores it) takes that width where there is room and is cut short where there is not.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -17,6 +19,7 @@ public:
     void setFullText(QString text);
     const QString& fullText() const { return fullText_; }
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -1,5 +1,6 @@
 #include "app/viewkit/SegmentedPicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QButtonGroup>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/SegmentedPickerGeometry.h"
@@ -15,15 +17,29 @@ namespace quessel {
 
 namespace {
 
-constexpr SRGBColor selectedFill{63, 122, 137};
-constexpr SRGBColor white{255, 255, 255};
-constexpr double segmentHeight = 24;         // ·s, the large control size
-constexpr double segmentPadding = 10;        // ·s on each side of the title
-constexpr double tightestSegmentPadding = 4; // ·s, the least a row is asked to leave
-constexpr double cornerRadius = 6;
-constexpr double titlePoints = 10;
+using Shape = SegmentedPickerShape;
 
-// The outline of a segment: rounded only on the picker's outer ends.
+constexpr SRGBColor white{255, 255, 255};
+constexpr double tightestSegmentPadding = 4;  // ·s, the least padding a narrow row leaves
+constexpr double cornerRadius = 6;
+constexpr double trackInset = 3;              // ·s, between the capsule track and its segments
+constexpr double capsuleSpacing = 2;          // ·s, between two capsule segments
+constexpr double smallestTitleScale = 0.85;   // a capsule's title shrinks this far before it is cut
+constexpr double capsuleRingWidth = 2;
+
+// The sizes of a segment of each shape, in points before the text-size scale.
+struct SegmentMetrics {
+    double height;
+    double padding;  // on each side of the title
+    double titlePoints;
+};
+
+SegmentMetrics metricsOf(Shape shape)
+{
+    return shape == Shape::capsuleTrack ? SegmentMetrics{28, 12, 13} : SegmentMetrics{24, 10, 10};
+}
+
+// The outline of a butted segment: rounded only on the picker's outer ends.
 QPainterPath segmentShape(const QRectF& area, SegmentedPickerSegment::Position position)
 {
     using Position = SegmentedPickerSegment::Position;
@@ -48,6 +64,42 @@ QPainterPath segmentShape(const QRectF& area, SegmentedPickerSegment::Position p
     return path;
 }
 
+QPainterPath capsule(const QRectF& area)
+{
+    const double r = std::min(area.width(), area.height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(area, r, r);
+    return path;
+}
+
+// The title in `font` within `width`: shrunk down to 0.85 of its size to fit, then cut with an
+// ellipsis.
+struct FittedTitle {
+    QFont font;
+    QString text;
+};
+
+FittedTitle fitTitle(const QString& title, const QFont& font, double width, const QWidget& widget)
+{
+    FittedTitle fitted{font, title};
+    const double natural = QFontMetricsF(font).horizontalAdvance(title);
+    if (natural <= width || natural <= 0)
+        return fitted;
+    // Sizes snap to what the font can draw: from the size that would just fit, smaller by
+    // quarter points until the title fits or the smallest size is reached.
+    const double size = logicalSizeOfFont(font, &widget);
+    const double smallest = size * smallestTitleScale;
+    for (double shrunk = std::max(smallest, size * width / natural);; shrunk = std::max(smallest, shrunk - 0.25)) {
+        fitted.font = fontOfLogicalSize(font, shrunk, &widget);
+        if (QFontMetricsF(fitted.font).horizontalAdvance(title) <= width)
+            return fitted;
+        if (shrunk <= smallest)
+            break;
+    }
+    fitted.text = QFontMetricsF(fitted.font).elidedText(title, Qt::ElideRight, width);
+    return fitted;
+}
+
 }  // namespace
 
 ButtonLook segmentedPickerSegmentLook(ButtonState state)
@@ -56,7 +108,7 @@ ButtonLook segmentedPickerSegmentLook(ButtonState state)
     look.opacity = state.enabled ? 1 : 0.7;
     look.border = {Palette::buttonBorder};
     if (state.selected) {
-        look.fill = {selectedFill};
+        look.fill = {Palette::accentDeep};
         look.label = white;
         return look;
     }
@@ -71,16 +123,55 @@ ButtonLook segmentedPickerSegmentLook(ButtonState state)
     return look;
 }
 
-SegmentedPickerSegment::SegmentedPickerSegment(QString title, Position position, QWidget* parent)
+ButtonLook capsuleSegmentLook(ButtonState state)
+{
+    ButtonLook look;
+    look.opacity = state.enabled ? 1 : 0.7;
+    look.lit = state.enabled && (state.hovered || state.pressed);
+    look.borderWidth = capsuleRingWidth;
+    look.border = {Palette::accent, state.selected && look.lit ? 1.0 : 0.0};
+    if (look.lit) {
+        look.fill = {state.pressed ? Palette::buttonPressedFill : Palette::buttonLitFill};
+        look.label = Palette::buttonLitText;
+    } else if (state.selected) {
+        look.fill = {Palette::accentDeep};
+        look.label = white;
+    } else {
+        look.fill = {Palette::buttonFill, 0};
+        look.label = Palette::textPrimary;
+    }
+    return look;
+}
+
+SegmentedPickerSegment::SegmentedPickerSegment(QString title, Position position, SegmentedPickerShape shape,
+                                               QWidget* parent)
     : QAbstractButton(parent)
     , position_(position)
+    , shape_(shape)
 {
     setText(std::move(title));
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
-    setInspectorFont(*this, titlePoints);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyScale();
+}
+
+void SegmentedPickerSegment::setFixedScale(std::optional<double> scale)
+{
+    fixedScale_ = scale;
+    applyScale();
+}
+
+double SegmentedPickerSegment::scale() const
+{
+    return fixedScale_.value_or(inspectorScale());
+}
+
+void SegmentedPickerSegment::applyScale()
+{
+    setFont(fontOfLogicalSize(font(), metricsOf(shape_).titlePoints * scale(), this));
+    updateGeometry();
 }
 
 double SegmentedPickerSegment::titleWidth() const
@@ -90,19 +181,22 @@ double SegmentedPickerSegment::titleWidth() const
 
 QSize SegmentedPickerSegment::sizeHint() const
 {
-    const double s = inspectorScale();
-    const double width = titleWidth() + 2 * segmentPadding * s;
-    return {int(std::ceil(width)), int(std::lround(segmentHeight * s))};
+    const SegmentMetrics metrics = metricsOf(shape_);
+    const double s = scale();
+    const double width = titleWidth() + 2 * metrics.padding * s;
+    return {int(std::ceil(width)), int(std::lround(metrics.height * s))};
 }
 
 QSize SegmentedPickerSegment::minimumSizeHint() const
 {
-    return {int(std::ceil(titleWidth())), sizeHint().height()};
+    const double title = shape_ == Shape::capsuleTrack ? smallestTitleScale * titleWidth() : titleWidth();
+    return {int(std::ceil(title)), sizeHint().height()};
 }
 
 ButtonLook SegmentedPickerSegment::look() const
 {
-    return segmentedPickerSegmentLook({isEnabled(), hovering_, isDown(), isChecked()});
+    const ButtonState state{isEnabled(), hovering_, isDown(), isChecked()};
+    return shape_ == Shape::capsuleTrack ? capsuleSegmentLook(state) : segmentedPickerSegmentLook(state);
 }
 
 void SegmentedPickerSegment::paintEvent(QPaintEvent*)
@@ -111,6 +205,14 @@ void SegmentedPickerSegment::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(face.opacity);
+    if (shape_ == Shape::capsuleTrack)
+        paintCapsule(painter, face);
+    else
+        paintButted(painter, face);
+}
+
+void SegmentedPickerSegment::paintButted(QPainter& painter, const ButtonLook& face)
+{
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = segmentShape(area, position_);
     painter.fillPath(shape, toQColor(face.fill));
@@ -118,6 +220,39 @@ void SegmentedPickerSegment::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
     painter.setPen(toQColor(face.label.value_or(Palette::textPrimary)));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void SegmentedPickerSegment::paintCapsule(QPainter& painter, const ButtonLook& face)
+{
+    // The ring is drawn inside the segment: the capsule is inset by half its width.
+    const double inset = face.borderWidth / 2;
+    const QPainterPath shape = capsule(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    painter.fillPath(shape, toQColor(face.fill));
+    if (face.border.opacity > 0) {
+        painter.setPen(QPen(toQColor(face.border), face.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(shape);
+    }
+    const QRectF box = capsuleTitleBox();
+    const FittedTitle title = fitTitle(text(), font(), box.width(), *this);
+    painter.setFont(title.font);
+    painter.setPen(toQColor(face.label.value_or(Palette::textPrimary)));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, title.text);
+}
+
+QRectF SegmentedPickerSegment::capsuleTitleBox() const
+{
+    // A narrow segment gives up its padding, down to the tightest, before its title shrinks.
+    const double padding = std::clamp((width() - titleWidth()) / 2, tightestSegmentPadding * scale(),
+                                       metricsOf(shape_).padding * scale());
+    const QRectF box = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+    return box.width() > 0 ? box : QRectF(box.center(), QSizeF(0, box.height()));
+}
+
+QString SegmentedPickerSegment::shownTitle() const
+{
+    if (shape_ != Shape::capsuleTrack)
+        return text();
+    return fitTitle(text(), font(), capsuleTitleBox().width(), *this).text;
 }
 
 void SegmentedPickerSegment::enterEvent(QEnterEvent* event)
@@ -135,15 +270,45 @@ void SegmentedPickerSegment::leaveEvent(QEvent* event)
 }
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
+    : SegmentedPicker(SegmentedPickerShape::butted, parent)
+{
+}
+
+SegmentedPicker::SegmentedPicker(SegmentedPickerShape shape, QWidget* parent)
     : QWidget(parent)
+    , shape_(shape)
     , group_(new QButtonGroup(this))
 {
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(shape == Shape::capsuleTrack ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
         choose(index);
         Q_EMIT segmentChosen(index);
     });
+}
+
+void SegmentedPicker::setFixedScale(std::optional<double> scale)
+{
+    fixedScale_ = scale;
+    for (SegmentedPickerSegment* segment : segments_)
+        segment->setFixedScale(scale);
+    layOutSegments();
+    updateGeometry();
+}
+
+double SegmentedPicker::scale() const
+{
+    return fixedScale_.value_or(inspectorScale());
+}
+
+void SegmentedPicker::setFillsWidth(bool fills)
+{
+    if (shape_ == Shape::capsuleTrack)
+        return;  // a track always fills its row
+    fillsWidth_ = fills;
+    setSizePolicy(fills ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    layOutSegments();
+    updateGeometry();
 }
 
 void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choices)
@@ -162,7 +327,8 @@ void SegmentedPicker::setChoices(const std::vector<SegmentedPickerChoice>& choic
             : i == 0                     ? Position::first
             : i == n - 1                 ? Position::last
                                          : Position::middle;
-        auto* segment = new SegmentedPickerSegment(choices[std::size_t(i)].title, position, this);
+        auto* segment = new SegmentedPickerSegment(choices[std::size_t(i)].title, position, shape_, this);
+        segment->setFixedScale(fixedScale_);
         segment->setToolTip(choices[std::size_t(i)].help);
         segment->setAccessibleName(choices[std::size_t(i)].title);
         group_->addButton(segment, i);
@@ -185,18 +351,31 @@ std::vector<double> SegmentedPicker::titleWidths() const
 
 int SegmentedPicker::widthWithPadding(double padding) const
 {
-    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titleWidths(), padding * inspectorScale());
+    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titleWidths(), padding * scale());
     return spans.empty() ? 0 : spans.back().x + spans.back().width;
 }
 
 QSize SegmentedPicker::sizeHint() const
 {
-    return {widthWithPadding(segmentPadding), int(std::lround(segmentHeight * inspectorScale()))};
+    const SegmentMetrics metrics = metricsOf(shape_);
+    const double s = scale();
+    if (shape_ == Shape::butted)
+        return {widthWithPadding(metrics.padding), int(std::lround(metrics.height * s))};
+    double width = 2 * trackInset * s + capsuleSpacing * s * std::max(0, count() - 1);
+    for (const double title : titleWidths())
+        width += title + 2 * metrics.padding * s;
+    return {int(std::ceil(width)), int(std::lround((metrics.height + 2 * trackInset) * s))};
 }
 
 QSize SegmentedPicker::minimumSizeHint() const
 {
-    return {widthWithPadding(tightestSegmentPadding), sizeHint().height()};
+    if (shape_ == Shape::butted)
+        return {widthWithPadding(tightestSegmentPadding), sizeHint().height()};
+    const double s = scale();
+    double width = 2 * trackInset * s + capsuleSpacing * s * std::max(0, count() - 1);
+    for (const double title : titleWidths())
+        width += smallestTitleScale * title + 2 * tightestSegmentPadding * s;
+    return {int(std::ceil(width)), sizeHint().height()};
 }
 
 void SegmentedPicker::resizeEvent(QResizeEvent*)
@@ -204,14 +383,52 @@ void SegmentedPicker::resizeEvent(QResizeEvent*)
     layOutSegments();
 }
 
+void SegmentedPicker::paintEvent(QPaintEvent*)
+{
+    if (shape_ != Shape::capsuleTrack)
+        return;
+    // The track: a capsule of the panel colour outlined by the button border, 1 point wide.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath track = capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.fillPath(track, toQColor(Palette::panelBackground));
+    painter.setPen(QPen(toQColor(Palette::buttonBorder), 1));
+    painter.drawPath(track);
+}
+
 void SegmentedPicker::layOutSegments()
 {
+    if (shape_ == Shape::capsuleTrack)
+        layOutCapsules();
+    else
+        layOutButted();
+}
+
+void SegmentedPicker::layOutButted()
+{
     const std::vector<double> titles = titleWidths();
-    const double padding = segmentedPickerPadding(titles, segmentPadding * inspectorScale(), width());
-    const std::vector<SegmentSpan> spans = segmentedPickerSpans(titles, padding);
+    const double idealPadding = metricsOf(shape_).padding * scale();
+    const double padding = segmentedPickerPadding(titles, idealPadding, width());
+    std::vector<SegmentSpan> spans = segmentedPickerSpans(titles, padding);
+    if (fillsWidth_ && !spans.empty() && spans.back().x + spans.back().width < width()) {
+        std::vector<double> needs;
+        for (const double title : titles)
+            needs.push_back(title + 2 * padding);
+        spans = sharedSegmentSpans(needs, width(), 0);
+    }
     const int segmentHeightPixels = sizeHint().height();
     for (std::size_t at = 0; at < segments_.size(); ++at)
         segments_[at]->setGeometry(spans[at].x, 0, spans[at].width, segmentHeightPixels);
+}
+
+void SegmentedPicker::layOutCapsules()
+{
+    const int inset = int(std::lround(trackInset * scale()));
+    const std::vector<SegmentSpan> spans = sharedSegmentSpans(std::vector<double>(segments_.size(), 0.0),
+                                                              width() - 2 * inset, capsuleSpacing * scale(), inset);
+    const int segmentHeightPixels = std::max(0, height() - 2 * inset);
+    for (std::size_t at = 0; at < segments_.size(); ++at)
+        segments_[at]->setGeometry(spans[at].x, inset, spans[at].width, segmentHeightPixels);
 }
 
 void SegmentedPicker::setCurrentIndex(int index)

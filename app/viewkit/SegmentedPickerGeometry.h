@@ -21,4 +21,11 @@ double segmentedPickerPadding(const std::vector<double>& titleWidths, double ide
 // last one ends at the picker's width rounded up.
 std::vector<SegmentSpan> segmentedPickerSpans(const std::vector<double>& titleWidths, double padding);
 
+// Segments that share out a row of `width` from `start`, `spacing` apart: every segment is as
+// wide as the others where the room allows, one that needs more than that share keeps its
+// `need` and the others share what is left; with less room than all the needs together each has
+// its need. Edges are rounded to whole pixels as above, the last one ends at the row's end.
+std::vector<SegmentSpan> sharedSegmentSpans(const std::vector<double>& needs, double width, double spacing,
+                                            double start = 0);
+
 }  // namespace quessel

@@ -33,13 +33,16 @@ seg::Segmenters onnxSegmenters(const std::filesystem::path& folder)
     return {std::make_shared<OnnxInstanceSegmentationBackend>(brisane::ModelFolders{folder}), nullptr};
 }
 
-void expectRequestFailed(const std::function<void()>& run, const char* label)
+// The analysis fails with the segmenter's own error, whose sentence names the missing model.
+void expectModelUnavailable(const std::function<void()>& run, const std::string& sentence, const char* label)
 {
     try {
         run();
         ADD_FAILURE() << label << ": no error";
-    } catch (const seg::SegmentationError& error) {
-        EXPECT_EQ(error.errorCase(), seg::SegmentationError::Case::requestFailed) << label;
+    } catch (const brisane::OnnxModelError& error) {
+        EXPECT_EQ(std::string(error.what()), sentence) << label;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << label << ": another error: " << error.what();
     }
 }
 
@@ -68,11 +71,12 @@ TEST(OnnxInstanceSegmentation, ATinyPersonModelRunsThroughOpenCV)
     EXPECT_EQ(bytesOf(people.allInstancesMask), std::vector<std::uint8_t>(32 * 16, 255))
         << "both instances together cover every model pixel";
 
-    expectRequestFailed([&] { seg::foregroundInstanceAnalysis(redAndBlueHalves(), true, segmenters); },
-                        "no foreground model installed");
+    expectModelUnavailable([&] { seg::foregroundInstanceAnalysis(redAndBlueHalves(), true, segmenters); },
+                           "The Subject and Object model is not installed in this copy of Quessel.",
+                           "no foreground model installed");
 }
 
-TEST(OnnxInstanceSegmentation, WithoutUsableModelFilesTheAnalysesFail)
+TEST(OnnxInstanceSegmentation, WithoutUsableModelFilesTheAnalysesFailNamingTheModel)
 {
     TemporaryDirectory empty;
     TemporaryDirectory unfit;
@@ -85,17 +89,19 @@ TEST(OnnxInstanceSegmentation, WithoutUsableModelFilesTheAnalysesFail)
         const char* label;
         std::filesystem::path folder;
         bool present;
+        const char* sentence;
     };
     const Row rows[] = {
-        {"no file", empty.path(), false},
-        {"a model of another shape", unfit.path(), true},
-        {"a file that is no model", garbage.path(), true},
+        {"no file", empty.path(), false, "The People model is not installed in this copy of Quessel."},
+        {"a model of another shape", unfit.path(), true, "The People model did not load. Quit and reopen Quessel to try again."},
+        {"a file that is no model", garbage.path(), true, "The People model did not load. Quit and reopen Quessel to try again."},
     };
     for (const Row& row : rows) {
         const seg::Segmenters segmenters = onnxSegmenters(row.folder);
         EXPECT_EQ(segmenters.instances->isAvailable(InstanceSegmentationKind::person), row.present) << row.label;
         for (int attempt = 0; attempt < 2; ++attempt)
-            expectRequestFailed([&] { seg::personInstanceAnalysis(redAndBlueHalves(), segmenters); }, row.label);
+            expectModelUnavailable([&] { seg::personInstanceAnalysis(redAndBlueHalves(), segmenters); }, row.sentence,
+                                   row.label);
     }
 }
 

@@ -1,6 +1,7 @@
 // Help images in articles and the larger view, under Qt Test offscreen: the image's size for
 // its column, its loading, loaded and failed states, its caption, and the larger view's title,
-// segments, Fit and Actual Size, and its closing. Images are written by the tests.
+// segments (the current one marked), Fit and Actual Size, and its closing. Images are written by
+// the tests; a picture of the larger view is saved as screenshots/help-image-preview.png.
 #include "helpwindow/HelpWindowTestBench.h"
 
 #include "app/help/HelpArticleImage.h"
@@ -14,6 +15,9 @@
 #include "app/help/core/HelpInlineParser.h"
 #include "app/help/core/HelpWindowModel.h"
 #include "help/HelpTestSupport.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/SegmentedPicker.h"
+#include "support/PictureColours.h"
 
 #include "Brisane/platform/SerialQueue.h"
 
@@ -181,6 +185,49 @@ TEST_F(HelpImageViewsTest, TheLargerViewFitsOrShowsActualSizeFromTheTopLeftCorne
 
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible()) << "Escape closes it like Done";
+}
+
+// The size picker is the application's segmented picker at its ideal size: the current size's
+// segment is drawn selected (teal), the other in the resting grey.
+TEST_F(HelpImageViewsTest, TheLargerViewsSizePickerMarksTheCurrentSize)
+{
+    QWidget owner;
+    owner.show();
+    HelpImagePreviewDialog dialog(bench.runtime, {file("portrait.png"), QStringLiteral("Alt"), std::nullopt}, &owner);
+    dialog.show();
+    finishImageLoads(bench);
+    SegmentedPicker& picker = dialog.modePicker();
+    EXPECT_EQ(picker.size(), picker.sizeHint()) << "kept at its ideal size";
+    const auto fillOf = [&picker](int at) {
+        const QImage picture = picker.grab().toImage();
+        const double ratio = picture.devicePixelRatio();
+        const QRect segment = picker.segment(at).geometry();
+        return picture.pixelColor(int((segment.left() + 5) * ratio), int(segment.center().y() * ratio));
+    };
+    const struct {
+        const char* what;
+        QAbstractButton* click;
+        HelpImagePreviewDialog::ScaleMode mode;
+    } steps[] = {
+        {"opened in Fit", nullptr, HelpImagePreviewDialog::ScaleMode::fit},
+        {"Actual Size chosen", &dialog.actualSizeSegment(), HelpImagePreviewDialog::ScaleMode::actual},
+        {"Fit again", &dialog.fitSegment(), HelpImagePreviewDialog::ScaleMode::fit},
+    };
+    for (const auto& step : steps) {
+        if (step.click)
+            step.click->click();
+        ASSERT_EQ(dialog.scaleMode(), step.mode) << step.what;
+        const int marked = static_cast<int>(step.mode);
+        EXPECT_EQ(picker.currentIndex(), marked) << step.what;
+        for (int at = 0; at < picker.count(); ++at) {
+            const QColor fill = fillOf(at);
+            EXPECT_TRUE(test::isNearColour(fill, at == marked ? Palette::accentDeep : Palette::buttonFill, 2))
+                << step.what << ", segment " << at << ": " << fill.name().toStdString();
+        }
+    }
+    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-image-preview.png";
+    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+    EXPECT_TRUE(dialog.grab().save(picture));
 }
 
 TEST_F(HelpImageViewsTest, TheLargerViewTitlesWithTheCaptionAndEnlargesASmallImageToFit)

@@ -6,6 +6,11 @@
 #include "app/help/LegalTextReflow.h"
 #include "app/help/LicenseAgreementWindow.h"
 #include "app/help/LicenseWindowSupport.h"
+#include "app/viewkit/Palette.h"
+#include "app/viewkit/SegmentedPicker.h"
+#include "app/viewkit/ControlFonts.h"
+#include "shell/StyleTextSizeKept.h"
+#include "support/PictureColours.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -120,6 +126,73 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
     ASSERT_NE(LicenseWindowController::active(), nullptr);
     EXPECT_EQ(LicenseWindowController::active()->window().size(), QSize(700, 720)) << "a new window";
     EXPECT_TRUE(LicenseWindowController::active()->view().segment(Document::componentNotices).isChecked());
+}
+
+// The fill beside the title of each of the switcher's segments, in segment order.
+std::vector<QColor> segmentFills(SegmentedPicker& switcher)
+{
+    const QImage picture = switcher.grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    std::vector<QColor> fills;
+    for (int at = 0; at < switcher.count(); ++at) {
+        const QRect segment = switcher.segment(at).geometry();
+        fills.push_back(picture.pixelColor(int((segment.left() + 5) * ratio), int(segment.center().y() * ratio)));
+    }
+    return fills;
+}
+
+// The switcher is the application's segmented picker: the shown document's segment is drawn
+// selected (teal), the others in the resting grey, and the mark follows every switch.
+TEST(LegalDocuments, TheSwitcherMarksTheShownDocument)
+{
+    WindowCleanup cleanup;
+    LicenseWindowController::showLegalDocument(Document::acknowledgments);
+    LicenseWindowController* controller = LicenseWindowController::active();
+    ASSERT_NE(controller, nullptr);
+    SegmentedPicker& switcher = controller->view().switcher();
+    QCoreApplication::processEvents();
+    EXPECT_LE(switcher.width(), 480);
+    EXPECT_GE(switcher.width(), switcher.sizeHint().width()) << "it takes the room it has, up to 480";
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int marked;
+    } steps[] = {
+        {"opened at the acknowledgments", [] {}, 1},
+        {"a menu asks for the licence", [] { LicenseWindowController::showLegalDocument(Document::licenseAgreement); }, 0},
+        {"a click on the notices", [&] { switcher.segment(2).click(); }, 2},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(switcher.currentIndex(), step.marked) << step.what;
+        const std::vector<QColor> fills = segmentFills(switcher);
+        for (int at = 0; at < int(fills.size()); ++at) {
+            const SRGBColor wanted = at == step.marked ? Palette::accentDeep : Palette::buttonFill;
+            EXPECT_TRUE(test::isNearColour(fills[std::size_t(at)], wanted, 2))
+                << step.what << ", segment " << at << ": " << fills[std::size_t(at)].name().toStdString();
+        }
+    }
+}
+
+// The window's text keeps its size at every text size, and so does the switcher: at extra large
+// its three titles are still whole within 480 points.
+TEST(LegalDocuments, TheSwitcherKeepsItsSizeAndItsTitlesWholeAtExtraLarge)
+{
+    WindowCleanup cleanup;
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    LicenseWindowController::showLegalDocument(Document::componentNotices);
+    SegmentedPicker& switcher = LicenseWindowController::active()->view().switcher();
+    QCoreApplication::processEvents();
+    EXPECT_LE(switcher.width(), 480);
+    for (int at = 0; at < switcher.count(); ++at) {
+        const SegmentedPickerSegment& segment = switcher.segment(at);
+        EXPECT_GE(segment.width(), segment.titleWidth()) << segment.text().toStdString();
+        EXPECT_LE(segment.geometry().right(), switcher.width() - 1) << segment.text().toStdString();
+        EXPECT_NEAR(logicalSizeOfFont(segment.font(), &segment), 13, 0.01) << segment.text().toStdString();
+    }
 }
 
 TEST(LegalDocuments, TheMenusOpenTheWindowAtTheirDocument)

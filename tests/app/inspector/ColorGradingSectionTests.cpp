@@ -293,5 +293,23 @@ TEST_F(ColorGradingSectionTest, InTheInspectorColumnEverySegmentAndEveryWheelIsW
     }
 }
 
+// The sections are made anew when the text size changes; the wheel chosen stays chosen.
+TEST_F(ColorGradingSectionTest, AChangeOfTextSizeKeepsTheChosenWheel)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    QTest::mouseClick(&controls().focusPicker().segment(int(ColorGradingFocus::highlights)), Qt::LeftButton);
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium}) {
+        const ColorGradingControls* before = &controls();
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_NE(&controls(), before) << int(step) << ": made anew";
+        EXPECT_EQ(controls().gradingFocus(), ColorGradingFocus::highlights) << int(step);
+        EXPECT_EQ(controls().focusPicker().currentIndex(), int(ColorGradingFocus::highlights)) << int(step);
+    }
+}
+
 }  // namespace
 }  // namespace quessel

@@ -23,6 +23,7 @@
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/FilmBaseSaveForm.h"
+#include "app/inspector/FilmBaseSuggestionRow.h"
 #include "app/inspector/InspectorView.h"
 #include "app/shell/BracketKeyMonitor.h"
 #include "app/shell/MainMenus.h"
@@ -34,7 +35,11 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 #include "app/shell/AdaptiveInspectorView.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/ElidedLabel.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 
 namespace quessel {
 namespace {
@@ -265,6 +270,122 @@ TEST_F(FilmBaseSaveFormTest, APictureOfTheFormWithSuggestionsOpen)
     const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-save-form.png";
     QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
     EXPECT_TRUE(view.grab().save(picture));
+}
+
+// The inspector at `step`, as the main window sets it: the style first, then the setting, which
+// makes the sections anew.
+void changeTextSize(test::ShellTestBench& bench, test::StyleTextSizeKept& kept, TextSizeStep step)
+{
+    kept.style()->setTextSize(step);
+    bench.settings.setTextSize(step);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+// At extra large text, in columns narrower and narrower, every suggestion row's texts are whole
+// or end in an ellipsis; none is clipped through a letter or runs past its row.
+TEST_F(FilmBaseSaveFormTest, AtExtraLargeTheSuggestionsAreWholeOrCutShortWithAnEllipsis)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    changeTextSize(bench, kept, TextSizeStep::extraLarge);
+    model().setSavedFilmBases({
+        formSavedBase("Roll 3 HP5", 3, brisane::FilmType::blackAndWhite),
+        formSavedBase("Portra 400 roll 6", 2, brisane::FilmType::colorNegative),
+        formSavedBase("Tri-X roll 4 pushed two stops in Rodinal", 1, brisane::FilmType::blackAndWhite),
+    });
+    field().setText("roll");
+    const QString ellipsis(QChar(0x2026));
+    bool savedWhole = false;
+    bool savedCut = false;
+    for (const int width : {420, 340, 280, 230}) {
+        view.resize(width, 1600);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        const std::vector<QPushButton*> rows = suggestionRows();
+        ASSERT_EQ(rows.size(), 3u) << width;
+        for (QPushButton* row : rows) {
+            for (const char* name : {"suggestionName", "suggestionAlreadySaved"}) {
+                const auto* line = row->findChild<ElidedLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(line, nullptr) << name;
+                const QString shown = line->text();
+                const std::string trace = std::to_string(width) + " " + name + " \"" + shown.toStdString() + "\"";
+                const bool whole = shown == line->fullText();
+
+                EXPECT_TRUE(whole || (shown.endsWith(ellipsis) && line->fullText().startsWith(shown.chopped(1))))
+                    << trace;
+                EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(shown), line->contentsRect().width() + 0.5)
+                    << trace << ": never clipped";
+                EXPECT_LE(line->geometry().right(), row->contentsRect().right()) << trace << ": inside its row";
+                if (std::string(name) == "suggestionAlreadySaved") {
+                    EXPECT_NEAR(logicalSizeOfFont(line->font(), line), 10 * 1.75, 0.01) << trace;
+                    (whole ? savedWhole : savedCut) = true;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(savedWhole) << "whole where the row has room";
+    EXPECT_TRUE(savedCut) << "the narrowest column cuts it short";
+}
+
+TEST(FilmBaseSuggestionRow, TheNameAndAlreadySavedShareANarrowRow)
+{
+    struct Case {
+        const char* what;
+        double name, saved, room;
+        SuggestionTextWidths widths;
+    };
+    const Case cases[] = {
+        {"room for both", 90, 120, 300, {90, 120}},
+        {"exactly room for both", 90, 120, 210, {90, 120}},
+        {"a long name gives way, already saved stays whole", 340, 120, 300, {180, 120}},
+        {"a short name stays whole, already saved gives way", 60, 200, 200, {60, 140}},
+        {"both longer than half: half each", 200, 150, 200, {100, 100}},
+        {"no room", 50, 50, -10, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SuggestionTextWidths widths = suggestionTextWidths(c.name, c.saved, c.room);
+        EXPECT_DOUBLE_EQ(widths.name, c.widths.name) << c.what;
+        EXPECT_DOUBLE_EQ(widths.saved, c.widths.saved) << c.what;
+    }
+}
+
+// A change of text size makes the sections anew at the new size; the name being typed (with its
+// place of the cursor and the focus), its suggestions and the lines of the last save stay.
+TEST_F(FilmBaseSaveFormTest, AChangeOfTextSizeKeepsTheTypedNameItsSuggestionsAndTheLastSavesLine)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    model().setSavedFilmBases({formSavedBase("Portra 400", 1, brisane::FilmType::colorNegative)});
+    bench.workspace.filmBaseLibrary->switchedOff = true;  // the save is refused: its line shows
+    field().setText("Roll 7");
+    QTest::mouseClick(&form().saveButton(), Qt::LeftButton);
+    const QString refusal = group().libraryRefusalLine().text();
+    ASSERT_FALSE(refusal.isEmpty());
+    field().setText("Port");
+    field().setCursorPosition(2);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    field().setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model().filmBaseNameFieldFocused());
+
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium}) {
+        const std::string size = std::to_string(int(step));
+        const QLineEdit* before = &field();
+        changeTextSize(bench, kept, step);
+        EXPECT_NE(&field(), before) << size << ": the section was made anew";
+        EXPECT_NEAR(logicalSizeOfFont(field().font(), &field()), 12 * textSizeScale(step), 0.01) << size;
+        EXPECT_EQ(field().text(), "Port") << size;
+        EXPECT_EQ(field().cursorPosition(), 2) << size;
+        EXPECT_TRUE(field().hasFocus()) << size << ": typing goes on in the field";
+        EXPECT_TRUE(model().filmBaseNameFieldFocused()) << size;
+        ASSERT_TRUE(form().suggestionList().isVisible()) << size;
+        ASSERT_EQ(suggestionRows().size(), 1u) << size;
+        EXPECT_EQ(suggestionRows()[0]->findChild<ElidedLabel*>("suggestionName")->fullText(), "Portra 400") << size;
+        EXPECT_TRUE(group().libraryRefusalLine().isVisible()) << size;
+        EXPECT_EQ(group().libraryRefusalLine().text(), refusal) << size;
+    }
 }
 
 // A main window around the inspector, with the program's menus and brush keys; the brush step

@@ -1,5 +1,5 @@
 // The heal tool's panel in the inspector over the real model: the fill-mode pill per frame kind
-// and "Modeled" while the model cannot be used, the brush slider over 4…60, Done and Escape,
+// and "Modeled" while the model cannot be used, the pill a full-width capsule track, the brush slider over 4…60, Done and Escape,
 // the undo button's rules and tooltips, Clear, the zoom tiers (an odd factor reads as 2×) and the
 // fixed "Fit" in Split; with them the Heal square of the tool row; every control whole in the
 // 375-point column at every text size.
@@ -27,6 +27,7 @@
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "shell/WholeOnScreen.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -99,6 +100,53 @@ TEST_F(HealToolBlockTest, ThePillSetsTheFillModeOfTheFramesKind)
     const std::size_t at = *model().jobIndex(frame);
     model().modifyJobs([&](WorkspaceModel::FrameList& jobs) { jobs[at].recipe.filmType = brisane::FilmType::blackAndWhite; });
     EXPECT_EQ(pill.currentIndex(), 0) << "a black-and-white frame keeps its own choice";
+}
+
+// The fill-mode pill is a capsule track across the block's whole width: the track in the panel
+// colour outlined by the button border, the mode in force a teal capsule on it, the other
+// segment showing the track, at every text size.
+TEST_F(HealToolBlockTest, TheFillModePillIsAFullWidthCapsuleTrack)
+{
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        test::StyleTextSizeKept kept;
+        ASSERT_NE(kept.style(), nullptr);
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        const std::string size = std::to_string(int(step));
+        SegmentedPicker& pill = block().fillModePill();
+        ASSERT_EQ(pill.shape(), SegmentedPickerShape::capsuleTrack);
+        EXPECT_EQ(pill.width(), pill.parentWidget()->contentsRect().width()) << size << ": the block's width";
+        EXPECT_EQ(pill.width(), block().brushSlider().parentWidget()->contentsRect().width()) << size;
+        EXPECT_NEAR(pill.segment(0).width(), pill.segment(1).width(), 1) << size;
+        ASSERT_EQ(pill.currentIndex(), 0);
+
+        // A picture of the block, places given in the pill's own points.
+        const QImage picture = block().grab().toImage();
+        const double ratio = picture.devicePixelRatio();
+        const QPoint origin = pill.mapTo(&block(), QPoint(0, 0));
+        const auto at = [&](int x, int y) {
+            return picture.pixelColor(int((origin.x() + x) * ratio), int((origin.y() + y) * ratio));
+        };
+        const int middle = pill.height() / 2;
+        const QColor behind = at(pill.width() / 2, -2);
+        EXPECT_FALSE(test::isNearColour(behind, Palette::panelBackground, 4)) << size << ": the block's own ground";
+        EXPECT_EQ(at(1, 1), behind) << size << ": the corner lies outside the capsule";
+        EXPECT_EQ(at(pill.width() - 2, pill.height() - 2), behind) << size;
+        EXPECT_TRUE(test::isNearColour(at(0, middle), Palette::buttonBorder, 24))
+            << size << ": the outline at its end, " << at(0, middle).name().toStdString();
+        const QRect sampled = pill.segment(0).geometry();
+        const QRect modeled = pill.segment(1).geometry();
+        EXPECT_TRUE(test::isNearColour(at(sampled.left() + 5, middle), Palette::accentDeep, 2))
+            << size << ": the mode in force, " << at(sampled.left() + 5, middle).name().toStdString();
+        EXPECT_TRUE(test::isNearColour(at(modeled.left() + 5, middle), Palette::panelBackground, 2))
+            << size << ": the track under the other mode, " << at(modeled.left() + 5, middle).name().toStdString();
+
+        kept.style()->setTextSize(TextSizeStep::small);
+        bench.settings.setTextSize(TextSizeStep::small);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(HealToolBlockTest, TheBrushSliderAndDoneAndEscape)
@@ -201,8 +249,10 @@ TEST_F(HealToolBlockTest, InTheInspectorColumnEveryControlIsWholeAtEveryTextSize
         const std::string size = std::to_string(int(step));
 
         for (const SegmentedPicker* picker : {&block().fillModePill(), &block().zoomPicker()})
-            for (int i = 0; i < picker->count(); ++i)
+            for (int i = 0; i < picker->count(); ++i) {
                 EXPECT_TRUE(test::wholeOnScreen(picker->segment(i))) << size << " " << picker->segment(i).text().toStdString();
+                EXPECT_EQ(picker->segment(i).shownTitle(), picker->segment(i).text()) << size << ": its title whole";
+            }
         EXPECT_TRUE(test::wholeOnScreen(block().doneButton())) << size;
         EXPECT_TRUE(test::wholeOnScreen(block().clearButton())) << size;
         EXPECT_TRUE(test::wholeOnScreen(block().undoButton())) << size;

@@ -4,8 +4,9 @@
 // menu adding an intersecting component that opens, the editor body of each kind, Feather and
 // Edge dragged on the panel (a hidden layer stores without a render), the combine mode written
 // from its popup, removing a component and one Undo bringing it back, the range sliders' drag
-// bracket, the "Combine…" face shrinking before it is cut short. A picture of a layer of three
-// components with one open is saved as screenshots/mask-component-list.png.
+// bracket, the "Combine…" face shrinking before it is cut short, what is open and chosen kept
+// through a change of text size. A picture of a layer of three components with one open is saved
+// as screenshots/mask-component-list.png.
 
 #include <QApplication>
 #include <QCursor>
@@ -36,7 +37,11 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/PersistedPersonLabel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/masking/MaskAdjustmentsPanel.h"
+#include "app/viewkit/ColorGradingControls.h"
+#include "app/viewkit/CollapsibleSection.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 #include "shell/TextRecordingSurface.h"
 
 namespace quessel {
@@ -437,6 +442,47 @@ TEST_F(ComponentListTest, ScreenshotOfALayerOfThreeComponentsWithOneOpen)
     const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-component-list.png";
     QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
     EXPECT_TRUE(window.grab().save(picture));
+}
+
+// A change of text size makes the masking panel anew at the new size; it keeps the entry opened
+// by hand, the adjustment groups opened and the wheel chosen in the adjustments.
+TEST_F(ComponentListTest, AChangeOfTextSizeKeepsTheOpenEntryTheOpenGroupsAndTheChosenWheel)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const MaskLayer layer = select(layerOf({componentOf(MaskKind::linearGradient), componentOf(MaskKind::radialGradient)}));
+    if (openEntries() != std::vector<bool>{false, true})
+        clickHeader(1);
+    ASSERT_EQ(openEntries(), (std::vector<bool>{false, true}));
+    MaskAdjustmentsPanel* adjustments = section().adjustmentsPanel();
+    ASSERT_NE(adjustments, nullptr);
+    adjustments->group(MaskAdjustmentGroup::tone).toggle();
+    adjustments->group(MaskAdjustmentGroup::colorGrading).toggle();
+    adjustments->gradingControls().setGradingFocus(ColorGradingFocus::shadows);
+    const std::set<MaskAdjustmentGroup> open{MaskAdjustmentGroup::tone, MaskAdjustmentGroup::colorGrading};
+    ASSERT_EQ(adjustments->expandedGroups(), open);
+
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium}) {
+        const std::string size = std::to_string(int(step));
+        const MaskingSection* before = &section();
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_NE(&section(), before) << size << ": the panel was made anew";
+        EXPECT_EQ(section().expandedComponentID(), layer.components[1].id) << size;
+        EXPECT_EQ(openEntries(), (std::vector<bool>{false, true})) << size;
+        MaskAdjustmentsPanel& shown = *section().adjustmentsPanel();
+        EXPECT_EQ(shown.expandedGroups(), open) << size;
+        EXPECT_TRUE(shown.group(MaskAdjustmentGroup::tone).isExpanded()) << size;
+        EXPECT_TRUE(shown.group(MaskAdjustmentGroup::colorGrading).content().isVisibleTo(&shown)) << size;
+        EXPECT_FALSE(shown.group(MaskAdjustmentGroup::presence).isExpanded()) << size;
+        EXPECT_EQ(shown.gradingControls().gradingFocus(), ColorGradingFocus::shadows) << size;
+    }
+    model().exitMaskTool();
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(section().expandedComponentID(), std::nullopt) << "entering the mask tool again starts afresh";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +15,8 @@
 #include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -72,6 +75,50 @@ TEST_F(QueueViewTest, EmptyHintAndClearQueueFollowTheFrames)
     bench.model().setWorkspaceSavedByNewerVersion(7);
     EXPECT_EQ(view.clearQueueButton().toolTip(),
               "Remove every image from the queue and the workspace saved by the newer version");
+}
+
+// The empty queue shows the film symbol above "Open or drop negative scans", both in the tertiary
+// grey (172), 6 points apart and centred in the column, at every text size (the text follows it,
+// the symbol keeps its size).
+TEST_F(QueueViewTest, TheEmptyQueueShowsTheFilmSymbolAboveItsText)
+{
+    const SRGBColor tertiary{172, 172, 172};
+    QSize symbolSize;
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        bench.settings.setTextSize(step);
+        QCoreApplication::processEvents();
+        const std::string size = std::to_string(int(step));
+        QLabel& symbol = view.emptySymbol();
+        QLabel& text = view.emptyText();
+        ASSERT_TRUE(symbol.isVisible()) << size;
+        ASSERT_TRUE(text.isVisible()) << size;
+        EXPECT_EQ(text.text(), "Open or drop negative scans");
+        const QRect symbolArea(symbol.mapTo(&view, QPoint(0, 0)), symbol.size());
+        const QRect textArea(text.mapTo(&view, QPoint(0, 0)), text.size());
+        EXPECT_EQ(textArea.top() - symbolArea.bottom() - 1, 6) << size << ": a stack of spacing 6";
+        EXPECT_NEAR(symbolArea.center().x(), view.width() / 2, 1) << size;
+
+        const QImage picture = view.grab().toImage();
+        ASSERT_EQ(picture.devicePixelRatio(), 1);
+        // The symbol: a drawing in 172 on the panel, of the same size at every text size.
+        const QRect drawn = QRect(symbolArea.center() - QPoint(10, 10), QSize(20, 20));
+        int inked = 0;
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                inked += test::isNearColour(picture.pixelColor(x, y), tertiary, 6) ? 1 : 0;
+        EXPECT_GT(inked, 40) << size << ": the symbol's strokes are drawn in 172";
+        EXPECT_LT(inked, 300) << size << ": a drawing, not a filled square";
+        EXPECT_TRUE(test::isNearColour(picture.pixelColor(symbolArea.left() + 1, symbolArea.top() + 1),
+                                       Palette::raisedBackground, 2))
+            << size << ": the panel around it";
+        if (symbolSize.isValid()) {
+            EXPECT_EQ(symbol.pixmap().deviceIndependentSize().toSize(), symbolSize) << size;
+        }
+        symbolSize = symbol.pixmap().deviceIndependentSize().toSize();
+        const QColor ink = test::inkOn(picture, textArea, Palette::raisedBackground);
+        EXPECT_TRUE(test::isNearColour(ink, tertiary, 20)) << size << ": the text, " << ink.name().toStdString();
+    }
+    bench.settings.setTextSize(TextSizeStep::small);
 }
 
 TEST_F(QueueViewTest, ClicksReachSelectFramesAsTheWholeSet)

@@ -1,7 +1,11 @@
 // The two small shared widgets of the inspector's editors: the segmented picker (exclusive
 // segments with their own help texts, a click reported even on the current segment, the choice
 // set by the program without a report, segments that give up their padding evenly in a narrow
-// row) and the row that shows the first of its forms whose ideal width fits.
+// row, the current segment drawn selected in both shapes, the capsule track spanning its row,
+// a butted picker that fills its width sharing it out) and the row that shows the first of its
+// forms whose ideal width fits.
+
+#include <cmath>
 
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +19,8 @@
 #include "app/viewkit/FirstFittingRow.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/SegmentedPickerGeometry.h"
+#include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -132,6 +138,227 @@ TEST(SegmentedPicker, SegmentLookFollowsTheGreyControls)
         EXPECT_EQ(look.opacity, c.opacity) << c.what;
         EXPECT_EQ(look.border.color, (SRGBColor{96, 96, 96})) << c.what;
     }
+}
+
+TEST(SegmentedPicker, CapsuleSegmentLookFollowsThePillSegments)
+{
+    const SRGBColor teal{63, 122, 137};
+    const SRGBColor lightTeal{78, 141, 156};
+    struct Case {
+        const char* what;
+        ButtonState state;
+        PaintColor fill;
+        SRGBColor label;
+        double ringOpacity;
+        double opacity;
+    };
+    const Case cases[] = {
+        {"resting: no fill, light text", {true, false, false, false}, {{74, 74, 74}, 0}, {224, 224, 224}, 0, 1},
+        {"hovered", {true, true, false, false}, {{212, 212, 212}}, {32, 32, 32}, 0, 1},
+        {"pressed", {true, true, true, false}, {{190, 190, 190}}, {32, 32, 32}, 0, 1},
+        {"current", {true, false, false, true}, {teal}, {255, 255, 255}, 0, 1},
+        {"current under the pointer: the grey hover, dark text and the ring", {true, true, false, true},
+         {{212, 212, 212}}, {32, 32, 32}, 1, 1},
+        {"current pressed", {true, true, true, true}, {{190, 190, 190}}, {32, 32, 32}, 1, 1},
+        {"disabled shows no hover", {false, true, false, false}, {{74, 74, 74}, 0}, {224, 224, 224}, 0, 0.7},
+        {"disabled current stays teal", {false, true, false, true}, {teal}, {255, 255, 255}, 0, 0.7},
+    };
+    for (const Case& c : cases) {
+        const ButtonLook look = capsuleSegmentLook(c.state);
+        EXPECT_EQ(look.fill, c.fill) << c.what;
+        EXPECT_EQ(look.label, c.label) << c.what;
+        EXPECT_EQ(look.opacity, c.opacity) << c.what;
+        EXPECT_EQ(look.border.color, lightTeal) << c.what;
+        EXPECT_EQ(look.border.opacity, c.ringOpacity) << c.what;
+        EXPECT_EQ(look.borderWidth, 2) << c.what;
+    }
+}
+
+// A picture of the picker: the point `at` of the widget, and the colour there.
+struct PickerPicture {
+    QImage image;
+    QColor at(QPoint point) const
+    {
+        const double ratio = image.devicePixelRatio();
+        return image.pixelColor(int(point.x() * ratio), int(point.y() * ratio));
+    }
+    QRect pixels(const QRect& area) const
+    {
+        const double ratio = image.devicePixelRatio();
+        return {int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio), int(area.height() * ratio)};
+    }
+};
+
+// Drawn offscreen with each segment current in turn, the current segment is filled teal with a
+// white title and every other one shows the shape's resting fill with the primary text colour.
+TEST(SegmentedPicker, TheCurrentSegmentIsDrawnSelectedInBothShapes)
+{
+    const SRGBColor teal{63, 122, 137};
+    const SRGBColor white{255, 255, 255};
+    struct Case {
+        const char* what;
+        SegmentedPickerShape shape;
+        SRGBColor restingFill;  // composited on the picker
+    };
+    const Case cases[] = {
+        {"butted segments: grey", SegmentedPickerShape::butted, Palette::buttonFill},
+        {"capsules on their track: the track shows through", SegmentedPickerShape::capsuleTrack,
+         Palette::panelBackground},
+    };
+    for (const Case& c : cases) {
+        SegmentedPicker picker(c.shape);
+        picker.setChoices({{"Fit", ""}, {"Actual Size", ""}, {"Wide", ""}});
+        picker.resize(picker.sizeHint());
+        for (int current = 0; current < picker.count(); ++current) {
+            picker.setCurrentIndex(current);
+            const PickerPicture picture{picker.grab().toImage()};
+            for (int at = 0; at < picker.count(); ++at) {
+                const QRect segment = picker.segment(at).geometry();
+                const bool isCurrent = at == current;
+                const SRGBColor fill = isCurrent ? teal : c.restingFill;
+                // Beside the title, inside the rounded ends.
+                const QPoint besideTitle(segment.left() + 5, segment.center().y());
+                EXPECT_TRUE(test::isNearColour(picture.at(besideTitle), fill, 2))
+                    << c.what << ", current " << current << ", segment " << at << ": "
+                    << picture.at(besideTitle).name().toStdString();
+                const QRect title = segment.adjusted(segment.width() / 4, segment.height() / 4, -segment.width() / 4,
+                                                     -segment.height() / 4);
+                const QColor ink = test::inkOn(picture.image, picture.pixels(title), fill);
+                EXPECT_TRUE(test::isNearColour(ink, isCurrent ? white : Palette::textPrimary, 40))
+                    << c.what << ", current " << current << ", segment " << at << ": " << ink.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(SegmentedPicker, TheCapsuleTrackSpansItsRowWithTheSegmentsSharingIt)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new SegmentedPicker(SegmentedPickerShape::capsuleTrack);
+    picker->setChoices({{"Sampled", ""}, {"Modeled", ""}});
+    picker->setCurrentIndex(0);
+    layout->addWidget(picker);
+    row.resize(picker->sizeHint().width() + 120, 80);
+    row.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(picker->width(), row.width()) << "the track takes the row's whole width";
+    EXPECT_EQ(picker->height(), picker->sizeHint().height());
+    const SegmentedPickerSegment& first = picker->segment(0);
+    const SegmentedPickerSegment& second = picker->segment(1);
+    EXPECT_NEAR(first.width(), second.width(), 1) << "the segments share the width";
+    EXPECT_GT(first.x(), 0) << "inset from the track";
+    EXPECT_GT(second.x(), first.geometry().right() + 1) << "apart from each other";
+    EXPECT_NEAR(picker->width() - 1 - second.geometry().right(), first.x(), 1) << "the same inset at both ends";
+
+    // The row behind in a colour of its own, to tell it from the track.
+    row.setAutoFillBackground(true);
+    QPalette behind = row.palette();
+    behind.setColor(QPalette::Window, QColor(120, 0, 0));
+    row.setPalette(behind);
+    const PickerPicture picture{picker->grab().toImage()};
+    const int middle = picker->height() / 2;
+    EXPECT_TRUE(test::isNearColour(picture.at({1, 1}), SRGBColor{120, 0, 0}, 2))
+        << "the corner lies outside the capsule: " << picture.at({1, 1}).name().toStdString();
+    EXPECT_TRUE(test::isNearColour(picture.at({0, middle}), Palette::buttonBorder, 24))
+        << "the track's outline at its end: " << picture.at({0, middle}).name().toStdString();
+    const int gap = (first.geometry().right() + second.x()) / 2 + 1;
+    EXPECT_TRUE(test::isNearColour(picture.at({gap, middle}), Palette::panelBackground, 2))
+        << "the track between the segments: " << picture.at({gap, middle}).name().toStdString();
+    EXPECT_TRUE(test::isNearColour(picture.at({second.x() + 5, middle}), Palette::panelBackground, 2))
+        << "the other segment is not filled";
+    EXPECT_TRUE(test::isNearColour(picture.at({first.x() + 5, middle}), SRGBColor{63, 122, 137}, 2))
+        << "the current segment is teal";
+}
+
+// In a narrow row a capsule's title stays whole while giving up padding and shrinking can make
+// room for it; past that it ends in an ellipsis, never cut through a letter.
+TEST(SegmentedPicker, ANarrowCapsuleGivesUpItsPaddingThenShrinksItsTitleThenCutsIt)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new SegmentedPicker(SegmentedPickerShape::capsuleTrack);
+    picker->setChoices({{"Sampled", ""}, {"Modeled", ""}});
+    picker->setMinimumWidth(0);
+    picker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(picker);
+    row.show();
+    const SegmentedPickerSegment& modeled = picker->segment(1);
+    const double title = modeled.titleWidth();
+    const double tightest = 4 * picker->scale();
+    struct Case {
+        const char* what;
+        double segmentWidth;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"the full padding", title + 2 * 12 * picker->scale() + 2, true},
+        {"less padding", title + 2 * tightest + 1, true},
+        {"the title shrunk", 0.9 * title + 2 * tightest, true},
+        {"no room even shrunk", 0.7 * title + 2 * tightest, false},
+    };
+    for (const Case& c : cases) {
+        // Two segments, the insets and the gap.
+        row.resize(int(std::ceil(2 * c.segmentWidth + 2 * 3 * picker->scale() + 2 * picker->scale())) + 2, 60);
+        QCoreApplication::processEvents();
+        const QString shown = modeled.shownTitle();
+        if (c.whole) {
+            EXPECT_EQ(shown, "Modeled") << c.what << ", " << modeled.width();
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.what << ": " << shown.toStdString();
+            EXPECT_TRUE(QString("Modeled").startsWith(shown.chopped(1))) << c.what << ": " << shown.toStdString();
+        }
+    }
+}
+
+TEST(SegmentedPicker, AButtedPickerThatFillsItsWidthSharesItOut)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picker = new SegmentedPicker;
+    picker->setFillsWidth(true);
+    picker->setChoices({{"License Agreement", ""}, {"Acknowledgments", ""}, {"Component Notices", ""}});
+    layout->addWidget(picker);
+    const int ideal = picker->sizeHint().width();
+    row.resize(ideal + 90, 40);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->width(), ideal + 90);
+    EXPECT_EQ(picker->segment(2).geometry().right() + 1, picker->width()) << "the last segment ends at the edge";
+    EXPECT_NEAR(picker->segment(0).width(), picker->segment(1).width(), 1) << "as wide as each other";
+    EXPECT_NEAR(picker->segment(1).width(), picker->segment(2).width(), 1);
+
+    row.resize(picker->minimumSizeHint().width(), 40);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < picker->count(); ++i)
+        EXPECT_GE(picker->segment(i).width(), int(picker->segment(i).titleWidth())) << "narrow: no title cut " << i;
+}
+
+TEST(SegmentedPickerGeometry, SharedSpansAreEvenWhereTheyCanBeAndKeepEveryNeed)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> needs;
+        double width;
+        double spacing;
+        double start;
+        std::vector<SegmentSpan> spans;
+    };
+    const Case cases[] = {
+        {"room for all: even", {20, 30, 10}, 90, 0, 0, {{0, 30}, {30, 30}, {60, 30}}},
+        {"one needs more than its share: the others share the rest", {70, 10, 10}, 110, 0, 0,
+         {{0, 70}, {70, 20}, {90, 20}}},
+        {"spaced and inset", {0, 0}, 100, 4, 3, {{3, 48}, {55, 48}}},
+        {"less room than the needs: each its need", {40, 40}, 50, 0, 0, {{0, 40}, {40, 40}}},
+        {"odd widths end at the row's end", {0, 0, 0}, 100, 0, 0, {{0, 33}, {33, 34}, {67, 33}}},
+        {"no segments", {}, 100, 2, 0, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sharedSegmentSpans(c.needs, c.width, c.spacing, c.start), c.spans) << c.what;
 }
 
 TEST(SegmentedPickerGeometry, SegmentsGiveUpTheSamePaddingDownToNoneAndAbutInWholePixels)

@@ -3,7 +3,7 @@
 // analysis reads the positive at the proxy's size and cuts a headshot of each; the commit writes
 // a layer whose seeded mask the next render uses without detecting again, one undo step; separate
 // masks give a layer per person. With the library's own detectors and no model files the chooser
-// says the analysis failed.
+// says the analysis failed and which model is missing.
 
 #include <chrono>
 #include <cmath>
@@ -130,9 +130,10 @@ public:
         services->scheduler.advance(2s);
         return services->settle();
     }
-    void analyse()
+    void analyse(brisane::MaskKind kind = brisane::MaskKind::person)
     {
         M::SemanticMaskEditingSession session = semanticSessionWith({M::SemanticMaskEditIntent::CreateLayer{}});
+        session.kind = kind;
         session.id = brisane::Uuid::random();
         session.jobID = frame;
         session.selectedPersonRegions = {brisane::PersonRegion::entirePerson};
@@ -223,18 +224,26 @@ TEST_F(PeopleChooserEndToEnd, SeparateMasksGiveALayerPerPersonWithItsOwnEntry)
         EXPECT_TRUE(model().semanticMaskCache().at(frame).contains(layer.components.at(0).id));
 }
 
-TEST_F(PeopleChooserEndToEnd, WithoutModelFilesTheAnalysisSaysItFailed)
+TEST_F(PeopleChooserEndToEnd, WithoutModelFilesTheAnalysisSaysWhichModelIsMissing)
 {
     open(makeLibrarySegmentation({}));
     const auto recipe = model().job(frame)->recipe;
-    analyse();
-
-    const M::SemanticMaskEditingSession& session = *model().semanticMaskEditing();
-    EXPECT_TRUE(session.message.starts_with("Instance analysis failed: ")) << session.message;
-    EXPECT_GT(session.message.size(), std::string("Instance analysis failed: ").size());
-    EXPECT_TRUE(session.messageIsError);
-    EXPECT_FALSE(session.analysis);
-    EXPECT_EQ(model().job(frame)->recipe, recipe);
+    const struct {
+        brisane::MaskKind kind;
+        const char* message;
+    } cases[] = {
+        {brisane::MaskKind::person, "Instance analysis failed: The People model is not installed in this copy of Quessel."},
+        {brisane::MaskKind::object,
+         "Instance analysis failed: The Subject and Object model is not installed in this copy of Quessel."},
+    };
+    for (const auto& each : cases) {
+        analyse(each.kind);
+        const M::SemanticMaskEditingSession& session = *model().semanticMaskEditing();
+        EXPECT_EQ(session.message, each.message);
+        EXPECT_TRUE(session.messageIsError) << each.message;
+        EXPECT_FALSE(session.analysis) << each.message;
+        EXPECT_EQ(model().job(frame)->recipe, recipe) << each.message;
+    }
 }
 
 }  // namespace
