@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/viewkit/ChoiceIndicators.h"
 #include "app/viewkit/ControlFonts.h"
@@ -23,6 +24,7 @@
 #include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ShrunkLabel.h"
+#include "app/viewkit/SymbolTint.h"
 
 namespace quessel {
 
@@ -31,6 +33,7 @@ namespace {
 constexpr const char* lookProperty = "quesselButtonLook";
 constexpr const char* rowSelectedProperty = "quesselRowSelected";
 constexpr const char* restingForegroundProperty = "quesselRestingForeground";
+constexpr const char* symbolRestingForegroundProperty = "quesselSymbolRestingForeground";
 constexpr const char* destructiveProperty = "quesselDestructive";
 constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
@@ -106,6 +109,16 @@ QStyleOptionMenuItem destructiveMenuItem(const QStyleOptionMenuItem& item)
     return recoloured;
 }
 
+// The colour a menu item's title is drawn in, as Fusion chooses it.
+QColor menuItemTextColor(const QStyleOption& item)
+{
+    if (!item.state.testFlag(QStyle::State_Enabled))
+        return item.palette.color(QPalette::Disabled, QPalette::Text);
+    if (item.state.testFlag(QStyle::State_Selected))
+        return item.palette.color(QPalette::Active, QPalette::HighlightedText);
+    return item.palette.color(QPalette::Active, QPalette::Text);
+}
+
 // Check boxes and radio buttons take the shared indicators; what else borrows Fusion's
 // indicator (menu check marks, checkable items of lists and pop-ups) stays as Fusion draws it.
 bool drawsChoiceIndicator(const QWidget* widget)
@@ -139,6 +152,15 @@ QSizeF iconButtonLabelSize(const QStyleOption* option, const QSize& contentsSize
     if (button->icon.isNull())
         return {0, 0};
     return button->iconSize;
+}
+
+// The rounded shape of a button: its fill with the border on top, the border inside the rect.
+void drawButtonShape(QPainter& painter, const QRectF& rect, const ButtonLook& look)
+{
+    const double inset = look.borderWidth / 2;
+    painter.setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter.setBrush(toQColor(look.fill));
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
 }
 
 }  // namespace
@@ -196,6 +218,14 @@ void QuesselStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     // A check box or radio button shows its focus as the ring around its indicator.
     if (element == PE_FrameFocusRect && drawsChoiceIndicator(widget))
         return;
+    // A menu, and a pop-up's list, marks its current item with a plain check in the item's text
+    // colour, not a box.
+    const bool inMenu = qobject_cast<const QMenu*>(widget) || qobject_cast<const QComboBox*>(widget);
+    if (checkBox && option && painter && inMenu) {
+        if (option->state.testFlag(State_On))
+            paintPlainCheckMark(*painter, QRectF(option->rect), menuItemTextColor(*option));
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -226,10 +256,7 @@ void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOption
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(painter->opacity() * look.opacity);
-    const double inset = look.borderWidth / 2;
-    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
-    painter->setBrush(toQColor(look.fill));
-    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    drawButtonShape(*painter, QRectF(option->rect), look);
     // The chevron: two strokes meeting at the bottom, as wide as a third of the text's height.
     const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
     const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
@@ -258,28 +285,32 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         return;
     }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button || !painter) {
+    const bool pushButtonPart =
+        element == CE_PushButton || element == CE_PushButtonBevel || element == CE_PushButtonLabel;
+    if (!pushButtonPart || !button || !painter) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
     const ButtonLookKind kind = buttonLookOf(widget);
     const ButtonLook look = lookOf(kind, buttonStateOf(*option, widget), widget);
-
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(painter->opacity() * look.opacity);
-    const double inset = look.borderWidth / 2;
-    QRectF shape = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
-    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
-    painter->setBrush(toQColor(look.fill));
-    painter->drawRoundedRect(shape, cornerRadius, cornerRadius);
+    if (element != CE_PushButtonLabel)
+        drawButtonShape(*painter, QRectF(option->rect), look);
+    if (element != CE_PushButtonBevel)
+        drawButtonLabel(*painter, *button, kind, look, widget);
+    painter->restore();
+}
 
-    SRGBColor label = look.label ? *look.label : rowForeground(restingForegroundOf(widget), std::nullopt, look.lit);
-    painter->setPen(toQColor(label));
-    QFont font = widget ? widget->font() : painter->font();
+void QuesselStyle::drawButtonLabel(QPainter& painter, const QStyleOptionButton& button, ButtonLookKind kind,
+                                   const ButtonLook& look, const QWidget* widget) const
+{
+    painter.setPen(toQColor(buttonLabelColor(look, restingForegroundOf(widget))));
+    QFont font = widget ? widget->font() : painter.font();
     if (kind == ButtonLookKind::icon)
         font.setWeight(QFont::DemiBold);
-    painter->setFont(font);
+    painter.setFont(font);
 
     double sidePadding = 0;
     Qt::Alignment alignment = Qt::AlignCenter;
@@ -289,25 +320,24 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         sidePadding = metrics_.rowSidePadding;
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
-    QRectF area = QRectF(option->rect).adjusted(sidePadding, 0, -sidePadding, 0);
-    if (!button->icon.isNull()) {
-        const QSize iconSize = button->iconSize;
-        const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
-                                                   look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
-        const double gap = button->text.isEmpty() ? 0 : 4;  // as QPushButton measures it
+    QRectF area = QRectF(button.rect).adjusted(sidePadding, 0, -sidePadding, 0);
+    if (!button.icon.isNull()) {
+        const QSize iconSize = button.iconSize;
+        const double gap = button.text.isEmpty() ? 0 : 4;  // as QPushButton measures it
         const double textWidth =
-            button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
+            button.text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button.text));
         double left = area.left();
         if (alignment.testFlag(Qt::AlignHCenter))
             left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
-        painter->drawPixmap(QPointF(left, area.center().y() - iconSize.height() / 2.0), pixmap);
+        const QRectF place(left, area.center().y() - iconSize.height() / 2.0, iconSize.width(), iconSize.height());
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        drawTintedSymbol(painter, button.icon, place, ratio, buttonLabelColor(look, symbolRestingForegroundOf(widget)));
         area.setLeft(left + iconSize.width() + gap);
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
-    if (!button->text.isEmpty())
-        drawFittedLabel(*painter, area, alignment, button->text,
-                        styleHint(SH_UnderlineShortcut, option, widget) != 0);
-    painter->restore();
+    if (!button.text.isEmpty())
+        drawFittedLabel(painter, area, alignment, button.text,
+                        styleHint(SH_UnderlineShortcut, &button, widget) != 0);
 }
 
 QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
@@ -366,17 +396,38 @@ void setRowSelected(QAbstractButton& button, bool selected)
     button.update();
 }
 
+namespace {
+
+std::optional<SRGBColor> storedColorOf(const QWidget* widget, const char* property)
+{
+    if (!widget)
+        return std::nullopt;
+    const QVariant stored = widget->property(property);
+    if (!stored.isValid())
+        return std::nullopt;
+    const QColor color = stored.value<QColor>();
+    return SRGBColor{static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                     static_cast<std::uint8_t>(color.blue())};
+}
+
+}  // namespace
+
 SRGBColor restingForegroundOf(const QWidget* widget)
 {
-    if (widget) {
-        QVariant stored = widget->property(restingForegroundProperty);
-        if (stored.isValid()) {
-            QColor color = stored.value<QColor>();
-            return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
-                    static_cast<std::uint8_t>(color.blue())};
-        }
-    }
-    return Palette::textPrimary;
+    return storedColorOf(widget, restingForegroundProperty).value_or(Palette::textPrimary);
+}
+
+void setSymbolRestingForeground(QAbstractButton& button, SRGBColor color)
+{
+    button.setProperty(symbolRestingForegroundProperty, toQColor(color));
+    button.update();
+}
+
+SRGBColor symbolRestingForegroundOf(const QWidget* button)
+{
+    if (std::optional<SRGBColor> own = storedColorOf(button, symbolRestingForegroundProperty))
+        return *own;
+    return restingForegroundOf(button);
 }
 
 void setRestingForeground(QAbstractButton& button, SRGBColor color)
