@@ -162,6 +162,7 @@ QPushButton* makeRangeActionButton(const QString& text)
     auto* button = new QPushButton;
     setButtonLook(*button, ButtonLookKind::action);
     setInspectorFont(*button, 13);
+    sizeSymbolToFont(*button);
     setRangeButtonColour(*button, false);
     setRangeButtonText(*button, text);
     return button;
