@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -89,6 +90,16 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
     }
     painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
                      QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width()));
+}
+
+// A pop-up menu's state. Its list holds the pointer while it is open, so when an item is chosen
+// away from the face Qt may still count the pointer over it: lit only while it really is.
+ButtonState popUpStateOf(const QStyleOption& option, const QWidget* widget)
+{
+    ButtonState state = buttonStateOf(option, widget);
+    if (state.hovered && widget && !widget->rect().contains(widget->mapFromGlobal(QCursor::pos())))
+        state.hovered = false;
+    return state;
 }
 
 // The item a menu paints in `rect`: it paints each item where it lays it out.
@@ -252,7 +263,7 @@ void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOption
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+    const ButtonLook look = actionButtonLook(popUpStateOf(*option, widget), Palette::textPrimary);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(painter->opacity() * look.opacity);
@@ -273,7 +284,7 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         element == CE_ComboBoxLabel && combo && !combo->editable) {
         // The label in the look's colour: dark on the lit fill.
         QStyleOptionComboBox recoloured(*combo);
-        const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+        const ButtonLook look = actionButtonLook(popUpStateOf(*option, widget), Palette::textPrimary);
         recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
         QProxyStyle::drawControl(element, &recoloured, painter, widget);
         return;
