@@ -39,6 +39,15 @@ constexpr const char* destructiveProperty = "quesselDestructive";
 constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
 constexpr double smallestLabelScale = 0.85;
+// Between a button's symbol and its title: what QPushButton measures, and a row's spacing.
+constexpr double measuredSymbolGap = 4;
+constexpr double rowSymbolGap = 6;
+
+bool hasSymbolAndTitle(const QStyleOption* option)
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && !button->icon.isNull() && !button->text.isEmpty();
+}
 
 ButtonState buttonStateOf(const QStyleOption& option, const QWidget* widget)
 {
@@ -334,7 +343,9 @@ void QuesselStyle::drawButtonLabel(QPainter& painter, const QStyleOptionButton& 
     QRectF area = QRectF(button.rect).adjusted(sidePadding, 0, -sidePadding, 0);
     if (!button.icon.isNull()) {
         const QSize iconSize = button.iconSize;
-        const double gap = button.text.isEmpty() ? 0 : 4;  // as QPushButton measures it
+        double gap = 0;
+        if (!button.text.isEmpty())
+            gap = kind == ButtonLookKind::row ? rowSymbolGap : measuredSymbolGap;
         const double textWidth =
             button.text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button.text));
         double left = area.left();
@@ -372,6 +383,8 @@ QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     }
     case ButtonLookKind::row:
         width += 2 * metrics_.rowSidePadding;
+        if (hasSymbolAndTitle(option))
+            width += rowSymbolGap - measuredSymbolGap;
         height = std::max(height + 2 * metrics_.rowVerticalPadding, minimumHeight);
         break;
     }

@@ -248,8 +248,12 @@ TEST_F(RangeEditorsTest, ThePickingButtonFollowsTheSessionOfItsLayerAndComponent
     EXPECT_EQ(editor.pickButton().text(), "Pick Luminance");
     EXPECT_EQ(buttonLookOf(&editor.pickButton()), ButtonLookKind::action);
     EXPECT_EQ(restingForegroundOf(&editor.pickButton()), Palette::textPrimary);
-    EXPECT_TRUE(test::isNearColour(test::drawnSymbolColour(editor.pickButton()), Palette::textPrimary, 3))
-        << "the eyedropper in the label's grey";
+    // The symbol as it rests, the pointer away from the button wherever the window opened.
+    const auto restingSymbol = [&editor] {
+        editor.pickButton().setAttribute(Qt::WA_UnderMouse, false);
+        return test::drawnSymbolColour(editor.pickButton());
+    };
+    EXPECT_TRUE(test::isNearColour(restingSymbol(), Palette::textPrimary, 3)) << "the eyedropper in the label's grey";
 
     WorkspaceModel::RangeMaskEditingSession other;
     other.jobID = frame;
@@ -265,8 +269,7 @@ TEST_F(RangeEditorsTest, ThePickingButtonFollowsTheSessionOfItsLayerAndComponent
     EXPECT_EQ(model().rangeMaskEditing()->componentID, componentID);
     EXPECT_EQ(editor.pickButton().text(), QString::fromUtf8("Picking Luminance\u2026"));
     EXPECT_EQ(restingForegroundOf(&editor.pickButton()), (SRGBColor{140, 203, 218})) << "its label light blue";
-    EXPECT_TRUE(test::isNearColour(test::drawnSymbolColour(editor.pickButton()), Palette::accentLight, 3))
-        << "and its eyedropper";
+    EXPECT_TRUE(test::isNearColour(restingSymbol(), Palette::accentLight, 3)) << "and its eyedropper";
     const Uuid generation = model().rangeMaskEditing()->generation;
     QTest::mouseClick(&editor.pickButton(), Qt::LeftButton);
     ASSERT_TRUE(model().rangeMaskEditing().has_value()) << "pressed while picking it never ends the sampling";
