@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QCursor>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -73,13 +71,6 @@ CombineMenuButton::CombineMenuButton(double textScale, std::function<void(QMenu&
     setAccessibleName(qText(combineMenuTitle));
     setAccessibleDescription(qText(combineMenuHint));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
-    // The open menu holds the pointer, so the face may get no Leave when an entry is chosen away
-    // from it: it reads where the pointer is once the menu closes.
-    connect(menu(), &QMenu::aboutToHide, this, [this] {
-        hovering_ = rect().contains(mapFromGlobal(QCursor::pos()));
-        update();
-    });
 }
 
 double CombineMenuButton::lineWidth(double scale) const
@@ -146,20 +137,6 @@ void CombineMenuButton::paintEvent(QPaintEvent*)
     x += titleMetrics.horizontalAdvance(title);
     painter.setFont(modesFont);
     painter.drawText(QPointF(x, baseline), shown(modesMetrics, combineMenuModes, right - x));
-}
-
-void CombineMenuButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    BorderlessMenuButton::enterEvent(event);
-}
-
-void CombineMenuButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    BorderlessMenuButton::leaveEvent(event);
 }
 
 }  // namespace quessel

@@ -18,8 +18,7 @@ class CombineMenuButton : public BorderlessMenuButton {
 public:
     CombineMenuButton(double textScale, std::function<void(QMenu&)> fill, QWidget* parent = nullptr);
 
-    bool isHovering() const { return hovering_; }
-    CombineMenuFaceLook faceLook() const { return combineMenuFaceLook(hovering_); }
+    CombineMenuFaceLook faceLook() const { return combineMenuFaceLook(isHovering()); }
     // How the face's line is drawn at the current width.
     ShrunkLabel lineFit() const;
 
@@ -28,15 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     double lineWidth(double scale) const;
     double lineRoom() const;
 
     double textScale_;
-    bool hovering_ = false;
 };
 
 }  // namespace quessel

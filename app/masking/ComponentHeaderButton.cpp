@@ -107,9 +107,10 @@ void ComponentHeaderButton::paintEvent(QPaintEvent*)
     const bool emphasized = isEmphasized();
     const ButtonLook look = rowButtonLook({isEnabled(), hovering_ && isEnabled(), isDown() && isEnabled(), false});
     painter.setOpacity(look.opacity);
-    painter.setPen(Qt::NoPen);
+    const double inset = look.borderWidth / 2;
+    painter.setPen(QPen(toQColor(look.border), look.borderWidth));
     painter.setBrush(toQColor(look.fill));
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
 
     // The chevron: a semibold ">" that turns down about its centre while open.
     const double padding = 8 * textScale_;

@@ -28,6 +28,7 @@
 #include "app/masking/PeopleObjectSelectionPanel.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -82,6 +83,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     add_->setIcon(QIcon(":/icons/plus.svg"));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setInspectorFont(*add_, 13);
+    sizeSymbolToFont(*add_);
     header->addWidget(add_);
     column->addLayout(header);
 
@@ -146,8 +148,11 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     clearAll_ = new QPushButton(QIcon(":/icons/trash.svg"), "Clear All Masks");
     clearAll_->setObjectName("clearAllMasks");
     setInspectorFont(*clearAll_, 13);
-    clearAll_->setMinimumWidth(clearAll_->fontMetrics().horizontalAdvance(clearAll_->text()) + clearAll_->iconSize().width()
-                               + 32);
+    sizeSymbolToFont(*clearAll_);
+    // Never narrower than its title, symbol and the action look's padding.
+    const double padding = 2 * currentControlMetrics().actionSidePadding;
+    clearAll_->setMinimumWidth(clearAll_->fontMetrics().horizontalAdvance(clearAll_->text()) +
+                               clearAll_->iconSize().width() + 4 + int(std::ceil(padding)));
     clearAll_->setToolTip("Remove every mask from this image. One Undo (Ctrl+Z) restores them all.");
     connect(clearAll_, &QPushButton::clicked, this, [this] { clearAllMasks(model_); });
     column->addWidget(clearAll_, 0, Qt::AlignLeft);

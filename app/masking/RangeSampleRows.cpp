@@ -160,26 +160,28 @@ QLabel* makeRangeNote(const QString& text)
 QPushButton* makeRangeActionButton(const QString& text)
 {
     auto* button = new QPushButton;
-    setButtonLook(*button, ButtonLookKind::row);
+    setButtonLook(*button, ButtonLookKind::action);
     setInspectorFont(*button, 13);
+    sizeSymbolToFont(*button);
     setRangeButtonColour(*button, false);
     setRangeButtonText(*button, text);
     return button;
 }
 
-// The whole title shows: the button is never narrower than its text and icon.
+// The whole title shows: the button is never narrower than its text and icon with the action
+// look's padding.
 void setRangeButtonText(QPushButton& button, const QString& text)
 {
     button.setText(literalTitle(text));
     const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
-    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(text) + icon + 24);
+    const double padding = 2 * currentControlMetrics().actionSidePadding;
+    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(text) + icon + int(std::ceil(padding)));
 }
 
+// The label and its symbol rest light blue while picking, else light grey; lit, both are dark.
 void setRangeButtonColour(QPushButton& button, bool lightBlue)
 {
-    QPalette colours = button.palette();
-    colours.setColor(QPalette::ButtonText, toQColor(lightBlue ? Palette::accentLight : Palette::textPrimary));
-    button.setPalette(colours);
+    setRestingForeground(button, lightBlue ? Palette::accentLight : Palette::textPrimary);
 }
 
 }  // namespace quessel

@@ -75,8 +75,8 @@ private:
 QLabel* makeNewerRangeVersionNotice();
 // A wrapping grey line ("No tones sampled. …" and the film-type sentences).
 QLabel* makeRangeNote(const QString& text);
-// A text button in the light grey that lights up under the pointer ("Clear Samples", the
-// picking buttons); `setRangeButtonColour` changes its resting colour.
+// A text button in the action look, resting in the light grey ("Clear Samples", the picking
+// buttons); `setRangeButtonColour` makes its label and symbol rest light blue instead.
 QPushButton* makeRangeActionButton(const QString& text);
 void setRangeButtonText(QPushButton& button, const QString& text);
 void setRangeButtonColour(QPushButton& button, bool lightBlue);

@@ -1,5 +1,6 @@
 #include "app/viewkit/BorderlessMenuButton.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionToolButton>
@@ -11,6 +12,7 @@
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 
 namespace quessel {
 
@@ -31,7 +33,13 @@ BorderlessMenuButton::BorderlessMenuButton(const QString& help, std::function<vo
     setAccessibleDescription(help);
     menu_->setToolTipsVisible(true);
     setMenu(menu_);
+    setAttribute(Qt::WA_Hover);
     connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
+    // An entry chosen away from the face sends it no Leave: it reads where the pointer is.
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        hovering_ = rect().contains(mapFromGlobal(QCursor::pos()));
+        update();
+    });
 }
 
 namespace {
@@ -78,7 +86,7 @@ void BorderlessMenuButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = fontHeight(*this);
-    const bool lit = isEnabled() && (underMouse() || isDown());
+    const bool lit = isEnabled() && (hovering_ || isDown());
     if (lit) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(toQColor(PaintColor{Palette::buttonFill, 0.6}));
@@ -88,8 +96,13 @@ void BorderlessMenuButton::paintEvent(QPaintEvent*)
     double x = sidePadding * h;
     if (!icon().isNull() && toolButtonStyle() != Qt::ToolButtonTextOnly) {
         const QSize size = iconSize();
-        const QPixmap pixmap = icon().pixmap(size, devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        painter.drawPixmap(QPointF(x, (height() - size.height()) / 2.0), pixmap);
+        const QRectF place(x, (height() - size.height()) / 2.0, size.width(), size.height());
+        painter.save();
+        painter.setOpacity(foreground.alphaF());
+        drawTintedSymbol(painter, icon(), place, devicePixelRatioF(),
+                         {static_cast<std::uint8_t>(foreground.red()), static_cast<std::uint8_t>(foreground.green()),
+                          static_cast<std::uint8_t>(foreground.blue())});
+        painter.restore();
         x += size.width() + iconGap * h;
     }
     const QRectF chevron = chevronRect();
@@ -99,6 +112,20 @@ void BorderlessMenuButton::paintEvent(QPaintEvent*)
                      QFontMetricsF(font()).elidedText(shownButtonText(text()), Qt::ElideRight,
                                                       std::max(0.0, chevron.left() - chevronGap * h - x)));
     drawDownChevron(painter, chevron, foreground, std::max(1.2, h * 0.09));
+}
+
+void BorderlessMenuButton::enterEvent(QEnterEvent* event)
+{
+    hovering_ = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void BorderlessMenuButton::leaveEvent(QEvent* event)
+{
+    hovering_ = false;
+    update();
+    QToolButton::leaveEvent(event);
 }
 
 QMenu& BorderlessMenuButton::rebuildMenu()

@@ -81,6 +81,11 @@ SRGBColor rowForeground(SRGBColor rest, std::optional<SRGBColor> override, bool 
     return rowEmphasized ? Palette::textPrimary : rest;
 }
 
+SRGBColor buttonLabelColor(const ButtonLook& look, SRGBColor rest)
+{
+    return look.label ? *look.label : rowForeground(rest, std::nullopt, look.lit);
+}
+
 SRGBColor exportedCheckColor(bool actionButtonLit)
 {
     return actionButtonLit ? Palette::buttonLitText : Palette::positive;

@@ -48,6 +48,10 @@ ButtonLook rowButtonLook(ButtonState state);
 // primary text colour while the row is emphasised, else `rest`.
 SRGBColor rowForeground(SRGBColor rest, std::optional<SRGBColor> override, bool rowEmphasized);
 
+// The colour a button draws its label and its symbol in: the look's label colour, else (a row,
+// whose content chooses) the row foreground of `rest` while the row is emphasised or not.
+SRGBColor buttonLabelColor(const ButtonLook& look, SRGBColor rest);
+
 // The exported check mark: the lit label colour inside a lit action button, else positive.
 SRGBColor exportedCheckColor(bool actionButtonLit);
 

@@ -124,4 +124,14 @@ void paintChoiceIndicator(QPainter& painter, const QRectF& area, ChoiceIndicator
     painter.restore();
 }
 
+void paintPlainCheckMark(QPainter& painter, const QRectF& area, const QColor& color)
+{
+    const double side = std::min(area.width(), area.height());
+    const QRectF body(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintMark(painter, body, ChoiceIndicatorShape::checkBox, ChoiceIndicatorMark::checked, color);
+    painter.restore();
+}
+
 }  // namespace quessel

@@ -13,6 +13,7 @@
 
 #include "app/viewkit/Palette.h"
 
+class QColor;
 class QPainter;
 class QRectF;
 
@@ -50,5 +51,9 @@ int choiceIndicatorExtent(double labelFontSize);
 // choiceIndicatorExtent).
 void paintChoiceIndicator(QPainter& painter, const QRectF& area, ChoiceIndicatorShape shape,
                           ChoiceIndicatorState state);
+
+// The check alone, without a box, filling the square centred in `area`: how a menu marks its
+// current item.
+void paintPlainCheckMark(QPainter& painter, const QRectF& area, const QColor& color);
 
 }  // namespace quessel

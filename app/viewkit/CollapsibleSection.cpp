@@ -22,12 +22,14 @@ namespace quessel {
 
 namespace {
 
+// The chevron points right while closed and down while open; the style draws it in the
+// header's symbol colour.
 QIcon chevron(bool open)
 {
-    QPixmap right = QIcon(":/icons/chevron-right.svg").pixmap(32, 32);
+    const QIcon right(QStringLiteral(":/icons/chevron-right.svg"));
     if (!open)
-        return QIcon(right);
-    return QIcon(right.transformed(QTransform().rotate(90)));
+        return right;
+    return QIcon(right.pixmap(64, 64).transformed(QTransform().rotate(90), Qt::SmoothTransformation));
 }
 
 std::string storedKey(const std::string& key)
@@ -54,12 +56,15 @@ BoundCollapsibleSection::BoundCollapsibleSection(QString title, QWidget* content
     column->addLayout(headerRow);
     column->addWidget(content_);
 
+    // A flat row, selected while open: the title rests grey 181 and the chevron 172, both
+    // brightening while the row is emphasised.
     setButtonLook(*header_, ButtonLookKind::row);
+    setRestingForeground(*header_, Palette::textSecondary);
+    setSymbolRestingForeground(*header_, Palette::textTertiary);
     setInspectorFont(*header_, 10, true);
     QFont font = header_->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     header_->setFont(font);
-    header_->setStyleSheet("text-align: left;");
     const int chevronSide = int(std::lround(10 * inspectorScale()));
     header_->setIconSize(QSize(chevronSide, chevronSide));
     connect(header_, &QPushButton::clicked, this, &BoundCollapsibleSection::toggle);

@@ -2,12 +2,12 @@
 
 #include "app/viewkit/ContextualHelpOpening.h"
 #include "app/viewkit/HelpSymbols.h"
-#include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
 
+#include <cmath>
+
 #include <QEvent>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QIcon>
 
 namespace quessel {
 
@@ -33,6 +33,8 @@ ContextualHelpButton::ContextualHelpButton(QString topicId, const QString& label
     setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Opens Quessel Help"));
     setFocusPolicy(Qt::TabFocus);
+    setIcon(QIcon(QString::fromLatin1(helpQuestionSymbol)));
+    followTextSize();
     connect(this, &QPushButton::clicked, this, [this] { openContextualHelp(topicId_); });
 }
 
@@ -52,29 +54,18 @@ double ContextualHelpButton::symbolSize() const
     return contextualHelpIconSize(currentTextSize());
 }
 
-void ContextualHelpButton::paintEvent(QPaintEvent*)
+void ContextualHelpButton::followTextSize()
 {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    painter.drawControl(QStyle::CE_PushButton, option);
-
-    ButtonState state;
-    state.enabled = isEnabled();
-    state.hovered = underMouse();
-    state.pressed = isDown();
-    const ButtonLook look = iconButtonLook(state, restingGrey);
-    const double side = symbolSize();
-    const QPixmap symbol = tintedSymbol(QString::fromLatin1(helpQuestionSymbol), toQColor(look.label.value_or(restingGrey)),
-                                        side, devicePixelRatioF());
-    painter.setOpacity(look.opacity);
-    painter.drawPixmap(QPointF((width() - side) / 2, (height() - side) / 2), symbol);
+    const int side = int(std::lround(symbolSize()));
+    if (iconSize() != QSize(side, side))
+        setIconSize(QSize(side, side));
 }
 
 void ContextualHelpButton::changeEvent(QEvent* event)
 {
     // The window's font changes with the text size: the symbol follows it.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        followTextSize();
         updateGeometry();
         update();
     }

@@ -11,8 +11,9 @@ namespace quessel {
 double contextualHelpIconSize(TextSizeStep step);
 
 // The question-mark button of a section header: it opens Help at the topic that explains the
-// section (through ContextualHelpOpening.h). Drawn with the shared icon-button look (resting grey 181); the symbol's size follows
-// the application's text size. Tooltip and accessible name are the label as given.
+// section (through ContextualHelpOpening.h). Drawn by the style in the shared icon-button look
+// (resting grey 181); the symbol's size follows the application's text size. Tooltip and
+// accessible name are the label as given.
 class ContextualHelpButton : public QPushButton {
     Q_OBJECT
 
@@ -24,10 +25,11 @@ public:
     double symbolSize() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void followTextSize();
+
     QString topicId_;
 };
 

@@ -2,22 +2,26 @@
 
 #include <cmath>
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QIcon>
 
-#include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 
 namespace quessel {
 
 HoverIconButton::HoverIconButton(QString iconPath, SRGBColor restingColour, double side, QWidget* parent)
-    : QAbstractButton(parent)
+    : QPushButton(parent)
     , iconPath_(std::move(iconPath))
     , restingColour_(restingColour)
-    , side_(side)
 {
+    setButtonLook(*this, ButtonLookKind::icon);
+    setRestingForeground(*this, restingColour_);
+    setIcon(QIcon(iconPath_));
+    const int symbolSide = int(std::lround(side));
+    setIconSize(QSize(symbolSide, symbolSide));
+    setAutoDefault(false);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
-    setFixedSize(sizeHint());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void HoverIconButton::setIconPath(const QString& iconPath)
@@ -25,7 +29,7 @@ void HoverIconButton::setIconPath(const QString& iconPath)
     if (iconPath == iconPath_)
         return;
     iconPath_ = iconPath;
-    update();
+    setIcon(QIcon(iconPath_));
 }
 
 void HoverIconButton::setRestingColour(SRGBColor colour)
@@ -33,54 +37,7 @@ void HoverIconButton::setRestingColour(SRGBColor colour)
     if (colour == restingColour_)
         return;
     restingColour_ = colour;
-    update();
-}
-
-QSize HoverIconButton::sizeHint() const
-{
-    const int side = int(std::lround(side_ + 8));
-    return {side, side};
-}
-
-void HoverIconButton::enterEvent(QEnterEvent* event)
-{
-    hovering_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void HoverIconButton::leaveEvent(QEvent* event)
-{
-    hovering_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void HoverIconButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-    const double ratio = devicePixelRatioF();
-    const bool lit = isEnabled() && (hovering_ || isDown());
-    const SRGBColor colour = lit ? Palette::textPrimary : restingColour_;
-    if (symbol_.isNull() || symbolPath_ != iconPath_ || !(symbolColour_ == colour) || symbolRatio_ != ratio) {
-        QImage symbol(QSize(int(std::lround(side_ * ratio)), int(std::lround(side_ * ratio))),
-                      QImage::Format_ARGB32_Premultiplied);
-        symbol.fill(Qt::transparent);
-        {
-            QPainter symbolPainter(&symbol);
-            QSvgRenderer(iconPath_).render(&symbolPainter);
-            symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            symbolPainter.fillRect(symbol.rect(), toQColor(colour));
-        }
-        symbol.setDevicePixelRatio(ratio);
-        symbol_ = symbol;
-        symbolPath_ = iconPath_;
-        symbolColour_ = colour;
-        symbolRatio_ = ratio;
-    }
-    painter.drawImage(QPointF((width() - side_) / 2, (height() - side_) / 2), symbol_);
+    setRestingForeground(*this, restingColour_);
 }
 
 }  // namespace quessel

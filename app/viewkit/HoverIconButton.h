@@ -1,43 +1,30 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QImage>
+#include <QPushButton>
 #include <QString>
 
 #include "app/viewkit/Palette.h"
 
 namespace quessel {
 
-// A bare symbol button: the symbol tinted in its resting colour, in the primary text colour
-// while the pointer is over it (only while enabled), faded while disabled.
-class HoverIconButton : public QAbstractButton {
+// A button whose label is one symbol, drawn by the style in the icon look: a square chip of at
+// least 28·s with the symbol `side` points square in its middle, in the resting colour, dark on
+// the light fill while lit (enabled, and hovered or pressed), the whole chip at 0.7 opacity while
+// disabled. Enter never presses it in a dialog: it is not a default button.
+class HoverIconButton : public QPushButton {
     Q_OBJECT
 
 public:
     HoverIconButton(QString iconPath, SRGBColor restingColour, double side, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override;
-    bool isHovering() const { return hovering_; }
     const QString& iconPath() const { return iconPath_; }
     void setIconPath(const QString& iconPath);
     SRGBColor restingColour() const { return restingColour_; }
     void setRestingColour(SRGBColor colour);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
 private:
     QString iconPath_;
     SRGBColor restingColour_;
-    double side_;
-    bool hovering_ = false;
-    // The tinted symbol last drawn, kept while its path, colour and pixel ratio stay.
-    QImage symbol_;
-    QString symbolPath_;
-    SRGBColor symbolColour_;
-    double symbolRatio_ = 0;
 };
 
 }  // namespace quessel

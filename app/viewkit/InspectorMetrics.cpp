@@ -1,5 +1,8 @@
 #include "app/viewkit/InspectorMetrics.h"
 
+#include <cmath>
+
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -24,6 +27,12 @@ void setInspectorFont(QWidget& widget, double points, bool semibold)
     if (semibold)
         font.setWeight(QFont::DemiBold);
     widget.setFont(font);
+}
+
+void sizeSymbolToFont(QAbstractButton& button)
+{
+    const int side = static_cast<int>(std::lround(logicalSizeOfFont(button.font(), &button)));
+    button.setIconSize(QSize(side, side));
 }
 
 void setTextColour(QWidget& widget, SRGBColor colour)

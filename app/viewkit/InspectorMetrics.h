@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QLabel;
 class QString;
 class QWidget;
@@ -14,6 +15,10 @@ double inspectorScale();
 
 // A font of the widget's family at `points`·s, optionally semibold.
 void setInspectorFont(QWidget& widget, double points, bool semibold = false);
+
+// Sizes a button's symbol to its label's font: a symbol beside a title is as tall as the
+// title's size (Clear All Masks' trash, the Add plus, the eyedroppers of the pick buttons).
+void sizeSymbolToFont(QAbstractButton& button);
 
 // Draws the widget's text in `colour`: a label's, and a field's typed text.
 void setTextColour(QWidget& widget, SRGBColor colour);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/viewkit/ChoiceIndicators.h"
 #include "app/viewkit/ControlFonts.h"
@@ -23,6 +25,7 @@
 #include "app/viewkit/DownChevron.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ShrunkLabel.h"
+#include "app/viewkit/SymbolTint.h"
 
 namespace quessel {
 
@@ -31,10 +34,20 @@ namespace {
 constexpr const char* lookProperty = "quesselButtonLook";
 constexpr const char* rowSelectedProperty = "quesselRowSelected";
 constexpr const char* restingForegroundProperty = "quesselRestingForeground";
+constexpr const char* symbolRestingForegroundProperty = "quesselSymbolRestingForeground";
 constexpr const char* destructiveProperty = "quesselDestructive";
 constexpr int tooltipWakeUpDelayMs = 500;
 constexpr double cornerRadius = 6;
 constexpr double smallestLabelScale = 0.85;
+// Between a button's symbol and its title: what QPushButton measures, and a row's spacing.
+constexpr double measuredSymbolGap = 4;
+constexpr double rowSymbolGap = 6;
+
+bool hasSymbolAndTitle(const QStyleOption* option)
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && !button->icon.isNull() && !button->text.isEmpty();
+}
 
 ButtonState buttonStateOf(const QStyleOption& option, const QWidget* widget)
 {
@@ -88,6 +101,16 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
                      QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width()));
 }
 
+// A pop-up menu's state. Its list holds the pointer while it is open, so when an item is chosen
+// away from the face Qt may still count the pointer over it: lit only while it really is.
+ButtonState popUpStateOf(const QStyleOption& option, const QWidget* widget)
+{
+    ButtonState state = buttonStateOf(option, widget);
+    if (state.hovered && widget && !widget->rect().contains(widget->mapFromGlobal(QCursor::pos())))
+        state.hovered = false;
+    return state;
+}
+
 // The item a menu paints in `rect`: it paints each item where it lays it out.
 const QAction* menuItemAt(const QWidget* widget, const QRect& rect)
 {
@@ -104,6 +127,16 @@ QStyleOptionMenuItem destructiveMenuItem(const QStyleOptionMenuItem& item)
         for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
             recoloured.palette.setColor(role, toQColor(Palette::systemRed));
     return recoloured;
+}
+
+// The colour a menu item's title is drawn in, as Fusion chooses it.
+QColor menuItemTextColor(const QStyleOption& item)
+{
+    if (!item.state.testFlag(QStyle::State_Enabled))
+        return item.palette.color(QPalette::Disabled, QPalette::Text);
+    if (item.state.testFlag(QStyle::State_Selected))
+        return item.palette.color(QPalette::Active, QPalette::HighlightedText);
+    return item.palette.color(QPalette::Active, QPalette::Text);
 }
 
 // Check boxes and radio buttons take the shared indicators; what else borrows Fusion's
@@ -139,6 +172,15 @@ QSizeF iconButtonLabelSize(const QStyleOption* option, const QSize& contentsSize
     if (button->icon.isNull())
         return {0, 0};
     return button->iconSize;
+}
+
+// The rounded shape of a button: its fill with the border on top, the border inside the rect.
+void drawButtonShape(QPainter& painter, const QRectF& rect, const ButtonLook& look)
+{
+    const double inset = look.borderWidth / 2;
+    painter.setPen(QPen(toQColor(look.border), look.borderWidth));
+    painter.setBrush(toQColor(look.fill));
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
 }
 
 }  // namespace
@@ -196,6 +238,14 @@ void QuesselStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     // A check box or radio button shows its focus as the ring around its indicator.
     if (element == PE_FrameFocusRect && drawsChoiceIndicator(widget))
         return;
+    // A menu, and a pop-up's list, marks its current item with a plain check in the item's text
+    // colour, not a box.
+    const bool inMenu = qobject_cast<const QMenu*>(widget) || qobject_cast<const QComboBox*>(widget);
+    if (checkBox && option && painter && inMenu) {
+        if (option->state.testFlag(State_On))
+            paintPlainCheckMark(*painter, QRectF(option->rect), menuItemTextColor(*option));
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -222,14 +272,11 @@ void QuesselStyle::drawComplexControl(ComplexControl control, const QStyleOption
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+    const ButtonLook look = actionButtonLook(popUpStateOf(*option, widget), Palette::textPrimary);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(painter->opacity() * look.opacity);
-    const double inset = look.borderWidth / 2;
-    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
-    painter->setBrush(toQColor(look.fill));
-    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    drawButtonShape(*painter, QRectF(option->rect), look);
     // The chevron: two strokes meeting at the bottom, as wide as a third of the text's height.
     const QRectF arrow = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
     const double side = std::max(6.0, QFontMetricsF(widget ? widget->font() : painter->font()).height() * 0.42);
@@ -246,7 +293,7 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         element == CE_ComboBoxLabel && combo && !combo->editable) {
         // The label in the look's colour: dark on the lit fill.
         QStyleOptionComboBox recoloured(*combo);
-        const ButtonLook look = actionButtonLook(buttonStateOf(*option, widget), Palette::textPrimary);
+        const ButtonLook look = actionButtonLook(popUpStateOf(*option, widget), Palette::textPrimary);
         recoloured.palette.setColor(QPalette::ButtonText, toQColor(*look.label));
         QProxyStyle::drawControl(element, &recoloured, painter, widget);
         return;
@@ -258,28 +305,32 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         return;
     }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (element != CE_PushButton || !button || !painter) {
+    const bool pushButtonPart =
+        element == CE_PushButton || element == CE_PushButtonBevel || element == CE_PushButtonLabel;
+    if (!pushButtonPart || !button || !painter) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
     const ButtonLookKind kind = buttonLookOf(widget);
     const ButtonLook look = lookOf(kind, buttonStateOf(*option, widget), widget);
-
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(painter->opacity() * look.opacity);
-    const double inset = look.borderWidth / 2;
-    QRectF shape = QRectF(option->rect).adjusted(inset, inset, -inset, -inset);
-    painter->setPen(QPen(toQColor(look.border), look.borderWidth));
-    painter->setBrush(toQColor(look.fill));
-    painter->drawRoundedRect(shape, cornerRadius, cornerRadius);
+    if (element != CE_PushButtonLabel)
+        drawButtonShape(*painter, QRectF(option->rect), look);
+    if (element != CE_PushButtonBevel)
+        drawButtonLabel(*painter, *button, kind, look, widget);
+    painter->restore();
+}
 
-    SRGBColor label = look.label ? *look.label : rowForeground(restingForegroundOf(widget), std::nullopt, look.lit);
-    painter->setPen(toQColor(label));
-    QFont font = widget ? widget->font() : painter->font();
+void QuesselStyle::drawButtonLabel(QPainter& painter, const QStyleOptionButton& button, ButtonLookKind kind,
+                                   const ButtonLook& look, const QWidget* widget) const
+{
+    painter.setPen(toQColor(buttonLabelColor(look, restingForegroundOf(widget))));
+    QFont font = widget ? widget->font() : painter.font();
     if (kind == ButtonLookKind::icon)
         font.setWeight(QFont::DemiBold);
-    painter->setFont(font);
+    painter.setFont(font);
 
     double sidePadding = 0;
     Qt::Alignment alignment = Qt::AlignCenter;
@@ -289,25 +340,26 @@ void QuesselStyle::drawControl(ControlElement element, const QStyleOption* optio
         sidePadding = metrics_.rowSidePadding;
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
-    QRectF area = QRectF(option->rect).adjusted(sidePadding, 0, -sidePadding, 0);
-    if (!button->icon.isNull()) {
-        const QSize iconSize = button->iconSize;
-        const QPixmap pixmap = button->icon.pixmap(iconSize, painter->device() ? painter->device()->devicePixelRatioF() : 1,
-                                                   look.opacity < 1 ? QIcon::Disabled : QIcon::Normal);
-        const double gap = button->text.isEmpty() ? 0 : 4;  // as QPushButton measures it
+    QRectF area = QRectF(button.rect).adjusted(sidePadding, 0, -sidePadding, 0);
+    if (!button.icon.isNull()) {
+        const QSize iconSize = button.iconSize;
+        double gap = 0;
+        if (!button.text.isEmpty())
+            gap = kind == ButtonLookKind::row ? rowSymbolGap : measuredSymbolGap;
         const double textWidth =
-            button->text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button->text));
+            button.text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(shownButtonText(button.text));
         double left = area.left();
         if (alignment.testFlag(Qt::AlignHCenter))
             left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
-        painter->drawPixmap(QPointF(left, area.center().y() - iconSize.height() / 2.0), pixmap);
+        const QRectF place(left, area.center().y() - iconSize.height() / 2.0, iconSize.width(), iconSize.height());
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        drawTintedSymbol(painter, button.icon, place, ratio, buttonLabelColor(look, symbolRestingForegroundOf(widget)));
         area.setLeft(left + iconSize.width() + gap);
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }
-    if (!button->text.isEmpty())
-        drawFittedLabel(*painter, area, alignment, button->text,
-                        styleHint(SH_UnderlineShortcut, option, widget) != 0);
-    painter->restore();
+    if (!button.text.isEmpty())
+        drawFittedLabel(painter, area, alignment, button.text,
+                        styleHint(SH_UnderlineShortcut, &button, widget) != 0);
 }
 
 QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
@@ -331,6 +383,8 @@ QSize QuesselStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     }
     case ButtonLookKind::row:
         width += 2 * metrics_.rowSidePadding;
+        if (hasSymbolAndTitle(option))
+            width += rowSymbolGap - measuredSymbolGap;
         height = std::max(height + 2 * metrics_.rowVerticalPadding, minimumHeight);
         break;
     }
@@ -366,17 +420,38 @@ void setRowSelected(QAbstractButton& button, bool selected)
     button.update();
 }
 
+namespace {
+
+std::optional<SRGBColor> storedColorOf(const QWidget* widget, const char* property)
+{
+    if (!widget)
+        return std::nullopt;
+    const QVariant stored = widget->property(property);
+    if (!stored.isValid())
+        return std::nullopt;
+    const QColor color = stored.value<QColor>();
+    return SRGBColor{static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                     static_cast<std::uint8_t>(color.blue())};
+}
+
+}  // namespace
+
 SRGBColor restingForegroundOf(const QWidget* widget)
 {
-    if (widget) {
-        QVariant stored = widget->property(restingForegroundProperty);
-        if (stored.isValid()) {
-            QColor color = stored.value<QColor>();
-            return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
-                    static_cast<std::uint8_t>(color.blue())};
-        }
-    }
-    return Palette::textPrimary;
+    return storedColorOf(widget, restingForegroundProperty).value_or(Palette::textPrimary);
+}
+
+void setSymbolRestingForeground(QAbstractButton& button, SRGBColor color)
+{
+    button.setProperty(symbolRestingForegroundProperty, toQColor(color));
+    button.update();
+}
+
+SRGBColor symbolRestingForegroundOf(const QWidget* button)
+{
+    if (std::optional<SRGBColor> own = storedColorOf(button, symbolRestingForegroundProperty))
+        return *own;
+    return restingForegroundOf(button);
 }
 
 void setRestingForeground(QAbstractButton& button, SRGBColor color)

@@ -3,9 +3,11 @@
 // The application's style: Fusion under the dark palette, with the shared button looks
 // (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, the
 // indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, menu
-// items marked destructive drawn in the system red, and tooltips that wake after 500 ms. A push
-// button is drawn with the action look unless it chooses another with
-// setButtonLook; the text size comes from setTextSize (the main window follows the setting).
+// items marked destructive drawn in the system red, a menu's current item marked with a plain
+// check, and tooltips that wake after 500 ms. A push button is drawn with the action look unless
+// it chooses another with setButtonLook; its symbol (its icon, a black shape) is drawn in the
+// colour its look gives the label, in every state. The text size comes from setTextSize (the
+// main window follows the setting).
 
 #include <QProxyStyle>
 
@@ -15,6 +17,7 @@
 class QAbstractButton;
 class QAction;
 class QApplication;
+class QStyleOptionButton;
 
 namespace quessel {
 
@@ -57,6 +60,9 @@ public:
     using QProxyStyle::polish;
 
 private:
+    void drawButtonLabel(QPainter& painter, const QStyleOptionButton& button, ButtonLookKind kind,
+                         const ButtonLook& look, const QWidget* widget) const;
+
     TextSizeStep textSize_ = TextSizeStep::small;
     ControlMetrics metrics_;
 };
@@ -68,6 +74,11 @@ void setRowSelected(QAbstractButton& button, bool selected);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
 SRGBColor restingForegroundOf(const QWidget* button);
+// The colour a row's symbol rests in when it is not its label's (a section's chevron rests
+// dimmer than its title); emphasised, the row brightens both alike. Action and icon buttons draw
+// their symbol in the label's colour whatever this says.
+void setSymbolRestingForeground(QAbstractButton& button, SRGBColor color);
+SRGBColor symbolRestingForegroundOf(const QWidget* button);
 
 // A menu item that destroys something (Delete, Remove from Queue): every menu draws its title in
 // the system red while it is enabled and not highlighted; disabled it is greyed as any other.

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
-#include <QPainter>
+#include <QIcon>
 #include <QPainterPath>
-#include <QSvgRenderer>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -19,11 +21,28 @@ namespace {
 
 const char* const eyedropperIcon = ":/icons/eyedropper.svg";
 constexpr double symbolShare = 0.5;  // of the square's side
+constexpr double disabledOpacity = 0.7;
+constexpr double selectedSquareLevel = 0.42;
+constexpr double selectedSymbolLevel = 0.18;
+
+int levelOf(double whiteLevel)
+{
+    return int(std::lround(whiteLevel * 255));
+}
 
 QColor whiteLevel(double level)
 {
-    const int value = int(std::lround(level * 255));
+    const int value = levelOf(level);
     return {value, value, value};
+}
+
+// The symbol rests dark on the selected square's white, else in the light grey.
+SRGBColor restingSymbolColour(bool selected)
+{
+    if (!selected)
+        return Palette::textSecondary;
+    const auto level = static_cast<std::uint8_t>(levelOf(selectedSymbolLevel));
+    return {level, level, level};
 }
 
 }  // namespace
@@ -42,6 +61,7 @@ WhiteBalancePickerButton::WhiteBalancePickerButton(WorkspaceModel& model, WhiteB
     , scope_(std::move(scope))
 {
     setAttribute(Qt::WA_Hover);
+    setButtonLook(*this, ButtonLookKind::icon);
     setFocusPolicy(Qt::TabFocus);
     setCheckable(true);  // so that assistive tools hear the selected state
     setToolTip(help);
@@ -72,6 +92,7 @@ void WhiteBalancePickerButton::setHostEnabled(bool enabled)
 void WhiteBalancePickerButton::refresh()
 {
     setChecked(isSelected());
+    setRestingForeground(*this, restingSymbolColour(isSelected()));
     setEnabled(hostEnabled_ && !model_.whiteBalanceSampling());
     update();
 }
@@ -102,37 +123,34 @@ QSize WhiteBalancePickerButton::sizeHint() const
 
 void WhiteBalancePickerButton::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    QStylePainter painter(this);
     const WhiteBalancePickerMetrics metrics = whiteBalancePickerMetrics(inspectorScale());
     const QRectF square((width() - metrics.side) / 2, (height() - metrics.side) / 2, metrics.side, metrics.side);
-    const bool selected = isSelected();
-    if (selected) {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    if (isDown())
+        option.state |= QStyle::State_Sunken;
+    option.rect = square.toAlignedRect();
+    option.icon = QIcon(QString::fromLatin1(eyedropperIcon));
+    const int symbolSide = int(std::lround(metrics.side * symbolShare));
+    option.iconSize = QSize(symbolSide, symbolSide);
+
+    // The chip, then while selected the grey square with its white inset, then the symbol.
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    if (isSelected()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity);
         QPainterPath outer;
         outer.addRoundedRect(square, metrics.outerRadius, metrics.outerRadius);
-        painter.fillPath(outer, whiteLevel(0.42));
+        painter.fillPath(outer, whiteLevel(selectedSquareLevel));
         QPainterPath inner;
         inner.addRoundedRect(square.adjusted(metrics.inset, metrics.inset, -metrics.inset, -metrics.inset),
                              metrics.innerRadius, metrics.innerRadius);
         painter.fillPath(inner, Qt::white);
+        painter.restore();
     }
-
-    const bool lit = isEnabled() && !selected && (underMouse() || isDown());
-    const QColor tint = selected ? whiteLevel(0.18) : toQColor(lit ? Palette::textPrimary : Palette::textSecondary);
-    const double symbolSide = metrics.side * symbolShare;
-    const double ratio = devicePixelRatioF();
-    QImage symbol(QSize(int(std::lround(symbolSide * ratio)), int(std::lround(symbolSide * ratio))),
-                  QImage::Format_ARGB32_Premultiplied);
-    symbol.fill(Qt::transparent);
-    {
-        QPainter symbolPainter(&symbol);
-        QSvgRenderer(QString(eyedropperIcon)).render(&symbolPainter);
-        symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        symbolPainter.fillRect(symbol.rect(), tint);
-    }
-    symbol.setDevicePixelRatio(ratio);
-    painter.drawImage(square.center() - QPointF(symbolSide / 2, symbolSide / 2), symbol);
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
 }
 
 }  // namespace quessel

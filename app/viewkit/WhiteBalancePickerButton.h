@@ -23,10 +23,11 @@ struct WhiteBalancePickerMetrics {
 WhiteBalancePickerMetrics whiteBalancePickerMetrics(double textScale);
 
 // The eyedropper button that arms the white-balance pick for its scope (the frame, or one mask
-// layer). It shows selected exactly while the eyedropper is the active tool for that scope: a
-// grey square with a white inset and a dark symbol; otherwise the light symbol alone. A click
-// arms its scope, also when already selected (it never disarms). Disabled while a measurement
-// or an automatic starting point's analysis runs, keeping its look; the host may disable it too.
+// layer), a chip in the icon look drawn by the style. It shows selected exactly while the
+// eyedropper is the active tool for that scope: a grey square with a white inset over the chip
+// and the symbol resting dark; otherwise the symbol rests light grey. A click arms its scope,
+// also when already selected (it never disarms). Disabled while a measurement or an automatic
+// starting point's analysis runs, keeping its look; the host may disable it too.
 class WhiteBalancePickerButton : public QAbstractButton {
     Q_OBJECT
 

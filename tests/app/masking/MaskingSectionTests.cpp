@@ -46,7 +46,10 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/segmentation/SegmentationValueTypes.h"
+#include "app/viewkit/CollapsibleSection.h"
+#include "shell/DrawnSymbol.h"
 #include "shell/ShellTestBench.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -313,6 +316,51 @@ TEST_F(MaskingSectionTest, TheAddMenuAndClearAllMasksReachTheModel)
     EXPECT_EQ(section()->expandedComponentID(), layers.back().components.back().id) << "the new component opens";
     QTest::mouseClick(&section()->clearAllButton(), Qt::LeftButton);
     EXPECT_TRUE(model().activeJob()->recipe.maskLayers.empty());
+}
+
+// Every symbol of the panel is drawn in the colour its button gives its label, in each state:
+// never the black of the symbol files.
+TEST_F(MaskingSectionTest, EverySymbolIsDrawnInItsLabelsColour)
+{
+    MaskLayer sky = sectionLayerNamed("Sky");
+    setLayers({sky});
+    model().selectMaskLayer(sky.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    QPushButton& clearAll = section()->clearAllButton();
+    MaskLayerRow& row = rowOf(sky.id);
+    const auto groups = section()->findChildren<BoundCollapsibleSection*>();
+    ASSERT_FALSE(groups.empty()) << "the mask's adjustment groups";
+    QPushButton& group = groups.front()->headerButton();
+    ASSERT_FALSE(groups.front()->isExpanded());
+
+    // The Add face draws its own plus, left of its title.
+    BorderlessMenuButton& add = section()->addButton();
+    const QImage face = add.grab().toImage();
+    const QColor plus = test::farthestFrom(face, QRect(0, 0, add.iconSize().width(), face.height()),
+                                           face.pixelColor(1, face.height() / 2));
+    EXPECT_TRUE(test::isNearColour(plus, Palette::textPrimary, 24)) << "the Add face's plus";
+
+    struct Case {
+        const char* symbol;
+        QAbstractButton* button;
+        bool lit;
+        SRGBColor colour;
+    };
+    const Case cases[] = {
+        {"Clear All Masks' trash at rest", &clearAll, false, Palette::textPrimary},
+        {"Clear All Masks' trash lit", &clearAll, true, Palette::buttonLitText},
+        {"an adjustment group's chevron at rest", &group, false, Palette::textTertiary},
+        {"an adjustment group's chevron under the pointer", &group, true, Palette::textPrimary},
+        {"a row's eye at rest", &row.eyeButton(), false, Palette::textSecondary},
+        {"a row's trash lit", &row.deleteButton(), true, Palette::buttonLitText},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.symbol);
+        each.button->setAttribute(Qt::WA_UnderMouse, each.lit);
+        EXPECT_TRUE(test::isNearColour(test::drawnSymbolColour(*each.button), each.colour, 3));
+        each.button->setAttribute(Qt::WA_UnderMouse, false);
+    }
 }
 
 TEST_F(MaskingSectionTest, ARowShowsItsLayerAndItsButtonsReachTheModel)

@@ -22,7 +22,10 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
+#include "app/viewkit/QuesselStyle.h"
+#include "shell/DrawnSymbol.h"
 #include "shell/ShellTestBench.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -197,6 +200,7 @@ TEST_F(RangeEditorsTest, ContributionRowsAreTitledByPositionAndKeptByIdWhenOneIs
     EXPECT_EQ(editor.contributionRows()[0], rectangle) << "the row lives on with its contribution";
     EXPECT_EQ(editor.countHeader().countText().text(), "1 sample");
 
+    EXPECT_EQ(buttonLookOf(&editor.countHeader().clearButton()), ButtonLookKind::action) << "Clear Samples";
     QTest::mouseClick(&editor.countHeader().clearButton(), Qt::LeftButton);
     EXPECT_TRUE(editor.contributionRows().empty());
     EXPECT_FALSE(editor.countHeader().isVisible());
@@ -242,6 +246,14 @@ TEST_F(RangeEditorsTest, ThePickingButtonFollowsTheSessionOfItsLayerAndComponent
     component.luminanceRangeContributions.emplace();
     show(editor, component);
     EXPECT_EQ(editor.pickButton().text(), "Pick Luminance");
+    EXPECT_EQ(buttonLookOf(&editor.pickButton()), ButtonLookKind::action);
+    EXPECT_EQ(restingForegroundOf(&editor.pickButton()), Palette::textPrimary);
+    // The symbol as it rests, the pointer away from the button wherever the window opened.
+    const auto restingSymbol = [&editor] {
+        editor.pickButton().setAttribute(Qt::WA_UnderMouse, false);
+        return test::drawnSymbolColour(editor.pickButton());
+    };
+    EXPECT_TRUE(test::isNearColour(restingSymbol(), Palette::textPrimary, 3)) << "the eyedropper in the label's grey";
 
     WorkspaceModel::RangeMaskEditingSession other;
     other.jobID = frame;
@@ -256,7 +268,8 @@ TEST_F(RangeEditorsTest, ThePickingButtonFollowsTheSessionOfItsLayerAndComponent
     EXPECT_EQ(model().rangeMaskEditing()->layerID, layerID);
     EXPECT_EQ(model().rangeMaskEditing()->componentID, componentID);
     EXPECT_EQ(editor.pickButton().text(), QString::fromUtf8("Picking Luminance\u2026"));
-    EXPECT_EQ(editor.pickButton().palette().color(QPalette::ButtonText), QColor(140, 203, 218));
+    EXPECT_EQ(restingForegroundOf(&editor.pickButton()), (SRGBColor{140, 203, 218})) << "its label light blue";
+    EXPECT_TRUE(test::isNearColour(restingSymbol(), Palette::accentLight, 3)) << "and its eyedropper";
     const Uuid generation = model().rangeMaskEditing()->generation;
     QTest::mouseClick(&editor.pickButton(), Qt::LeftButton);
     ASSERT_TRUE(model().rangeMaskEditing().has_value()) << "pressed while picking it never ends the sampling";

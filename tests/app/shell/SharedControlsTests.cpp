@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QImage>
 #include <QPushButton>
 
@@ -33,6 +34,21 @@ TEST(QuesselStyle, APopUpMenuHasTheFillOfTheOtherPopUps)
     const QImage face = menu.grab().toImage();
     for (const QPoint at : {QPoint(100, 5), QPoint(100, face.height() - 6), QPoint(80, face.height() / 2)})
         EXPECT_EQ(face.pixelColor(at), toQColor(Palette::buttonFill)) << at.x() << "," << at.y();
+}
+
+// Chosen from its list away from the face, a pop-up menu does not stay lit: Qt may still count
+// the pointer over it when its list closes.
+TEST(QuesselStyle, APopUpMenuIsLitOnlyWhileThePointerIsReallyOverIt)
+{
+    QComboBox menu;
+    menu.addItems({"Free", "4 : 5"});
+    menu.resize(160, 30);
+    menu.setAttribute(Qt::WA_UnderMouse, true);
+    const QPoint face(100, 5);
+    QCursor::setPos(menu.mapToGlobal(QPoint(80, 15)));
+    EXPECT_EQ(menu.grab().toImage().pixelColor(face), toQColor(Palette::buttonLitFill)) << "under the pointer";
+    QCursor::setPos(menu.mapToGlobal(QPoint(80, 400)));
+    EXPECT_EQ(menu.grab().toImage().pixelColor(face), toQColor(Palette::buttonFill)) << "the pointer gone";
 }
 
 TEST(ExportedCheckGlyph, FollowsTheLitStateOfTheActionButtonAroundIt)

@@ -3,6 +3,8 @@
 // Colours in pictures of widgets, for tests that look for a palette colour without comparing
 // pixels exactly (antialiasing and blending move the edges).
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <QColor>
@@ -17,6 +19,20 @@ inline bool isNearColour(const QColor& seen, SRGBColor wanted, int tolerance)
     const QColor target = toQColor(wanted);
     return std::abs(seen.red() - target.red()) <= tolerance && std::abs(seen.green() - target.green()) <= tolerance &&
            std::abs(seen.blue() - target.blue()) <= tolerance;
+}
+
+// `top` painted at `opacity` (0…1) over the opaque `under`, as a painter composites it.
+inline SRGBColor paintedOver(SRGBColor top, double opacity, SRGBColor under)
+{
+    const auto mix = [opacity](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a * opacity + b * (1 - opacity)));
+    };
+    return {mix(top.red, under.red), mix(top.green, under.green), mix(top.blue, under.blue)};
+}
+
+inline SRGBColor paintedOver(PaintColor top, SRGBColor under)
+{
+    return paintedOver(top.color, top.opacity, under);
 }
 
 }  // namespace quessel::test

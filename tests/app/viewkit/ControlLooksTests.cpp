@@ -1,12 +1,23 @@
 // The shared control looks: what each button look fills, borders and labels with in every
-// state, the row foreground rule, the exported check mark and the text-size metrics.
+// state, the row foreground rule, the exported check mark and the text-size metrics; and the
+// looks as the style draws them: a button grabbed in each state, its fill, border, label and
+// symbol sampled against the palette's colours composited over the background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <optional>
 #include <string>
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+
 #include "app/viewkit/ButtonLooks.h"
 #include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/QuesselStyle.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -173,6 +184,184 @@ TEST(PaletteColours, SharedValuesAreTheirOwnConstantsWithTheSameValue)
     EXPECT_EQ(Palette::titlebarBand, (SRGBColor{218, 218, 218}));
     EXPECT_EQ(Palette::accent, (SRGBColor{78, 141, 156}));
 }
+
+// --- As the style draws them ---
+
+// Colours a drawn button is checked with: the background it sits on and resting colours no
+// palette colour shares, the symbol's own one different from its label's.
+constexpr SRGBColor background = Palette::panelSurface;
+constexpr SRGBColor restingLabel = Palette::accentLight;
+constexpr SRGBColor restingSymbol = Palette::caution;
+
+struct DrawnCase {
+    std::string name;
+    ButtonState state;
+    PaintColor fill;
+    PaintColor border;
+    double borderWidth;
+    SRGBColor label;
+    SRGBColor symbol;
+    double opacity;
+};
+
+void PrintTo(const DrawnCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A solid square: every pixel of it is the symbol's colour once tinted.
+QIcon solidSymbol()
+{
+    QPixmap square(24, 24);
+    square.fill(Qt::black);
+    return QIcon(square);
+}
+
+// A push button of `kind` in `state` on a plain background, grabbed.
+QImage drawnButton(ButtonLookKind kind, ButtonState state, const QString& text, bool withSymbol)
+{
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    QPalette colours = holder.palette();
+    colours.setColor(QPalette::Window, toQColor(background));
+    holder.setPalette(colours);
+    auto* button = new QPushButton(text, &holder);
+    QFont font = button->font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    button->setFont(font);
+    setButtonLook(*button, kind);
+    setRestingForeground(*button, restingLabel);
+    setSymbolRestingForeground(*button, restingSymbol);
+    setRowSelected(*button, state.selected);
+    if (withSymbol) {
+        button->setIcon(solidSymbol());
+        button->setIconSize(QSize(24, 24));
+    }
+    button->setEnabled(state.enabled);
+    button->setAttribute(Qt::WA_UnderMouse, state.hovered);
+    button->setDown(state.pressed);
+    button->ensurePolished();
+    const QSize size(std::max(button->sizeHint().width(), 120), button->sizeHint().height());
+    button->setGeometry(QRect(QPoint(0, 0), size));
+    holder.resize(size);
+    return holder.grab().toImage();
+}
+
+// The pixel of the button's inside (its border and corners left out) farthest from its fill: a
+// stroke of the label or the symbol's square.
+QColor farthestFromFill(const QImage& image, SRGBColor fill)
+{
+    QColor farthest = image.pixelColor(image.width() / 2, image.height() / 2);
+    int distance = -1;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 8; x < image.width() - 8; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int d = std::abs(pixel.red() - fill.red) + std::abs(pixel.green() - fill.green) +
+                          std::abs(pixel.blue() - fill.blue);
+            if (d > distance) {
+                distance = d;
+                farthest = pixel;
+            }
+        }
+    return farthest;
+}
+
+QString describe(const QColor& colour)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
+class DrawnButtonTest : public testing::TestWithParam<std::tuple<ButtonLookKind, DrawnCase>> {};
+
+TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
+{
+    const auto& [kind, row] = GetParam();
+    constexpr int tolerance = 2;
+    // The fill at the rest's opacity over the background; the border on top of the fill's
+    // antialiased half pixel at a 1-point edge (a 2-point border lies outside the fill).
+    const SRGBColor fill = test::paintedOver(row.fill.color, row.fill.opacity * row.opacity, background);
+    const double fillOnEdge = std::max(0.0, 1 - row.borderWidth / 2);
+    const SRGBColor underBorder =
+        test::paintedOver(row.fill.color, row.fill.opacity * row.opacity * fillOnEdge, background);
+    const SRGBColor border = test::paintedOver(row.border.color, row.border.opacity * row.opacity, underBorder);
+
+    const QImage symbolOnly = drawnButton(kind, row.state, {}, true);
+    const int middle = symbolOnly.height() / 2;
+    EXPECT_TRUE(test::isNearColour(symbolOnly.pixelColor(4, middle), fill, tolerance))
+        << "fill " << describe(symbolOnly.pixelColor(4, middle)).toStdString();
+    const QColor edge = symbolOnly.pixelColor(symbolOnly.width() / 2, 0);
+    EXPECT_TRUE(test::isNearColour(edge, border, tolerance)) << "border " << describe(edge).toStdString();
+    const QColor symbol = farthestFromFill(symbolOnly, fill);
+    EXPECT_TRUE(test::isNearColour(symbol, test::paintedOver(row.symbol, row.opacity, fill), tolerance))
+        << "symbol " << describe(symbol).toStdString();
+
+    if (kind == ButtonLookKind::icon)
+        return;  // its label is the symbol
+    const QImage textOnly = drawnButton(kind, row.state, QStringLiteral("HH"), false);
+    const QColor label = farthestFromFill(textOnly, fill);
+    EXPECT_TRUE(test::isNearColour(label, test::paintedOver(row.label, row.opacity, fill), tolerance))
+        << "label " << describe(label).toStdString();
+}
+
+std::string drawnCaseName(const testing::TestParamInfo<std::tuple<ButtonLookKind, DrawnCase>>& info)
+{
+    return std::get<1>(info.param).name;
+}
+
+// An action button's label and symbol rest in its resting colour and turn dark on the light fill
+// while lit; disabled, it stays unlit at 0.7.
+INSTANTIATE_TEST_SUITE_P(
+    ActionLook, DrawnButtonTest,
+    testing::Combine(
+        testing::Values(ButtonLookKind::action),
+        testing::Values(
+            DrawnCase{"resting", {true, false, false}, {Palette::buttonFill}, {Palette::buttonBorder}, 1, restingLabel,
+                      restingLabel, 1},
+            DrawnCase{"hovered", {true, true, false}, {Palette::buttonLitFill}, {Palette::buttonLitFill}, 1,
+                      Palette::buttonLitText, Palette::buttonLitText, 1},
+            DrawnCase{"pressed", {true, true, true}, {Palette::buttonPressedFill}, {Palette::buttonLitFill}, 1,
+                      Palette::buttonLitText, Palette::buttonLitText, 1},
+            DrawnCase{"disabledUnderThePointer", {false, true, false}, {Palette::buttonFill}, {Palette::buttonBorder},
+                      1, restingLabel, restingLabel, 0.7})),
+    drawnCaseName);
+
+// An icon button is a chip: the button fill at 0.72 at rest, light while lit.
+INSTANTIATE_TEST_SUITE_P(
+    IconLook, DrawnButtonTest,
+    testing::Combine(
+        testing::Values(ButtonLookKind::icon),
+        testing::Values(
+            DrawnCase{"resting", {true, false, false}, {Palette::buttonFill, 0.72}, {Palette::buttonBorder}, 1,
+                      restingLabel, restingLabel, 1},
+            DrawnCase{"hovered", {true, true, false}, {Palette::buttonLitFill}, {Palette::buttonLitFill}, 1,
+                      Palette::buttonLitText, Palette::buttonLitText, 1},
+            DrawnCase{"pressed", {true, true, true}, {Palette::buttonPressedFill}, {Palette::buttonLitFill}, 1,
+                      Palette::buttonLitText, Palette::buttonLitText, 1},
+            DrawnCase{"disabledUnderThePointer", {false, true, false}, {Palette::buttonFill, 0.72},
+                      {Palette::buttonBorder}, 1, restingLabel, restingLabel, 0.7})),
+    drawnCaseName);
+
+// A row is flat: its title and its symbol rest each in their own colour and brighten together
+// to the primary text colour while the row is selected, hovered or pressed.
+INSTANTIATE_TEST_SUITE_P(
+    RowLook, DrawnButtonTest,
+    testing::Combine(
+        testing::Values(ButtonLookKind::row),
+        testing::Values(
+            DrawnCase{"resting", {true, false, false, false}, {Palette::panelBackground, 0.55},
+                      {Palette::buttonBorder, 0.7}, 1, restingLabel, restingSymbol, 1},
+            DrawnCase{"hovered", {true, true, false, false}, {Palette::accent, 0.28}, {Palette::buttonBorder, 0.7}, 1,
+                      Palette::textPrimary, Palette::textPrimary, 1},
+            DrawnCase{"selected", {true, false, false, true}, {Palette::accent, 0.24}, {Palette::accent}, 2,
+                      Palette::textPrimary, Palette::textPrimary, 1},
+            DrawnCase{"selectedAndHovered", {true, true, false, true}, {Palette::accent, 0.38}, {Palette::accent}, 2,
+                      Palette::textPrimary, Palette::textPrimary, 1},
+            DrawnCase{"pressed", {true, true, true, false}, {Palette::accent, 0.45}, {Palette::buttonBorder, 0.7}, 1,
+                      Palette::textPrimary, Palette::textPrimary, 1},
+            DrawnCase{"disabled", {false, false, false, false}, {Palette::panelBackground, 0.55},
+                      {Palette::buttonBorder, 0.7}, 1, restingLabel, restingSymbol, 0.7})),
+    drawnCaseName);
 
 }  // namespace
 }  // namespace quessel

@@ -1,5 +1,8 @@
-// The menu items every menu draws alike: one marked destructive reads in the system red.
+// The menu items every menu draws alike: one marked destructive reads in the system red; the
+// current item of a choice carries a plain check mark, no box.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <QAction>
 #include <QImage>
@@ -54,6 +57,43 @@ TEST(DestructiveMenuItem, IsDrawnInTheSystemRedWhileEnabledAndNotHighlighted)
 
     menu.setActiveAction(remove);
     EXPECT_EQ(redPixelsOf(menu, remove), 0) << "highlighted, it reads as the others on the highlight";
+}
+
+// The pixels of an item's check column (its leading square) that differ from the menu's fill.
+int markedPixelsOf(QMenu& menu, QAction* item, int* nearText = nullptr)
+{
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QImage drawn = menu.grab().toImage();
+    const QRect place = menu.actionGeometry(item);
+    const QColor fill = drawn.pixelColor(place.right() - 2, place.center().y());
+    const QColor text = menu.palette().color(QPalette::Active, QPalette::Text);
+    int marked = 0;
+    for (int y = place.top() + 1; y < place.bottom(); ++y)
+        for (int x = place.left() + 1; x < place.left() + place.height(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            marked += pixel != fill;
+            if (nearText && std::abs(pixel.green() - text.green()) <= 24)
+                ++*nearText;
+        }
+    return marked;
+}
+
+TEST(MenuCheckMark, TheCurrentItemCarriesAPlainCheckAndTheOthersNothing)
+{
+    QMenu menu;
+    QAction* current = menu.addAction(QStringLiteral("Neutral"));
+    current->setCheckable(true);
+    current->setChecked(true);
+    QAction* other = menu.addAction(QStringLiteral("Warm Lab"));
+    other->setCheckable(true);
+    QAction* plain = menu.addAction(QStringLiteral("Technical"));
+
+    EXPECT_EQ(markedPixelsOf(menu, other), 0) << "no empty box beside an item that is not the current one";
+    EXPECT_EQ(markedPixelsOf(menu, plain), 0);
+    int inTextColour = 0;
+    EXPECT_GT(markedPixelsOf(menu, current, &inTextColour), 10) << "the check";
+    EXPECT_GT(inTextColour, 3) << "drawn in the item's text colour";
 }
 
 }  // namespace

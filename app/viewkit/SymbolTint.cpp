@@ -1,0 +1,52 @@
+#include "app/viewkit/SymbolTint.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include "app/viewkit/PaletteQt.h"
+
+namespace quessel {
+
+QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixelRatio, SRGBColor color)
+{
+    const QString key = QStringLiteral("quessel-symbol-%1-%2x%3-%4-%5-%6-%7")
+                            .arg(icon.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio)
+                            .arg(color.red)
+                            .arg(color.green)
+                            .arg(color.blue);
+    QPixmap tinted;
+    if (QPixmapCache::find(key, &tinted))
+        return tinted;
+    const QPixmap shape = icon.pixmap(size, devicePixelRatio);
+    if (shape.isNull())
+        return shape;
+    QImage image = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), toQColor(color));
+    }
+    tinted = QPixmap::fromImage(image);
+    tinted.setDevicePixelRatio(shape.devicePixelRatio());
+    QPixmapCache::insert(key, tinted);
+    return tinted;
+}
+
+void drawTintedSymbol(QPainter& painter, const QIcon& icon, const QRectF& place, double devicePixelRatio,
+                      SRGBColor color)
+{
+    const QPixmap symbol = tintedIconPixmap(icon, place.size().toSize(), devicePixelRatio, color);
+    if (symbol.isNull())
+        return;
+    // An icon made from a smaller picture gives what it has: centred in its place.
+    const QSizeF drawn = symbol.deviceIndependentSize();
+    const QPointF corner(place.center().x() - drawn.width() / 2, place.center().y() - drawn.height() / 2);
+    painter.drawPixmap(corner, symbol);
+}
+
+}  // namespace quessel
