@@ -1,11 +1,15 @@
 #include "io/HeicTestFiles.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+
+#include <libheif/heif.h>
 
 namespace quessel::test {
 
-namespace {
+namespace heic_test_files {
 
 std::string bigEndian(std::uint64_t value, int bytes)
 {
@@ -93,7 +97,45 @@ std::string heicFile(const std::string& boxes, const std::vector<StoredItem>& it
     return fileType + meta(dataStart) + box("mdat", payload);
 }
 
-}  // namespace
+void require(heif_error error, const char* what)
+{
+    if (error.code != heif_error_Ok)
+        throw std::runtime_error(std::string("HEIC test file: ") + what + ": " + error.message);
+}
+
+}  // namespace heic_test_files
+
+using namespace heic_test_files;
+
+void writeHeic(const std::filesystem::path& path, const cv::Mat& pixels, const HeicOptions& options)
+{
+    const bool monochrome = pixels.channels() == 1;
+    const bool alpha = pixels.channels() == 4;
+    const bool deep = pixels.depth() == CV_16U;
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* rawEncoder = nullptr;
+    require(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "no HEVC encoder");
+    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
+    require(heif_encoder_set_lossy_quality(encoder.get(), options.quality), "quality");
+    if (!monochrome)
+        require(heif_encoder_set_parameter_string(encoder.get(), "chroma", options.chroma), "chroma");
+    const heif_chroma layout = monochrome ? heif_chroma_monochrome
+        : deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+               : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* rawImage = nullptr;
+    require(heif_image_create(pixels.cols, pixels.rows, monochrome ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                              layout, &rawImage),
+            "image");
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    const heif_channel channel = monochrome ? heif_channel_Y : heif_channel_interleaved;
+    require(heif_image_add_plane(image.get(), channel, pixels.cols, pixels.rows, deep ? options.bitDepth : 8), "plane");
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image.get(), channel, &stride);
+    for (int y = 0; y < pixels.rows; ++y)
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride, pixels.ptr(y), pixels.cols * pixels.elemSize());
+    require(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, nullptr), "encoding");
+    require(heif_context_write_to_file(context.get(), path.c_str()), "writing");
+}
 
 CodedHeicPicture readCodedHeicPicture(const std::string& heic, int width, int height)
 {

@@ -1,13 +1,25 @@
 #pragma once
 
-// HEIC files made by the decoding tests from the coded picture of a small HEIC: the same picture
-// alone or as every tile of a grid, each tile's data intact or damaged as a row of a test says.
+// HEIC files made by the decoding tests: encoded with libheif's HEVC encoder (x265), or made from
+// the coded picture of a small HEIC, the same picture alone or as every tile of a grid, each
+// tile's data intact or damaged as a row of a test says.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 namespace quessel::test {
+
+struct HeicOptions {
+    int bitDepth = 8;               // 8, 10 or 12: the samples of 16-bit pixels are of this depth
+    const char* chroma = "420";     // the encoder's chroma subsampling: "420", "422" or "444"
+    int quality = 90;
+};
+// 8- or 16-bit gray (a monochrome picture), RGB or RGBA (an alpha picture beside it).
+void writeHeic(const std::filesystem::path& path, const cv::Mat& pixels, const HeicOptions& options = {});
 
 // The coded picture of a HEIC whose one image item's data is the whole payload of its 'mdat' box
 // (as libheif's encoder writes a file of one image): its decoder configuration box ('hvcC', whole)

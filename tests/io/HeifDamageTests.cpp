@@ -1,16 +1,20 @@
-// An HEIC image item whose data is damaged: libheif hands on whatever picture its HEVC decoder
-// outputs, with no error and no warning, even where the decoder left blocks it never reached (zeros,
-// or whatever the memory held). Each damaged file is made from an intact sample, which must decode,
-// and must fail.
+// HEIC pictures through the checked HEVC decoding. An image item whose data is damaged: libheif
+// hands on whatever picture its HEVC decoder outputs, with no error and no warning, even where the
+// decoder left blocks it never reached (zeros, or whatever the memory held). Each damaged file is
+// made from an intact sample, which must decode, and must fail. And valid pictures of every form
+// must decode, whatever checks them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Brisane/io/HeifDecoder.h"
 #include "io/DecodeTestFiles.h"
@@ -145,6 +149,64 @@ TEST(HeifDamagedGrid, ATileWithDamagedDataIsRefusedWhereverItIs)
         SCOPED_TRACE(row.name);
         quessel::test::writeFileContents(folder / "grid.heic", quessel::test::gridHeic(picture, row.tiles, 2));
         EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "grid.heic"); }), "damaged HEIF data");
+    }
+}
+
+// A smooth picture (lossy coding keeps it close) of `channels` channels whose samples span the
+// `bits` of their depth, in 8- or 16-bit pixels.
+cv::Mat smoothPicture(int width, int height, int channels, int bits)
+{
+    cv::Mat picture(height, width, CV_MAKETYPE(bits > 8 ? CV_16U : CV_8U, channels));
+    const double top = (1 << bits) - 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const double value = c == 3 ? (x < width / 3 ? 0.0 : 1.0)
+                                            : 0.5 + 0.4 * std::sin(0.05 * x + c) * std::cos(0.04 * y - c);
+                if (bits > 8)
+                    picture.ptr<std::uint16_t>(y)[x * channels + c] = static_cast<std::uint16_t>(value * top);
+                else
+                    picture.ptr<std::uint8_t>(y)[x * channels + c] = static_cast<std::uint8_t>(value * top);
+            }
+    return picture;
+}
+
+// Every picture passes both HEVC decoders and their comparison: the main path of each form a HEIC
+// holds (subsampled chroma or none, deep samples, a gray picture, an alpha picture beside it, a
+// size the coded picture is cropped to).
+TEST(HeifDecoding, ValidPicturesOfEveryFormDecodeCloseToWhatWasEncoded)
+{
+    TemporaryDirectory folder;
+    struct Row {
+        const char* name;
+        int width, height, channels, bits;
+        const char* chroma;
+    };
+    const std::vector<Row> rows = {
+        {"8-bit 4:2:0 of an odd size", 97, 63, 3, 8, "420"},
+        {"8-bit 4:2:2", 96, 64, 3, 8, "422"},
+        {"8-bit 4:4:4", 96, 64, 3, 8, "444"},
+        {"10-bit 4:2:0", 96, 64, 3, 10, "420"},
+        {"12-bit 4:4:4", 80, 48, 3, 12, "444"},
+        {"8-bit gray", 96, 64, 1, 8, "420"},
+        {"8-bit 4:2:0 with alpha", 96, 64, 4, 8, "420"},
+        {"10-bit 4:2:0 with alpha", 96, 64, 4, 10, "420"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const cv::Mat encoded = smoothPicture(row.width, row.height, row.channels, row.bits);
+        quessel::test::writeHeic(folder / "picture.heic", encoded, {.bitDepth = row.bits, .chroma = row.chroma});
+        DecodedRaster decoded;
+        ASSERT_EQ(decoderRefusal([&] { decoded = decodeHeif(folder / "picture.heic"); }), "(decoded)");
+        ASSERT_EQ(decoded.pixels.size(), encoded.size());
+        ASSERT_EQ(decoded.pixels.channels(), row.channels == 1 ? 3 : row.channels);
+        // Both in 0…1: the decoder stretches deep samples to the 16-bit range.
+        cv::Mat expected, actual;
+        encoded.convertTo(expected, CV_32F, 1.0 / ((1 << row.bits) - 1));
+        decoded.pixels.convertTo(actual, CV_32F, 1.0 / (decoded.pixels.depth() == CV_16U ? 65535.0 : 255.0));
+        if (row.channels == 1)
+            cv::extractChannel(actual, actual, 0);
+        EXPECT_LT(cv::norm(actual, expected, cv::NORM_L1) / static_cast<double>(expected.total() * expected.channels()), 0.02);
     }
 }
 
