@@ -33,6 +33,12 @@ void BM_DecodeHeif(benchmark::State& state, const char* name)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_DecodeHeif, iPhoneXrGrid, "exiv2_colorchecker_iphonexr.heic")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DecodeHeif, iPhone2021Grid, "exiv2_iphone_2021.heic")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DecodeHeif, stonehenge300x200, "exiv2_stonehenge_300x200.heic")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeHeif, iPhoneXrGrid, "exiv2_colorchecker_iphonexr.heic")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeHeif, iPhone2021Grid, "exiv2_iphone_2021.heic")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeHeif, stonehenge300x200, "exiv2_stonehenge_300x200.heic")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

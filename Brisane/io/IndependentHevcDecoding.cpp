@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "Brisane/io/AvCodecLibrary.h"
 #include "Brisane/io/ImageSizeLimits.h"
@@ -27,10 +26,12 @@ struct PacketFree {
 // same bit depth or none, in native byte order.
 const AVPixFmtDescriptor* planarLumaChroma(int format)
 {
-    const AVPixFmtDescriptor* descriptor = AvCodecLibrary::shared()->av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    const AVPixFmtDescriptor* descriptor =
+        AvCodecLibrary::shared()->av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     constexpr auto unsupported = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM
         | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_FLOAT;
-    if (!descriptor || (descriptor->flags & unsupported) || (descriptor->nb_components != 1 && descriptor->nb_components != 3))
+    if (!descriptor || (descriptor->flags & unsupported)
+        || (descriptor->nb_components != 1 && descriptor->nb_components != 3))
         return nullptr;
     for (int index = 0; index < descriptor->nb_components; ++index) {
         const AVComponentDescriptor& component = descriptor->comp[index];

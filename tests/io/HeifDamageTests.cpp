@@ -29,6 +29,10 @@ using quessel::test::decoderRefusal;
 using quessel::test::fileContents;
 using quessel::test::TemporaryDirectory;
 using quessel::test::CodedHeicPicture;
+using quessel::test::gridHeic;
+using quessel::test::singleImageHeic;
+using quessel::test::withSliceCutTo;
+using quessel::test::writeFileContents;
 
 TEST(HeifDamagedItem, APictureTheHevcDecoderLeftPartlyUndecodedOrWarnedAboutIsRefused)
 {
@@ -91,8 +95,10 @@ TEST(HeifDamagedItem, APictureWhoseSliceLostOrChangedDataIsRefused)
         std::string file;
         bool decodes;
     };
-    auto fixture = [](const char* name) { return fileContents(quessel::test::fixturePath(std::string("hostile/") + name)); };
-    auto made = [&](const std::string& data) { return quessel::test::singleImageHeic(picture, data); };
+    auto fixture = [](const char* name) {
+        return fileContents(quessel::test::fixturePath(std::string("hostile/") + name));
+    };
+    auto made = [&](const std::string& data) { return singleImageHeic(picture, data); };
     const std::vector<Row> rows = {
         {"intact", fixture("heic-encoded-320x240-intact.heic"), true},
         {"made again from its configuration and data", made(picture.data), true},
@@ -101,8 +107,8 @@ TEST(HeifDamagedItem, APictureWhoseSliceLostOrChangedDataIsRefused)
         {"the slice cut to 8 bytes", fixture("heic-encoded-slice-cut-to-8-bytes.heic"), false},
         // The rows of blocks after the cut start past the data: libde265 leaves them undecoded,
         // FFmpeg decodes the bytes it has on into them.
-        {"the slice cut to half its length", made(quessel::test::withSliceCutTo(picture.data, slice / 2)), false},
-        {"the slice without its last byte", made(quessel::test::withSliceCutTo(picture.data, slice - 1)), false},
+        {"the slice cut to half its length", made(withSliceCutTo(picture.data, slice / 2)), false},
+        {"the slice without its last byte", made(withSliceCutTo(picture.data, slice - 1)), false},
         {"the slice's last 64 bytes zeroed", made(withSliceBytes(picture.data, slice - 64, 64, '\0')), false},
         {"64 bytes in the middle of the slice zeroed", made(withSliceBytes(picture.data, slice / 2, 64, '\0')), false},
         // The last blocks decode from 0xFF bytes to the end of the picture in both decoders alike.
@@ -111,8 +117,9 @@ TEST(HeifDamagedItem, APictureWhoseSliceLostOrChangedDataIsRefused)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        quessel::test::writeFileContents(folder / "item.heic", row.file);
-        EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "item.heic"); }), row.decodes ? "(decoded)" : "damaged HEIF data");
+        writeFileContents(folder / "item.heic", row.file);
+        EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "item.heic"); }),
+                  row.decodes ? "(decoded)" : "damaged HEIF data");
     }
 }
 
@@ -124,17 +131,18 @@ TEST(HeifDamagedGrid, ATileWithDamagedDataIsRefusedWhereverItIs)
     const CodedHeicPicture picture = encodedPicture();
     const std::string& intact = picture.data;
     const std::size_t slice = intact.size() - 4;
-    quessel::test::writeFileContents(folder / "tile.heic", quessel::test::singleImageHeic(picture, intact));
-    quessel::test::writeFileContents(folder / "grid.heic", quessel::test::gridHeic(picture, {intact, intact, intact, intact}, 2));
+    writeFileContents(folder / "tile.heic", singleImageHeic(picture, intact));
+    writeFileContents(folder / "grid.heic", gridHeic(picture, {intact, intact, intact, intact}, 2));
     const DecodedRaster tile = decodeHeif(folder / "tile.heic");
     const DecodedRaster grid = decodeHeif(folder / "grid.heic");
     ASSERT_EQ(grid.pixels.size(), cv::Size(640, 480));
-    for (int index = 0; index < 4; ++index)
-        EXPECT_EQ(cv::norm(grid.pixels(cv::Rect(index % 2 * 320, index / 2 * 240, 320, 240)), tile.pixels, cv::NORM_INF), 0.0)
-            << "tile " << index;
+    for (int index = 0; index < 4; ++index) {
+        const cv::Rect place(index % 2 * 320, index / 2 * 240, 320, 240);
+        EXPECT_EQ(cv::norm(grid.pixels(place), tile.pixels, cv::NORM_INF), 0.0) << "tile " << index;
+    }
 
     const std::string secondHalfFF = withSliceBytes(intact, slice / 2, slice - slice / 2, '\xff');
-    const std::string cutInHalf = quessel::test::withSliceCutTo(intact, slice / 2);
+    const std::string cutInHalf = withSliceCutTo(intact, slice / 2);
     struct Row {
         const char* name;
         std::vector<std::string> tiles;
@@ -143,11 +151,11 @@ TEST(HeifDamagedGrid, ATileWithDamagedDataIsRefusedWhereverItIs)
         {"the first tile's second half 0xFF", {secondHalfFF, intact, intact, intact}},
         {"the last tile's second half 0xFF", {intact, intact, intact, secondHalfFF}},
         {"the second tile cut in half", {intact, cutInHalf, intact, intact}},
-        {"the third tile cut to 8 bytes", {intact, intact, quessel::test::withSliceCutTo(intact, 8), intact}},
+        {"the third tile cut to 8 bytes", {intact, intact, withSliceCutTo(intact, 8), intact}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        quessel::test::writeFileContents(folder / "grid.heic", quessel::test::gridHeic(picture, row.tiles, 2));
+        writeFileContents(folder / "grid.heic", gridHeic(picture, row.tiles, 2));
         EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "grid.heic"); }), "damaged HEIF data");
     }
 }
@@ -206,7 +214,8 @@ TEST(HeifDecoding, ValidPicturesOfEveryFormDecodeCloseToWhatWasEncoded)
         decoded.pixels.convertTo(actual, CV_32F, 1.0 / (decoded.pixels.depth() == CV_16U ? 65535.0 : 255.0));
         if (row.channels == 1)
             cv::extractChannel(actual, actual, 0);
-        EXPECT_LT(cv::norm(actual, expected, cv::NORM_L1) / static_cast<double>(expected.total() * expected.channels()), 0.02);
+        const double samples = static_cast<double>(expected.total() * expected.channels());
+        EXPECT_LT(cv::norm(actual, expected, cv::NORM_L1) / samples, 0.02);
     }
 }
 
