@@ -115,6 +115,8 @@ IndependentHevcDecoding IndependentHevcDecoding::decode(std::span<const std::uin
     const AVCodec* hevc = ffmpeg ? ffmpeg->avcodec_find_decoder(AV_CODEC_ID_HEVC) : nullptr;
     if (!hevc)
         return IndependentHevcDecoding("FFmpeg's HEVC decoder is missing");
+    if (byteStream.empty())
+        return IndependentHevcDecoding("HEVC data without a picture");
     if (byteStream.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return IndependentHevcDecoding("HEVC data too large");
     std::unique_ptr<AVCodecContext, ContextFree> context(ffmpeg->avcodec_alloc_context3(hevc));
