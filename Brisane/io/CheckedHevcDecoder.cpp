@@ -1,15 +1,23 @@
 #include "Brisane/io/CheckedHevcDecoder.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <libheif/heif_plugin.h>
 #include <spdlog/spdlog.h>
 
+#include "Brisane/io/AvCodecLibrary.h"
 #include "Brisane/io/De265Library.h"
 #include "Brisane/io/HeifLibrary.h"
-#include "Brisane/io/UndecodedSamplePattern.h"
+#include "Brisane/io/IndependentHevcDecoding.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
@@ -41,118 +49,30 @@ bool isHarmlessWarning(de265_error warning)
     }
 }
 
-// One plane libde265 decodes into, laid with the pattern. Freed by the decoder's release of the
-// picture that holds it (libde265 may swap planes between its pictures, the plane's record with
-// them).
-struct PatternedPlane {
-    DecoderPlane plane;
-    void* memory = nullptr;
-};
-
-// Samples past the end of a plane that libde265's vector code may read, as its own planes have.
-constexpr std::size_t planePadding = 64;
-
-PatternedPlane* allocatePatternedPlane(int width, int rows, int bytesPerSample, int alignment)
-{
-    const std::size_t strideSamples = (static_cast<std::size_t>(width) + alignment - 1) / alignment * alignment;
-    auto* patterned = new (std::nothrow) PatternedPlane;
-    if (!patterned)
-        return nullptr;
-    patterned->plane.stride = strideSamples * bytesPerSample;
-    patterned->plane.rows = rows;
-    patterned->plane.bytesPerSample = bytesPerSample;
-    if (::posix_memalign(&patterned->memory, 16, patterned->plane.stride * rows + planePadding) != 0) {
-        delete patterned;
-        return nullptr;
-    }
-    patterned->plane.origin = static_cast<std::uint8_t*>(patterned->memory);
-    layUndecodedSamplePattern(patterned->plane);
-    return patterned;
-}
-
-void freePatternedPlane(PatternedPlane* patterned)
-{
-    if (patterned) {
-        std::free(patterned->memory);
-        delete patterned;
-    }
-}
-
-// libde265's allocation of a picture: its planes as libde265 would make them (rows of whole
-// multiples of the alignment it asks for), patterned.
-int allocatePicture(de265_decoder_context*, de265_image_spec* spec, de265_image* picture, void*)
-{
-    const De265Library* de265 = De265Library::shared();
-    const bool monochrome = spec->format == de265_image_format_mono8;
-    const int chromaColumns = spec->format == de265_image_format_YUV444P8 ? 1 : 2;
-    const int chromaRows = spec->format == de265_image_format_YUV420P8 ? 2 : 1;
-    PatternedPlane* planes[3] = {nullptr, nullptr, nullptr};
-    bool allocated = true;
-    for (int channel = 0; channel < (monochrome ? 1 : 3) && allocated; ++channel) {
-        const int width = channel == 0 ? spec->width : (spec->width + chromaColumns - 1) / chromaColumns;
-        const int rows = channel == 0 ? spec->height : (spec->height + chromaRows - 1) / chromaRows;
-        const int bytesPerSample = (de265->de265_get_bits_per_pixel(picture, channel) + 7) / 8;
-        planes[channel] = allocatePatternedPlane(width, rows, bytesPerSample, spec->alignment);
-        allocated = planes[channel] != nullptr;
-    }
-    if (!allocated) {
-        for (PatternedPlane* plane : planes)
-            freePatternedPlane(plane);
-        return 0;
-    }
-    for (int channel = 0; channel < 3; ++channel) {  // libde265 takes the stride in bytes here
-        PatternedPlane* plane = planes[channel];
-        de265->de265_set_image_plane(picture, channel, plane ? plane->memory : nullptr,
-                                     plane ? static_cast<int>(plane->plane.stride) : 0, plane);
-    }
-    return 1;
-}
-
-void releasePicture(de265_decoder_context*, de265_image* picture, void*)
-{
-    const De265Library* de265 = De265Library::shared();
-    for (int channel = 0; channel < 3; ++channel)
-        freePatternedPlane(static_cast<PatternedPlane*>(de265->de265_get_image_plane_user_data(picture, channel)));
-}
-
-de265_image_allocation patternedAllocation{allocatePicture, releasePicture};
-
-// Whether the luma plane of an output picture still holds the pattern in a block it shows (every
-// coded block writes all its samples of every plane, so the luma plane tells for all three).
-// A picture whose plane is not one of this decoder's cannot be told: it counts as undecoded.
-bool showsUndecodedBlock(const de265_image* picture)
-{
-    const De265Library* de265 = De265Library::shared();
-    const auto* patterned = static_cast<const PatternedPlane*>(de265->de265_get_image_plane_user_data(picture, 0));
-    int stride = 0;
-    const std::uint8_t* shown = de265->de265_get_image_plane(picture, 0, &stride);
-    if (!patterned || !shown || static_cast<std::size_t>(stride) != patterned->plane.stride)
-        return true;
-    const DecoderPlane& plane = patterned->plane;
-    if (shown < plane.origin || shown >= plane.origin + plane.stride * plane.rows)
-        return true;
-    // libde265 shows the conformance window: its start within the plane gives the cropped rows
-    // and columns.
-    const auto offset = static_cast<std::size_t>(shown - plane.origin);
-    VisibleArea visible;
-    visible.top = static_cast<int>(offset / plane.stride);
-    visible.left = static_cast<int>(offset % plane.stride) / plane.bytesPerSample;
-    visible.width = de265->de265_get_image_width(picture, 0);
-    visible.height = de265->de265_get_image_height(picture, 0);
-    if (visible.top + visible.height > plane.rows
-        || static_cast<std::size_t>(visible.left + visible.width) * plane.bytesPerSample > plane.stride)
-        return true;
-    return holdsUndecodedBlock(plane, visible);
-}
-
 struct CheckedDecoder {
     de265_decoder_context* context = nullptr;
     bool strict = false;
+    std::vector<std::uint8_t> byteStream;  // the same NAL units, each after a start code, for FFmpeg
+    bool sliceEndsErased = false;
 };
+
+// Whether a NAL unit is a slice whose data ends in a run of 0xFF bytes, as storage reads where it
+// was erased or never written. Both decoders decode such bytes in place of a slice's last blocks
+// alike, into a whole picture whose slice ends where it should (the bin that ends a slice decodes
+// as 1 from them), so that neither they nor their comparison can tell; an encoder's arithmetic
+// coder, whose last byte holds the stop bit, ends a slice in eight 0xFF bytes by a chance of the
+// order of one in 2^63.
+bool endsInErasedBytes(std::span<const std::uint8_t> unit)
+{
+    constexpr std::size_t erasedRun = 8;
+    const bool slice = !unit.empty() && (unit[0] >> 1 & 0x3F) < 32;  // the video coding layer's unit types
+    return slice && unit.size() >= 2 + erasedRun
+        && std::all_of(unit.end() - erasedRun, unit.end(), [](std::uint8_t byte) { return byte == 0xFF; });
+}
 
 const char* decoderName()
 {
-    return "libde265 HEVC decoder, checked for undecoded blocks";
+    return "libde265 HEVC decoder, checked against FFmpeg's";
 }
 
 int supportsFormat(heif_compression_format format)
@@ -168,7 +88,6 @@ heif_error newDecoder(void** decoder)
         delete checked;
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "cannot make an HEVC decoder"};
     }
-    de265->de265_set_image_allocation_functions(checked->context, &patternedAllocation, nullptr);
     de265->de265_start_worker_threads(checked->context, 1);  // as libheif's own decoder does
     *decoder = checked;
     return success;
@@ -186,6 +105,8 @@ void setStrictDecoding(void* decoder, int strict)
     static_cast<CheckedDecoder*>(decoder)->strict = strict != 0;
 }
 
+constexpr std::uint8_t startCode[] = {0, 0, 0, 1};
+
 // The item's data: NAL units, each after its length in four bytes.
 heif_error pushData(void* decoder, const void* data, std::size_t size)
 {
@@ -201,7 +122,16 @@ heif_error pushData(void* decoder, const void* data, std::size_t size)
         at += 4;
         if (length > size - at)
             return decoderError(heif_suberror_End_of_data, "an HEVC unit runs past the data");
+        if (length > static_cast<std::uint32_t>(INT_MAX))
+            return decoderError(heif_suberror_End_of_data, "an HEVC unit too long to decode");
         de265->de265_push_NAL(checked->context, bytes + at, static_cast<int>(length), 0, nullptr);
+        checked->sliceEndsErased = checked->sliceEndsErased || endsInErasedBytes({bytes + at, length});
+        try {
+            checked->byteStream.insert(checked->byteStream.end(), std::begin(startCode), std::end(startCode));
+            checked->byteStream.insert(checked->byteStream.end(), bytes + at, bytes + at + length);
+        } catch (const std::bad_alloc&) {
+            return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "cannot keep the HEVC data"};
+        }
         at += length;
     }
     return success;
@@ -296,42 +226,128 @@ bool warnedOfDamage(de265_decoder_context* context)
     return damage;
 }
 
-// Decodes what was pushed; the last picture libde265 outputs is the image, as with libheif's own
-// decoder (a HEIF image item holds one).
-heif_error decodeImage(void* decoder, heif_image** image)
+// libde265's decoding of what was pushed: the last picture it outputs, as with libheif's own
+// decoder (a HEIF image item holds one), or an error. Damage libde265 warned of is an error.
+heif_error decodeWithDe265(const CheckedDecoder& checked, heif_image** image)
 {
     const HeifLibrary* heif = HeifLibrary::shared();
     const De265Library* de265 = De265Library::shared();
-    auto* checked = static_cast<CheckedDecoder*>(decoder);
-    *image = nullptr;
-    de265->de265_flush_data(checked->context);
-    heif_error error = success;
-    bool undecoded = false;
+    de265->de265_flush_data(checked.context);
     int more = 0;
     do {
         more = 0;
-        if (de265->de265_decode(checked->context, &more) != DE265_OK)
+        if (de265->de265_decode(checked.context, &more) != DE265_OK)
             break;
-        if (const de265_image* picture = de265->de265_get_next_picture(checked->context)) {
+        if (const de265_image* picture = de265->de265_get_next_picture(checked.context)) {
             if (*image)
                 heif->heif_image_release(*image);
-            undecoded = undecoded || showsUndecodedBlock(picture);
-            error = copyPicture(*checked, picture, image);
-            de265->de265_release_next_picture(checked->context);
+            const heif_error error = copyPicture(checked, picture, image);
+            de265->de265_release_next_picture(checked.context);
             if (error.code != heif_error_Ok)
                 return error;
         }
     } while (more);
-    const bool damaged = warnedOfDamage(checked->context);
-    if (*image && (undecoded || damaged)) {
+    const bool damaged = warnedOfDamage(checked.context);
+    if (*image && damaged) {
         heif->heif_image_release(*image);
         *image = nullptr;
-        return decoderError(heif_suberror_Unspecified, undecoded ? "HEVC picture with undecoded blocks"
-                                                                 : "HEVC decoder reported damaged data");
+        return decoderError(heif_suberror_Unspecified, "HEVC decoder reported damaged data");
     }
     if (!*image)
         return decoderError(heif_suberror_Unspecified, "HEVC data without a picture");
-    return error;
+    return success;
+}
+
+// Whether FFmpeg's shown samples of a plane are those of libde265's picture.
+bool sameSamples(const heif_image* image, heif_channel channel, const ShownPlane& independent)
+{
+    const HeifLibrary* heif = HeifLibrary::shared();
+    int stride = 0;
+    const std::uint8_t* samples = heif->heif_image_get_plane_readonly(image, channel, &stride);
+    if (!samples || heif->heif_image_get_width(image, channel) != independent.width
+        || heif->heif_image_get_height(image, channel) != independent.height)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(independent.width) * independent.bytesPerSample;
+    for (int y = 0; y < independent.height; ++y)
+        if (std::memcmp(samples + static_cast<std::size_t>(y) * stride,
+                        independent.origin + static_cast<std::size_t>(y) * independent.stride, rowBytes)
+            != 0)
+            return false;
+    return true;
+}
+
+// Whether FFmpeg made the same picture as libde265: the same planes of the same bit depth, sample
+// for sample.
+bool samePicture(const heif_image* image, const IndependentHevcDecoding& independent)
+{
+    const HeifLibrary* heif = HeifLibrary::shared();
+    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    const int planes = heif->heif_image_get_chroma_format(image) == heif_chroma_monochrome ? 1 : 3;
+    if (independent.planeCount() != planes
+        || heif->heif_image_get_bits_per_pixel_range(image, heif_channel_Y) != independent.bitsPerSample())
+        return false;
+    for (int index = 0; index < planes; ++index)
+        if (!sameSamples(image, channels[index], independent.plane(index)))
+            return false;
+    return true;
+}
+
+// FFmpeg's decoding of the pushed data, on a thread of its own while libde265 decodes it.
+class IndependentDecodingRun {
+public:
+    explicit IndependentDecodingRun(std::span<const std::uint8_t> byteStream) : byteStream_(byteStream)
+    {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: decode here, before libde265
+        }
+    }
+    ~IndependentDecodingRun() { wait(); }
+    IndependentDecodingRun(const IndependentDecodingRun&) = delete;
+    IndependentDecodingRun& operator=(const IndependentDecodingRun&) = delete;
+
+    const IndependentHevcDecoding& result()
+    {
+        wait();
+        return *result_;
+    }
+
+private:
+    void run() noexcept { result_.emplace(IndependentHevcDecoding::decode(byteStream_)); }
+    void wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::span<const std::uint8_t> byteStream_;
+    std::optional<IndependentHevcDecoding> result_;
+    std::thread thread_;
+};
+
+// Decodes what was pushed with libde265 and, at the same time, with FFmpeg: libde265's picture is
+// the image only where FFmpeg's decoding reached every shown block and made the same picture.
+heif_error decodeImage(void* decoder, heif_image** image)
+{
+    const HeifLibrary* heif = HeifLibrary::shared();
+    auto* checked = static_cast<CheckedDecoder*>(decoder);
+    *image = nullptr;
+    IndependentDecodingRun independent(checked->byteStream);
+    const heif_error error = decodeWithDe265(*checked, image);
+    const IndependentHevcDecoding& check = independent.result();
+    if (error.code != heif_error_Ok)
+        return error;
+    const char* failure = checked->sliceEndsErased ? "HEVC slice ending in erased bytes"
+        : check.failure()                          ? check.failure()
+        : !samePicture(*image, check)              ? "the two HEVC decoders made different pictures"
+                                                   : nullptr;
+    if (failure) {
+        heif->heif_image_release(*image);
+        *image = nullptr;
+        return decoderError(heif_suberror_Unspecified, failure);
+    }
+    return success;
 }
 
 const heif_decoder_plugin checkedDecoder{
@@ -352,8 +368,12 @@ const heif_decoder_plugin checkedDecoder{
 
 bool installCheckedHevcDecoder(const HeifLibrary& heif)
 {
-    if (!De265Library::shared())
+    if (!De265Library::shared() || !AvCodecLibrary::shared())
         return false;
+    if (!AvCodecLibrary::shared()->avcodec_find_decoder(AV_CODEC_ID_HEVC)) {
+        libraryLogger("Loader")->warn("HEIF files cannot be read: FFmpeg's libavcodec has no HEVC decoder");
+        return false;
+    }
     // libheif registers its own decoders on its first initialisation, which is never undone here:
     // the checked one, registered after them, stays.
     heif_error error = heif.heif_init(nullptr);

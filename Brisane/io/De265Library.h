@@ -11,8 +11,6 @@ class SystemLibrary;
     F(de265_new_decoder)                                                                            \
     F(de265_free_decoder)                                                                           \
     F(de265_start_worker_threads)                                                                   \
-    F(de265_set_image_allocation_functions)                                                         \
-    F(de265_set_image_plane)                                                                        \
     F(de265_push_NAL)                                                                               \
     F(de265_flush_data)                                                                             \
     F(de265_decode)                                                                                 \
@@ -24,7 +22,6 @@ class SystemLibrary;
     F(de265_get_chroma_format)                                                                      \
     F(de265_get_bits_per_pixel)                                                                     \
     F(de265_get_image_plane)                                                                        \
-    F(de265_get_image_plane_user_data)                                                              \
     F(de265_get_image_full_range_flag)                                                              \
     F(de265_get_image_colour_primaries)                                                             \
     F(de265_get_image_transfer_characteristics)                                                     \

@@ -31,6 +31,7 @@ class SystemLibrary;
     F(heif_image_get_width)                                                                         \
     F(heif_image_get_height)                                                                        \
     F(heif_image_get_plane_readonly)                                                                \
+    F(heif_image_get_chroma_format)                                                                 \
     F(heif_image_get_bits_per_pixel_range)                                                         \
     F(heif_init)                                                                                    \
     F(heif_register_decoder_plugin)                                                                 \

@@ -151,6 +151,8 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"tiff-g4-bilevel-random-strip.tif", "Cannot decode tiff-g4-bilevel-random-strip.tif"},
         {"nef-6KB-claims-11232x32734.nef", "Cannot decode nef-6KB-claims-11232x32734.nef"},
         {"heic-item-second-half-ff.heic", "Cannot decode heic-item-second-half-ff.heic"},
+        {"heic-encoded-item-second-half-ff.heic", "Cannot decode heic-encoded-item-second-half-ff.heic"},
+        {"heic-encoded-slice-cut-to-8-bytes.heic", "Cannot decode heic-encoded-slice-cut-to-8-bytes.heic"},
         {"png-palette-indices-beyond-plte.png", "Cannot decode png-palette-indices-beyond-plte.png"},
     };
     std::vector<Expected> expected;
@@ -175,6 +177,7 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg.cr2"), "decoded 80x40", "decoded 40x20"},
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg_restarts.cr2"), "decoded 64x30", "decoded 32x15"},
         {files::fixturePath("heic/exiv2_stonehenge_300x200.heic"), "decoded 300x200", "decoded 256x171"},
+        {files::fixturePath("hostile/heic-encoded-320x240-intact.heic"), "decoded 320x240", "decoded 256x192"},
         {files::fixturePath("hostile/png-palette-intact.png"), "decoded 256x192", "decoded 256x192"},
         {files::fixturePath("hostile/png-1bit-palette-transparent-entry-301x201-intact.png"), "decoded 301x201",
          "decoded 256x171"},

@@ -1,0 +1,179 @@
+#include "Brisane/io/IndependentHevcDecoding.h"
+
+#include <climits>
+#include <cstring>
+
+#include "Brisane/io/AvCodecLibrary.h"
+#include "Brisane/io/ImageSizeLimits.h"
+#include "Brisane/io/UndecodedSamplePattern.h"
+
+namespace brisane {
+
+namespace {
+
+// FFmpeg reports damage in log messages on the standard error: the failure is this decoding's
+// own, so its messages are lowered below any level FFmpeg prints.
+constexpr int silencedLogLevelOffset = 2 * AV_LOG_TRACE;
+
+struct ContextFree {
+    void operator()(AVCodecContext* context) const { AvCodecLibrary::shared()->avcodec_free_context(&context); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { AvCodecLibrary::shared()->av_packet_free(&packet); }
+};
+
+// The pixel format of a picture a HEIF image can take: planar luma, with two chroma planes of the
+// same bit depth or none, in native byte order.
+const AVPixFmtDescriptor* planarLumaChroma(int format)
+{
+    const AVPixFmtDescriptor* descriptor =
+        AvCodecLibrary::shared()->av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    constexpr auto unsupported = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM
+        | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_FLOAT;
+    if (!descriptor || (descriptor->flags & unsupported)
+        || (descriptor->nb_components != 1 && descriptor->nb_components != 3))
+        return nullptr;
+    for (int index = 0; index < descriptor->nb_components; ++index) {
+        const AVComponentDescriptor& component = descriptor->comp[index];
+        if (component.plane != index || component.offset != 0 || component.shift != 0
+            || component.depth != descriptor->comp[0].depth || component.depth < 1 || component.depth > 16
+            || component.step != (component.depth + 7) / 8)
+            return nullptr;
+    }
+    return descriptor;
+}
+
+// FFmpeg's own buffers for a picture, the luma plane laid with the undecoded-sample pattern
+// before the decoder writes into it (every coded block writes all its samples of every plane, so
+// the luma plane tells for all three).
+int patternedPictureBuffers(AVCodecContext* context, AVFrame* picture, int flags)
+{
+    const int result = AvCodecLibrary::shared()->avcodec_default_get_buffer2(context, picture, flags);
+    const AVPixFmtDescriptor* format = planarLumaChroma(picture->format);
+    if (result < 0 || !format || !picture->data[0] || picture->linesize[0] <= 0)
+        return result;  // a picture in another form is refused once decoded
+    layUndecodedSamplePattern({picture->data[0], static_cast<std::size_t>(picture->linesize[0]), picture->height,
+                               format->comp[0].step});
+    return result;
+}
+
+// The shown part of a picture decoded without cropping: the conformance window its crop
+// fields give.
+bool shownArea(const AVFrame& picture, VisibleArea& area)
+{
+    if (picture.crop_left + picture.crop_right >= static_cast<std::size_t>(picture.width)
+        || picture.crop_top + picture.crop_bottom >= static_cast<std::size_t>(picture.height))
+        return false;
+    area.left = static_cast<int>(picture.crop_left);
+    area.top = static_cast<int>(picture.crop_top);
+    area.width = picture.width - static_cast<int>(picture.crop_left + picture.crop_right);
+    area.height = picture.height - static_cast<int>(picture.crop_top + picture.crop_bottom);
+    return true;
+}
+
+// Whether each of the picture's first `count` planes has samples, rows stored top to bottom.
+bool hasPlanes(const AVFrame& picture, int count)
+{
+    for (int index = 0; index < count; ++index)
+        if (!picture.data[index] || picture.linesize[index] <= 0)
+            return false;
+    return true;
+}
+
+// Takes every picture the decoder has ready, keeping the last in `last`: false on a decoding
+// error.
+bool receivePictures(AVCodecContext* context, AVFrame* received, AVFrame* last)
+{
+    const AvCodecLibrary* ffmpeg = AvCodecLibrary::shared();
+    for (;;) {
+        const int result = ffmpeg->avcodec_receive_frame(context, received);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            return false;
+        ffmpeg->av_frame_unref(last);
+        ffmpeg->av_frame_move_ref(last, received);
+    }
+}
+
+}  // namespace
+
+void IndependentHevcDecoding::FrameFree::operator()(AVFrame* frame) const
+{
+    AvCodecLibrary::shared()->av_frame_free(&frame);
+}
+
+IndependentHevcDecoding::IndependentHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount,
+                                                 int bitsPerSample)
+    : picture_(std::move(picture)), planeCount_(planeCount), bitsPerSample_(bitsPerSample)
+{
+}
+
+IndependentHevcDecoding IndependentHevcDecoding::decode(std::span<const std::uint8_t> byteStream) noexcept
+{
+    const AvCodecLibrary* ffmpeg = AvCodecLibrary::shared();
+    const AVCodec* hevc = ffmpeg ? ffmpeg->avcodec_find_decoder(AV_CODEC_ID_HEVC) : nullptr;
+    if (!hevc)
+        return IndependentHevcDecoding("FFmpeg's HEVC decoder is missing");
+    if (byteStream.empty())
+        return IndependentHevcDecoding("HEVC data without a picture");
+    if (byteStream.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return IndependentHevcDecoding("HEVC data too large");
+    std::unique_ptr<AVCodecContext, ContextFree> context(ffmpeg->avcodec_alloc_context3(hevc));
+    std::unique_ptr<AVPacket, PacketFree> packet(ffmpeg->av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> received(ffmpeg->av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFree> last(ffmpeg->av_frame_alloc());
+    if (!context || !packet || !received || !last
+        || ffmpeg->av_new_packet(packet.get(), static_cast<int>(byteStream.size())) < 0)
+        return IndependentHevcDecoding("out of memory for the second HEVC decoding");
+    std::memcpy(packet->data, byteStream.data(), byteStream.size());
+    context->thread_count = 1;  // run beside libde265 on a thread of its own
+    context->thread_type = 0;
+    context->get_buffer2 = patternedPictureBuffers;
+    context->apply_cropping = 0;  // the pattern is told on the grid of the coded picture
+    context->max_pixels = maximumImagePixelCount;
+    context->log_level_offset = silencedLogLevelOffset;
+    if (ffmpeg->avcodec_open2(context.get(), hevc, nullptr) < 0)
+        return IndependentHevcDecoding("FFmpeg's HEVC decoder cannot be opened");
+    // The whole data is one packet; an empty one then drains the decoder.
+    if (ffmpeg->avcodec_send_packet(context.get(), packet.get()) < 0
+        || !receivePictures(context.get(), received.get(), last.get())
+        || ffmpeg->avcodec_send_packet(context.get(), nullptr) < 0
+        || !receivePictures(context.get(), received.get(), last.get()))
+        return IndependentHevcDecoding("damaged HEVC data");
+    if (!last->data[0])
+        return IndependentHevcDecoding("HEVC data without a picture");
+    if (last->decode_error_flags != 0 || (last->flags & AV_FRAME_FLAG_CORRUPT))
+        return IndependentHevcDecoding("damaged HEVC data");
+    const AVPixFmtDescriptor* format = planarLumaChroma(last->format);
+    VisibleArea shown;
+    if (!format || !shownArea(*last, shown) || !hasPlanes(*last, format->nb_components))
+        return IndependentHevcDecoding("HEVC picture in a form no HEIF image takes");
+    const DecoderPlane luma{last->data[0], static_cast<std::size_t>(last->linesize[0]), last->height,
+                            format->comp[0].step};
+    if (holdsUndecodedBlock(luma, shown))
+        return IndependentHevcDecoding("HEVC picture with undecoded blocks");
+    return IndependentHevcDecoding(std::move(last), format->nb_components, format->comp[0].depth);
+}
+
+ShownPlane IndependentHevcDecoding::plane(int index) const
+{
+    const AVFrame& picture = *picture_;
+    const AVPixFmtDescriptor* format = planarLumaChroma(picture.format);
+    const int columnShift = index == 0 ? 0 : format->log2_chroma_w;
+    const int rowShift = index == 0 ? 0 : format->log2_chroma_h;
+    auto subsampled = [](std::size_t samples, int shift) { return (samples + (std::size_t{1} << shift) - 1) >> shift; };
+    const std::size_t left = picture.crop_left >> columnShift;
+    const std::size_t top = picture.crop_top >> rowShift;
+    const std::size_t right = subsampled(static_cast<std::size_t>(picture.width) - picture.crop_right, columnShift);
+    const std::size_t bottom = subsampled(static_cast<std::size_t>(picture.height) - picture.crop_bottom, rowShift);
+    ShownPlane shown;
+    shown.bytesPerSample = format->comp[index].step;
+    shown.stride = static_cast<std::size_t>(picture.linesize[index]);
+    shown.origin = picture.data[index] + top * shown.stride + left * static_cast<std::size_t>(shown.bytesPerSample);
+    shown.width = static_cast<int>(right - left);
+    shown.height = static_cast<int>(bottom - top);
+    return shown;
+}
+
+}  // namespace brisane
