@@ -337,8 +337,8 @@ TEST_F(MaskingSectionTest, EverySymbolIsDrawnInItsLabelsColour)
     // The Add face draws its own plus, left of its title.
     BorderlessMenuButton& add = section()->addButton();
     const QImage face = add.grab().toImage();
-    const QColor plus = test::farthestFrom(face, QRect(0, 0, add.iconSize().width(), face.height()),
-                                           face.pixelColor(1, face.height() / 2));
+    const QColor plus = test::inkOn(face, QRect(0, 0, add.iconSize().width(), face.height()),
+                                     face.pixelColor(1, face.height() / 2));
     EXPECT_TRUE(test::isNearColour(plus, Palette::textPrimary, 24)) << "the Add face's plus";
 
     struct Case {

@@ -6,35 +6,15 @@
 //
 //   EXPECT_TRUE(test::isNearColour(test::drawnSymbolColour(button), Palette::textPrimary, 3));
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <QAbstractButton>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
-namespace quessel::test {
+#include "support/PictureInk.h"
 
-// The pixel of `area` farthest from `reference`.
-inline QColor farthestFrom(const QImage& image, const QRect& area, const QColor& reference)
-{
-    QColor farthest = reference;
-    int distance = -1;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            const int d = std::abs(pixel.red() - reference.red()) + std::abs(pixel.green() - reference.green()) +
-                          std::abs(pixel.blue() - reference.blue());
-            if (d > distance) {
-                distance = d;
-                farthest = pixel;
-            }
-        }
-    return farthest;
-}
+namespace quessel::test {
 
 inline QColor drawnSymbolColour(const QAbstractButton& button)
 {
@@ -53,7 +33,7 @@ inline QColor drawnSymbolColour(const QAbstractButton& button)
         button.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &button);
     }
     const QColor fill = image.pixelColor(3, image.height() / 2);
-    return farthestFrom(image, option.rect.adjusted(4, 4, -4, -4), fill);
+    return inkOn(image, option.rect.adjusted(4, 4, -4, -4), fill);
 }
 
 }  // namespace quessel::test

@@ -14,23 +14,27 @@
 
 namespace quessel::test {
 
-inline QColor inkOn(const QImage& picture, const QRect& area, SRGBColor ground)
+inline QColor inkOn(const QImage& picture, const QRect& area, const QColor& ground)
 {
-    const QColor base = toQColor(ground);
-    QColor farthest = base;
+    QColor farthest = ground;
     int farthestDistance = -1;
     const QRect inside = area.intersected(picture.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor seen = picture.pixelColor(x, y);
-            const int distance = std::abs(seen.red() - base.red()) + std::abs(seen.green() - base.green())
-                                 + std::abs(seen.blue() - base.blue());
+            const int distance = std::abs(seen.red() - ground.red()) + std::abs(seen.green() - ground.green())
+                                 + std::abs(seen.blue() - ground.blue());
             if (distance > farthestDistance) {
                 farthestDistance = distance;
                 farthest = seen;
             }
         }
     return farthest;
+}
+
+inline QColor inkOn(const QImage& picture, const QRect& area, SRGBColor ground)
+{
+    return inkOn(picture, area, toQColor(ground));
 }
 
 }  // namespace quessel::test

@@ -18,6 +18,7 @@
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -252,19 +253,7 @@ QImage drawnButton(ButtonLookKind kind, ButtonState state, const QString& text, 
 // stroke of the label or the symbol's square.
 QColor farthestFromFill(const QImage& image, SRGBColor fill)
 {
-    QColor farthest = image.pixelColor(image.width() / 2, image.height() / 2);
-    int distance = -1;
-    for (int y = 4; y < image.height() - 4; ++y)
-        for (int x = 8; x < image.width() - 8; ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            const int d = std::abs(pixel.red() - fill.red) + std::abs(pixel.green() - fill.green) +
-                          std::abs(pixel.blue() - fill.blue);
-            if (d > distance) {
-                distance = d;
-                farthest = pixel;
-            }
-        }
-    return farthest;
+    return test::inkOn(image, image.rect().adjusted(8, 4, -8, -4), fill);
 }
 
 QString describe(const QColor& colour)
