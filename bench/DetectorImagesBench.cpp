@@ -22,6 +22,7 @@
 #include "Brisane/platform/ImageMat.h"
 #include "Brisane/retouch/SharpenDomain.h"
 #include "bench/ProcessorTime.h"
+#include "bench/SharedTestData.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ BENCHMARK(BM_EncodedAutoPositiveOf2048Copy)->Unit(benchmark::kMillisecond)->UseR
 
 std::filesystem::path colourSample()
 {
-    const char* folder = std::getenv("QUESSEL_TESTDATA");
-    const std::filesystem::path data =
-        folder ? std::filesystem::path(folder) : std::filesystem::path(QUESSEL_SOURCE_DIR) / ".." / "shared" / "testdata";
-    return data / "negatives" / "colour" / "amoslu_colour_negative_r5.jpg";
+    return sharedTestData() / "negatives" / "colour" / "amoslu_colour_negative_r5.jpg";
 }
 
 void BM_EncodedAutoPositiveOfTheColourSample(benchmark::State& state)

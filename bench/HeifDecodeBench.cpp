@@ -5,10 +5,10 @@
 //   build/bench/HeifDecodeBench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "Brisane/io/HeifDecoder.h"
+#include "bench/SharedTestData.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +16,7 @@ namespace {
 
 fs::path heicSample(const char* name)
 {
-    const char* folder = std::getenv("QUESSEL_TESTDATA");
-    return (folder ? fs::path(folder) : fs::path(QUESSEL_SOURCE_DIR) / ".." / "shared" / "testdata") / "heic" / name;
+    return sharedTestData() / "heic" / name;
 }
 
 void BM_DecodeHeif(benchmark::State& state, const char* name)

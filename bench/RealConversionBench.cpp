@@ -17,6 +17,7 @@
 #include "Brisane/io/NegativeImageLoader.h"
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/model/NegativeConversionRecipe.h"
+#include "bench/SharedTestData.h"
 #include "bench/app/SyntheticNegativeFile.h"
 
 namespace fs = std::filesystem;
@@ -26,13 +27,6 @@ namespace {
 using namespace brisane;
 
 enum Sample { colourJpeg, cr2, dng, synthetic24MP };
-
-fs::path testData()
-{
-    if (const char* folder = std::getenv("QUESSEL_TESTDATA"))
-        return folder;
-    return fs::path(QUESSEL_SOURCE_DIR) / ".." / "shared" / "testdata";
-}
 
 // A temporary folder for the synthetic negative and the written positives, removed at exit. The
 // path is never destroyed: the exit handler that removes the folder runs after the destructors
@@ -55,9 +49,9 @@ fs::path benchFolder()
 fs::path samplePath(Sample sample)
 {
     switch (sample) {
-    case colourJpeg: return testData() / "negatives" / "colour" / "amoslu_colour_negative_r5.jpg";
-    case cr2: return testData() / "raw" / "canon_eos30d_IMG_5952.CR2";
-    case dng: return testData() / "raw" / "canon_kissx4_colorchecker.dng";
+    case colourJpeg: return sharedTestData() / "negatives" / "colour" / "amoslu_colour_negative_r5.jpg";
+    case cr2: return sharedTestData() / "raw" / "canon_eos30d_IMG_5952.CR2";
+    case dng: return sharedTestData() / "raw" / "canon_kissx4_colorchecker.dng";
     case synthetic24MP: {
         const fs::path path = benchFolder() / "negative24MP.tif";
         if (!fs::exists(path))

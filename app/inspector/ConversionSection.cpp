@@ -35,11 +35,6 @@ using brisane::NegativeConversionRecipe;
 using brisane::QSConversionProfile;
 using brisane::QSInputSource;
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 QString text(std::string_view value)
 {
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
@@ -56,7 +51,7 @@ QWidget* group(QVBoxLayout*& rows)
     auto* widget = new QWidget;
     rows = new QVBoxLayout(widget);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(scaled(6));
+    rows->setSpacing(inspectorPixels(6));
     return widget;
 }
 
@@ -64,7 +59,7 @@ QWidget* divider()
 {
     auto* line = new QWidget;
     auto* layout = new QVBoxLayout(line);
-    layout->setContentsMargins(0, scaled(2), 0, scaled(2));
+    layout->setContentsMargins(0, inspectorPixels(2), 0, inspectorPixels(2));
     auto* rule = new QWidget;
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);

@@ -27,11 +27,6 @@ namespace {
 // The menu's upper group; the rotated forms follow below the divider.
 constexpr std::size_t upperGroupSize = 7;
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 QComboBox* makeAspectMenu()
 {
     auto* menu = new QComboBox;
@@ -45,7 +40,7 @@ QComboBox* makeAspectMenu()
         menu->addItem(QString::fromUtf8(cropAspectTitle(aspect).data(), qsizetype(cropAspectTitle(aspect).size())),
                       QString::fromUtf8(toString(aspect).data(), qsizetype(toString(aspect).size())));
     }
-    menu->setFixedWidth(scaled(96));
+    menu->setFixedWidth(inspectorPixels(96));
     return menu;
 }
 
@@ -78,17 +73,17 @@ CropToolBlock::CropToolBlock(WorkspaceModel& model, QWidget* parent)
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(scaled(8));
+    rows->setSpacing(inspectorPixels(8));
     auto* first = new QHBoxLayout(aspectRow_);
     first->setContentsMargins(0, 0, 0, 0);
-    first->setSpacing(scaled(8));
+    first->setSpacing(inspectorPixels(8));
     first->addWidget(aspectMenu_, 0, Qt::AlignVCenter);
     first->addWidget(rotate_, 0, Qt::AlignVCenter);
     first->addStretch(1);
     rows->addWidget(aspectRow_);
     auto* second = new QHBoxLayout;
     second->setContentsMargins(0, 0, 0, 0);
-    second->setSpacing(scaled(8));
+    second->setSpacing(inspectorPixels(8));
     second->addWidget(reset_, 0, Qt::AlignVCenter);
     second->addStretch(1);
     second->addWidget(done_, 0, Qt::AlignVCenter);

@@ -61,11 +61,6 @@ QString filmBaseRowHelp(const std::optional<std::string>& busy, const Selection&
     return QString::fromStdString(help);
 }
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 QLabel* line(bool wraps)
 {
     QLabel* label = wraps ? new WrappedLabel : new QLabel;
@@ -101,7 +96,7 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     setObjectName("filmBaseControls");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scaled(6));
+    column->setSpacing(inspectorPixels(6));
 
     buildFilmBaseRow();
     column->addWidget(filmBaseRow_);
@@ -112,7 +107,7 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     column->addWidget(saveForm_);
 
     auto* readout = new QVBoxLayout;
-    readout->setSpacing(scaled(2));
+    readout->setSpacing(inspectorPixels(2));
     readoutTitle_ = line(false);
     readoutValues_ = line(false);
     QFont digits = readoutValues_->font();
@@ -124,7 +119,7 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     column->addLayout(readout);
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(scaled(8));
+    buttons->setSpacing(inspectorPixels(8));
     pick_ = button("Pick Film Base", "pickFilmBaseButton");
     clear_ = button("Clear Sample", "clearFilmBaseSampleButton");
     done_ = button("Done", "filmBaseDoneButton");

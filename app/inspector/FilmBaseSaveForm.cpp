@@ -24,11 +24,6 @@ namespace {
 
 const char* const saveHelp = "Saves the base you just picked so the whole roll can use it";
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 // The field's own look: a rounded box of the panel colour at 60 %, outlined by the button border.
 QString nameFieldStyle()
 {
@@ -41,8 +36,8 @@ QString nameFieldStyle()
         .arg(fill.green())
         .arg(fill.blue())
         .arg(border.name())
-        .arg(scaled(3))
-        .arg(scaled(8))
+        .arg(inspectorPixels(3))
+        .arg(inspectorPixels(8))
         .arg(text.name());
 }
 
@@ -56,10 +51,10 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     setObjectName("filmBaseSaveForm");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scaled(4));
+    column->setSpacing(inspectorPixels(4));
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(scaled(8));
+    row->setSpacing(inspectorPixels(8));
     save_ = new QPushButton("Save Film Base");
     save_->setObjectName("saveFilmBaseButton");
     setInspectorFont(*save_, 10);
@@ -68,7 +63,7 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     name_->setPlaceholderText("Film base name");
     name_->setAccessibleName("Film base name");
     setInspectorFont(*name_, 12);
-    name_->setMinimumHeight(scaled(28));
+    name_->setMinimumHeight(inspectorPixels(28));
     name_->setStyleSheet(nameFieldStyle());
     name_->installEventFilter(this);
     row->addWidget(save_);
@@ -83,7 +78,7 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     suggestions_->setObjectName("filmBaseNameSuggestions");
     suggestionRows_ = new QVBoxLayout(suggestions_);
     suggestionRows_->setContentsMargins(0, 0, 0, 0);
-    suggestionRows_->setSpacing(scaled(2));
+    suggestionRows_->setSpacing(inspectorPixels(2));
     column->addWidget(suggestions_);
 
     connect(save_, &QPushButton::clicked, this, &FilmBaseSaveForm::save);

@@ -24,11 +24,6 @@ constexpr double badgeVerticalPadding = 1;
 constexpr double badgeCornerRadius = 4;
 constexpr double bodyPoints = 10;
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 // "Color" or "B&W" on a small rounded box of the button fill.
 class Badge : public QLabel {
 public:
@@ -39,8 +34,8 @@ public:
         setAlignment(Qt::AlignCenter);
         setInspectorFont(*this, bodyPoints);
         setTextColour(*this, Palette::textPrimary);
-        setContentsMargins(scaled(badgeSidePadding), scaled(badgeVerticalPadding), scaled(badgeSidePadding),
-                           scaled(badgeVerticalPadding));
+        setContentsMargins(inspectorPixels(badgeSidePadding), inspectorPixels(badgeVerticalPadding), inspectorPixels(badgeSidePadding),
+                           inspectorPixels(badgeVerticalPadding));
     }
 
 protected:
@@ -103,17 +98,17 @@ FilmBaseSuggestionRow::FilmBaseSuggestionRow(const QString& name, bool isColor, 
 
 QSize FilmBaseSuggestionRow::sizeHint() const
 {
-    const int width = 2 * scaled(sidePadding) + name_->sizeHint().width() + scaled(spacing)
-                    + badge_->sizeHint().width() + scaled(spacing) + saved_->sizeHint().width();
+    const int width = 2 * inspectorPixels(sidePadding) + name_->sizeHint().width() + inspectorPixels(spacing)
+                    + badge_->sizeHint().width() + inspectorPixels(spacing) + saved_->sizeHint().width();
     const int height = std::max({name_->sizeHint().height(), badge_->sizeHint().height(), saved_->sizeHint().height()})
-                     + 2 * scaled(verticalPadding);
+                     + 2 * inspectorPixels(verticalPadding);
     return {width, height};
 }
 
 QSize FilmBaseSuggestionRow::minimumSizeHint() const
 {
     // The badge and the room around it; the texts give way down to nothing.
-    return {2 * scaled(sidePadding) + 2 * scaled(spacing) + badge_->sizeHint().width(), sizeHint().height()};
+    return {2 * inspectorPixels(sidePadding) + 2 * inspectorPixels(spacing) + badge_->sizeHint().width(), sizeHint().height()};
 }
 
 void FilmBaseSuggestionRow::resizeEvent(QResizeEvent* event)
@@ -124,9 +119,9 @@ void FilmBaseSuggestionRow::resizeEvent(QResizeEvent* event)
 
 void FilmBaseSuggestionRow::placeParts()
 {
-    const QRect inside = rect().adjusted(scaled(sidePadding), 0, -scaled(sidePadding), 0);
+    const QRect inside = rect().adjusted(inspectorPixels(sidePadding), 0, -inspectorPixels(sidePadding), 0);
     const QSize badge = badge_->sizeHint();
-    const double room = inside.width() - badge.width() - 2 * scaled(spacing);
+    const double room = inside.width() - badge.width() - 2 * inspectorPixels(spacing);
     const SuggestionTextWidths widths =
         suggestionTextWidths(name_->sizeHint().width(), saved_->sizeHint().width(), room);
     const auto placeCentred = [&](QWidget& part, int x, int width) {
@@ -136,7 +131,7 @@ void FilmBaseSuggestionRow::placeParts()
     const int nameWidth = int(std::floor(widths.name));
     const int savedWidth = int(std::floor(widths.saved));
     placeCentred(*name_, inside.left(), nameWidth);
-    placeCentred(*badge_, inside.left() + nameWidth + scaled(spacing), badge.width());
+    placeCentred(*badge_, inside.left() + nameWidth + inspectorPixels(spacing), badge.width());
     placeCentred(*saved_, inside.right() + 1 - savedWidth, savedWidth);
 }
 

@@ -41,11 +41,6 @@ const char* const undoPausedHelp = "Undo is paused while a film base is applying
 const char* const clearHelp = "Remove all spot heals from this image";
 const char* const splitZoomHelp = "Zoom tiers apply outside Split compare. Split keeps the fitted heal view.";
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 QPushButton* largeButton(const QString& title, const QString& help)
 {
     auto* button = new QPushButton(literalTitle(title));
@@ -58,7 +53,7 @@ QHBoxLayout* row(QVBoxLayout* rows)
 {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(scaled(8));
+    layout->setSpacing(inspectorPixels(8));
     rows->addLayout(layout);
     return layout;
 }
@@ -118,7 +113,7 @@ HealToolBlock::HealToolBlock(WorkspaceModel& model, QWidget* parent)
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(scaled(8));
+    rows->setSpacing(inspectorPixels(8));
     row(rows)->addWidget(fillMode_, 1);
 
     QHBoxLayout* brushRow = row(rows);

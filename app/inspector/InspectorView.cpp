@@ -90,11 +90,6 @@ void showLoupePanel(WorkspaceModel& model, InspectorContext* context, QWidget& s
 
 using Tool = WorkspaceModel::Tool;
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 void paint(QWidget& widget, SRGBColor background)
 {
     widget.setAutoFillBackground(true);
@@ -130,8 +125,8 @@ void sizeHeaderTitle(QLabel& title)
 
 void sizeHeaderRow(QHBoxLayout& row)
 {
-    row.setContentsMargins(scaled(12), scaled(8), scaled(12), scaled(8));
-    row.setSpacing(scaled(10));
+    row.setContentsMargins(inspectorPixels(12), inspectorPixels(8), inspectorPixels(12), inspectorPixels(8));
+    row.setSpacing(inspectorPixels(10));
 }
 
 QWidget* divider()
@@ -250,7 +245,7 @@ void InspectorView::sizeHeaders()
     for (QHBoxLayout* row : {maskingRow_, bannerRow_})
         sizeHeaderRow(*row);
     setInspectorFont(*bannerWaitingLine_, 10);
-    bannerWaitingLine_->setContentsMargins(scaled(12), 0, scaled(12), scaled(8));
+    bannerWaitingLine_->setContentsMargins(inspectorPixels(12), 0, inspectorPixels(12), inspectorPixels(8));
 }
 
 void InspectorView::remakeSectionsAtTextSize()
@@ -293,13 +288,13 @@ void InspectorView::buildScrollArea(const MaskingSection* replacedMaskingPanel)
 
     emptyText_ = textLabel("Select an image to adjust", 12, Palette::textTertiary);
     emptyText_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    emptyText_->setContentsMargins(0, scaled(40), 0, 0);
+    emptyText_->setContentsMargins(0, inspectorPixels(40), 0, 0);
     pageLayout->addWidget(emptyText_);
 
     sectionColumn_ = new QWidget;
     sectionColumn_->setObjectName("sectionColumn");
     auto* column = new QVBoxLayout(sectionColumn_);
-    column->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(12));
+    column->setContentsMargins(inspectorPixels(12), inspectorPixels(12), inspectorPixels(12), inspectorPixels(12));
     column->setSpacing(18);
     for (std::size_t at = 0; at < inspectorSlotCount; ++at) {
         auto* place = new QWidget;

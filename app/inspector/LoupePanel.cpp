@@ -37,11 +37,6 @@ constexpr SRGBColor headerBackground = Palette::panelSurface;  // grey 56
 constexpr SRGBColor tileBackground = Palette::imageBackdrop;   // grey 64
 const char* const resetHelp = "Return the loupe's denoise controls to their defaults";
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 // "Sampling…" under a spinner, shown on the tile while no tile is ready.
 QWidget* makeSamplingIndicator(QWidget& tile)
 {
@@ -49,8 +44,8 @@ QWidget* makeSamplingIndicator(QWidget& tile)
     indicator->setObjectName("loupeSampling");
     auto* column = new QVBoxLayout(indicator);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(scaled(6));
-    column->addWidget(new ProgressSpinner(scaled(28)), 0, Qt::AlignHCenter);
+    column->setSpacing(inspectorPixels(6));
+    column->addWidget(new ProgressSpinner(inspectorPixels(28)), 0, Qt::AlignHCenter);
     column->addWidget(inspectorLabel("Sampling…", Palette::textTertiary), 0, Qt::AlignHCenter);
     return indicator;
 }
@@ -220,7 +215,7 @@ QWidget* LoupePanel::makeHeader()
     header_ = header;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 7, 10, 7);
-    row->setSpacing(scaled(8));
+    row->setSpacing(inspectorPixels(8));
     title_ = inspectorLabel("DETAIL (1:1)", Palette::textSecondary);
     setInspectorFont(*title_, 10, true);
     QFont spaced = title_->font();
@@ -250,7 +245,7 @@ QWidget* LoupePanel::makeBody()
 
     // The controls' area keeps its height whichever form it shows.
     auto* controlsArea = new QWidget;
-    controlsArea->setMinimumHeight(scaled(90));
+    controlsArea->setMinimumHeight(inspectorPixels(90));
     auto* area = new QVBoxLayout(controlsArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -297,7 +292,7 @@ QWidget* LoupePanel::makeBody()
     ok_->setObjectName("loupeOK");
     setInspectorFont(*ok_, 13);
     ok_->setToolTip("Apply these denoise settings to the complete photograph");
-    ok_->setMinimumWidth(ok_->fontMetrics().horizontalAdvance("OK") + scaled(28));
+    ok_->setMinimumWidth(ok_->fontMetrics().horizontalAdvance("OK") + inspectorPixels(28));
     ok_->setMinimumHeight(cancel_->sizeHint().height());
     buttons->addWidget(reset_);
     buttons->addStretch(1);

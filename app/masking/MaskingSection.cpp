@@ -149,10 +149,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     clearAll_->setObjectName("clearAllMasks");
     setInspectorFont(*clearAll_, 13);
     sizeSymbolToFont(*clearAll_);
-    // Never narrower than its title, symbol and the action look's padding.
-    const double padding = 2 * currentControlMetrics().actionSidePadding;
-    clearAll_->setMinimumWidth(clearAll_->fontMetrics().horizontalAdvance(clearAll_->text()) +
-                               clearAll_->iconSize().width() + 4 + int(std::ceil(padding)));
+    keepActionTitleWhole(*clearAll_);
     clearAll_->setToolTip("Remove every mask from this image. One Undo (Ctrl+Z) restores them all.");
     connect(clearAll_, &QPushButton::clicked, this, [this] { clearAllMasks(model_); });
     column->addWidget(clearAll_, 0, Qt::AlignLeft);

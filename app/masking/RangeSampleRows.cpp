@@ -19,11 +19,6 @@ namespace quessel {
 
 namespace {
 
-int scaled(double points)
-{
-    return int(std::lround(points * inspectorScale()));
-}
-
 QLabel* digitsLabel(SRGBColor colour)
 {
     QLabel* label = inspectorLabel({}, colour, 10);
@@ -49,7 +44,7 @@ QHBoxLayout* row(QWidget* owner, double spacing)
 {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(scaled(spacing));
+    layout->setSpacing(inspectorPixels(spacing));
     return layout;
 }
 
@@ -64,7 +59,7 @@ SampleCountHeader::SampleCountHeader(QString countHelp, QString clearHelp, std::
     QHBoxLayout* layout = row(this, 6);
     count_->setToolTip(countHelp);
     layout->addWidget(count_, 0, Qt::AlignVCenter);
-    layout->addSpacing(scaled(4));
+    layout->addSpacing(inspectorPixels(4));
     layout->addStretch(1);
     clear_->setObjectName("rangeClearSamples");
     clear_->setToolTip(clearHelp);
@@ -93,14 +88,14 @@ RangeSampleRow::RangeSampleRow(std::function<void()> remove, QWidget* parent)
     medium.setWeight(QFont::Medium);
     title_->setFont(medium);
     QHBoxLayout* layout = row(this, 6);
-    layout->setContentsMargins(scaled(6), scaled(4), scaled(6), scaled(4));
+    layout->setContentsMargins(inspectorPixels(6), inspectorPixels(4), inspectorPixels(6), inspectorPixels(4));
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(scaled(1));
+    texts->setSpacing(inspectorPixels(1));
     texts->addWidget(title_);
     texts->addWidget(detail_);
     layout->addLayout(texts);
-    layout->addSpacing(scaled(3));
+    layout->addSpacing(inspectorPixels(3));
     layout->addStretch(1);
     remove_->setAccessibleDescription("Undo restores it");
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
@@ -134,7 +129,7 @@ LegacyColorSampleRow::LegacyColorSampleRow(std::function<void()> remove, QWidget
     setObjectName("legacyColorSampleRow");
     QHBoxLayout* layout = row(this, 5);
     layout->addWidget(text_, 0, Qt::AlignVCenter);
-    layout->addSpacing(scaled(2));
+    layout->addSpacing(inspectorPixels(2));
     layout->addStretch(1);
     layout->addWidget(remove_, 0, Qt::AlignVCenter);
 }
@@ -173,9 +168,7 @@ QPushButton* makeRangeActionButton(const QString& text)
 void setRangeButtonText(QPushButton& button, const QString& text)
 {
     button.setText(literalTitle(text));
-    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
-    const double padding = 2 * currentControlMetrics().actionSidePadding;
-    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(text) + icon + int(std::ceil(padding)));
+    keepActionTitleWhole(button);
 }
 
 // The label and its symbol rest light blue while picking, else light grey; lit, both are dark.

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QColor>
-#include <QPixmap>
-#include <QString>
+#include "app/viewkit/SymbolTint.h"
 
 namespace quessel {
 
@@ -12,8 +10,5 @@ inline constexpr const char* helpBackSymbol = ":/icons/chevron-left.svg";
 inline constexpr const char* helpForwardSymbol = ":/icons/chevron-right.svg";
 inline constexpr const char* helpHomeSymbol = ":/icons/house.svg";
 inline constexpr const char* helpPortraitSymbol = ":/icons/person-crop-rectangle.svg";
-
-// A symbol drawn in one colour, `side` points square, for a device pixel ratio.
-QPixmap tintedSymbol(const QString& resource, const QColor& color, double side, double devicePixelRatio);
 
 }  // namespace quessel

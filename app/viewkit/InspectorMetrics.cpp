@@ -21,6 +21,11 @@ double inspectorScale()
     return textSizeScale(style ? style->textSize() : TextSizeStep::small);
 }
 
+int inspectorPixels(double points)
+{
+    return int(std::lround(points * inspectorScale()));
+}
+
 void setInspectorFont(QWidget& widget, double points, bool semibold)
 {
     QFont font = fontOfLogicalSize(widget.font(), points * inspectorScale(), &widget);

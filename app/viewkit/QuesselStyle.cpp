@@ -400,6 +400,14 @@ void setButtonLook(QAbstractButton& button, ButtonLookKind kind)
     button.update();
 }
 
+void keepActionTitleWhole(QAbstractButton& button)
+{
+    const double title = button.fontMetrics().horizontalAdvance(shownButtonText(button.text()));
+    const double symbol = button.icon().isNull() ? 0 : button.iconSize().width() + measuredSymbolGap;
+    const double padding = 2 * currentControlMetrics().actionSidePadding;
+    button.setMinimumWidth(static_cast<int>(title + symbol) + static_cast<int>(std::ceil(padding)));
+}
+
 ButtonLookKind buttonLookOf(const QWidget* button)
 {
     if (!button)

@@ -71,6 +71,9 @@ private:
 void setButtonLook(QAbstractButton& button, ButtonLookKind kind);
 ButtonLookKind buttonLookOf(const QWidget* button);
 void setRowSelected(QAbstractButton& button, bool selected);
+// Keeps an action button at least as wide as its whole title and symbol with the look's side
+// padding, at the present text size (call again when the title or the text size changes).
+void keepActionTitleWhole(QAbstractButton& button);
 // The colour of an action or icon button's label while it is not lit (default: primary text).
 void setRestingForeground(QAbstractButton& button, SRGBColor color);
 SRGBColor restingForegroundOf(const QWidget* button);

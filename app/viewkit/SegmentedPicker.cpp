@@ -12,6 +12,7 @@
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/SegmentedPickerGeometry.h"
+#include "app/viewkit/ShrunkLabel.h"
 
 namespace quessel {
 
@@ -81,22 +82,13 @@ struct FittedTitle {
 
 FittedTitle fitTitle(const QString& title, const QFont& font, double width, const QWidget& widget)
 {
-    FittedTitle fitted{font, title};
-    const double natural = QFontMetricsF(font).horizontalAdvance(title);
-    if (natural <= width || natural <= 0)
-        return fitted;
-    // Sizes snap to what the font can draw: from the size that would just fit, smaller by
-    // quarter points until the title fits or the smallest size is reached.
     const double size = logicalSizeOfFont(font, &widget);
-    const double smallest = size * smallestTitleScale;
-    for (double shrunk = std::max(smallest, size * width / natural);; shrunk = std::max(smallest, shrunk - 0.25)) {
-        fitted.font = fontOfLogicalSize(font, shrunk, &widget);
-        if (QFontMetricsF(fitted.font).horizontalAdvance(title) <= width)
-            return fitted;
-        if (shrunk <= smallest)
-            break;
-    }
-    fitted.text = QFontMetricsF(fitted.font).elidedText(title, Qt::ElideRight, width);
+    const auto fontAt = [&](double scale) { return fontOfLogicalSize(font, size * scale, &widget); };
+    const ShrunkLabel fit = shrinkToFit(
+        [&](double scale) { return QFontMetricsF(fontAt(scale)).horizontalAdvance(title); }, width, smallestTitleScale);
+    FittedTitle fitted{fit.scale == 1 ? font : fontAt(fit.scale), title};
+    if (fit.elided)
+        fitted.text = QFontMetricsF(fitted.font).elidedText(title, Qt::ElideRight, width);
     return fitted;
 }
 

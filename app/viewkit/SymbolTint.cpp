@@ -1,13 +1,46 @@
 #include "app/viewkit/SymbolTint.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QSvgRenderer>
 
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
+
+namespace {
+
+// Fills the shape the picture's opaque pixels make with `color`, keeping their coverage.
+void fillShape(QImage& picture, const QColor& color)
+{
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(picture.rect(), color);
+}
+
+}  // namespace
+
+QPixmap tintedSymbol(const QString& resource, const QColor& color, double side, double devicePixelRatio)
+{
+    const double ratio = std::max(1.0, devicePixelRatio);
+    const int pixels = std::max(1, static_cast<int>(std::lround(side * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(resource).render(&painter, QRectF(0, 0, pixels, pixels));
+    }
+    fillShape(image, color);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
 
 QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixelRatio, SRGBColor color)
 {
@@ -26,11 +59,7 @@ QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixe
     if (shape.isNull())
         return shape;
     QImage image = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), toQColor(color));
-    }
+    fillShape(image, toQColor(color));
     tinted = QPixmap::fromImage(image);
     tinted.setDevicePixelRatio(shape.devicePixelRatio());
     QPixmapCache::insert(key, tinted);

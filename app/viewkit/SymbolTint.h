@@ -7,12 +7,17 @@
 
 #include "app/viewkit/Palette.h"
 
+class QColor;
 class QIcon;
 class QPainter;
 class QRectF;
 class QSize;
+class QString;
 
 namespace quessel {
+
+// The SVG symbol at `resource` in one colour, `side` points square, for a device pixel ratio.
+QPixmap tintedSymbol(const QString& resource, const QColor& color, double side, double devicePixelRatio);
 
 // The icon's picture at `size` points, its shape filled with `color` (kept in the pixmap cache).
 QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixelRatio, SRGBColor color);

@@ -62,6 +62,7 @@ WhiteBalancePickerButton::WhiteBalancePickerButton(WorkspaceModel& model, WhiteB
 {
     setAttribute(Qt::WA_Hover);
     setButtonLook(*this, ButtonLookKind::icon);
+    setIcon(QIcon(QString::fromLatin1(eyedropperIcon)));
     setFocusPolicy(Qt::TabFocus);
     setCheckable(true);  // so that assistive tools hear the selected state
     setToolTip(help);
@@ -131,7 +132,7 @@ void WhiteBalancePickerButton::paintEvent(QPaintEvent*)
     if (isDown())
         option.state |= QStyle::State_Sunken;
     option.rect = square.toAlignedRect();
-    option.icon = QIcon(QString::fromLatin1(eyedropperIcon));
+    option.icon = icon();
     const int symbolSide = int(std::lround(metrics.side * symbolShare));
     option.iconSize = QSize(symbolSide, symbolSide);
 

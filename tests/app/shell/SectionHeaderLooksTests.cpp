@@ -39,12 +39,6 @@ QColor brightestIn(const QImage& image, const QRect& area)
     return brightest;
 }
 
-std::string describe(const QColor& colour)
-{
-    return "(" + std::to_string(colour.red()) + ", " + std::to_string(colour.green()) + ", " +
-           std::to_string(colour.blue()) + ")";
-}
-
 TEST(SectionHeaders, EveryHeaderIsAFlatRowWithALightChevronAtEveryTextSize)
 {
     test::StyleTextSizeKept kept;
@@ -82,7 +76,7 @@ TEST(SectionHeaders, EveryHeaderIsAFlatRowWithALightChevronAtEveryTextSize)
             const SRGBColor fill = expanded ? test::paintedOver(Palette::accent, 0.24, column)
                                             : test::paintedOver(Palette::panelBackground, 0.55, column);
             const QColor seenFill = drawn.pixelColor(place.left() + 4, middle);
-            EXPECT_TRUE(test::isNearColour(seenFill, fill, 2)) << "fill " << describe(seenFill);
+            EXPECT_TRUE(test::isNearColour(seenFill, fill, 2)) << "fill " << test::describeColour(seenFill);
 
             // The chevron rests at 172 and brightens with the open row to 224; the title rests at
             // 181. The chevron's strokes are thin: their brightest pixel comes near the colour,
@@ -92,12 +86,12 @@ TEST(SectionHeaders, EveryHeaderIsAFlatRowWithALightChevronAtEveryTextSize)
             const QColor chevron = brightestIn(
                 drawn, QRect(symbolLeft, middle - symbol.height() / 2, symbol.width(), symbol.height()));
             const SRGBColor chevronColour = expanded ? Palette::textPrimary : Palette::textTertiary;
-            EXPECT_LE(chevron.green(), chevronColour.green + 2) << "chevron " << describe(chevron);
-            EXPECT_GE(chevron.green(), chevronColour.green - 12) << "chevron " << describe(chevron);
+            EXPECT_LE(chevron.green(), chevronColour.green + 2) << "chevron " << test::describeColour(chevron);
+            EXPECT_GE(chevron.green(), chevronColour.green - 12) << "chevron " << test::describeColour(chevron);
             const QColor title = brightestIn(
                 drawn, QRect(symbolLeft + symbol.width() + 2, place.top() + 2, place.width() / 2, place.height() - 4));
             const SRGBColor titleColour = expanded ? Palette::textPrimary : Palette::textSecondary;
-            EXPECT_TRUE(test::isNearColour(title, titleColour, 3)) << "title " << describe(title);
+            EXPECT_TRUE(test::isNearColour(title, titleColour, 3)) << "title " << test::describeColour(title);
         }
         EXPECT_GE(open, 1) << "the histogram starts open";
         EXPECT_GE(closed, 3);

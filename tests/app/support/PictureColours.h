@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include <QColor>
 
@@ -19,6 +20,13 @@ inline bool isNearColour(const QColor& seen, SRGBColor wanted, int tolerance)
     const QColor target = toQColor(wanted);
     return std::abs(seen.red() - target.red()) <= tolerance && std::abs(seen.green() - target.green()) <= tolerance &&
            std::abs(seen.blue() - target.blue()) <= tolerance;
+}
+
+// "(r, g, b)", for a failing expectation's message.
+inline std::string describeColour(const QColor& colour)
+{
+    return "(" + std::to_string(colour.red()) + ", " + std::to_string(colour.green()) + ", " +
+           std::to_string(colour.blue()) + ")";
 }
 
 // `top` painted at `opacity` (0…1) over the opaque `under`, as a painter composites it.

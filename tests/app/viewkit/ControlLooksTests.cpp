@@ -256,11 +256,6 @@ QColor farthestFromFill(const QImage& image, SRGBColor fill)
     return test::inkOn(image, image.rect().adjusted(8, 4, -8, -4), fill);
 }
 
-QString describe(const QColor& colour)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
-
 class DrawnButtonTest : public testing::TestWithParam<std::tuple<ButtonLookKind, DrawnCase>> {};
 
 TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
@@ -278,19 +273,19 @@ TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
     const QImage symbolOnly = drawnButton(kind, row.state, {}, true);
     const int middle = symbolOnly.height() / 2;
     EXPECT_TRUE(test::isNearColour(symbolOnly.pixelColor(4, middle), fill, tolerance))
-        << "fill " << describe(symbolOnly.pixelColor(4, middle)).toStdString();
+        << "fill " << test::describeColour(symbolOnly.pixelColor(4, middle));
     const QColor edge = symbolOnly.pixelColor(symbolOnly.width() / 2, 0);
-    EXPECT_TRUE(test::isNearColour(edge, border, tolerance)) << "border " << describe(edge).toStdString();
+    EXPECT_TRUE(test::isNearColour(edge, border, tolerance)) << "border " << test::describeColour(edge);
     const QColor symbol = farthestFromFill(symbolOnly, fill);
     EXPECT_TRUE(test::isNearColour(symbol, test::paintedOver(row.symbol, row.opacity, fill), tolerance))
-        << "symbol " << describe(symbol).toStdString();
+        << "symbol " << test::describeColour(symbol);
 
     if (kind == ButtonLookKind::icon)
         return;  // its label is the symbol
     const QImage textOnly = drawnButton(kind, row.state, QStringLiteral("HH"), false);
     const QColor label = farthestFromFill(textOnly, fill);
     EXPECT_TRUE(test::isNearColour(label, test::paintedOver(row.label, row.opacity, fill), tolerance))
-        << "label " << describe(label).toStdString();
+        << "label " << test::describeColour(label);
 }
 
 std::string drawnCaseName(const testing::TestParamInfo<std::tuple<ButtonLookKind, DrawnCase>>& info)
