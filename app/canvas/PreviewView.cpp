@@ -17,12 +17,12 @@
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/CanvasToolLayer.h"
 #include "app/canvas/CanvasToolbar.h"
-#include "app/canvas/DetailEscapeMonitor.h"
 #include "app/canvas/FailureNotice.h"
 #include "app/canvas/FittedCanvas.h"
 #include "app/viewkit/OpenWithMenu.h"
 #include "app/canvas/PermanentScrollView.h"
 #include "app/canvas/RotationHandle.h"
+#include "app/canvas/ToolEscapeMonitor.h"
 #include "app/platform/Task.h"
 #include "app/platform/TaskOwner.h"
 #include "app/viewkit/LiteralTitle.h"
@@ -172,8 +172,8 @@ PreviewView::PreviewView(WorkspaceModel& model, CanvasToolLayerMaker makeToolLay
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &PreviewView::exitCommand);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    // Escape leaves the detail tool from anywhere in the window, not only inside the canvas.
-    new DetailEscapeMonitor(model_, *this);
+    // Escape leaves the active tool from anywhere in the window, not only inside the canvas.
+    new ToolEscapeMonitor(model_, *this);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &PreviewView::modelPropertyChanged);
     refresh();
 }

@@ -32,7 +32,8 @@ using CanvasToolLayerMaker = std::vector<CanvasToolLayer*> (*)(WorkspaceModel& m
 // The middle column of the main window: the canvas on which the active frame shows as a
 // negative, a positive or a Split comparison, fitted or at 1:1. The canvas area is what the
 // status strip floats over (the main window parents the strip to it). Escape leaves the active
-// tool (the mask tool through the model's own exit).
+// tool (the mask tool through the model's own exit); any tool but masking also from anywhere
+// else in the window (ToolEscapeMonitor).
 class PreviewView : public QWidget {
     Q_OBJECT
 

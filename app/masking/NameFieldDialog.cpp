@@ -29,8 +29,10 @@ NameFieldDialogButtons layOutNameFieldDialog(QDialog& dialog, QLineEdit& field, 
     buttons.cancel->setToolTip(texts.cancelHelp);
     buttons.confirm = buttons.box->addButton(texts.confirmTitle, QDialogButtonBox::AcceptRole);
     buttons.confirm->setToolTip(texts.confirmHelp);
-    buttons.confirm->setDefault(true);
     column->addWidget(buttons.box);
+    // Only a button already in the dialog becomes its default: made default before, the dialog
+    // would pick its own at show (Cancel, first in the row) and Return would cancel the name.
+    buttons.confirm->setDefault(true);
 
     QPushButton* confirm = buttons.confirm;
     const auto follow = [confirm](const QString& text) { confirm->setEnabled(!text.trimmed().isEmpty()); };

@@ -501,6 +501,48 @@ TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTh
     EXPECT_EQ(model().undoStack().size(), steps + 1) << "only the deletion";
 }
 
+TEST_F(MaskingSectionTest, ReturnRenamesWithTheTypedNameAndEscapeKeepsTheOldOne)
+{
+    const MaskLayer layer = sectionLayerNamed("Sky");
+    setLayers({layer});
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    const auto typeIntoTheDialog = [&](const char* name, Qt::Key key) {
+        section()->beginRename(layer.id, model().activeJob()->recipe.maskLayers[0].name);
+        MaskRenameDialog* dialog = section()->renameDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QLineEdit& field = dialog->nameField();
+        field.setFocus();
+        field.selectAll();
+        QTest::keyClicks(&field, name);
+        EXPECT_TRUE(dialog->renameButton().isDefault()) << "Rename is the button Return presses";
+        EXPECT_FALSE(dialog->cancelButton().isDefault());
+        QTest::keyClick(&field, key);
+        EXPECT_EQ(section()->renameDialog(), nullptr) << "the key closes the dialog";
+        EXPECT_FALSE(section()->renamingLayerID());
+    };
+
+    typeIntoTheDialog("Evening sky", Qt::Key_Return);
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Evening sky");
+    typeIntoTheDialog("Dusk", Qt::Key_Enter);
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Dusk") << "the keypad's Enter too";
+    typeIntoTheDialog("Forgotten", Qt::Key_Escape);
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Dusk") << "Escape keeps the old name";
+
+    section()->beginRename(layer.id, "Dusk");
+    ASSERT_NE(section()->renameDialog(), nullptr);
+    QLineEdit& field = section()->renameDialog()->nameField();
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClicks(&field, "   ");
+    QTest::keyClick(&field, Qt::Key_Return);
+    ASSERT_NE(section()->renameDialog(), nullptr) << "Return does nothing while Rename is disabled";
+    EXPECT_EQ(model().activeJob()->recipe.maskLayers[0].name, "Dusk");
+    section()->renameDialog()->reject();
+}
+
 TEST_F(MaskingSectionTest, RefineWithBrushFirstSelectsTheLayerThenPaintsOnItWithTheBrushOpen)
 {
     const MaskLayer sky = sectionLayerNamed("Sky"), ground = sectionLayerNamed("Ground");

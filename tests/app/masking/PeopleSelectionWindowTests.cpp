@@ -427,6 +427,33 @@ TEST_F(PeopleSelectionWindowTest, UseDefaultNameRemovesASavedName)
     EXPECT_FALSE(panel().renamingPersonOffset());
 }
 
+TEST_F(PeopleSelectionWindowTest, ReturnSavesTheTypedNameAndEscapeKeepsTheOldOne)
+{
+    addFromMenu(MaskKind::person);
+    const auto typeIntoTheDialog = [&](const char* name, Qt::Key key) {
+        QTest::mouseClick(&panel().personRows()[1]->renameButton(), Qt::LeftButton);
+        PersonNameDialog* dialog = panel().nameDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QLineEdit& field = dialog->nameField();
+        field.setFocus();
+        field.selectAll();
+        QTest::keyClicks(&field, name);
+        EXPECT_TRUE(dialog->saveButton().isDefault()) << "Save is the button Return presses";
+        QTest::keyClick(&field, key);
+        EXPECT_EQ(panel().nameDialog(), nullptr) << "the key closes the dialog";
+        EXPECT_FALSE(panel().renamingPersonOffset());
+    };
+
+    typeIntoTheDialog("Ada", Qt::Key_Return);
+    EXPECT_EQ(savedPersonName(model(), 1), "Ada");
+    typeIntoTheDialog("Bo", Qt::Key_Return);  // now with Use Default Name beside Save
+    EXPECT_EQ(savedPersonName(model(), 1), "Bo") << "Return saves, it does not use the default name";
+    typeIntoTheDialog("Cy", Qt::Key_Escape);
+    EXPECT_EQ(savedPersonName(model(), 1), "Bo") << "Escape keeps the old name";
+    EXPECT_EQ(panel().personRows()[1]->nameLabel().text().toStdString(), "Bo");
+}
+
 TEST_F(PeopleSelectionWindowTest, APersonsNameIsShownAsPlainText)
 {
     addFromMenu(MaskKind::person);

@@ -1,4 +1,4 @@
-#include "app/canvas/DetailEscapeMonitor.h"
+#include "app/canvas/ToolEscapeMonitor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 
 namespace quessel {
 
-DetailEscapeMonitor::DetailEscapeMonitor(WorkspaceModel& model, QWidget& canvas)
+ToolEscapeMonitor::ToolEscapeMonitor(WorkspaceModel& model, QWidget& canvas)
     : QObject(&canvas)
     , model_(model)
     , canvas_(canvas)
@@ -18,12 +18,12 @@ DetailEscapeMonitor::DetailEscapeMonitor(WorkspaceModel& model, QWidget& canvas)
     qApp->installEventFilter(this);
 }
 
-DetailEscapeMonitor::~DetailEscapeMonitor()
+ToolEscapeMonitor::~ToolEscapeMonitor()
 {
     qApp->removeEventFilter(this);
 }
 
-bool DetailEscapeMonitor::leavesDetailTool(QObject* target, const QEvent& event) const
+bool ToolEscapeMonitor::leavesTheTool(QObject* target, const QEvent& event) const
 {
     if (event.type() != QEvent::KeyPress)
         return false;
@@ -35,12 +35,13 @@ bool DetailEscapeMonitor::leavesDetailTool(QObject* target, const QEvent& event)
     const auto* widget = qobject_cast<const QWidget*>(target);
     if (!widget || !canvas_.isVisible() || widget->window() != canvas_.window())
         return false;
-    return model_.activeTool() == WorkspaceModel::Tool::detail && sliderRow::valueBoxEditCount() == 0;
+    const std::optional<WorkspaceModel::Tool> tool = model_.activeTool();
+    return tool && *tool != WorkspaceModel::Tool::mask && sliderRow::valueBoxEditCount() == 0;
 }
 
-bool DetailEscapeMonitor::eventFilter(QObject* watched, QEvent* event)
+bool ToolEscapeMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!leavesDetailTool(watched, *event))
+    if (!leavesTheTool(watched, *event))
         return false;
     model_.setActiveTool(std::nullopt);
     return true;
