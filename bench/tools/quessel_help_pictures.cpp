@@ -6,19 +6,25 @@
 //
 // It writes three synthetic colour negatives (a landscape on orange film, as a scanner writes
 // one) into a throwaway home, starts the built program there offscreen with its test control,
-// lets it convert the first frame and saves the main window as main-window.png; then it adds a
-// Radial Gradient mask from the Masking square and saves the window in the masking workspace as
-// masking-panel.png. Nothing of the user's own workspace or settings is read or touched.
+// lets it convert the first frame and saves the main window as main-window.png; then it gives
+// that frame a Radial Gradient mask, starts the program again and saves the window in the
+// masking workspace as masking-panel.png. Nothing of the user's own workspace or settings is
+// read or touched.
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +149,39 @@ bool grab(Program& program, const QString& path)
     return program.waitFor("screenshot") == "screenshot " + path.toUtf8();
 }
 
+
+// Gives the active frame of the saved workspace one Radial Gradient layer around the barn.
+bool addRadialGradientMask(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject workspace = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray jobs = workspace.value("jobs").toArray();
+    for (qsizetype at = 0; at < jobs.size(); ++at) {
+        QJsonObject job = jobs[at].toObject();
+        if (job.value("sourcePath") != workspace.value("activeSourcePath"))
+            continue;
+        const QJsonObject component{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                    {"kind", "radialGradient"}, {"mode", "add"},
+                                    {"centerX", 0.3}, {"centerY", 0.72}, {"radiusX", 0.16}, {"radiusY", 0.12},
+                                    {"feather", 0.5}};
+        const QJsonObject layer{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                                {"name", "Radial Gradient"}, {"enabled", true}, {"exposure", 0.6},
+                                {"components", QJsonArray{component}}};
+        QJsonObject recipe = job.value("recipe").toObject();
+        recipe.insert("maskLayers", QJsonArray{layer});
+        job.insert("recipe", recipe);
+        jobs[at] = job;
+        workspace.insert("jobs", jobs);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return file.write(QJsonDocument(workspace).toJson()) > 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -194,23 +233,36 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The Masking square of a frame without masks opens the list of kinds; a Radial Gradient
-    // opens the masking workspace with its layer.
-    // The list is a menu that runs until it closes: the choice is sent once it is open.
-    program.send("click Masking");
-    QThread::sleep(2);
-    program.send("trigger addMask-radialGradient");
-    if (program.waitFor("triggered").isEmpty()) {
-        std::fprintf(stderr, "quessel_help_pictures: no Radial Gradient mask\n");
+    if (!program.quit()) {
+        std::fprintf(stderr, "quessel_help_pictures: the program did not quit\n");
+        return 1;
+    }
+
+    // The first frame gets a Radial Gradient mask, written into the saved workspace as the
+    // program writes its layers; started again, the program restores it, and the Masking square
+    // of a frame with masks opens the masking workspace with the layer selected.
+    if (!addRadialGradientMask(root.filePath(".local/share/Quessel/WorkspaceState.json"))) {
+        std::fprintf(stderr, "quessel_help_pictures: the saved workspace could not be given a mask\n");
+        return 1;
+    }
+    Program again(executable, environment, {});
+    if (again.waitFor("queue-pictures 3 3").isEmpty()) {
+        std::fprintf(stderr, "quessel_help_pictures: the program did not restore its queue\n");
+        return 1;
+    }
+    QThread::sleep(12);
+    again.send("click Masking");
+    if (again.waitFor("clicked").isEmpty()) {
+        std::fprintf(stderr, "quessel_help_pictures: no Masking square\n");
         return 1;
     }
     QThread::sleep(4);
     const QString masking = folder.filePath("masking-panel.png");
-    if (!grab(program, masking)) {
+    if (!grab(again, masking)) {
         std::fprintf(stderr, "quessel_help_pictures: no picture of the masking workspace\n");
         return 1;
     }
-    program.quit();
+    again.quit();
     std::printf("%s\n%s\n", qPrintable(mainWindow), qPrintable(masking));
     return 0;
 }
