@@ -204,11 +204,11 @@ void InlineToolBlock::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, toQColor(Palette::raisedBackground));
-    // The header's band within the rounded shape, the outline over both.
+    // The header's band and the content's ground within the rounded shape, the outline over both.
     QPainterPath band;
     band.addRect(QRectF(0, 0, width(), header_->geometry().bottom() + 1));
     painter.fillPath(shape.intersected(band), toQColor(Palette::panelSurface));
+    painter.fillPath(shape.subtracted(band), toQColor(Palette::raisedBackground));
     QColor outline = toQColor(Palette::outline);
     outline.setAlphaF(0.5f);
     painter.setPen(QPen(outline, 1));

@@ -43,9 +43,10 @@ TEST(NameDialogs, TheirTextsAndButtonsTakeTheProgramsTextSize)
                 ++texts;
                 EXPECT_NEAR(QFontInfo(part->font()).pixelSize(), metrics.labelFontSize, 1.0)
                     << part->metaObject()->className();
-                if (qobject_cast<QPushButton*>(part))
-                    EXPECT_GE(part->height(), int(std::lround(metrics.minimumControlHeight)))
-                        << static_cast<QPushButton*>(part)->text().toStdString();
+                if (auto* button = qobject_cast<QPushButton*>(part)) {
+                    EXPECT_GE(button->height(), int(std::lround(metrics.minimumControlHeight)))
+                        << button->text().toStdString();
+                }
             }
             EXPECT_GE(texts, 5) << "the message, the field's label, the field and two buttons";
             dialog->close();

@@ -277,8 +277,9 @@ TEST_F(FilmBaseApplySheetTest, TheRenameAlertTakesTheTextSize)
         auto* part = alert->findChild<QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(part, nullptr) << name;
         EXPECT_NEAR(QFontInfo(part->font()).pixelSize(), metrics.labelFontSize, 1.0) << name;
-        if (qobject_cast<QPushButton*>(part))
+        if (qobject_cast<QPushButton*>(part)) {
             EXPECT_GE(part->height(), int(std::lround(metrics.minimumControlHeight))) << name;
+        }
     }
     QTest::keyClick(alert, Qt::Key_Escape);
     QApplication::processEvents();
