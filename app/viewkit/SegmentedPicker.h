@@ -26,8 +26,9 @@ enum class SegmentedPickerShape {
     butted,
     // Capsule segments 2·s apart on a capsule track of the panel colour outlined by the button
     // border, inset 3·s, the track as wide as the row; titles at 13·s, segments 28·s high (to
-    // the nearest pixel), each capsule filling its whole segment; in a narrow row a segment gives up its padding (down to 4·s), then its title shrinks
-    // to 0.85 of its size, and only then is it cut with an ellipsis.
+    // the nearest pixel), each capsule filling its whole segment; in a narrow row a segment
+    // gives up its padding (down to 4·s), then its title shrinks to 0.85 of its size, and only
+    // then is it cut with an ellipsis.
     capsuleTrack,
 };
 

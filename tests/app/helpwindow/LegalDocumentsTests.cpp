@@ -219,7 +219,8 @@ TEST(LegalDocuments, TheDividerIsTheHelpWindowsDividerLine)
             const QColor seen = picture.pixelColor(x, line);
             EXPECT_TRUE(test::isNearColour(seen, SRGBColor{56, 56, 56}, 1)) << x << ": " << test::describeColour(seen);
             const QColor above = picture.pixelColor(x, line - 1);
-            EXPECT_TRUE(test::isNearColour(above, SRGBColor{26, 26, 26}, 1)) << x << ": " << test::describeColour(above);
+            EXPECT_TRUE(test::isNearColour(above, SRGBColor{26, 26, 26}, 1))
+                << x << ": " << test::describeColour(above);
         }
         const QColor below = picture.pixelColor(view.width() / 2, line + 1);
         EXPECT_TRUE(test::isNearColour(below, SRGBColor{26, 26, 26}, 1)) << test::describeColour(below);

@@ -267,7 +267,8 @@ TEST(InlineToolBlock, TheOutlineAndTheRoundedTopShowOverTheHeadersBand)
         };
         for (const auto& sample : samples) {
             const QColor seen = picture.pixelColor(sample.at);
-            EXPECT_TRUE(test::isNearColour(seen, sample.colour, 3)) << sample.what << ": " << test::describeColour(seen);
+            EXPECT_TRUE(test::isNearColour(seen, sample.colour, 3))
+                << sample.what << ": " << test::describeColour(seen);
         }
     }
 }

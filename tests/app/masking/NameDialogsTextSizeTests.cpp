@@ -38,7 +38,9 @@ TEST(NameDialogs, TheirTextsAndButtonsTakeTheProgramsTextSize)
             QApplication::processEvents();
             int texts = 0;
             for (QWidget* part : dialog->findChildren<QWidget*>()) {
-                if (!qobject_cast<QLabel*>(part) && !qobject_cast<QLineEdit*>(part) && !qobject_cast<QPushButton*>(part))
+                const bool showsText =
+                    qobject_cast<QLabel*>(part) || qobject_cast<QLineEdit*>(part) || qobject_cast<QPushButton*>(part);
+                if (!showsText)
                     continue;
                 ++texts;
                 EXPECT_NEAR(QFontInfo(part->font()).pixelSize(), metrics.labelFontSize, 1.0)
