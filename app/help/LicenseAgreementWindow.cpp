@@ -1,5 +1,6 @@
 #include "app/help/LicenseAgreementWindow.h"
 
+#include "app/help/HelpQtColor.h"
 #include "app/help/LegalTextReflow.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/SegmentedPicker.h"
@@ -134,8 +135,14 @@ LicenseViewerView::LicenseViewerView(LicenseViewerModel& model, QWidget* parent)
     switcherRow->addStretch(1);
     layout->addLayout(switcherRow);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    // The divider under the switcher: a 1-point line in the Help window's divider colour.
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("license-divider"));
+    divider->setFixedHeight(1);
+    QPalette dividerColour = divider->palette();
+    dividerColour.setColor(QPalette::Window, toQColor(helpDivider));
+    divider->setPalette(dividerColour);
+    divider->setAutoFillBackground(true);
     layout->addWidget(divider);
 
     text_ = new LegalText(this);

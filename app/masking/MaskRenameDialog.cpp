@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "app/masking/NameFieldDialog.h"
+#include "app/viewkit/AlertBox.h"
 
 namespace quessel {
 
@@ -13,6 +14,7 @@ MaskRenameDialog::MaskRenameDialog(const QString& draft, QWidget* parent)
     setObjectName("maskRenameDialog");
     setWindowTitle("Rename Mask");
     setWindowModality(Qt::WindowModal);
+    useProgramFont(*this);
     NameFieldDialogTexts texts;
     texts.message = "Enter a name for this mask layer.";
     texts.fieldLabel = "Mask name";

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/masking/NameFieldDialog.h"
+#include "app/viewkit/AlertBox.h"
 
 namespace quessel {
 
@@ -15,6 +16,7 @@ PersonNameDialog::PersonNameDialog(const QString& draft, bool hasSavedName, QWid
     setObjectName("personNameDialog");
     setWindowTitle("Name This Person");
     setWindowModality(Qt::WindowModal);
+    useProgramFont(*this);
     NameFieldDialogTexts texts;
     texts.message = "This name is saved with this photograph and identifies the same person in its mask rows.";
     texts.wrapMessage = true;

@@ -292,6 +292,7 @@ void SavedFilmBaseLibraryPanel::openRenameAlert()
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setWindowTitle(QStringLiteral("Rename Saved Film Base"));
+    setSheetFont(*alert, 13 * scale_);  // its field and buttons in the regular font of the text size
     auto* column = new QVBoxLayout(alert);
     column->setSpacing(scaledPixels(8, scale_));
     auto* title = sheetLabel(QStringLiteral("Rename Saved Film Base"), 13 * scale_, Palette::textPrimary);

@@ -35,8 +35,6 @@
 #include "Brisane/platform/Logging.h"
 #include "app/viewkit/OpenWithApplications.h"
 #include "app/viewkit/AlertBox.h"
-#include "app/viewkit/ControlFonts.h"
-#include "app/viewkit/QuesselStyle.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/FilesAndFoldersDialog.h"
@@ -99,7 +97,7 @@ std::optional<std::size_t> escapeButtonIndex(const std::vector<ModelHost::AlertB
 // on its left is as wide as its longest entry, and the window grows to hold it all.
 void useProgramTextSize(QFileDialog& dialog)
 {
-    dialog.setFont(fontOfLogicalSize(QGuiApplication::font(), currentControlMetrics().labelFontSize, &dialog));
+    useProgramFont(dialog);
     if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
         places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth()
                                 + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places));

@@ -1,7 +1,9 @@
 #include "app/viewkit/AlertBox.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/QuesselStyle.h"
 
@@ -19,7 +21,13 @@ QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString
     if (!informativeText.isEmpty())
         setPlainInformativeText(*box, informativeText);
     box->setWindowTitle(QStringLiteral("Quessel"));
+    useProgramFont(*box);
     return box;
+}
+
+void useProgramFont(QWidget& window)
+{
+    window.setFont(fontOfLogicalSize(QGuiApplication::font(), currentControlMetrics().labelFontSize, &window));
 }
 
 void setPlainInformativeText(QMessageBox& box, const QString& informativeText)

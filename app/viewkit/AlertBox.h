@@ -11,6 +11,11 @@ namespace quessel {
 QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
                           const QString& informativeText);
 
+// Gives a window of its own (an alert, a dialog, a panel) the program's text size: its texts,
+// fields and buttons in the font the main window's controls have (13·s), which a window does not
+// take from the main window by itself.
+void useProgramFont(QWidget& window);
+
 // Replaces the informative text, again as plain text.
 void setPlainInformativeText(QMessageBox& box, const QString& informativeText);
 

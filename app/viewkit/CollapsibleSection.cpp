@@ -170,12 +170,10 @@ InlineToolBlock::InlineToolBlock(QString title, std::optional<QString> helpTopic
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The block paints the header's band itself, inside its outline (paintEvent).
     auto* header = new QWidget;
     header->setObjectName("inlineToolBlockHeader");
-    header->setAutoFillBackground(true);
-    QPalette band = header->palette();
-    band.setColor(QPalette::Window, toQColor(Palette::panelSurface));
-    header->setPalette(band);
+    header_ = header;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(int(std::lround(10 * s)), int(std::lround(7 * s)), int(std::lround(10 * s)),
                                   int(std::lround(7 * s)));
@@ -206,7 +204,11 @@ void InlineToolBlock::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, toQColor(Palette::raisedBackground));
+    // The header's band and the content's ground within the rounded shape, the outline over both.
+    QPainterPath band;
+    band.addRect(QRectF(0, 0, width(), header_->geometry().bottom() + 1));
+    painter.fillPath(shape.intersected(band), toQColor(Palette::panelSurface));
+    painter.fillPath(shape.subtracted(band), toQColor(Palette::raisedBackground));
     QColor outline = toQColor(Palette::outline);
     outline.setAlphaF(0.5f);
     painter.setPen(QPen(outline, 1));

@@ -78,6 +78,7 @@ private:
 
 // The boxed panel of an active tool's controls: a header band with the title and, when a help
 // topic is given, its help button ("Help with " + the title in lower case); then the content.
+// The block draws the band and its own rounded outline: the outline shows over the band.
 class InlineToolBlock : public QWidget {
     Q_OBJECT
 
@@ -90,6 +91,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* header_ = nullptr;
     QWidget* helpButton_ = nullptr;
 };
 

@@ -216,13 +216,12 @@ void SegmentedPickerSegment::paintButted(QPainter& painter, const ButtonLook& fa
 
 void SegmentedPickerSegment::paintCapsule(QPainter& painter, const ButtonLook& face)
 {
-    // The ring is drawn inside the segment: the capsule is inset by half its width.
-    const double inset = face.borderWidth / 2;
-    const QPainterPath shape = capsule(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
-    painter.fillPath(shape, toQColor(face.fill));
+    // The capsule fills the whole segment; its ring is drawn just inside its edge.
+    painter.fillPath(capsule(QRectF(rect())), toQColor(face.fill));
     if (face.border.opacity > 0) {
+        const double inset = face.borderWidth / 2;
         painter.setPen(QPen(toQColor(face.border), face.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawPath(shape);
+        painter.drawPath(capsule(QRectF(rect()).adjusted(inset, inset, -inset, -inset)));
     }
     const QRectF box = capsuleTitleBox();
     const FittedTitle title = fitTitle(text(), font(), box.width(), *this);
@@ -356,7 +355,7 @@ QSize SegmentedPicker::sizeHint() const
     double width = 2 * trackInset * s + capsuleSpacing * s * std::max(0, count() - 1);
     for (const double title : titleWidths())
         width += title + 2 * metrics.padding * s;
-    return {int(std::ceil(width)), int(std::lround((metrics.height + 2 * trackInset) * s))};
+    return {int(std::ceil(width)), capsuleSegmentHeight() + 2 * capsuleInset()};
 }
 
 QSize SegmentedPicker::minimumSizeHint() const
@@ -413,14 +412,26 @@ void SegmentedPicker::layOutButted()
         segments_[at]->setGeometry(spans[at].x, 0, spans[at].width, segmentHeightPixels);
 }
 
+int SegmentedPicker::capsuleInset() const
+{
+    return int(std::lround(trackInset * scale()));
+}
+
+int SegmentedPicker::capsuleSegmentHeight() const
+{
+    return int(std::lround(metricsOf(Shape::capsuleTrack).height * scale()));
+}
+
 void SegmentedPicker::layOutCapsules()
 {
-    const int inset = int(std::lround(trackInset * scale()));
+    const int inset = capsuleInset();
     const std::vector<SegmentSpan> spans = sharedSegmentSpans(std::vector<double>(segments_.size(), 0.0),
                                                               width() - 2 * inset, capsuleSpacing * scale(), inset);
-    const int segmentHeightPixels = std::max(0, height() - 2 * inset);
+    // 28·s in whole pixels, centred in the track (inset by 3·s at the track's own height).
+    const int segmentHeightPixels = std::clamp(capsuleSegmentHeight(), 0, std::max(0, height() - 2 * inset));
+    const int top = (height() - segmentHeightPixels) / 2;
     for (std::size_t at = 0; at < segments_.size(); ++at)
-        segments_[at]->setGeometry(spans[at].x, inset, spans[at].width, segmentHeightPixels);
+        segments_[at]->setGeometry(spans[at].x, top, spans[at].width, segmentHeightPixels);
 }
 
 void SegmentedPicker::setCurrentIndex(int index)

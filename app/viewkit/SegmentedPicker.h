@@ -25,9 +25,10 @@ enum class SegmentedPickerShape {
     // Segments butted side by side inside one rounded outline, titles at 10·s, 24·s high.
     butted,
     // Capsule segments 2·s apart on a capsule track of the panel colour outlined by the button
-    // border, inset 3·s, the track as wide as the row; titles at 13·s, segments at least 28·s
-    // high; in a narrow row a segment gives up its padding (down to 4·s), then its title shrinks
-    // to 0.85 of its size, and only then is it cut with an ellipsis.
+    // border, inset 3·s, the track as wide as the row; titles at 13·s, segments 28·s high (to
+    // the nearest pixel), each capsule filling its whole segment; in a narrow row a segment
+    // gives up its padding (down to 4·s), then its title shrinks to 0.85 of its size, and only
+    // then is it cut with an ellipsis.
     capsuleTrack,
 };
 
@@ -135,6 +136,9 @@ private:
     void layOutSegments();
     void layOutButted();
     void layOutCapsules();
+    // A capsule track's inset (3·s) and its segments' height (28·s), each in whole pixels.
+    int capsuleInset() const;
+    int capsuleSegmentHeight() const;
 
     SegmentedPickerShape shape_;
     std::optional<double> fixedScale_;

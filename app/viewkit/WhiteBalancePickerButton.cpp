@@ -1,5 +1,6 @@
 #include "app/viewkit/WhiteBalancePickerButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QIcon>
@@ -43,6 +44,12 @@ SRGBColor restingSymbolColour(bool selected)
         return Palette::textSecondary;
     const auto level = static_cast<std::uint8_t>(levelOf(selectedSymbolLevel));
     return {level, level, level};
+}
+
+// The square's side at the present text size in whole pixels: the button's own size.
+int wholePixelSide()
+{
+    return int(std::lround(whiteBalancePickerMetrics(inspectorScale()).side));
 }
 
 }  // namespace
@@ -118,7 +125,7 @@ void WhiteBalancePickerButton::modelPropertyChanged(WorkspaceProperty property)
 
 QSize WhiteBalancePickerButton::sizeHint() const
 {
-    const int side = int(std::lround(whiteBalancePickerMetrics(inspectorScale()).side));
+    const int side = wholePixelSide();
     return {side, side};
 }
 
@@ -126,14 +133,16 @@ void WhiteBalancePickerButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     const WhiteBalancePickerMetrics metrics = whiteBalancePickerMetrics(inspectorScale());
-    const QRectF square((width() - metrics.side) / 2, (height() - metrics.side) / 2, metrics.side, metrics.side);
+    // The square in whole pixels inside the button, so that the chip's border is drawn whole.
+    const int side = std::min({wholePixelSide(), width(), height()});
+    const QRect square((width() - side) / 2, (height() - side) / 2, side, side);
     QStyleOptionButton option;
     option.initFrom(this);
     if (isDown())
         option.state |= QStyle::State_Sunken;
-    option.rect = square.toAlignedRect();
+    option.rect = square;
     option.icon = icon();
-    const int symbolSide = int(std::lround(metrics.side * symbolShare));
+    const int symbolSide = int(std::lround(side * symbolShare));
     option.iconSize = QSize(symbolSide, symbolSide);
 
     // The chip, then while selected the grey square with its white inset, then the symbol.
@@ -143,10 +152,10 @@ void WhiteBalancePickerButton::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity);
         QPainterPath outer;
-        outer.addRoundedRect(square, metrics.outerRadius, metrics.outerRadius);
+        outer.addRoundedRect(QRectF(square), metrics.outerRadius, metrics.outerRadius);
         painter.fillPath(outer, whiteLevel(selectedSquareLevel));
         QPainterPath inner;
-        inner.addRoundedRect(square.adjusted(metrics.inset, metrics.inset, -metrics.inset, -metrics.inset),
+        inner.addRoundedRect(QRectF(square).adjusted(metrics.inset, metrics.inset, -metrics.inset, -metrics.inset),
                              metrics.innerRadius, metrics.innerRadius);
         painter.fillPath(inner, Qt::white);
         painter.restore();

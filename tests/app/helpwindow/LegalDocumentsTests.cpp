@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 namespace quessel {
 namespace {
@@ -192,6 +193,37 @@ TEST(LegalDocuments, TheSwitcherKeepsItsSizeAndItsTitlesWholeAtExtraLarge)
         EXPECT_GE(segment.width(), segment.titleWidth()) << segment.text().toStdString();
         EXPECT_LE(segment.geometry().right(), switcher.width() - 1) << segment.text().toStdString();
         EXPECT_NEAR(logicalSizeOfFont(segment.font(), &segment), 13, 0.01) << segment.text().toStdString();
+    }
+}
+
+// Under the switcher one line 1 point high runs across the window in the Help window's divider
+// colour (56), on the window's ground (26), whatever the text size.
+TEST(LegalDocuments, TheDividerIsTheHelpWindowsDividerLine)
+{
+    WindowCleanup cleanup;
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(std::string(toString(step)));
+        kept.style()->setTextSize(step);
+        LicenseWindowController::showLegalDocument(Document::licenseAgreement);
+        LicenseViewerView& view = LicenseWindowController::active()->view();
+        QCoreApplication::processEvents();
+        const auto* divider = view.findChild<QWidget*>(QStringLiteral("license-divider"));
+        ASSERT_NE(divider, nullptr);
+        EXPECT_EQ(divider->height(), 1);
+        EXPECT_EQ(divider->width(), view.width());
+        const QImage picture = view.grab().toImage();
+        const int line = divider->y();
+        for (const int x : {2, view.width() / 2, view.width() - 3}) {
+            const QColor seen = picture.pixelColor(x, line);
+            EXPECT_TRUE(test::isNearColour(seen, SRGBColor{56, 56, 56}, 1)) << x << ": " << test::describeColour(seen);
+            const QColor above = picture.pixelColor(x, line - 1);
+            EXPECT_TRUE(test::isNearColour(above, SRGBColor{26, 26, 26}, 1))
+                << x << ": " << test::describeColour(above);
+        }
+        const QColor below = picture.pixelColor(view.width() / 2, line + 1);
+        EXPECT_TRUE(test::isNearColour(below, SRGBColor{26, 26, 26}, 1)) << test::describeColour(below);
     }
 }
 

@@ -4,6 +4,8 @@
 // fixed "Fit" in Split; with them the Heal square of the tool row; every control whole in the
 // 375-point column at every text size.
 
+#include <cmath>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "app/inspector/HealToolBlock.h"
 #include "app/viewkit/HoverIconButton.h"
 #include "app/inspector/InspectorView.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/inspector/ToolButtonRow.h"
 #include "app/inspector/ToolSquareButton.h"
@@ -142,6 +145,17 @@ TEST_F(HealToolBlockTest, TheFillModePillIsAFullWidthCapsuleTrack)
             << size << ": the mode in force, " << at(sampled.left() + 5, middle).name().toStdString();
         EXPECT_TRUE(test::isNearColour(at(modeled.left() + 5, middle), Palette::panelBackground, 2))
             << size << ": the track under the other mode, " << at(modeled.left() + 5, middle).name().toStdString();
+
+        // Each segment is 28·s high to the nearest pixel (36 at medium, 49 at extra large), inset
+        // 3·s in the track, and the mode in force is teal from its top row to its bottom row.
+        const int segmentHeight = int(std::lround(28 * textSizeScale(step)));
+        EXPECT_EQ(sampled.height(), segmentHeight) << size;
+        EXPECT_EQ(modeled.height(), segmentHeight) << size;
+        EXPECT_EQ(sampled.top(), int(std::lround(3 * textSizeScale(step)))) << size;
+        EXPECT_EQ(pill.height(), segmentHeight + 2 * sampled.top()) << size;
+        for (const int y : {sampled.top(), sampled.bottom()})
+            EXPECT_TRUE(test::isNearColour(at(sampled.center().x(), y), Palette::accentDeep, 2))
+                << size << ": the capsule at row " << y << ", " << at(sampled.center().x(), y).name().toStdString();
 
         kept.style()->setTextSize(TextSizeStep::small);
         bench.settings.setTextSize(TextSizeStep::small);

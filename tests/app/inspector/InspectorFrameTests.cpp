@@ -1,5 +1,8 @@
 // The inspector's frame: the column's states from the model, the collapsible sections and
-// their stored and overridden open states, the conversion popup rows.
+// their stored and overridden open states, a tool block's outline over its header, the
+// conversion popup rows.
+
+#include <string>
 
 #include <QAccessible>
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
+#include "support/PictureColours.h"
 
 namespace quessel {
 namespace {
@@ -217,6 +222,55 @@ TEST(InlineToolBlock, TheHelpButtonOnlyWithATopic)
     ASSERT_NE(withHelp.helpButton(), nullptr);
     EXPECT_EQ(withHelp.helpButton()->accessibleName(), "Help with crop");
     EXPECT_EQ(without.helpButton(), nullptr);
+}
+
+// The block's rounded outline shows over its header's band as along its content: the band is
+// filled inside the outline, and outside the rounded top the ground shows through.
+TEST(InlineToolBlock, TheOutlineAndTheRoundedTopShowOverTheHeadersBand)
+{
+    constexpr SRGBColor ground{120, 0, 0};
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(std::string(toString(step)));
+        kept.style()->setTextSize(step);
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        QPalette colours = holder.palette();
+        colours.setColor(QPalette::Window, toQColor(ground));
+        holder.setPalette(colours);
+        auto* block = new InlineToolBlock("CROP", QString("straighten-crop-dock"), new QLabel("x"), &holder);
+        block->resize(300, block->sizeHint().height());
+        holder.resize(block->size());
+        holder.show();
+        QCoreApplication::processEvents();
+        const auto* header = block->findChild<QWidget*>("inlineToolBlockHeader");
+        ASSERT_NE(header, nullptr);
+        const int band = header->height();
+        const QImage picture = holder.grab().toImage();
+
+        // Along an edge the 1-point outline (90 at half opacity) lies over the fill's half pixel.
+        const auto edgeOver = [&](SRGBColor fill) {
+            return test::paintedOver(Palette::outline, 0.5, test::paintedOver(fill, 0.5, ground));
+        };
+        const struct {
+            const char* what;
+            QPoint at;
+            SRGBColor colour;
+        } samples[] = {
+            {"outside the rounded top", {0, 0}, ground},
+            {"the outline along the top", {block->width() / 2, 0}, edgeOver(Palette::panelSurface)},
+            {"the outline beside the header", {0, band / 2}, edgeOver(Palette::panelSurface)},
+            {"the outline beside the content", {0, band + 6}, edgeOver(Palette::raisedBackground)},
+            {"the header's band", {4, band / 2}, Palette::panelSurface},
+            {"the content's ground", {4, band + 6}, Palette::raisedBackground},
+        };
+        for (const auto& sample : samples) {
+            const QColor seen = picture.pixelColor(sample.at);
+            EXPECT_TRUE(test::isNearColour(seen, sample.colour, 3))
+                << sample.what << ": " << test::describeColour(seen);
+        }
+    }
 }
 
 TEST(ConversionMenuRow, CheckmarksAlsoOnDisabledItemsAndChoosingCallsTheOwner)

@@ -28,6 +28,9 @@
 #include "app/workspace/adjustments/ToneStartingPoints.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
+#include "support/PictureColours.h"
+#include "app/viewkit/ControlMetrics.h"
 
 namespace quessel {
 namespace {
@@ -289,6 +292,33 @@ TEST(WhiteBalancePickerMetrics, TheSideFollowsTheTextSizeAndTheRadiiAndInsetStay
         EXPECT_EQ(metrics.outerRadius, 5) << c.scale;
         EXPECT_EQ(metrics.innerRadius, 3) << c.scale;
         EXPECT_EQ(metrics.inset, 3) << c.scale;
+    }
+}
+
+// The eyedropper is a chip of whole pixels at every text size: as large as its square rounded
+// to the nearest pixel, its button border (96) drawn whole along all four edges.
+TEST_F(StartingPointsTest, TheEyedropperChipShowsItsWholeBorderAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    for (const TextSizeStep step : {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(std::string(toString(step)));
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        WhiteBalancePickerButton& button = colour().eyedropper();
+        const int side = int(std::lround(28 * textSizeScale(step)));
+        EXPECT_EQ(button.size(), QSize(side, side));
+        const QImage picture = button.grab().toImage();
+        const double ratio = picture.devicePixelRatio();
+        const int far = int(std::lround(side * ratio)) - 1;
+        const int middle = far / 2;
+        for (const QPoint edge : {QPoint(middle, 0), QPoint(middle, far), QPoint(0, middle), QPoint(far, middle)}) {
+            const QColor seen = picture.pixelColor(edge);
+            EXPECT_TRUE(test::isNearColour(seen, Palette::buttonBorder, 2))
+                << "at (" << edge.x() << ", " << edge.y() << "): " << test::describeColour(seen);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // Choose…); and the picture of the sheet.
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +47,7 @@
 #include "app/workspace/persistence/FilmBaseLibrary.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 
 namespace quessel {
 namespace {
@@ -254,6 +257,32 @@ TEST_F(FilmBaseApplySheetTest, AShiftClickOnACheckboxSetsTheRangeFromTheAnchor)
     EXPECT_TRUE(shown.frameList().selectAllButton().isEnabled());
     QTest::mouseClick(&shown.frameList().selectAllButton(), Qt::LeftButton);
     EXPECT_EQ(shown.frameList().countLabel().text(), "4 of 4 selected");
+}
+
+// At extra large the rename alert's field and buttons read in the regular font of the text size,
+// the buttons at least 28·s high, as every push button.
+TEST_F(FilmBaseApplySheetTest, TheRenameAlertTakesTheTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    const ControlMetrics metrics = controlMetrics(TextSizeStep::extraLarge);
+    FilmBaseApplySheet& shown = openSheet();
+    QTest::mouseClick(&shown.libraryPanel().row(trix.id)->renameButton(), Qt::LeftButton);
+    QDialog* alert = shown.libraryPanel().renameAlert();
+    ASSERT_TRUE(alert);
+    QApplication::processEvents();
+    for (const char* name : {"renameSavedFilmBaseField", "renameSavedFilmBaseCancel", "renameSavedFilmBaseConfirm"}) {
+        auto* part = alert->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_NEAR(QFontInfo(part->font()).pixelSize(), metrics.labelFontSize, 1.0) << name;
+        if (qobject_cast<QPushButton*>(part)) {
+            EXPECT_GE(part->height(), int(std::lround(metrics.minimumControlHeight))) << name;
+        }
+    }
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QApplication::processEvents();
 }
 
 TEST_F(FilmBaseApplySheetTest, RenameOpensAWindowModalAlertOverTheSheetAndItsRefusalShowsInTheSheet)

@@ -1,8 +1,11 @@
 // The model's host in the program: modal alerts answered with the chosen button, the open
 // panel that takes files and folders together, the save panel (which leaves the question of
-// replacing a file to the model), the export panels' default folder, the file dialogs at the
+// replacing a file to the model), the export panels' default folder, the alerts and file dialogs at the
 // program's text size, the clipboard, and files that no application opens.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -151,6 +154,40 @@ TEST_F(QtModelHostTest, ADestructiveChoiceIsADestructiveButtonLabelledInTheSyste
 
     QTest::mouseClick(quit, Qt::LeftButton);
     EXPECT_EQ(answerOf(answer), 0u);
+}
+
+// An alert takes the program's text size: its message and its buttons' labels in the regular
+// font of that size (13·s, not the desktop's own), every button at least 28·s high.
+TEST_F(QtModelHostTest, AnAlertTakesTheTextSizeForItsTextsAndButtons)
+{
+    test::StyleTextSizeKept kept;
+    QuesselStyle* style = kept.style();
+    ASSERT_NE(style, nullptr);
+    for (TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(std::string(toString(step)));
+        style->setTextSize(step);
+        const ControlMetrics metrics = controlMetrics(step);
+        Answer<std::size_t> answer = host.runAlert(removalAlert());
+        auto* box = shownDialog<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        QCoreApplication::processEvents();
+        for (const char* label : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+            auto* text = box->findChild<QLabel*>(QString::fromLatin1(label));
+            ASSERT_NE(text, nullptr) << label;
+            EXPECT_NEAR(QFontInfo(text->font()).pixelSize(), metrics.labelFontSize, 1.0) << label;
+        }
+        ASSERT_EQ(box->buttons().size(), 3);
+        for (QAbstractButton* button : box->buttons()) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_NEAR(QFontInfo(button->font()).pixelSize(), metrics.labelFontSize, 1.0);
+            EXPECT_GE(button->height(), int(std::lround(metrics.minimumControlHeight)));
+            const double title = QFontMetricsF(button->font()).horizontalAdvance(button->text());
+            EXPECT_GE(button->width() + 0.5, title + 2 * metrics.actionSidePadding) << "its label whole";
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(answerOf(answer), 2u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(QtModelHostTest, AnOpenPanelForFilesAndFoldersChoosesBothTogether)
