@@ -9,6 +9,7 @@
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "app/viewkit/BorderlessMenuButton.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -68,6 +69,13 @@ protected:
 private:
     Qt::Edge dividerEdge_;
 };
+
+void setButtonTextColour(QWidget& widget, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    widget.setPalette(palette);
+}
 
 void setPanelBackground(QWidget& widget)
 {
@@ -311,14 +319,12 @@ QWidget* HelpContentView::makeToolbarRow()
     setTextColour(*titleLabel_, toQColor(helpPrimaryText));
     layout->addWidget(titleLabel_, 1);
 
-    onThisPageButton_ = new QToolButton(toolbarRow_);
+    onThisPageButton_ = new BorderlessMenuButton(QStringLiteral("Jump to a heading in this topic"),
+                                                 [this](QMenu& menu) { fillOnThisPageMenu(menu); }, toolbarRow_);
     onThisPageButton_->setText(QStringLiteral("On This Page"));
-    onThisPageButton_->setToolTip(QStringLiteral("Jump to a heading in this topic"));
     onThisPageButton_->setAccessibleName(QStringLiteral("Headings in this topic"));
-    onThisPageButton_->setAutoRaise(true);
-    onThisPageButton_->setPopupMode(QToolButton::InstantPopup);
-    onThisPageMenu_ = new QMenu(onThisPageButton_);
-    onThisPageButton_->setMenu(onThisPageMenu_);
+    onThisPageButton_->setFont(fontOfLogicalSize(font(), toolbarTitleSize, this));
+    setButtonTextColour(*onThisPageButton_, toQColor(helpBodyText));
     layout->addWidget(onThisPageButton_);
     return toolbarRow_;
 }
@@ -437,17 +443,20 @@ void HelpContentView::updateToolbar()
     homeButton_->setEnabled(true);
     titleLabel_->setText(helpToolbarTitle(model_));
 
-    onThisPageMenu_->clear();
-    const std::vector<HelpHeadingDestination> destinations = helpHeadingDestinations(model_);
-    for (const HelpHeadingDestination& destination : destinations) {
-        QAction* action = onThisPageMenu_->addAction(literalTitle(destination.title));
+    onThisPageButton_->setVisible(!helpHeadingDestinations(model_).empty());
+}
+
+// The selected topic's headings as they are when the menu opens.
+void HelpContentView::fillOnThisPageMenu(QMenu& menu)
+{
+    for (const HelpHeadingDestination& destination : helpHeadingDestinations(model_)) {
+        QAction* action = menu.addAction(literalTitle(destination.title));
         const QString anchor = destination.anchor;
         connect(action, &QAction::triggered, this, [this, anchor] {
             if (model_.selectedTopicId())
                 model_.navigate(*model_.selectedTopicId(), anchor, false);
         });
     }
-    onThisPageButton_->setVisible(!destinations.empty());
 }
 
 void HelpContentView::updateDetail()

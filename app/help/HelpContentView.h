@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace quessel {
 
 class AppSettings;
+class BorderlessMenuButton;
 class HelpTopicView;
 class HelpWindowModel;
 class PreferencesStore;
@@ -60,7 +61,7 @@ public:
     QToolButton& forwardButton() const { return *forwardButton_; }
     QToolButton& homeButton() const { return *homeButton_; }
     QLabel& titleLabel() const { return *titleLabel_; }
-    QToolButton& onThisPageButton() const { return *onThisPageButton_; }
+    BorderlessMenuButton& onThisPageButton() const { return *onThisPageButton_; }
     QStackedWidget& detailArea() const { return *detailArea_; }
     QLabel& detailMessage() const { return *detailMessage_; }
     // The article of the selected topic while one is shown; none otherwise.
@@ -87,6 +88,7 @@ private:
     void listSelectionChanged();
     void submitSearch();
     void updateToolbar();
+    void fillOnThisPageMenu(QMenu& menu);
     void updateDetail();
     void applyTextSizeBarMetrics();
     void clampStoredTextScale();
@@ -114,8 +116,7 @@ private:
     QToolButton* forwardButton_ = nullptr;
     QToolButton* homeButton_ = nullptr;
     QLabel* titleLabel_ = nullptr;
-    QToolButton* onThisPageButton_ = nullptr;
-    QMenu* onThisPageMenu_ = nullptr;
+    BorderlessMenuButton* onThisPageButton_ = nullptr;
     QStackedWidget* detailArea_ = nullptr;
     QLabel* detailMessage_ = nullptr;
     QWidget* articleHolder_ = nullptr;

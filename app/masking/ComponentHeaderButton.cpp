@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include "app/viewkit/ButtonLooks.h"
 #include "app/viewkit/ControlFonts.h"
@@ -30,6 +31,37 @@ QFont titleFont(const QFont& base, double points, const QWidget* widget)
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// `text` cut with "…" to `width` (a hair of slack so that a cut measured to fit is kept), the
+// ellipsis against the last word rather than after a space.
+QString elided(const QFontMetricsF& metrics, const QString& text, double width)
+{
+    QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width) + 0.5);
+    const QChar ellipsis(0x2026);
+    if (shown != text && shown.endsWith(ellipsis)) {
+        shown.chop(1);
+        while (shown.size() > 1 && shown.back().isSpace())
+            shown.chop(1);
+        shown += ellipsis;
+    }
+    return shown;
+}
+
+// A line too long for `room`, cut at its end so that it always names the component: the title
+// gives way to the mode word down to its first letter and "…"; where even that leaves no room for
+// the whole mode word, the mode word goes and the title takes the line.
+ComponentHeaderLine shortenedLine(const QFontMetricsF& metrics, const QString& title, const QString& mode,
+                                  double room)
+{
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, title);
+    const qsizetype firstLetter = std::max<qsizetype>(1, letters.toNextBoundary());
+    const double leastTitle = std::min(metrics.horizontalAdvance(title),
+                                       metrics.horizontalAdvance(title.left(firstLetter) + QChar(0x2026)));
+    const double titleRoom = room - metrics.horizontalAdvance(mode);
+    if (!mode.isEmpty() && titleRoom >= leastTitle)
+        return {elided(metrics, title, titleRoom), mode};
+    return {elided(metrics, title, std::max(room, leastTitle)), QString()};
 }
 
 }  // namespace
@@ -137,23 +169,26 @@ void ComponentHeaderButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     const ComponentTitleColours colours = componentTitleColours(emphasized);
-    const double room = titleRoom();
     double x = padding + side + spacing;
     const double baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
+    const ComponentHeaderLine line = shownLine();
+    painter.setPen(toQColor(colours.title));
+    painter.drawText(QPointF(x, baseline), line.title);
+    x += metrics.horizontalAdvance(line.title);
+    if (!line.mode.isEmpty()) {
+        painter.setPen(toQColor(colours.mode));
+        painter.drawText(QPointF(x, baseline), line.mode);
+    }
+}
+
+ComponentHeaderLine ComponentHeaderButton::shownLine() const
+{
+    const ShrunkLabel fit = titleFit();
+    const QFontMetricsF metrics(titleFont(font(), fontPoints * textScale_ * fit.scale, this));
     const QString title = QString::fromStdString(title_.kindName);
     const QString mode =
         title_.modeWord ? qText(headerModeSeparator) + QString::fromStdString(*title_.modeWord) : QString();
-    const double modeWidth = metrics.horizontalAdvance(mode);
-    const QString shownTitle =
-        fit.elided ? metrics.elidedText(title, Qt::ElideRight, std::max(0.0, room - modeWidth)) : title;
-    painter.setPen(toQColor(colours.title));
-    painter.drawText(QPointF(x, baseline), shownTitle);
-    x += metrics.horizontalAdvance(shownTitle);
-    if (!mode.isEmpty()) {
-        painter.setPen(toQColor(colours.mode));
-        const double left = padding + side + spacing + room - x;
-        painter.drawText(QPointF(x, baseline), fit.elided ? metrics.elidedText(mode, Qt::ElideRight, left) : mode);
-    }
+    return fit.elided ? shortenedLine(metrics, title, mode, titleRoom()) : ComponentHeaderLine{title, mode};
 }
 
 void ComponentHeaderButton::enterEvent(QEnterEvent* event)

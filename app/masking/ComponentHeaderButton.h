@@ -7,9 +7,17 @@
 
 namespace quessel {
 
+// The header's line as it is drawn: the title, cut short where the line does not fit, and the
+// mode word with its separator, whole or left out.
+struct ComponentHeaderLine {
+    QString title;
+    QString mode;
+};
+
 // The header of a component entry, a whole-row button: the chevron (pointing right, turned down
 // while the entry is open), the component's title and, after "  ·  ", its combine-mode word,
-// on one line that shrinks to 80 % before it is cut short. It is drawn in the row look, which
+// on one line that shrinks to 80 % before it is cut short at its end: the title gives way to the
+// mode word down to its first letter and "…", then the mode word goes; the name always shows. It is drawn in the row look, which
 // emphasises it while the pointer is over it or it is pressed: the chevron, the title and the
 // mode word then turn to the bright grey.
 class ComponentHeaderButton : public QAbstractButton {
@@ -26,6 +34,8 @@ public:
     bool isEmphasized() const;
     // How the title's line is drawn at the current width.
     ShrunkLabel titleFit() const;
+    // The texts drawn at the current width.
+    ComponentHeaderLine shownLine() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -29,6 +29,7 @@
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -80,7 +81,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     add_ = new BorderlessMenuButton("Add a mask layer", [this](QMenu& menu) { fillAddMenu(menu); });
     add_->setObjectName("maskAddMenu");
     add_->setText("Add");
-    add_->setIcon(QIcon(":/icons/plus.svg"));
+    add_->setIcon(symbolIcon(":/icons/plus.svg"));
     add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setInspectorFont(*add_, 13);
     sizeSymbolToFont(*add_);
@@ -145,7 +146,7 @@ MaskingSection::MaskingSection(WorkspaceModel& model, double textScale, Inspecto
     list_->setWidget(rowsPage);
     column->addWidget(list_);
 
-    clearAll_ = new QPushButton(QIcon(":/icons/trash.svg"), "Clear All Masks");
+    clearAll_ = new QPushButton(symbolIcon(":/icons/trash.svg"), "Clear All Masks");
     clearAll_->setObjectName("clearAllMasks");
     setInspectorFont(*clearAll_, 13);
     sizeSymbolToFont(*clearAll_);

@@ -12,6 +12,7 @@
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/SliderRow.h"
+#include "app/viewkit/SymbolTint.h"
 #include "app/masking/MaskingPanelRules.h"
 #include "app/masking/RangeSampleRows.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -127,7 +128,7 @@ void RangeEditorBase::refreshPickButton(const RangePickButtonLook& look)
     const QString icon = look.symbol == "eyedropper.halffull" ? QStringLiteral(":/icons/eyedropper-halffull.svg")
                                                               : QStringLiteral(":/icons/eyedropper.svg");
     if (pick_->property("symbol").toString() != icon) {
-        pick_->setIcon(QIcon(icon));
+        pick_->setIcon(symbolIcon(icon));
         pick_->setProperty("symbol", icon);
     }
     setRangeButtonText(*pick_, QString::fromStdString(look.label));

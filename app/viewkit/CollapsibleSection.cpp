@@ -16,6 +16,7 @@
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 #include "app/workspace/persistence/PreferencesStore.h"
 
 namespace quessel {
@@ -26,10 +27,10 @@ namespace {
 // header's symbol colour.
 QIcon chevron(bool open)
 {
-    const QIcon right(QStringLiteral(":/icons/chevron-right.svg"));
+    const QIcon right = symbolIcon(QStringLiteral(":/icons/chevron-right.svg"));
     if (!open)
         return right;
-    return QIcon(right.pixmap(64, 64).transformed(QTransform().rotate(90), Qt::SmoothTransformation));
+    return asSymbol(QIcon(right.pixmap(64, 64).transformed(QTransform().rotate(90), Qt::SmoothTransformation)));
 }
 
 std::string storedKey(const std::string& key)

@@ -3,6 +3,7 @@
 #include "app/viewkit/ContextualHelpOpening.h"
 #include "app/viewkit/HelpSymbols.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 
 #include <cmath>
 
@@ -33,7 +34,7 @@ ContextualHelpButton::ContextualHelpButton(QString topicId, const QString& label
     setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Opens Quessel Help"));
     setFocusPolicy(Qt::TabFocus);
-    setIcon(QIcon(QString::fromLatin1(helpQuestionSymbol)));
+    setIcon(symbolIcon(QString::fromLatin1(helpQuestionSymbol)));
     followTextSize();
     connect(this, &QPushButton::clicked, this, [this] { openContextualHelp(topicId_); });
 }

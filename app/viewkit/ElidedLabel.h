@@ -5,6 +5,9 @@
 
 namespace quessel {
 
+// `text` cut with an ellipsis where `mode` says so that its advance in `font` fits `width`.
+QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width);
+
 // One line of plain text, shown verbatim and cut with an ellipsis where `mode` says when it does
 // not fit; it never asks for more width than it is given, so a narrow column cuts it short
 // instead of clipping it through a letter. fullText() keeps the whole of it. Its ideal width is

@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 
 namespace quessel {
 
@@ -15,7 +16,7 @@ HoverIconButton::HoverIconButton(QString iconPath, SRGBColor restingColour, doub
 {
     setButtonLook(*this, ButtonLookKind::icon);
     setRestingForeground(*this, restingColour_);
-    setIcon(QIcon(iconPath_));
+    setIcon(symbolIcon(iconPath_));
     const int symbolSide = int(std::lround(side));
     setIconSize(QSize(symbolSide, symbolSide));
     setAutoDefault(false);
@@ -29,7 +30,7 @@ void HoverIconButton::setIconPath(const QString& iconPath)
     if (iconPath == iconPath_)
         return;
     iconPath_ = iconPath;
-    setIcon(QIcon(iconPath_));
+    setIcon(symbolIcon(iconPath_));
 }
 
 void HoverIconButton::setRestingColour(SRGBColor colour)

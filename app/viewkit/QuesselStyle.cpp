@@ -353,7 +353,9 @@ void QuesselStyle::drawButtonLabel(QPainter& painter, const QStyleOptionButton& 
             left = area.center().x() - std::min(area.width(), iconSize.width() + gap + textWidth) / 2;
         const QRectF place(left, area.center().y() - iconSize.height() / 2.0, iconSize.width(), iconSize.height());
         const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-        drawTintedSymbol(painter, button.icon, place, ratio, buttonLabelColor(look, symbolRestingForegroundOf(widget)));
+        const QIcon::Mode mode = button.state.testFlag(State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+        drawTintedSymbol(painter, button.icon, place, ratio, buttonLabelColor(look, symbolRestingForegroundOf(widget)),
+                         mode);
         area.setLeft(left + iconSize.width() + gap);
         alignment = Qt::AlignLeft | Qt::AlignVCenter;
     }

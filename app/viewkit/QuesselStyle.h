@@ -5,8 +5,9 @@
 // indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, menu
 // items marked destructive drawn in the system red, a menu's current item marked with a plain
 // check, and tooltips that wake after 500 ms. A push button is drawn with the action look unless
-// it chooses another with setButtonLook; its symbol (its icon, a black shape) is drawn in the
-// colour its look gives the label, in every state. The text size comes from setTextSize (the
+// it chooses another with setButtonLook; its symbol (one of the project's black shapes,
+// SymbolTint.h) is drawn in the colour its look gives the label, in every state, and any other
+// icon (the platform's, on a file dialog's buttons) in its own colours. The text size comes from setTextSize (the
 // main window follows the setting).
 
 #include <QProxyStyle>

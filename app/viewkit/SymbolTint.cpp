@@ -42,8 +42,27 @@ QPixmap tintedSymbol(const QString& resource, const QColor& color, double side, 
     return pixmap;
 }
 
-QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixelRatio, SRGBColor color)
+QIcon symbolIcon(const QString& resource)
 {
+    return asSymbol(QIcon(resource));
+}
+
+QIcon asSymbol(QIcon icon)
+{
+    icon.setIsMask(true);
+    return icon;
+}
+
+bool isSymbol(const QIcon& icon)
+{
+    return !icon.isNull() && icon.isMask();
+}
+
+QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixelRatio, SRGBColor color,
+                         QIcon::Mode mode)
+{
+    if (!isSymbol(icon))
+        return icon.pixmap(size, devicePixelRatio, mode);
     const QString key = QStringLiteral("quessel-symbol-%1-%2x%3-%4-%5-%6-%7")
                             .arg(icon.cacheKey())
                             .arg(size.width())
@@ -67,9 +86,9 @@ QPixmap tintedIconPixmap(const QIcon& icon, const QSize& size, double devicePixe
 }
 
 void drawTintedSymbol(QPainter& painter, const QIcon& icon, const QRectF& place, double devicePixelRatio,
-                      SRGBColor color)
+                      SRGBColor color, QIcon::Mode mode)
 {
-    const QPixmap symbol = tintedIconPixmap(icon, place.size().toSize(), devicePixelRatio, color);
+    const QPixmap symbol = tintedIconPixmap(icon, place.size().toSize(), devicePixelRatio, color, mode);
     if (symbol.isNull())
         return;
     // An icon made from a smaller picture gives what it has: centred in its place.

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/viewkit/AlertBox.h"
+#include "app/viewkit/BorderlessMenuButton.h"
 #include "app/viewkit/FirstFittingRow.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/LiteralTitle.h"
@@ -62,7 +62,7 @@ ToneCurveEditor::ToneCurveEditor(WorkspaceModel& model, ToneCurveBinding setting
     , channelRow_(new FirstFittingRow)
     , fullPicker_(new SegmentedPicker)
     , shortPicker_(new SegmentedPicker)
-    , menuButton_(new QToolButton)
+    , menuButton_(new BorderlessMenuButton(channelHelp, [this](QMenu& menu) { fillChannelMenu(menu); }))
     , readout_(secondaryLabel(new QLabel))
     , resetRow_(new FirstFittingRow)
     , hint_(secondaryLabel(new WrappedLabel(hintText)))
@@ -75,12 +75,7 @@ ToneCurveEditor::ToneCurveEditor(WorkspaceModel& model, ToneCurveBinding setting
     channelRow_->addForm(makeChannelForm(fullPicker_));
     channelRow_->addForm(makeChannelForm(shortPicker_));
     menuButton_->setObjectName("toneCurveChannelMenu");
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setAutoRaise(true);
-    menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    menuButton_->setToolTip(channelHelp);
     setInspectorFont(*menuButton_, labelPoints);
-    menuButton_->setMenu(new QMenu(menuButton_));
     channelRow_->addForm(menuButton_);
     stack->addWidget(channelRow_);
 
@@ -180,38 +175,46 @@ void ToneCurveEditor::showCurve()
 }
 
 // The pickers and the menu list the allowed modes with the current one chosen. The segments and
-// entries are made again only when the allowed modes change (the film type): a choice made on
-// one of them must never delete it while it reports the click.
+// entries are made again only when the allowed modes change (the film type) or the menu opens: a
+// choice made on one of them must never delete it while it reports the click.
 void ToneCurveEditor::showChoices()
 {
     const std::vector<ToneCurveAdjustMode> allowed = allowedToneCurveAdjustModes(blackAndWhite_);
-    QMenu& menu = *menuButton_->menu();
     if (allowed != listedModes_) {
         listedModes_ = allowed;
         std::vector<SegmentedPickerChoice> full;
         std::vector<SegmentedPickerChoice> brief;
-        menu.clear();
-        for (std::size_t i = 0; i < allowed.size(); ++i) {
-            full.push_back({qText(fullTitle(allowed[i])), {}});
-            brief.push_back({qText(shortTitle(allowed[i])), {}});
-            QAction* entry = menu.addAction(literalTitle(qText(fullTitle(allowed[i]))));
-            entry->setCheckable(true);
-            connect(entry, &QAction::triggered, this, [this, i] { chooseMode(int(i)); });
+        for (const ToneCurveAdjustMode mode : allowed) {
+            full.push_back({qText(fullTitle(mode)), {}});
+            brief.push_back({qText(shortTitle(mode)), {}});
         }
         fullPicker_->setChoices(full);
         shortPicker_->setChoices(brief);
+        menuButton_->rebuildMenu();
     }
     int current = -1;
-    const QList<QAction*> entries = menu.actions();
+    const QList<QAction*> entries = menuButton_->menu()->actions();
     for (std::size_t i = 0; i < allowed.size(); ++i) {
         if (allowed[i] == shownMode_)
             current = int(i);
-        entries[qsizetype(i)]->setChecked(allowed[i] == shownMode_);
+        if (qsizetype(i) < entries.size())
+            entries[qsizetype(i)]->setChecked(allowed[i] == shownMode_);
     }
     fullPicker_->setCurrentIndex(current);
     shortPicker_->setCurrentIndex(current);
     menuButton_->setText(literalTitle("Adjust · " + qText(fullTitle(shownMode_))));
     channelRow_->formsChanged();
+}
+
+// One entry per allowed mode, the current one checked.
+void ToneCurveEditor::fillChannelMenu(QMenu& menu)
+{
+    for (std::size_t i = 0; i < listedModes_.size(); ++i) {
+        QAction* entry = menu.addAction(literalTitle(qText(fullTitle(listedModes_[i]))));
+        entry->setCheckable(true);
+        entry->setChecked(listedModes_[i] == shownMode_);
+        connect(entry, &QAction::triggered, this, [this, i] { chooseMode(int(i)); });
+    }
 }
 
 void ToneCurveEditor::chooseMode(int allowedIndex)

@@ -14,12 +14,12 @@
 #include "app/workspace/ToneCurveAdjustMode.h"
 
 class QLabel;
-
+class QMenu;
 class QPushButton;
-class QToolButton;
 
 namespace quessel {
 
+class BorderlessMenuButton;
 class FirstFittingRow;
 class PreferencesStore;
 class SegmentedPicker;
@@ -53,7 +53,7 @@ public:
     FirstFittingRow& channelRow() const { return *channelRow_; }
     SegmentedPicker& fullTitlePicker() const { return *fullPicker_; }
     SegmentedPicker& shortTitlePicker() const { return *shortPicker_; }
-    QToolButton& channelMenuButton() const { return *menuButton_; }
+    BorderlessMenuButton& channelMenuButton() const { return *menuButton_; }
     QLabel& readout() const { return *readout_; }
     FirstFittingRow& resetRow() const { return *resetRow_; }
     // The reset buttons of the form shown now.
@@ -70,6 +70,7 @@ private:
     QWidget* makeChannelForm(SegmentedPicker* picker);
     QWidget* makeResetForm(bool asColumn, QPushButton*& resetSelected, QPushButton*& resetAll);
     void showChoices();
+    void fillChannelMenu(QMenu& menu);
     void followMode();
     void chooseMode(int allowedIndex);
     void resetSelected();
@@ -89,7 +90,7 @@ private:
     FirstFittingRow* channelRow_;
     SegmentedPicker* fullPicker_;
     SegmentedPicker* shortPicker_;
-    QToolButton* menuButton_;
+    BorderlessMenuButton* menuButton_;
     QLabel* readout_;
     FirstFittingRow* resetRow_;
     QPushButton* rowResetSelected_ = nullptr;

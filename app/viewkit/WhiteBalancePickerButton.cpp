@@ -11,6 +11,7 @@
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -69,7 +70,7 @@ WhiteBalancePickerButton::WhiteBalancePickerButton(WorkspaceModel& model, WhiteB
 {
     setAttribute(Qt::WA_Hover);
     setButtonLook(*this, ButtonLookKind::icon);
-    setIcon(QIcon(QString::fromLatin1(eyedropperIcon)));
+    setIcon(symbolIcon(QString::fromLatin1(eyedropperIcon)));
     setFocusPolicy(Qt::TabFocus);
     setCheckable(true);  // so that assistive tools hear the selected state
     setToolTip(help);

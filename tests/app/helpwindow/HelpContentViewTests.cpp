@@ -10,7 +10,10 @@
 #include "app/help/HelpSidebarDelegate.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
+#include "app/help/core/HelpPalette.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "app/viewkit/BorderlessMenuButton.h"
+#include "shell/MenuFaceLook.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -211,7 +214,7 @@ TEST_F(HelpContentViewTest, OnThisPageJumpsToAHeadingAndBackReturns)
     ASSERT_FALSE(content.onThisPageButton().isHidden());
     EXPECT_EQ(content.onThisPageButton().toolTip(), QStringLiteral("Jump to a heading in this topic"));
     EXPECT_EQ(content.onThisPageButton().accessibleName(), QStringLiteral("Headings in this topic"));
-    const QList<QAction*> entries = content.onThisPageButton().menu()->actions();
+    const QList<QAction*> entries = content.onThisPageButton().rebuildMenu().actions();  // as opening makes them
     QStringList titles;
     for (const QAction* entry : entries)
         titles.append(entry->text());
@@ -228,6 +231,19 @@ TEST_F(HelpContentViewTest, OnThisPageJumpsToAHeadingAndBackReturns)
 
     click(content.topicList(), rowTitled(content.topicList(), QStringLiteral("Crop Tool")));
     EXPECT_TRUE(content.onThisPageButton().isHidden()) << "a level-one heading only";
+}
+
+// "On This Page" is the borderless menu face the inspector's menus have: flat and lit only while
+// the pointer is over it, its chevron beside its title, and not lit once its menu closes.
+TEST_F(HelpContentViewTest, OnThisPageIsTheBorderlessMenuFace)
+{
+    HelpContentView& content = open(QStringLiteral("tone-curve"));
+    QCoreApplication::processEvents();
+    BorderlessMenuButton& face = content.onThisPageButton();
+    EXPECT_GE(face.width(), face.sizeHint().width()) << "its title whole";
+    EXPECT_TRUE(face.chevronRect().left() >= QFontMetricsF(face.font()).horizontalAdvance(face.text()));
+    test::expectMenuFaceDropsItsHoverLook(face, {helpPanelBackground.red, helpPanelBackground.green, helpPanelBackground.blue},
+                                          {helpBodyText.red, helpBodyText.green, helpBodyText.blue});
 }
 
 TEST_F(HelpContentViewTest, ToolbarButtonsSayWhatTheyDo)

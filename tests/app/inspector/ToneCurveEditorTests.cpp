@@ -1,6 +1,6 @@
 // The tone-curve editor over the real model under Qt Test: adding, moving and removing points on
 // the graph with the undo steps they make, the Point Limit alert, the channel row's three forms
-// and the one stored mode every editor follows, the histogram's colour rule, the two resets and
+// (the last the borderless menu face) and the one stored mode every editor follows, the histogram's colour rule, the two resets and
 // the TONE CURVE section around the editor.
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 #include "Brisane/engine/HistogramData.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/viewkit/BorderlessMenuButton.h"
 #include "app/viewkit/FirstFittingRow.h"
 #include "app/viewkit/RecipeBinding.h"
 #include "app/viewkit/SegmentedPicker.h"
@@ -28,7 +29,9 @@
 #include "app/workspace/ToneCurveAdjustModeChoices.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/PreferencesStore.h"
+#include "shell/MenuFaceLook.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 
 namespace quessel {
 namespace {
@@ -256,6 +259,28 @@ TEST_F(ToneCurveEditorTest, TheChannelRowShowsTheFirstOfItsThreeFormsThatFits)
     EXPECT_EQ(editor->currentMode(), Mode::blue);
     EXPECT_EQ(editor->channelMenuButton().text(), "Adjust · Blue");
     EXPECT_TRUE(editor->channelMenuButton().menu()->actions()[4]->isChecked());
+}
+
+// Narrow, the channel row's menu is the borderless menu face of the inspector's other menus at
+// every text size: its label whole, flat and lit only while the pointer is over it, its chevron
+// beside the label, and not lit once its menu closes away from it.
+TEST_F(ToneCurveEditorTest, TheChannelMenuIsTheBorderlessMenuFaceAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(int(step));
+        kept.style()->setTextSize(step);
+        auto editor = makeEditor();
+        editor->resize(editor->channelRow().form(1).sizeHint().width() - 1, 700);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(editor->channelRow().shownFormIndex(), 2);
+        BorderlessMenuButton& menu = editor->channelMenuButton();
+        EXPECT_GE(menu.width(), menu.sizeHint().width()) << "the label whole";
+        EXPECT_NEAR(QFontInfo(menu.font()).pointSizeF(), QFontInfo(editor->hint().font()).pointSizeF(), 0.01)
+            << "in the label size";
+        test::expectMenuFaceDropsItsHoverLook(menu, Palette::panelBackground, Palette::textPrimary);
+    }
 }
 
 TEST_F(ToneCurveEditorTest, ABlackAndWhiteFrameOffersTwoModesAndKeepsTheStoredOne)

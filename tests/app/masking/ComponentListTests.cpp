@@ -4,9 +4,10 @@
 // menu adding an intersecting component that opens, the editor body of each kind, Feather and
 // Edge dragged on the panel (a hidden layer stores without a render), the combine mode written
 // from its popup, removing a component and one Undo bringing it back, the range sliders' drag
-// bracket, the "Combine…" face shrinking before it is cut short, what is open and chosen kept
-// through a change of text size. A picture of a layer of three components with one open is saved
-// as screenshots/mask-component-list.png.
+// bracket, the "Combine…" face shrinking before it is cut short, a header that keeps its
+// component's name however narrow, what is open and chosen kept through a change of text size. A
+// picture of a layer of three components with one open is saved as
+// screenshots/mask-component-list.png.
 
 #include <QApplication>
 #include <QCursor>
@@ -43,6 +44,8 @@
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "shell/TextRecordingSurface.h"
+#include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -220,6 +223,42 @@ TEST_F(ComponentListTest, HeadersBrightenUnderThePointerAndNarrowLinesShrinkThen
 
 using test::DrawnText;
 using test::TextRecordingSurface;
+
+// The texts a header draws, in order.
+std::vector<DrawnText> drawnTexts(ComponentHeaderButton& header)
+{
+    TextRecordingSurface surface(header);
+    header.render(&surface);
+    return surface.texts();
+}
+
+// However narrow a header, it names its component: the line is cut at its end, the title giving
+// way to the mode word down to its first letter and "…", then the mode word going whole.
+TEST(ComponentHeader, ANarrowHeaderCutsTheNameShortButNeverDropsIt)
+{
+    const double s = 1.75;  // extra large text
+    ComponentHeaderButton header(s);
+    header.setTitle(componentHeaderTitle("Built Environment", false, MaskCombineMode::add));
+    const QString ellipsis(QChar(0x2026));
+    const QString wholeMode = QString::fromUtf8("  \u00B7  Add");
+    bool titleCutBesideTheMode = false;
+    bool modeLeftOut = false;
+    for (int width = header.sizeHint().width(); width >= header.minimumSizeHint().width(); width -= 2) {
+        SCOPED_TRACE(width);
+        header.resize(width, header.sizeHint().height());
+        const ComponentHeaderLine line = header.shownLine();
+        ASSERT_TRUE(line.title.startsWith('B')) << line.title.toStdString();
+        EXPECT_TRUE(line.title == "Built Environment" || line.title.endsWith(ellipsis)) << line.title.toStdString();
+        EXPECT_TRUE(line.mode == wholeMode || line.mode.isEmpty()) << "whole or left out: " << line.mode.toStdString();
+        titleCutBesideTheMode = titleCutBesideTheMode || (line.title.endsWith(ellipsis) && line.mode == wholeMode);
+        modeLeftOut = modeLeftOut || line.mode.isEmpty();
+        const std::vector<DrawnText> texts = drawnTexts(header);
+        ASSERT_EQ(texts.size(), line.mode.isEmpty() ? 1u : 2u);
+        EXPECT_EQ(texts.front().text, line.title) << "the title is drawn first";
+    }
+    EXPECT_TRUE(titleCutBesideTheMode) << "the title gives way first";
+    EXPECT_TRUE(modeLeftOut) << "narrower, the mode word gives way to the name";
+}
 
 TEST(CombineMenuFace, AtTheLargestTextTheWholeLineShrinksToThreeQuartersBeforeItIsCutShort)
 {
@@ -442,6 +481,40 @@ TEST_F(ComponentListTest, ScreenshotOfALayerOfThreeComponentsWithOneOpen)
     const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-component-list.png";
     QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
     EXPECT_TRUE(window.grab().save(picture));
+}
+
+// In the panel at medium and extra large text, a second component's header draws its name, cut
+// short with "…" where the line does not fit, and its mode word where it fits whole.
+TEST_F(ComponentListTest, ASecondComponentsHeaderDrawsItsNameAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    select(layerOf({componentOf(MaskKind::subject), componentOf(MaskKind::buildings, MaskCombineMode::add)}));
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(int(step));
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents();
+        ComponentHeaderButton& header = entry(1).header();
+        const ComponentHeaderLine line = header.shownLine();
+        EXPECT_TRUE(line.title.startsWith('B')) << line.title.toStdString();
+        const std::vector<DrawnText> texts = drawnTexts(header);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0].text, line.title);
+        if (texts.size() > 1) {
+            EXPECT_EQ(texts[1].text, QString::fromUtf8("  \u00B7  Add"));
+        }
+
+        // The name's letters in the title's grey, between the chevron and the mode word.
+        const QImage picture =
+            header.window()->grab(QRect(header.mapTo(header.window(), QPoint(0, 0)), header.size())).toImage();
+        const double advance = QFontMetricsF(texts[0].font).horizontalAdvance(texts[0].text);
+        const int left = int(texts[0].at.x());
+        const QColor ground = picture.pixelColor(left - 3, header.height() / 2);
+        const QColor ink = test::inkOn(picture, QRect(left, 0, int(advance), header.height()), ground);
+        EXPECT_TRUE(test::isNearColour(ink, Palette::textSecondary, 40)) << test::describeColour(ink);
+    }
 }
 
 // A change of text size makes the masking panel anew at the new size; it keeps the entry opened

@@ -1,8 +1,10 @@
 // The masking panel in the real main window over the model (fake services): the Masking square
 // of the tool row (a menu without masks, a toggle with them, its rim), the panel shown while the
 // mask tool is active (header, line, guidance), its rows kept by entry id, the overlay boxes
-// writing the model and the map box's disabled rule, the add menu and Clear All Masks, and the
-// subject notice telling a subject found missing from a detector that could not run.
+// writing the model and the map box's disabled rule, the add menu and Clear All Masks, a row's
+// buttons whole beside a long name at every text size (a picture at extra large is saved as
+// screenshots/masking-panel-extra-large.png), and the subject notice telling a subject found
+// missing from a detector that could not run.
 
 #include <cmath>
 #include <exception>
@@ -49,7 +51,9 @@
 #include "app/viewkit/CollapsibleSection.h"
 #include "shell/DrawnSymbol.h"
 #include "shell/ShellTestBench.h"
+#include "shell/StyleTextSizeKept.h"
 #include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -360,6 +364,73 @@ TEST_F(MaskingSectionTest, EverySymbolIsDrawnInItsLabelsColour)
         each.button->setAttribute(Qt::WA_UnderMouse, each.lit);
         EXPECT_TRUE(test::isNearColour(test::drawnSymbolColour(*each.button), each.colour, 3));
         each.button->setAttribute(Qt::WA_UnderMouse, false);
+    }
+}
+
+// At every text size, with long one-word names and the list's scroll bar, each row's buttons stand
+// whole at its right end inside the list, the trash drawn there; the name gives way, cut with "…",
+// never through a letter and never beyond its two lines.
+TEST_F(MaskingSectionTest, ARowsButtonsStayWholeAndALongNameGivesWayAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    MaskLayer background = sectionLayerNamed("Background", MaskKind::background);
+    background.components.push_back(MaskComponent(MaskKind::buildings));
+    background.components.back().mode = brisane::MaskCombineMode::add;
+    const std::vector<MaskLayer> layers{
+        background,
+        sectionLayerNamed("Built Environment", MaskKind::buildings),
+        sectionLayerNamed("Supercalifragilisticexpialidocious"),
+        sectionLayerNamed("An evening sky over the harbour with its long reflection on the water"),
+    };
+    setLayers(layers);
+    model().selectMaskLayer(layers[0].id);
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(int(step));
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_NE(section(), nullptr);
+        QScrollArea& list = section()->layerList();
+        ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+        const QRect viewport = list.viewport()->rect();
+        const QImage shown = list.viewport()->grab().toImage();
+        for (MaskLayerRow* row : section()->rows()) {
+            const QString name = row->nameLabel().text();
+            SCOPED_TRACE(name.toStdString());
+            for (QWidget* button : {static_cast<QWidget*>(&row->eyeButton()), static_cast<QWidget*>(&row->refineButton()),
+                                    static_cast<QWidget*>(&row->deleteButton())}) {
+                const QRect place(button->mapTo(list.viewport(), QPoint(0, 0)), button->size());
+                EXPECT_GE(place.left(), viewport.left());
+                EXPECT_LE(place.right(), viewport.right()) << "whole inside the list, left of its scroll bar";
+                EXPECT_GE(button->width(), button->sizeHint().width()) << "at its full size";
+            }
+            const QRect trash(row->deleteButton().mapTo(list.viewport(), QPoint(0, 0)), row->deleteButton().size());
+            const QColor ground = shown.pixelColor(trash.left() + 1, trash.top() + 1);
+            EXPECT_TRUE(test::isNearColour(test::inkOn(shown, trash, ground), Palette::textSecondary, 40))
+                << "the trash is drawn";
+
+            LineLimitedLabel& label = row->nameLabel();
+            const QStringList lines = label.shownLines();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_LE(lines.size(), 2);
+            EXPECT_TRUE(lines.front().startsWith(name.front())) << "the name's start is shown";
+            const QFontMetricsF metrics(label.font());
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), label.contentsRect().width() + 0.5) << line.toStdString();
+            if (lines.join(' ') != name) {
+                EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << "a name cut short ends in an ellipsis";
+            }
+        }
+        const QStringList word = rowOf(layers[2].id).nameLabel().shownLines();
+        ASSERT_EQ(word.size(), 1) << "one word on one line";
+        EXPECT_TRUE(word.front().endsWith(QChar(0x2026))) << "a word wider than the row is cut short";
+        if (step == TextSizeStep::extraLarge) {
+            const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/masking-panel-extra-large.png";
+            QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
+            EXPECT_TRUE(section()->grab().save(picture));
+        }
     }
 }
 

@@ -9,14 +9,18 @@
 #include <optional>
 #include <string>
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 
 #include "app/viewkit/ButtonLooks.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/SymbolTint.h"
 #include "support/PictureColours.h"
 #include "support/PictureInk.h"
 
@@ -210,16 +214,17 @@ void PrintTo(const DrawnCase& row, std::ostream* out)
     *out << row.name;
 }
 
-// A solid square: every pixel of it is the symbol's colour once tinted.
+// A solid square of the project's symbols: every pixel of it is the symbol's colour once tinted.
 QIcon solidSymbol()
 {
     QPixmap square(24, 24);
     square.fill(Qt::black);
-    return QIcon(square);
+    return asSymbol(QIcon(square));
 }
 
-// A push button of `kind` in `state` on a plain background, grabbed.
-QImage drawnButton(ButtonLookKind kind, ButtonState state, const QString& text, bool withSymbol)
+// A push button of `kind` in `state` on a plain background, with `symbol` when it is not null,
+// grabbed.
+QImage drawnButton(ButtonLookKind kind, ButtonState state, const QString& text, const QIcon& symbol)
 {
     QWidget holder;
     holder.setAutoFillBackground(true);
@@ -235,8 +240,8 @@ QImage drawnButton(ButtonLookKind kind, ButtonState state, const QString& text, 
     setRestingForeground(*button, restingLabel);
     setSymbolRestingForeground(*button, restingSymbol);
     setRowSelected(*button, state.selected);
-    if (withSymbol) {
-        button->setIcon(solidSymbol());
+    if (!symbol.isNull()) {
+        button->setIcon(symbol);
         button->setIconSize(QSize(24, 24));
     }
     button->setEnabled(state.enabled);
@@ -270,7 +275,7 @@ TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
         test::paintedOver(row.fill.color, row.fill.opacity * row.opacity * fillOnEdge, background);
     const SRGBColor border = test::paintedOver(row.border.color, row.border.opacity * row.opacity, underBorder);
 
-    const QImage symbolOnly = drawnButton(kind, row.state, {}, true);
+    const QImage symbolOnly = drawnButton(kind, row.state, {}, solidSymbol());
     const int middle = symbolOnly.height() / 2;
     EXPECT_TRUE(test::isNearColour(symbolOnly.pixelColor(4, middle), fill, tolerance))
         << "fill " << test::describeColour(symbolOnly.pixelColor(4, middle));
@@ -282,10 +287,81 @@ TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
 
     if (kind == ButtonLookKind::icon)
         return;  // its label is the symbol
-    const QImage textOnly = drawnButton(kind, row.state, QStringLiteral("HH"), false);
+    const QImage textOnly = drawnButton(kind, row.state, QStringLiteral("HH"), QIcon());
     const QColor label = farthestFromFill(textOnly, fill);
     EXPECT_TRUE(test::isNearColour(label, test::paintedOver(row.label, row.opacity, fill), tolerance))
         << "label " << test::describeColour(label);
+}
+
+// Whether some pixel of the picture is within `tolerance` of `colour` in each channel.
+bool showsColour(const QImage& picture, const QColor& colour, int tolerance)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (test::isNearColour(picture.pixelColor(x, y), {std::uint8_t(colour.red()), std::uint8_t(colour.green()),
+                                                              std::uint8_t(colour.blue())},
+                                   tolerance))
+                return true;
+    return false;
+}
+
+// The most colourful pixel of an icon's picture: what must survive its drawing.
+QColor mostColourful(const QIcon& icon)
+{
+    const QImage picture = icon.pixmap(24, 24).toImage();
+    QColor best;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            if (seen.alpha() == 255 && (!best.isValid() || seen.hsvSaturation() > best.hsvSaturation()))
+                best = seen;
+        }
+    return best;
+}
+
+// Only the project's own symbols are shapes to fill with their label's colour: an icon of the
+// platform (a file dialog's Open button, or any picture in colours) keeps its colours on a button
+// of every look, at rest and lit, and a symbol is filled.
+TEST(SymbolTint, OnlyTheProjectsSymbolsTakeTheirLabelsColour)
+{
+    QPixmap twoColours(24, 24);
+    twoColours.fill(QColor(40, 110, 220));
+    {
+        QPainter painter(&twoColours);
+        painter.fillRect(12, 0, 12, 24, QColor(240, 200, 40));
+    }
+    const QIcon pictureIcon(twoColours);
+    const QIcon platformOpen = QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton);
+    ASSERT_FALSE(isSymbol(pictureIcon));
+    ASSERT_FALSE(isSymbol(platformOpen));
+    ASSERT_TRUE(isSymbol(symbolIcon(":/icons/trash.svg")));
+
+    for (const ButtonLookKind kind : {ButtonLookKind::action, ButtonLookKind::icon, ButtonLookKind::row})
+        for (const bool lit : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + (lit ? " lit" : " at rest"));
+            const ButtonState state{true, lit, false};
+            const QImage picture = drawnButton(kind, state, {}, pictureIcon);
+            EXPECT_TRUE(showsColour(picture, QColor(40, 110, 220), 2)) << "its blue";
+            EXPECT_TRUE(showsColour(picture, QColor(240, 200, 40), 2)) << "its yellow";
+            if (!platformOpen.isNull()) {
+                const QColor own = mostColourful(platformOpen);
+                EXPECT_TRUE(showsColour(drawnButton(kind, state, QStringLiteral("Open"), platformOpen), own, 8))
+                    << "the platform's Open keeps " << test::describeColour(own);
+            }
+        }
+
+    const QPixmap kept = tintedIconPixmap(pictureIcon, QSize(24, 24), 1, Palette::textPrimary);
+    EXPECT_EQ(kept.toImage().pixelColor(4, 12), QColor(40, 110, 220));
+    EXPECT_EQ(kept.toImage().pixelColor(20, 12), QColor(240, 200, 40));
+    const QImage filled = tintedIconPixmap(symbolIcon(":/icons/trash.svg"), QSize(24, 24), 1, Palette::textPrimary).toImage();
+    int solid = 0;
+    for (int y = 0; y < filled.height(); ++y)
+        for (int x = 0; x < filled.width(); ++x)
+            if (filled.pixelColor(x, y).alpha() == 255) {
+                ++solid;
+                EXPECT_TRUE(test::isNearColour(filled.pixelColor(x, y), Palette::textPrimary, 1)) << x << "," << y;
+            }
+    EXPECT_GT(solid, 0) << "the trash's shape, filled";
 }
 
 std::string drawnCaseName(const testing::TestParamInfo<std::tuple<ButtonLookKind, DrawnCase>>& info)
