@@ -14,6 +14,7 @@
 #include "Brisane/model/MaskLayer.h"
 #include "app/viewkit/HoverIconButton.h"
 #include "app/viewkit/InspectorMetrics.h"
+#include "app/viewkit/LineLimitedLabel.h"
 #include "app/viewkit/MaskKindMenuActions.h"
 #include "app/viewkit/MaskLayerOperations.h"
 #include "app/viewkit/PaletteQt.h"
@@ -54,7 +55,7 @@ MaskLayerRow::MaskLayerRow(WorkspaceModel& model, MaskRowHost host, std::string 
     , host_(std::move(host))
     , entryID_(std::move(entryID))
     , eye_(new HoverIconButton(":/icons/eye.svg", Palette::textSecondary, 14 * textScale))
-    , name_(inspectorLabel({}, Palette::textSecondary, 13))
+    , name_(new LineLimitedLabel(2))
     , badge_(new QLabel)
     , refine_(new HoverIconButton(":/icons/paintbrush.svg", Palette::textSecondary, 14 * textScale))
     , delete_(new HoverIconButton(":/icons/trash.svg", Palette::textSecondary, 14 * textScale))
@@ -66,9 +67,8 @@ MaskLayerRow::MaskLayerRow(WorkspaceModel& model, MaskRowHost host, std::string 
     const int padY = int(std::lround(metrics.rowPaddingY));
     row->setContentsMargins(padX, padY, padX, padY);
     row->setSpacing(6);
-    name_->setTextFormat(Qt::PlainText);
-    name_->setWordWrap(true);
-    name_->setMaximumHeight(2 * name_->fontMetrics().lineSpacing());
+    setInspectorFont(*name_, 13);
+    setTextColour(*name_, Palette::textSecondary);
     const int badgeSide = int(std::lround(10 * textScale));
     // One badge picture for every row.
     static const QIcon badge = tintedIcon(":/icons/circle-lefthalf-inverse.svg", Palette::accentLight);
@@ -103,8 +103,8 @@ void MaskLayerRow::setLayer(const brisane::MaskLayer& layer, bool highlighted, b
     inverted_ = layer.inverted;
     resettable_ = layer.hasNonIdentityAdjustmentValues();
     const QString name = QString::fromStdString(layer.name);
-    if (name_->text() != name)
-        name_->setText(name);
+    if (name_->fullText() != name)
+        name_->setFullText(name);
     setTextColour(*name_, highlighted ? Palette::textPrimary : Palette::textSecondary);
     setToolTip("Select " + name.toHtmlEscaped() + " to view and change its local adjustments");
     setAccessibleName(name);

@@ -9,6 +9,7 @@
 
 #include "Brisane/platform/Uuid.h"
 #include "app/masking/MaskingPanelRules.h"
+#include "app/viewkit/LineLimitedLabel.h"
 
 class QLabel;
 class QMenu;
@@ -33,7 +34,8 @@ struct MaskRowHost {
 };
 
 // One row of the masking panel's layer list, kept for its entry id while the layer stays at its
-// index: the show/hide eye, the layer's name (two lines at most, plain text), the inverted
+// index: the show/hide eye, the layer's name (two lines at most, plain text, the second ending in
+// "…" when it needs more), the inverted
 // badge, Refine with Brush and delete, on a rounded face that is teal while its layer is the
 // selected one. A click elsewhere on the row selects the layer; its context menu is the layer
 // menu (combine submenus, Invert, Duplicate, Rename…, Reset Adjustments, Delete).
@@ -50,7 +52,7 @@ public:
     void setEntryID(std::string entryID) { entryID_ = std::move(entryID); }
     const brisane::Uuid& layerID() const { return layerID_; }
     bool isHighlighted() const { return highlighted_; }
-    QLabel& nameLabel() const { return *name_; }
+    LineLimitedLabel& nameLabel() const { return *name_; }
     HoverIconButton& eyeButton() const { return *eye_; }
     QLabel& invertedBadge() const { return *badge_; }
     HoverIconButton& refineButton() const { return *refine_; }
@@ -78,7 +80,7 @@ private:
     bool resettable_ = false;
     bool highlighted_ = false;
     HoverIconButton* eye_;
-    QLabel* name_;
+    LineLimitedLabel* name_;
     QLabel* badge_;
     HoverIconButton* refine_;
     HoverIconButton* delete_;

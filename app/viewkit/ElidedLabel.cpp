@@ -8,11 +8,6 @@
 
 namespace quessel {
 
-namespace {
-
-// `text` elided so that its advance fits `width`. Qt's elision can give back a text a pixel or
-// two wider than asked for (it leaves out part of the ellipsis's advance), which the label's edge
-// would cut: it is asked again with less room until the text fits.
 QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width)
 {
     const QFontMetricsF metrics(font);
@@ -27,8 +22,6 @@ QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mo
     }
     return shown;
 }
-
-}  // namespace
 
 ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent)

@@ -5,6 +5,11 @@
 
 namespace quessel {
 
+// `text` elided with `mode` so that its advance in `font` fits `width`. Qt's elision can give
+// back a text a pixel or two wider than asked for (it leaves out part of the ellipsis's advance),
+// which a label's edge would cut: it is asked again with less room until the text fits.
+QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width);
+
 // One line of plain text, shown verbatim and cut with an ellipsis where `mode` says when it does
 // not fit; it never asks for more width than it is given, so a narrow column cuts it short
 // instead of clipping it through a letter. fullText() keeps the whole of it. Its ideal width is

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QPainterPath>
+#include <QRegion>
+
 namespace quessel {
 
 SheetListArea::SheetListArea(QWidget* parent)
@@ -22,6 +25,14 @@ void SheetListArea::setShortfall(int pixels)
     const int rows = (std::max(0, pixels) + rowHeight_ - 1) / rowHeight_;
     shortfall_ = std::min(rows * rowHeight_, mostShortfall());
     setFixedHeight(preferred_ - shortfall_);
+}
+
+void RoundedListArea::resizeEvent(QResizeEvent* event)
+{
+    SheetListArea::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 }  // namespace quessel

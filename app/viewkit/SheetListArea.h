@@ -32,4 +32,13 @@ private:
     int shortfall_ = 0;
 };
 
+// A sheet's scrolling list clipped to corners rounded by 4 points.
+class RoundedListArea : public SheetListArea {
+public:
+    using SheetListArea::SheetListArea;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 }  // namespace quessel
