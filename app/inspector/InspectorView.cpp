@@ -38,6 +38,7 @@
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
 #include "app/inspector/ToneCurveSection.h"
+#include "app/viewkit/ToneCurveEditor.h"
 #include "app/inspector/SliderSection.h"
 #include "app/viewkit/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
