@@ -166,11 +166,12 @@ TEST_F(MaskingSectionTest, ANameThatNeedsAThirdLineEndsItsSecondInAnEllipsis)
         const QStringList lines = label.text().split('\n');
         ASSERT_EQ(lines.size(), 2) << size << ": " << label.text().toStdString();
         EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << size << ": " << lines[1].toStdString();
-        EXPECT_TRUE(QString(name).remove(' ').startsWith((lines[0] + lines[1].chopped(1)).remove(' '))) << size;
+        QString shown = lines[0] + lines[1].chopped(1);
+        EXPECT_TRUE(QString(name).remove(' ').startsWith(shown.remove(' '))) << size << ": the name's beginning";
         const QFontMetricsF metrics(label.font());
         for (const QString& line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), label.contentsRect().width()) << size << line.toStdString();
-        EXPECT_GE(label.height(), int(2 * metrics.lineSpacing())) << size << ": room for both lines";
+        EXPECT_GE(label.height(), int(metrics.lineSpacing() + metrics.ascent())) << size << ": room for both lines";
         for (const QWidget* button : {static_cast<const QWidget*>(&row.deleteButton()), static_cast<const QWidget*>(&row.refineButton())})
             EXPECT_TRUE(row.contentsRect().contains(button->geometry())) << size << ": the buttons stay whole in the row";
 

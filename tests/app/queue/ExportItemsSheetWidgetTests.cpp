@@ -24,6 +24,7 @@
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetNamingControls.h"
 #include "app/queue/RoundedThumbnail.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
 
 namespace quessel {

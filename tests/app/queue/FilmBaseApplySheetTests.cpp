@@ -37,6 +37,7 @@
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/queue/QueueRowMenu.h"
 #include "app/queue/QueueView.h"
+#include "app/queue/RoundedThumbnail.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"

@@ -23,7 +23,7 @@ inline void expectRoundedCorners(const QImage& picture, const QRect& box, SRGBCo
     const QPoint corners[] = {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()};
     for (const QPoint& corner : corners) {
         const QColor seen = picture.pixelColor(corner);
-        EXPECT_TRUE(isNearColour(seen, behind, 14))
+        EXPECT_TRUE(isNearColour(seen, behind, 8))
             << what << ": the corner (" << corner.x() << ", " << corner.y() << ") shows " << describeColour(seen);
     }
     const QPoint edges[] = {{box.center().x(), box.top()},

@@ -45,8 +45,9 @@ TEST(TabularDigitsLabel, EveryDigitTakesACellAsWideAsTheWidestDigit)
         double at = 0;
         for (const TabularTextPiece& piece : line.pieces) {
             EXPECT_DOUBLE_EQ(piece.left, at) << c.text << " '" << piece.text.toStdString() << "'";
-            if (piece.digit)
+            if (piece.digit) {
                 EXPECT_DOUBLE_EQ(piece.width, 8) << c.text;
+            }
             at += piece.width;
         }
     }
