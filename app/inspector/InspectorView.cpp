@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>

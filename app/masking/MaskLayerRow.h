@@ -35,10 +35,10 @@ struct MaskRowHost {
 
 // One row of the masking panel's layer list, kept for its entry id while the layer stays at its
 // index: the show/hide eye, the layer's name (two lines at most, plain text, the second ending in
-// "…" when it needs more), the inverted
-// badge, Refine with Brush and delete, on a rounded face that is teal while its layer is the
-// selected one. A click elsewhere on the row selects the layer; its context menu is the layer
-// menu (combine submenus, Invert, Duplicate, Rename…, Reset Adjustments, Delete).
+// "…" when it needs more), the inverted badge, Refine with Brush and delete, on a rounded face
+// that is teal while its layer is the selected one. A click elsewhere on the row selects the
+// layer; its context menu is the layer menu (combine submenus, Invert, Duplicate, Rename…, Reset
+// Adjustments, Delete).
 class MaskLayerRow : public QFrame {
     Q_OBJECT
 

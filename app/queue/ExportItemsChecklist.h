@@ -1,8 +1,9 @@
 #pragma once
 
-// The export sheet's item checklist: "Items", the checked count and Select All over a list of
-// one row per frame in the sheet's display order (checkbox, thumbnail, name, "exported"),
-// five rows high at most, in a list with rounded corners. A checkbox click passes its Shift key to the state.
+// The export sheet's item checklist: "Items", the checked count and Select All over a list with
+// rounded corners of one row per frame in the sheet's display order (checkbox, thumbnail with
+// rounded corners, name, "exported"), five rows high at most. A checkbox click passes its Shift
+// key to the state.
 
 #include <vector>
 
