@@ -1,5 +1,11 @@
 #include "app/inspector/InspectorView.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -32,6 +38,7 @@
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
 #include "app/inspector/ToneCurveSection.h"
+#include "app/viewkit/ToneCurveEditor.h"
 #include "app/inspector/SliderSection.h"
 #include "app/viewkit/SliderValueBoxScope.h"
 #include "app/inspector/ToneSection.h"
@@ -171,9 +178,11 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, Maski
     connect(
         &settings_, &AppSettings::textSizeChanged, this,
         [this] {
+            const ScrollPlace place = scrollPlace();
             sizeHeaders();
             remakeSectionsAtTextSize();
             refresh();
+            returnToScrollPlace(place);
         },
         Qt::QueuedConnection);
     refresh();
@@ -252,33 +261,100 @@ void InspectorView::remakeSectionsAtTextSize()
 {
     // What the person typed, chose and opened that the model does not hold goes over to the new
     // sections: the film-base name being typed with the lines of the last save, the grading
-    // focus, and in the masking panel its open entries and choices.
+    // focus, the sections opened or closed during a tool's session, the curve's selected point,
+    // and in the masking panel its open entries and choices.
     std::optional<FilmBaseFormState> form;
     if (conversion_)
         form = conversion_->filmBaseGroup().formState();
     std::optional<ColorGradingFocus> gradingFocus;
     if (colorGrading_)
         gradingFocus = colorGrading_->controls().gradingFocus();
+    std::map<std::string, CollapsibleSection::SessionStates> sessions;
+    for (const CollapsibleSection* section : sectionColumn_->findChildren<CollapsibleSection*>())
+        sessions.emplace(section->key(), section->sessionStates());
+    std::optional<int> selectedPoint;
+    if (toneCurve_)
+        selectedPoint = toneCurve_->editor().logic().selectedPointIndex();
     buildScrollArea(maskingSection_);
     if (form && conversion_)
         conversion_->filmBaseGroup().restoreFormState(*form);
     if (gradingFocus && colorGrading_)
         colorGrading_->controls().setGradingFocus(*gradingFocus);
+    for (CollapsibleSection* section : sectionColumn_->findChildren<CollapsibleSection*>()) {
+        if (const auto kept = sessions.find(section->key()); kept != sessions.end())
+            section->setSessionStates(kept->second);
+    }
+    if (selectedPoint && toneCurve_)
+        toneCurve_->editor().keepSelection(selectedPoint);
+}
+
+InspectorView::ScrollPlace InspectorView::scrollPlace() const
+{
+    ScrollPlace place;
+    place.value = scrollArea_->verticalScrollBar()->value();
+    if (place.value <= 0 || !sectionColumn_->isVisible())
+        return place;
+    const QLayout& column = *sectionColumn_->layout();
+    const QWidget& page = *scrollArea_->widget();
+    for (int at = 0; at < column.count(); ++at) {
+        const QWidget* part = column.itemAt(at)->widget();
+        if (!part || !part->isVisible() || part->height() <= 0)
+            continue;
+        const int top = part->mapTo(&page, QPoint(0, 0)).y();
+        if (place.value < top + part->height()) {
+            // Above its top (in the spacing before it): the part's top.
+            place.part = at;
+            place.into = std::max(0, place.value - top) / double(part->height());
+            break;
+        }
+    }
+    return place;
+}
+
+void InspectorView::returnToScrollPlace(const ScrollPlace& place)
+{
+    // The new sections settle their sizes in a few rounds of layout (wrapped texts take their
+    // height once they have their width).
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    int value = place.value;
+    const QLayout& column = *sectionColumn_->layout();
+    if (place.part >= 0 && place.part < column.count()) {
+        const QWidget* part = column.itemAt(place.part)->widget();
+        if (part && part->isVisible()) {
+            const int top = part->mapTo(scrollArea_->widget(), QPoint(0, 0)).y();
+            value = top + int(std::lround(place.into * part->height()));
+        }
+    }
+    scrollArea_->verticalScrollBar()->setValue(value);
 }
 
 void InspectorView::buildScrollArea(const MaskingSection* replacedMaskingPanel)
 {
-    if (scrollArea_) {
-        layout_->removeWidget(scrollArea_);
-        scrollArea_->deleteLater();
+    const bool masking = isMasking();
+    if (scrollArea_ && masking == scrollAreaIsMasking_) {
+        // The same scroll view shows the sections made anew; the old ones go once the new ones
+        // have taken over what they held. A focus inside them is let go first, so that it does
+        // not pass on to another control as they are taken out (the new sections give it back
+        // where it belongs).
+        if (QWidget* focused = QApplication::focusWidget(); focused && scrollArea_->isAncestorOf(focused))
+            focused->clearFocus();
+        if (QWidget* old = scrollArea_->takeWidget())
+            old->deleteLater();
+    } else {
+        if (scrollArea_) {
+            layout_->removeWidget(scrollArea_);
+            scrollArea_->deleteLater();
+        }
+        scrollArea_ = new QScrollArea;
+        scrollArea_->setObjectName(masking ? "mask-inspector" : "global-inspector");
+        scrollArea_->setFrameShape(QFrame::NoFrame);
+        scrollArea_->setWidgetResizable(true);
+        scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scrollArea_->installEventFilter(this);
+        layout_->addWidget(scrollArea_, 1);
     }
-    scrollAreaIsMasking_ = isMasking();
-    scrollArea_ = new QScrollArea;
-    scrollArea_->setObjectName(scrollAreaIsMasking_ ? "mask-inspector" : "global-inspector");
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->installEventFilter(this);
+    scrollAreaIsMasking_ = masking;
 
     auto* page = new QWidget;
     paint(*page, Palette::panelSurface);
@@ -321,7 +397,6 @@ void InspectorView::buildScrollArea(const MaskingSection* replacedMaskingPanel)
     buildSections(replacedMaskingPanel);
 
     scrollArea_->setWidget(page);
-    layout_->addWidget(scrollArea_, 1);
     applyContentWidth();
 }
 

@@ -61,8 +61,9 @@ inline constexpr std::size_t inspectorSlotCount = 14;
 // banner while a batch applies a film base (Stop Applying stops it), then a scroll view whose
 // content is "Select an image to adjust" without an active frame and otherwise the section
 // column in its fixed order. Controls that would edit a frame waiting for a film base are
-// disabled. Entering or leaving masking starts a fresh scroll view. Everything is re-read from
-// the model as it changes; the view owns no edit logic.
+// disabled. Entering or leaving masking starts a fresh scroll view; a change of text size makes
+// the sections anew in the same one, scrolled to the same place. Everything is re-read from the
+// model as it changes; the view owns no edit logic.
 class InspectorView : public QWidget {
     Q_OBJECT
 
@@ -126,9 +127,21 @@ protected:
 private:
     void buildHeaders(QVBoxLayout& layout);
     void sizeHeaders();
+    // Where the view is scrolled to: the part of the section column (a slot, or the masking
+    // panel) at the top of the scroll view and how far into it, as a fraction of its height.
+    struct ScrollPlace {
+        int part = -1;  // none: the value alone
+        double into = 0;
+        int value = 0;
+    };
+    ScrollPlace scrollPlace() const;
+    // Scrolls to the same place once the column is laid out: the same part as far into it.
+    void returnToScrollPlace(const ScrollPlace& place);
     // The sections made anew at the present text size, carrying over the views' own state.
     void remakeSectionsAtTextSize();
-    // `replacedMaskingPanel`: the masking panel the new one takes the place of, if any.
+    // The page of sections made anew: in a fresh scroll view when masking started or ended (or
+    // at first), else in the one there is. `replacedMaskingPanel`: the masking panel the new one
+    // takes the place of, if any.
     void buildScrollArea(const MaskingSection* replacedMaskingPanel = nullptr);
     void buildSections(const MaskingSection* replacedMaskingPanel);
     void refreshSections(bool awaits);

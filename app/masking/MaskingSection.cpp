@@ -30,6 +30,7 @@
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/viewkit/SymbolTint.h"
+#include "app/viewkit/ToneCurveEditor.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -336,6 +337,10 @@ void MaskingSection::carryViewStateFrom(const MaskingSection& previous)
     if (adjustments_ && previous.adjustments_) {
         adjustments_->setExpandedGroups(previous.adjustments_->expandedGroups());
         adjustments_->gradingControls().setGradingFocus(previous.adjustments_->gradingControls().gradingFocus());
+        ToneCurveEditor* curve = adjustments_->toneCurveEditor();
+        const ToneCurveEditor* previousCurve = previous.adjustments_->toneCurveEditor();
+        if (curve && previousCurve && adjustments_->layerID() == previous.adjustments_->layerID())
+            curve->keepSelection(previousCurve->logic().selectedPointIndex());
     }
     setExpandedComponentID(previous.expandedComponentID_);
 }

@@ -98,8 +98,8 @@ public:
     const std::optional<brisane::Uuid>& renamingLayerID() const { return renamingLayerID_; }
 
     // Takes over what the panel it replaces showed open and chosen (a change of text size makes
-    // the panel anew): the open component entry, the open adjustment groups and the adjustments'
-    // grading focus.
+    // the panel anew): the open component entry, the open adjustment groups, the adjustments'
+    // grading focus and the selected point of their curve.
     void carryViewStateFrom(const MaskingSection& previous);
 
     // Reads the model again.

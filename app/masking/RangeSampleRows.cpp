@@ -14,18 +14,18 @@
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/TabularDigitsLabel.h"
 
 namespace quessel {
 
 namespace {
 
+// The system font at 10 points with monospaced digits.
 QLabel* digitsLabel(SRGBColor colour)
 {
-    QLabel* label = inspectorLabel({}, colour, 10);
-    QFont digits = label->font();
-    digits.setStyleHint(QFont::Monospace);
-    digits.setFamily(QStringLiteral("monospace"));
-    label->setFont(digits);
+    auto* label = new TabularDigitsLabel;
+    setInspectorFont(*label, 10);
+    setTextColour(*label, colour);
     return label;
 }
 

@@ -15,6 +15,7 @@
 #include "app/queue/ExportItemsSheetState.h"
 #include "app/queue/ExportSheetText.h"
 #include "app/queue/MiddleElidedLabel.h"
+#include "app/queue/RoundedThumbnail.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 
@@ -64,7 +65,7 @@ ExportItemsChecklist::ExportItemsChecklist(ExportItemsSheetState& state, QWidget
     , title_(new QLabel(QStringLiteral("Items")))
     , count_(new QLabel)
     , selectAll_(new QPushButton(QStringLiteral("Select All")))
-    , scroll_(new SheetListArea)
+    , scroll_(new RoundedListArea)
     , rowsHost_(new QWidget)
     , rowsLayout_(new QVBoxLayout(rowsHost_))
 {
@@ -164,12 +165,9 @@ QWidget* ExportItemsChecklist::makeRow(const ExportItemRow& item)
     layout->addWidget(box);
     checkBoxes_.push_back(box);
 
-    auto* thumbnail = new QLabel;
     const QSize thumbnailSize(rounded(40 * scale_), rounded(30 * scale_));
-    thumbnail->setFixedSize(thumbnailSize);
-    thumbnail->setAlignment(Qt::AlignCenter);
-    fillBackground(*thumbnail, Palette::panelBackground);
-    thumbnail->setAccessibleName(QString());  // decorative
+    auto* thumbnail = new RoundedThumbnail(thumbnailSize, 3, Palette::panelBackground);
+    thumbnail->setObjectName("export-item-thumbnail");
     if (!item.thumbnail.isNull()) {
         const double ratio = devicePixelRatioF();
         QPixmap picture = pixmaps_.pixmap(item.thumbnail, thumbnailSize * ratio, ratio);

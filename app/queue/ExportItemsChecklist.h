@@ -1,8 +1,9 @@
 #pragma once
 
-// The export sheet's item checklist: "Items", the checked count and Select All over a list of
-// one row per frame in the sheet's display order (checkbox, thumbnail, name, "exported"),
-// five rows high at most. A checkbox click passes its Shift key to the state.
+// The export sheet's item checklist: "Items", the checked count and Select All over a list with
+// rounded corners of one row per frame in the sheet's display order (checkbox, thumbnail with
+// rounded corners, name, "exported"), five rows high at most. A checkbox click passes its Shift
+// key to the state.
 
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
 
     QPushButton& selectAllButton() const { return *selectAll_; }
     QLabel& countLabel() const { return *count_; }
-    SheetListArea& list() const { return *scroll_; }
+    RoundedListArea& list() const { return *scroll_; }
     // The rows in display order.
     const std::vector<QWidget*>& rows() const { return rows_; }
     ExportItemCheckBox* checkBoxOfRow(std::size_t index) const { return checkBoxes_.at(index); }
@@ -64,7 +65,7 @@ private:
     QLabel* title_;
     QLabel* count_;
     QPushButton* selectAll_;
-    SheetListArea* scroll_;
+    RoundedListArea* scroll_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsLayout_;
     std::vector<QWidget*> rows_;

@@ -16,6 +16,7 @@
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/queue/QueueThumbnailPixmaps.h"
+#include "app/queue/RoundedThumbnail.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/ShownThumbnail.h"
@@ -48,11 +49,8 @@ FilmBaseApplyFrameRow::FilmBaseApplyFrameRow(double scale, QWidget* parent)
     row->setSpacing(scaledPixels(8, scale));
     check_ = new QCheckBox;
     check_->setObjectName("filmBaseApplyFrameCheck");
-    picture_ = new QLabel;
+    picture_ = new RoundedThumbnail(QSize(scaledPixels(40, scale), scaledPixels(30, scale)), 3, Palette::panelBackground);
     picture_->setObjectName("filmBaseApplyFramePicture");
-    picture_->setFixedSize(scaledPixels(40, scale), scaledPixels(30, scale));
-    picture_->setAlignment(Qt::AlignCenter);
-    picture_->setStyleSheet(QStringLiteral("background-color: rgb(26, 26, 26); border-radius: 3px;"));
     name_ = new MiddleElidedLabel;
     name_->setObjectName("filmBaseApplyFrameName");
     setSheetFont(*name_, 12 * scale);

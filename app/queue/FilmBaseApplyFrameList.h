@@ -25,6 +25,7 @@ namespace quessel {
 class FilmBaseApplySheetState;
 class MiddleElidedLabel;
 class QueueThumbnailPixmaps;
+class RoundedThumbnail;
 
 // One frame of the checklist: its checkbox (disabled when the chosen base cannot serve it), its
 // picture, its file name and, at the end, why it is not served or the saved base it carries;
@@ -36,14 +37,14 @@ public:
     FilmBaseApplyFrameRow(double scale, QWidget* parent = nullptr);
 
     QCheckBox& checkBox() const { return *check_; }
-    QLabel& picture() const { return *picture_; }
+    RoundedThumbnail& picture() const { return *picture_; }
     MiddleElidedLabel& nameLabel() const { return *name_; }
     QLabel& trailingLabel() const { return *trailing_; }
 
 private:
     friend class FilmBaseApplyFrameList;
     QCheckBox* check_;
-    QLabel* picture_;
+    RoundedThumbnail* picture_;
     MiddleElidedLabel* name_;
     QLabel* trailing_;
 };

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include <QLabel>
-#include <QPainterPath>
-#include <QRegion>
 
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/WrappedLabel.h"
@@ -47,14 +45,6 @@ QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wr
     setSheetFont(*label, points);
     setSheetTextColour(*label, colour);
     return label;
-}
-
-void RoundedListArea::resizeEvent(QResizeEvent* event)
-{
-    SheetListArea::resizeEvent(event);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 4, 4);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 }  // namespace quessel

@@ -29,13 +29,4 @@ void showListRows(SheetListArea& list, int rows, double rowPoints);
 QLabel* sheetLabel(const QString& text, double points, SRGBColor colour, bool wraps = false);
 void fillBackground(QWidget& widget, SRGBColor colour);
 
-// A sheet's scrolling list clipped to corners rounded by 4 points.
-class RoundedListArea : public SheetListArea {
-public:
-    using SheetListArea::SheetListArea;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
-
 }  // namespace quessel

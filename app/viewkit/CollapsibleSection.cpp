@@ -154,6 +154,13 @@ bool CollapsibleSection::storedExpanded() const
     return defaults_.flag(storedKey(key_)).value_or(isOpenByDefault(key_));
 }
 
+void CollapsibleSection::setSessionStates(SessionStates states)
+{
+    detailSessionExpanded_ = states.detailSession;
+    sessionOpenExpanded_ = states.sessionOpen;
+    follow();
+}
+
 CollapsibleSection::Binding CollapsibleSection::binding() const
 {
     if (context_ && context_->detailSessionCollapse())

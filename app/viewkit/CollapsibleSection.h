@@ -65,6 +65,16 @@ public:
     // The stored open state (or the default).
     bool storedExpanded() const;
 
+    // The open states a tool's session uses instead of the stored one (above); they live as long
+    // as the section, so a section made anew for the same session (a change of text size) takes
+    // them over from the one it replaces.
+    struct SessionStates {
+        bool detailSession = false;
+        bool sessionOpen = true;
+    };
+    SessionStates sessionStates() const { return {detailSessionExpanded_, sessionOpenExpanded_}; }
+    void setSessionStates(SessionStates states);
+
 private:
     enum class Binding { detailSession, sessionOpen, stored };
     Binding binding() const;

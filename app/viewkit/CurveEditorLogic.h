@@ -82,6 +82,8 @@ public:
     void disappeared();
     // The reset buttons clear the selection.
     void clearSelection() { selectedPointIndex_.reset(); }
+    // The selection an editor made anew takes over from the one it replaces.
+    void select(std::optional<int> index) { selectedPointIndex_ = index; }
     void dismissPointLimitMessage() { pointLimitMessage_.reset(); }
 
     std::optional<int> selectedPointIndex() const { return selectedPointIndex_; }

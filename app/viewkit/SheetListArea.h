@@ -32,4 +32,18 @@ private:
     int shortfall_ = 0;
 };
 
+// A sheet's scrolling list clipped to corners rounded by 4 points. The pixels the curve crosses
+// take the colour behind the list (its parent's) in the share the curve leaves them, so the
+// corners are drawn smooth over the rows and the scroll bar alike.
+class RoundedListArea : public SheetListArea {
+public:
+    explicit RoundedListArea(QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* cornerEdges_;
+};
+
 }  // namespace quessel

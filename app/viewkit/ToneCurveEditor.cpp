@@ -239,6 +239,13 @@ void ToneCurveEditor::followMode()
     showReadout();
 }
 
+void ToneCurveEditor::keepSelection(std::optional<int> index)
+{
+    logic_.select(index);
+    graph_->update();
+    showReadout();
+}
+
 void ToneCurveEditor::resetSelected()
 {
     model_.resetToneCurveChannel(port_.scope(), shownMode_);

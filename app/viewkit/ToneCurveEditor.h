@@ -46,6 +46,9 @@ public:
     void setBlackAndWhite(bool isBlackAndWhite);
     // The curve may have changed elsewhere (undo, another view): draw it again.
     void showCurve();
+    // Selects the point at `index` of the channel shown (none: no point), as the editor this one
+    // replaces had it (the sections are made anew at a change of text size).
+    void keepSelection(std::optional<int> index);
 
     ToneCurveAdjustMode currentMode() const { return shownMode_; }
     const CurveEditorLogic& logic() const { return logic_; }

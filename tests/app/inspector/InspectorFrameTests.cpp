@@ -1,6 +1,6 @@
 // The inspector's frame: the column's states from the model, the collapsible sections and
-// their stored and overridden open states, a tool block's outline over its header, the
-// conversion popup rows.
+// their stored and overridden open states, a tool block's outline over its header, what a change
+// of text size keeps, the conversion popup rows.
 
 #include <string>
 
@@ -9,12 +9,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "Brisane/model/NegativeConversionRecipe.h"
 #include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ToneCurveEditor.h"
+#include "app/viewkit/ToneCurveGraph.h"
 #include "app/inspector/ConversionMenuRow.h"
+#include "app/inspector/ToneCurveSection.h"
 #include "app/viewkit/InspectorContext.h"
 #include "app/inspector/InspectorView.h"
 #include "app/workspace/WorkspaceModelState.h"
@@ -150,6 +155,148 @@ TEST_F(InspectorViewTest, AlwaysVisibleScrollBarsNarrowTheColumnNeverBelowZero)
     EXPECT_EQ(view.sectionColumn().width(), 0);
     view.setUsesLegacyScrollers(false);
     EXPECT_FALSE(view.contentColumnWidth());
+}
+
+// The inspector at `step`, as the main window sets it: the style first, then the setting, which
+// makes the sections anew.
+void changeTextSize(test::ShellTestBench& bench, test::StyleTextSizeKept& kept, TextSizeStep step)
+{
+    kept.style()->setTextSize(step);
+    bench.settings.setTextSize(step);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+// Where `part` begins in the scroll view's page.
+int topInPage(const InspectorView& view, const QWidget& part)
+{
+    return part.mapTo(view.scrollArea().widget(), QPoint(0, 0)).y();
+}
+
+// The sections are made anew in the same scroll view, which stays at the same place in them: the
+// same part of the TONE CURVE section at the top of the view, whatever its new height.
+TEST_F(InspectorViewTest, AChangeOfTextSizeStaysAtTheSamePlaceInTheSections)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    view.resize(320, 420);
+    for (CollapsibleSection* section : view.sectionColumn().findChildren<CollapsibleSection*>())
+        if (!section->isExpanded())
+            section->toggle();  // every section open: a long column
+    QCoreApplication::processEvents();
+    const QWidget* curve = &view.slot(InspectorSlot::toneCurve);
+    QScrollBar& bar = *view.scrollArea().verticalScrollBar();
+    bar.setValue(topInPage(view, *curve) + curve->height() / 4);
+    ASSERT_GT(bar.value(), 0);
+    ASSERT_LT(bar.value(), bar.maximum());
+
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium, TextSizeStep::small}) {
+        const std::string size = std::to_string(int(step));
+        const QScrollArea* scrollView = &view.scrollArea();
+        const int before = bar.value();
+        const int curveHeight = curve->height();
+        changeTextSize(bench, kept, step);
+        EXPECT_EQ(&view.scrollArea(), scrollView) << size << ": the same scroll view";
+        EXPECT_EQ(view.scrollArea().verticalScrollBar(), &bar) << size;
+        curve = &view.slot(InspectorSlot::toneCurve);
+        EXPECT_NE(curve->height(), curveHeight) << size << ": the section was made at the new size";
+        EXPECT_NEAR(bar.value(), topInPage(view, *curve) + curve->height() / 4.0, 1.5) << size;
+        EXPECT_NE(bar.value(), before) << size << ": its place moved with the new sizes";
+        EXPECT_LT(bar.value(), bar.maximum()) << size;
+    }
+}
+
+// Unscrolled, the view stays at its top.
+TEST_F(InspectorViewTest, AChangeOfTextSizeAtTheTopStaysAtTheTop)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    view.resize(320, 300);
+    changeTextSize(bench, kept, TextSizeStep::large);
+    EXPECT_EQ(view.scrollArea().verticalScrollBar()->value(), 0);
+}
+
+// A section opened or closed for a tool's session (the detail tool's closed sections, the
+// white-balance tool's open COLOR) stays as the person left it when the sections are made anew
+// during that session; the stored states stay untouched.
+TEST_F(InspectorViewTest, AChangeOfTextSizeKeepsTheSectionsOpenedOrClosedDuringAToolsSession)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    brisane::NegativeConversionRecipe colour = model().job(a)->recipe;
+    colour.filmType = brisane::FilmType::colorNegative;
+    ASSERT_TRUE(model().updateActiveRecipe(colour, true));
+    const auto section = [this](const char* key) {
+        for (CollapsibleSection* shown : view.sectionColumn().findChildren<CollapsibleSection*>())
+            if (shown->key() == key)
+                return shown;
+        ADD_FAILURE() << key;
+        return static_cast<CollapsibleSection*>(nullptr);
+    };
+    struct Case {
+        Tool tool;
+        const char* key;
+        bool sessionStart;  // the section's state as the session begins
+    };
+    const Case cases[] = {
+        {Tool::whiteBalance, "color", true},
+        {Tool::detail, "tone", false},
+        {Tool::detail, "toneCurve", false},
+    };
+    for (const Case& c : cases) {
+        model().setActiveTool(std::nullopt);
+        model().setActiveTool(c.tool);
+        ASSERT_EQ(section(c.key)->isExpanded(), c.sessionStart) << c.key;
+        QTest::mouseClick(&section(c.key)->headerButton(), Qt::LeftButton);
+        ASSERT_EQ(section(c.key)->isExpanded(), !c.sessionStart) << c.key;
+        for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::small}) {
+            const CollapsibleSection* before = section(c.key);
+            changeTextSize(bench, kept, step);
+            EXPECT_NE(section(c.key), before) << c.key << ": made anew";
+            EXPECT_EQ(section(c.key)->isExpanded(), !c.sessionStart) << c.key << " " << int(step);
+            EXPECT_EQ(section(c.key)->content().isVisible(), !c.sessionStart) << c.key << " " << int(step);
+        }
+        EXPECT_FALSE(bench.preferences.flag(std::string("inspectorSectionExpanded_") + c.key)) << c.key;
+    }
+    model().setActiveTool(std::nullopt);
+    EXPECT_FALSE(section("color")->isExpanded()) << "the stored state once the session ends";
+}
+
+// The TONE CURVE editor is made anew with the sections; the point the person selected stays
+// selected, its readout shown.
+TEST_F(InspectorViewTest, AChangeOfTextSizeKeepsTheCurvesSelectedPoint)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const brisane::Uuid a = bench.workspace.addFrame("/scans/a.tif");
+    model().selectFrames({a});
+    view.resize(360, 1400);
+    ToneCurveSection* section = view.toneCurveSection();
+    ASSERT_NE(section, nullptr);
+    if (!section->isExpanded())
+        section->toggle();
+    QCoreApplication::processEvents();
+    ToneCurveGraph& graph = section->editor().graph();
+    const QPointF at = graph.origin() + QPointF(graph.side() * 0.5, graph.side() * (1 - 0.7));
+    QTest::mouseClick(&graph, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    ASSERT_EQ(section->editor().logic().selectedPointIndex(), 1);
+    const QString readout = section->editor().readout().text();
+    ASSERT_TRUE(readout.startsWith("Input 0.5")) << readout.toStdString();
+
+    for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium}) {
+        const ToneCurveEditor* before = &view.toneCurveSection()->editor();
+        changeTextSize(bench, kept, step);
+        const ToneCurveEditor& editor = view.toneCurveSection()->editor();
+        EXPECT_NE(&editor, before) << int(step) << ": made anew";
+        EXPECT_EQ(editor.logic().selectedPointIndex(), 1) << int(step);
+        EXPECT_EQ(editor.readout().text(), readout) << int(step);
+    }
 }
 
 class CollapsibleSectionTest : public ::testing::Test {

@@ -41,6 +41,8 @@
 #include "app/masking/MaskAdjustmentsPanel.h"
 #include "app/viewkit/ColorGradingControls.h"
 #include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ToneCurveEditor.h"
+#include "app/viewkit/ToneCurveGraph.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "shell/TextRecordingSurface.h"
@@ -518,7 +520,8 @@ TEST_F(ComponentListTest, ASecondComponentsHeaderDrawsItsNameAtEveryTextSize)
 }
 
 // A change of text size makes the masking panel anew at the new size; it keeps the entry opened
-// by hand, the adjustment groups opened and the wheel chosen in the adjustments.
+// by hand, the adjustment groups opened, the wheel chosen and the curve's selected point in the
+// adjustments.
 TEST_F(ComponentListTest, AChangeOfTextSizeKeepsTheOpenEntryTheOpenGroupsAndTheChosenWheel)
 {
     test::StyleTextSizeKept kept;
@@ -531,9 +534,18 @@ TEST_F(ComponentListTest, AChangeOfTextSizeKeepsTheOpenEntryTheOpenGroupsAndTheC
     ASSERT_NE(adjustments, nullptr);
     adjustments->group(MaskAdjustmentGroup::tone).toggle();
     adjustments->group(MaskAdjustmentGroup::colorGrading).toggle();
+    adjustments->group(MaskAdjustmentGroup::toneCurve).toggle();
     adjustments->gradingControls().setGradingFocus(ColorGradingFocus::shadows);
-    const std::set<MaskAdjustmentGroup> open{MaskAdjustmentGroup::tone, MaskAdjustmentGroup::colorGrading};
+    const std::set<MaskAdjustmentGroup> open{MaskAdjustmentGroup::tone, MaskAdjustmentGroup::toneCurve,
+                                             MaskAdjustmentGroup::colorGrading};
     ASSERT_EQ(adjustments->expandedGroups(), open);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    ASSERT_NE(adjustments->toneCurveEditor(), nullptr);
+    ToneCurveGraph& graph = adjustments->toneCurveEditor()->graph();
+    const QPointF point = graph.origin() + QPointF(graph.side() * 0.5, graph.side() * (1 - 0.7));
+    QTest::mouseClick(&graph, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    ASSERT_EQ(adjustments->toneCurveEditor()->logic().selectedPointIndex(), 1) << "a point added and selected";
 
     for (const TextSizeStep step : {TextSizeStep::extraLarge, TextSizeStep::medium}) {
         const std::string size = std::to_string(int(step));
@@ -551,6 +563,8 @@ TEST_F(ComponentListTest, AChangeOfTextSizeKeepsTheOpenEntryTheOpenGroupsAndTheC
         EXPECT_TRUE(shown.group(MaskAdjustmentGroup::colorGrading).content().isVisibleTo(&shown)) << size;
         EXPECT_FALSE(shown.group(MaskAdjustmentGroup::presence).isExpanded()) << size;
         EXPECT_EQ(shown.gradingControls().gradingFocus(), ColorGradingFocus::shadows) << size;
+        ASSERT_NE(shown.toneCurveEditor(), nullptr) << size;
+        EXPECT_EQ(shown.toneCurveEditor()->logic().selectedPointIndex(), 1) << size << ": the curve's selected point";
     }
     model().exitMaskTool();
     model().selectMaskLayer(layer.id);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,9 @@
 #include "Brisane/segmentation/GrayMaskImage.h"
 #include "Brisane/segmentation/SemanticInstanceAnalysis.h"
 #include "app/viewkit/BorderlessMenuButton.h"
+#include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/LineLimitedLabel.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
 #include "app/inspector/ToolButtonRow.h"
@@ -137,6 +141,60 @@ TEST_F(MaskingSectionTest, TheMaskingSquareIsAMenuWithoutMasksAndAToggleWithThem
     EXPECT_FALSE(row->maskingIsMenu());
     QTest::mouseClick(&row->maskingButton(), Qt::LeftButton);
     EXPECT_EQ(model().activeTool(), Tool::mask);
+}
+
+// A layer's name takes two lines at most: at medium and extra large text, a name that needs a
+// third ends its second in "…" instead of losing the rest unseen; both lines are drawn whole in
+// the row, and its buttons keep their places beside it. A name that fits shows whole.
+TEST_F(MaskingSectionTest, ANameThatNeedsAThirdLineEndsItsSecondInAnEllipsis)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const QString name = "Evening sky over the harbour wall with both cranes and the lighthouse beyond the pier";
+    const MaskLayer longName = sectionLayerNamed(name.toStdString()), sky = sectionLayerNamed("Sky");
+    setLayers({longName, sky});
+    model().setActiveTool(Tool::mask);
+    QCoreApplication::processEvents();
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        const std::string size = std::to_string(int(step));
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_NE(section(), nullptr);
+        MaskLayerRow& row = rowOf(longName.id);
+        const LineLimitedLabel& label = row.nameLabel();
+        EXPECT_NEAR(logicalSizeOfFont(label.font(), &label), 13 * textSizeScale(step), 0.01) << size;
+        EXPECT_EQ(label.text(), name) << size;
+        const QStringList lines = label.shownLines();
+        ASSERT_EQ(lines.size(), 2) << size << ": " << label.text().toStdString();
+        EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << size << ": " << lines[1].toStdString();
+        QString shown = lines[0] + lines[1].chopped(1);
+        EXPECT_TRUE(QString(name).remove(' ').startsWith(shown.remove(' '))) << size << ": the name's beginning";
+        const QFontMetricsF metrics(label.font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label.contentsRect().width()) << size << line.toStdString();
+        EXPECT_GE(label.height(), int(metrics.lineSpacing() + metrics.ascent())) << size << ": room for both lines";
+        for (const QWidget* button : {static_cast<const QWidget*>(&row.deleteButton()), static_cast<const QWidget*>(&row.refineButton())})
+            EXPECT_TRUE(row.contentsRect().contains(button->geometry())) << size << ": the buttons stay whole in the row";
+
+        // Both lines are drawn (grey 181, or 224 while selected): the ink reaches down into the
+        // second line's band.
+        const QImage picture = row.grab().toImage();
+        const QRect place = label.geometry();
+        int inkTop = -1, inkBottom = -1;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                if (const QColor seen = picture.pixelColor(x, y);
+                    test::isNearColour(seen, Palette::textSecondary, 30) || test::isNearColour(seen, Palette::textPrimary, 30)) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                    break;
+                }
+        ASSERT_GE(inkTop, 0) << size;
+        EXPECT_GT(inkBottom - inkTop, metrics.lineSpacing()) << size << ": two lines of ink";
+        EXPECT_EQ(rowOf(sky.id).nameLabel().text(), "Sky") << size << ": a name that fits shows whole";
+    }
 }
 
 TEST_F(MaskingSectionTest, EnteringTheToolShowsTheHeaderTheLineAndTheGuidance)

@@ -3,6 +3,7 @@
 // button, the sliders' rules and undo steps, Clear Samples with its undo.
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,7 +14,9 @@
 #include "Brisane/model/MaskRangeSemanticsV2.h"
 #include "Brisane/model/MaskRangeSemanticsV3.h"
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/HoverIconButton.h"
+#include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/SliderRow.h"
 #include "app/viewkit/SliderValueBox.h"
 #include "app/viewkit/TrackSlider.h"
@@ -207,6 +210,29 @@ TEST_F(RangeEditorsTest, ContributionRowsAreTitledByPositionAndKeptByIdWhenOneIs
     EXPECT_TRUE(editor.emptyNote().isVisible());
     model().undoOrRedo(false);
     EXPECT_EQ(titles(editor), QStringList({"Rectangle 1"})) << "one undo brings the cleared samples back";
+}
+
+// The count and the details are in the system font, the titles' face (a fully monospaced face is
+// not), with digits of equal advance: a detail of ones is as wide as one of eights.
+TEST_F(RangeEditorsTest, CountsAndDetailsAreInTheSystemFontWithDigitsOfEqualAdvance)
+{
+    LuminanceRangeEditor& editor = makeEditor<LuminanceRangeEditor>();
+    MaskComponent component(MaskKind::luminanceRange);
+    component.rangeSemanticsVersion = editorsVersion2;
+    component.luminanceRangeContributions = std::vector{band(brisane::MaskRangeSourcePoint{0.2, 0.2}, 0.11, 0.11),
+                                                        band(brisane::MaskRangeSourcePoint{0.4, 0.4}, 0.88, 0.88)};
+    show(editor, component);
+    const std::vector<RangeSampleRow*> rows = editor.contributionRows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1]->detail().text(), QString::fromUtf8("0.88\u20130.88"));
+    const QFontInfo title(rows[0]->title().font());
+    for (const QLabel* label : {&editor.countHeader().countText(), &rows[0]->detail(), &rows[1]->detail()}) {
+        const QFontInfo face(label->font());
+        EXPECT_EQ(face.family(), title.family()) << label->text().toStdString();
+        EXPECT_FALSE(face.fixedPitch()) << label->text().toStdString();
+        EXPECT_NEAR(logicalSizeOfFont(label->font(), label), 10 * inspectorScale(), 0.01) << label->text().toStdString();
+    }
+    EXPECT_EQ(rows[0]->detail().sizeHint().width(), rows[1]->detail().sizeHint().width());
 }
 
 TEST_F(RangeEditorsTest, ExtendAndFadeFollowTheirRulesAndEachDragIsOneUndoStep)

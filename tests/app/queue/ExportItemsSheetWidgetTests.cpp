@@ -13,13 +13,18 @@
 #include <QSlider>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
+#include "Brisane/platform/ImageMat.h"
 #include "ExportSheetTestBench.h"
+#include "RoundedCornerSamples.h"
 #include "app/queue/ExportItemsChecklist.h"
 #include "app/queue/ExportItemsSheet.h"
 #include "app/queue/ExportSegmentRow.h"
 #include "app/queue/ExportSheetNamingControls.h"
+#include "app/queue/RoundedThumbnail.h"
+#include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
 
 namespace quessel {
@@ -50,6 +55,31 @@ QString accessibleName(QWidget& widget)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The checklist is clipped to corners rounded by 4, each thumbnail to corners rounded by 3: at
+// medium and extra large text a corner pixel shows what lies behind (the sheet's grey behind the
+// list, the list's grey behind a thumbnail), never the list or the picture.
+TEST_F(ExportItemsSheetWidgetTest, TheListAndItsThumbnailsHaveRoundedCorners)
+{
+    for (ExportItemRow& item : bench.inputs.items)
+        item.thumbnail = brisane::makeImage(cv::Mat(30, 40, CV_8UC3, cv::Scalar(40, 60, 210)), brisane::ColorSpace::sRGB());
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        const std::string size = std::to_string(int(step));
+        bench.settings.setTextSize(step);
+        ExportItemsSheet& shown = open(1);
+        const QImage picture = shown.grab().toImage();
+        ASSERT_EQ(picture.devicePixelRatio(), 1.0);
+        const QWidget& list = shown.checklist().list();
+        test::expectRoundedCorners(
+            picture, QRect(list.mapTo(&shown, QPoint(0, 0)), list.size()), Palette::raisedBackground,
+            [](const QColor& seen) { return test::isNearColour(seen, Palette::panelSurface, 6); }, size + " list");
+        const auto* thumbnail = shown.checklist().rows().at(0)->findChild<RoundedThumbnail*>("export-item-thumbnail");
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(thumbnail->size(), QSize(int(std::lround(40 * textSizeScale(step))), int(std::lround(30 * textSizeScale(step)))));
+        test::expectRoundedCorners(picture, QRect(thumbnail->mapTo(&shown, QPoint(0, 0)), thumbnail->size()),
+                                   Palette::panelSurface, test::isColourful, size + " thumbnail");
+    }
 }
 
 TEST_F(ExportItemsSheetWidgetTest, FormatsShowTheirOwnRows)

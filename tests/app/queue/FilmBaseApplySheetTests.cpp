@@ -38,6 +38,7 @@
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/queue/QueueRowMenu.h"
 #include "app/queue/QueueView.h"
+#include "app/queue/RoundedThumbnail.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"
@@ -46,6 +47,7 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/FilmBaseLibrary.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
+#include "RoundedCornerSamples.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 
@@ -238,6 +240,36 @@ TEST_F(FilmBaseApplySheetTest, FrameRowsAreDisabledWithTheirReasonWhenTheBaseCan
     EXPECT_TRUE(shown.frameList().row(bw)->checkBox().isChecked()) << "kept in the checked order";
     EXPECT_FALSE(shown.frameList().row(colour)->checkBox().isEnabled());
     EXPECT_EQ(shown.frameList().rows().front(), shown.frameList().row(bw)) << "checked frames come first";
+}
+
+// A frame's picture is clipped to corners rounded by 3 at medium and extra large text: a corner
+// pixel shows the list's grey behind it, the middle of each edge the picture; a frame without a
+// picture shows the grey 26 box with the same corners.
+TEST_F(FilmBaseApplySheetTest, AFramesPictureHasRoundedCorners)
+{
+    const Uuid colour = addFrame("/scans/colour.tif", FilmType::colorNegative);
+    const Uuid none = addFrame("/scans/none.tif", FilmType::colorNegative);
+    model().modifyThumbnails([&](WorkspaceModel::ImagesByFrame& images) {
+        images[colour] = brisane::makeImage(cv::Mat(30, 40, CV_8UC3, cv::Scalar(40, 60, 210)), brisane::ColorSpace::sRGB());
+    });
+    model().setSelectedJobIDs({colour, none});
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        const std::string size = std::to_string(int(step));
+        bench.settings.setTextSize(step);
+        sheet.reset();
+        FilmBaseApplySheet& shown = openSheet();
+        const QImage picture = shown.grab().toImage();
+        ASSERT_EQ(picture.devicePixelRatio(), 1.0);
+        const auto boxOf = [&shown](const Uuid& frame) {
+            const QWidget& box = shown.frameList().row(frame)->picture();
+            return QRect(box.mapTo(&shown, QPoint(0, 0)), box.size());
+        };
+        EXPECT_EQ(boxOf(colour).size(), QSize(int(std::lround(40 * scale())), int(std::lround(30 * scale())))) << size;
+        test::expectRoundedCorners(picture, boxOf(colour), Palette::panelSurface, test::isColourful, size + " picture");
+        test::expectRoundedCorners(
+            picture, boxOf(none), Palette::panelSurface,
+            [](const QColor& seen) { return test::isNearColour(seen, Palette::panelBackground, 4); }, size + " no picture");
+    }
 }
 
 TEST_F(FilmBaseApplySheetTest, AShiftClickOnACheckboxSetsTheRangeFromTheAnchor)
