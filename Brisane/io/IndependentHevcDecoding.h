@@ -1,17 +1,14 @@
 #pragma once
 
-// The HEVC data of a HEIF image decoded a second time, by FFmpeg's HEVC decoder, to check the
-// picture libde265 makes of it (CheckedHevcDecoder.h). libde265 on its own cannot be trusted with
-// damaged data: where a slice ends early or its rows start past its data, it outputs a picture
-// whose blocks it never reached hold zeros or whatever its memory held (another grid tile's
-// samples), without a warning; and it decodes into a picture of its own that it copies into the
-// planes it is given, so that nothing laid over them beforehand tells the blocks it never reached.
-// FFmpeg decodes straight into the planes it is given: they are laid with the undecoded-sample
-// pattern (UndecodedSamplePattern.h) first, and a shown block that still holds it afterwards is
-// one no slice reached. The two decoders read damaged data each in its own way (libde265 starts
-// each row or tile of a slice at its entry point and checks how the one before it ended, FFmpeg
-// reads a slice from its start to its end), so that damage one of them decodes past shows as a
-// picture the other does not make; on intact data both give the samples the standard defines.
+// The HEVC data of a HEIF image decoded by FFmpeg's HEVC decoder, whose picture is the image
+// (CheckedHevcDecoder.h). Of the two decoders in reach, FFmpeg's is the one that makes what the
+// encoder reconstructed, sample for sample, with every coding tool x265 offers (a picture hash
+// the encoder wrote in the stream is checked), where libde265 makes a few wrong samples at slice
+// boundaries and with small coding blocks. FFmpeg decodes straight into the planes it is given:
+// they are laid with the undecoded-sample pattern (UndecodedSamplePattern.h) first, and a shown
+// block that still holds it afterwards is one no slice reached. It reads rows of wavefront-coded
+// slices from their entry points, on two threads, so that a row whose data is missing or ends
+// early is never filled with the next row's bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,21 +29,34 @@ struct ShownPlane {
     int bytesPerSample = 1;
 };
 
+// How a picture's samples are to be read, from its video usability information (ISO/IEC 23091-2
+// code points; 2 where the stream states none).
+struct HevcColourDescription {
+    int primaries = 2;
+    int transfer = 2;
+    int matrix = 2;
+    bool fullRange = false;
+};
+
 class IndependentHevcDecoding {
 public:
     // Decodes `byteStream` (NAL units, each after a start code) with FFmpeg's HEVC decoder, which
-    // must be there (AvCodecLibrary.h); its last picture is the result, as with libde265.
+    // must be there (AvCodecLibrary.h); its last picture is the result.
     static IndependentHevcDecoding decode(std::span<const std::uint8_t> byteStream) noexcept;
 
-    // Why there is no whole picture to compare with (no picture, one with a block no slice
-    // reached, one in a form no HEIF image takes), or null.
+    // Why there is no whole picture (no picture, one with a block no slice reached, one whose
+    // hash differs from the one in the stream, one in a form no HEIF image takes), or null.
     const char* failure() const { return failure_; }
 
-    // Of a whole picture: its bit depth, its planes (luma, or luma and two chroma planes) and the
-    // shown samples of each.
+    // Of a whole picture: its bit depth, its planes (luma, or luma and two chroma planes, or the
+    // green, blue and red planes of a picture coded as RGB, in the order they are coded) and the
+    // shown samples of each, and its colour description.
     int bitsPerSample() const { return bitsPerSample_; }
     int planeCount() const { return planeCount_; }
+    // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4, as the sequence parameters number them.
+    int chromaFormat() const { return chromaFormat_; }
     ShownPlane plane(int index) const;
+    HevcColourDescription colours() const;
 
 private:
     struct FrameFree {
@@ -54,12 +64,14 @@ private:
     };
 
     explicit IndependentHevcDecoding(const char* failure) : failure_(failure) {}
-    IndependentHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount, int bitsPerSample);
+    IndependentHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount, int bitsPerSample,
+                            int chromaFormat);
 
     std::unique_ptr<AVFrame, FrameFree> picture_;
     const char* failure_ = nullptr;
     int planeCount_ = 0;
     int bitsPerSample_ = 0;
+    int chromaFormat_ = 0;
 };
 
 }  // namespace brisane
