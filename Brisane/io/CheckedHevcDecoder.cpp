@@ -65,7 +65,7 @@ struct CheckedDecoder {
 // Whether a NAL unit is a slice whose data ends in a run of 0xFF bytes, as storage reads where it
 // was erased or never written. Both decoders decode such bytes in place of a slice's last blocks
 // alike, into a whole picture whose slice ends where it should (the bin that ends a slice decodes
-// as 1 from them), so that neither they nor their comparison can tell; an encoder's arithmetic
+// as 1 from them), so that neither of them can tell; an encoder's arithmetic
 // coder, whose last byte holds the stop bit, ends a slice in eight 0xFF bytes by a chance of the
 // order of one in 2^63.
 bool endsInErasedBytes(std::span<const std::uint8_t> unit)
