@@ -10,8 +10,8 @@ namespace brisane {
 
 class SystemLibrary;
 
-// FFmpeg's codec library's functions, each under its own name, as the second HEVC decoding
-// (IndependentHevcDecoding.h) calls them.
+// FFmpeg's codec library's functions, each under its own name, as the HEVC decoding
+// (FfmpegHevcDecoding.h) calls them.
 #define BRISANE_AVCODEC_FUNCTIONS(F)                                                                \
     F(avcodec_find_decoder)                                                                         \
     F(avcodec_alloc_context3)                                                                       \

@@ -18,7 +18,7 @@
 #include "Brisane/io/De265Library.h"
 #include "Brisane/io/HeifLibrary.h"
 #include "Brisane/io/HevcParameterSets.h"
-#include "Brisane/io/IndependentHevcDecoding.h"
+#include "Brisane/io/FfmpegHevcDecoding.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
@@ -198,7 +198,7 @@ heif_error describeColours(const CheckedDecoder& decoder, const HevcColourDescri
 
 // A copy of FFmpeg's picture as a libheif image, its planes under the channels libheif's own
 // decoder gives them (luma and chroma; green, blue and red of a picture coded as RGB).
-heif_error copyPicture(const CheckedDecoder& decoder, const IndependentHevcDecoding& picture, heif_image** image)
+heif_error copyPicture(const CheckedDecoder& decoder, const FfmpegHevcDecoding& picture, heif_image** image)
 {
     const HeifLibrary* heif = HeifLibrary::shared();
     const bool monochrome = picture.planeCount() == 1;
@@ -269,7 +269,7 @@ const char* de265Finding(const CheckedDecoder& checked)
 }
 
 // Whether FFmpeg's picture is of the form and size its sequence parameters state.
-bool pictureOfItsParameters(const IndependentHevcDecoding& picture, const HevcSequenceParameters& sequence)
+bool pictureOfItsParameters(const FfmpegHevcDecoding& picture, const HevcSequenceParameters& sequence)
 {
     const ShownPlane luma = picture.plane(0);
     const int chromaFormat = sequence.separateColourPlanes ? 0 : sequence.chromaFormat;
@@ -279,9 +279,9 @@ bool pictureOfItsParameters(const IndependentHevcDecoding& picture, const HevcSe
 }
 
 // FFmpeg's decoding of the pushed data, on a thread of its own while libde265 decodes it.
-class IndependentDecodingRun {
+class FfmpegDecodingRun {
 public:
-    explicit IndependentDecodingRun(std::span<const std::uint8_t> byteStream) : byteStream_(byteStream)
+    explicit FfmpegDecodingRun(std::span<const std::uint8_t> byteStream) : byteStream_(byteStream)
     {
         try {
             thread_ = std::thread([this] { run(); });
@@ -289,18 +289,18 @@ public:
             run();  // no thread to be had: decode here, before libde265
         }
     }
-    ~IndependentDecodingRun() { wait(); }
-    IndependentDecodingRun(const IndependentDecodingRun&) = delete;
-    IndependentDecodingRun& operator=(const IndependentDecodingRun&) = delete;
+    ~FfmpegDecodingRun() { wait(); }
+    FfmpegDecodingRun(const FfmpegDecodingRun&) = delete;
+    FfmpegDecodingRun& operator=(const FfmpegDecodingRun&) = delete;
 
-    const IndependentHevcDecoding& result()
+    const FfmpegHevcDecoding& result()
     {
         wait();
         return *result_;
     }
 
 private:
-    void run() noexcept { result_.emplace(IndependentHevcDecoding::decode(byteStream_)); }
+    void run() noexcept { result_.emplace(FfmpegHevcDecoding::decode(byteStream_)); }
     void wait()
     {
         if (thread_.joinable())
@@ -308,7 +308,7 @@ private:
     }
 
     std::span<const std::uint8_t> byteStream_;
-    std::optional<IndependentHevcDecoding> result_;
+    std::optional<FfmpegHevcDecoding> result_;
     std::thread thread_;
 };
 
@@ -323,9 +323,9 @@ heif_error decodeImage(void* decoder, heif_image** image)
         return decoderError(heif_suberror_Unspecified, checked->refusal);
     if (!checked->sequence)
         return decoderError(heif_suberror_Unspecified, "HEVC data without sequence parameters");
-    IndependentDecodingRun independent(checked->byteStream);
+    FfmpegDecodingRun ffmpeg(checked->byteStream);
     const char* de265Failure = de265Finding(*checked);
-    const IndependentHevcDecoding& picture = independent.result();
+    const FfmpegHevcDecoding& picture = ffmpeg.result();
     const char* failure = checked->sliceEndsErased ? "HEVC slice ending in erased bytes"
         : picture.failure()                        ? picture.failure()
         : de265Failure                             ? de265Failure

@@ -1,6 +1,6 @@
 #pragma once
 
-// libheif's HEVC images decoded by FFmpeg's HEVC decoder (IndependentHevcDecoding.h), checked.
+// libheif's HEVC images decoded by FFmpeg's HEVC decoder (FfmpegHevcDecoding.h), checked.
 // libheif hands on whatever picture its decoder outputs, and a decoder outputs a picture whose
 // slice data broke off early, ran past its end or was cut short, with the blocks it never reached
 // holding zeros or another picture's samples. FFmpeg's picture is the image only where every

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Brisane/io/HevcParameterSets.h"
@@ -359,11 +360,15 @@ constexpr int deepestDerivation = 8;
 
 // Why the coded pictures an image is made of cannot fill it, or null: a coded picture whose
 // sequence parameters show less than the size its item states, or a grid whose tiles, each of the
-// size its item states, do not cover its canvas. Derived images are followed to their inputs.
-const char* uncoveredImage(std::span<const std::uint8_t> file, const Items& items, std::uint32_t id, int depth)
+// size its item states, do not cover its canvas. Derived images are followed to their inputs,
+// each item looked at once (`seen`), however many images it is an input of.
+const char* uncoveredImage(std::span<const std::uint8_t> file, const Items& items, std::uint32_t id, int depth,
+                           std::set<std::uint32_t>& seen)
 {
     if (depth > deepestDerivation)
         return "HEIF image derived too many times over";
+    if (!seen.insert(id).second)
+        return nullptr;
     auto type = items.types.find(id);
     if (type == items.types.end())
         return nullptr;  // libheif finds no image there and decodes none
@@ -406,7 +411,7 @@ const char* uncoveredImage(std::span<const std::uint8_t> file, const Items& item
             return "HEIF grid whose tiles leave part of its canvas uncovered";
     }
     for (std::uint32_t input : derivedFrom)
-        if (const char* reason = uncoveredImage(file, items, input, depth + 1))
+        if (const char* reason = uncoveredImage(file, items, input, depth + 1, seen))
             return reason;
     return nullptr;
 }
@@ -415,7 +420,8 @@ const char* uncoveredImage(std::span<const std::uint8_t> file, const Items& item
 // tells it: by the type in its 'auxC'), as libheif decodes them.
 const char* uncoveredPrimaryImage(std::span<const std::uint8_t> file, const Items& items)
 {
-    if (const char* reason = uncoveredImage(file, items, *items.primary, 0))
+    std::set<std::uint32_t> seen;
+    if (const char* reason = uncoveredImage(file, items, *items.primary, 0, seen))
         return reason;
     for (const auto& [auxiliary, of] : items.auxiliaryOf) {
         if (std::find(of.begin(), of.end(), *items.primary) == of.end())
@@ -425,7 +431,7 @@ const char* uncoveredPrimaryImage(std::span<const std::uint8_t> file, const Item
             alpha = alpha || property->auxiliaryType == "urn:mpeg:hevc:2015:auxid:1"
                 || property->auxiliaryType == "urn:mpeg:avc:2015:auxid:1";
         if (alpha)
-            if (const char* reason = uncoveredImage(file, items, auxiliary, 0))
+            if (const char* reason = uncoveredImage(file, items, auxiliary, 0, seen))
                 return reason;
     }
     return nullptr;

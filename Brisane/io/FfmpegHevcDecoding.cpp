@@ -1,4 +1,4 @@
-#include "Brisane/io/IndependentHevcDecoding.h"
+#include "Brisane/io/FfmpegHevcDecoding.h"
 
 #include <climits>
 #include <cstring>
@@ -112,34 +112,34 @@ bool receivePictures(AVCodecContext* context, AVFrame* received, AVFrame* last)
 
 }  // namespace
 
-void IndependentHevcDecoding::FrameFree::operator()(AVFrame* frame) const
+void FfmpegHevcDecoding::FrameFree::operator()(AVFrame* frame) const
 {
     AvCodecLibrary::shared()->av_frame_free(&frame);
 }
 
-IndependentHevcDecoding::IndependentHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount,
+FfmpegHevcDecoding::FfmpegHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount,
                                                  int bitsPerSample, int chromaFormat)
     : picture_(std::move(picture)), planeCount_(planeCount), bitsPerSample_(bitsPerSample), chromaFormat_(chromaFormat)
 {
 }
 
-IndependentHevcDecoding IndependentHevcDecoding::decode(std::span<const std::uint8_t> byteStream) noexcept
+FfmpegHevcDecoding FfmpegHevcDecoding::decode(std::span<const std::uint8_t> byteStream) noexcept
 {
     const AvCodecLibrary* ffmpeg = AvCodecLibrary::shared();
     const AVCodec* hevc = ffmpeg ? ffmpeg->avcodec_find_decoder(AV_CODEC_ID_HEVC) : nullptr;
     if (!hevc)
-        return IndependentHevcDecoding("FFmpeg's HEVC decoder is missing");
+        return FfmpegHevcDecoding("FFmpeg's HEVC decoder is missing");
     if (byteStream.empty())
-        return IndependentHevcDecoding("HEVC data without a picture");
+        return FfmpegHevcDecoding("HEVC data without a picture");
     if (byteStream.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
-        return IndependentHevcDecoding("HEVC data too large");
+        return FfmpegHevcDecoding("HEVC data too large");
     std::unique_ptr<AVCodecContext, ContextFree> context(ffmpeg->avcodec_alloc_context3(hevc));
     std::unique_ptr<AVPacket, PacketFree> packet(ffmpeg->av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> received(ffmpeg->av_frame_alloc());
     std::unique_ptr<AVFrame, FrameFree> last(ffmpeg->av_frame_alloc());
     if (!context || !packet || !received || !last
         || ffmpeg->av_new_packet(packet.get(), static_cast<int>(byteStream.size())) < 0)
-        return IndependentHevcDecoding("out of memory for the second HEVC decoding");
+        return FfmpegHevcDecoding("out of memory for the HEVC decoding");
     std::memcpy(packet->data, byteStream.data(), byteStream.size());
     // The rows of a wavefront-coded slice are read from their entry points only when they are
     // decoded on more than one thread: on one, FFmpeg reads on from where the row before ended.
@@ -153,30 +153,30 @@ IndependentHevcDecoding IndependentHevcDecoding::decode(std::span<const std::uin
     // not the picture's. What FFmpeg says of it goes to the log (AvCodecLibrary.h).
     context->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
     if (ffmpeg->avcodec_open2(context.get(), hevc, nullptr) < 0)
-        return IndependentHevcDecoding("FFmpeg's HEVC decoder cannot be opened");
+        return FfmpegHevcDecoding("FFmpeg's HEVC decoder cannot be opened");
     // The whole data is one packet; an empty one then drains the decoder.
     if (ffmpeg->avcodec_send_packet(context.get(), packet.get()) < 0
         || !receivePictures(context.get(), received.get(), last.get())
         || ffmpeg->avcodec_send_packet(context.get(), nullptr) < 0
         || !receivePictures(context.get(), received.get(), last.get()))
-        return IndependentHevcDecoding("damaged HEVC data");
+        return FfmpegHevcDecoding("damaged HEVC data");
     if (!last->data[0])
-        return IndependentHevcDecoding("HEVC data without a picture");
+        return FfmpegHevcDecoding("HEVC data without a picture");
     if (last->decode_error_flags != 0 || (last->flags & AV_FRAME_FLAG_CORRUPT))
-        return IndependentHevcDecoding("damaged HEVC data");
+        return FfmpegHevcDecoding("damaged HEVC data");
     const AVPixFmtDescriptor* format = codedPlanes(last->format);
     VisibleArea shown;
     if (!format || !shownArea(*last, shown) || !hasPlanes(*last, format->nb_components))
-        return IndependentHevcDecoding("HEVC picture in a form no HEIF image takes");
+        return FfmpegHevcDecoding("HEVC picture in a form no HEIF image takes");
     const DecoderPlane luma{last->data[0], static_cast<std::size_t>(last->linesize[0]), last->height,
                             format->comp[0].step};
     if (holdsUndecodedBlock(luma, shown))
-        return IndependentHevcDecoding("HEVC picture with undecoded blocks");
-    return IndependentHevcDecoding(std::move(last), format->nb_components, format->comp[0].depth,
+        return FfmpegHevcDecoding("HEVC picture with undecoded blocks");
+    return FfmpegHevcDecoding(std::move(last), format->nb_components, format->comp[0].depth,
                                    chromaFormatOf(*format));
 }
 
-ShownPlane IndependentHevcDecoding::plane(int index) const
+ShownPlane FfmpegHevcDecoding::plane(int index) const
 {
     const AVFrame& picture = *picture_;
     const AVPixFmtDescriptor* format = codedPlanes(picture.format);
@@ -196,7 +196,7 @@ ShownPlane IndependentHevcDecoding::plane(int index) const
     return shown;
 }
 
-HevcColourDescription IndependentHevcDecoding::colours() const
+HevcColourDescription FfmpegHevcDecoding::colours() const
 {
     const AVFrame& picture = *picture_;
     return {static_cast<int>(picture.color_primaries), static_cast<int>(picture.color_trc),

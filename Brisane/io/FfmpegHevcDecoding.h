@@ -38,11 +38,11 @@ struct HevcColourDescription {
     bool fullRange = false;
 };
 
-class IndependentHevcDecoding {
+class FfmpegHevcDecoding {
 public:
     // Decodes `byteStream` (NAL units, each after a start code) with FFmpeg's HEVC decoder, which
     // must be there (AvCodecLibrary.h); its last picture is the result.
-    static IndependentHevcDecoding decode(std::span<const std::uint8_t> byteStream) noexcept;
+    static FfmpegHevcDecoding decode(std::span<const std::uint8_t> byteStream) noexcept;
 
     // Why there is no whole picture (no picture, one with a block no slice reached, one whose
     // hash differs from the one in the stream, one in a form no HEIF image takes), or null.
@@ -63,8 +63,8 @@ private:
         void operator()(AVFrame* frame) const;
     };
 
-    explicit IndependentHevcDecoding(const char* failure) : failure_(failure) {}
-    IndependentHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount, int bitsPerSample,
+    explicit FfmpegHevcDecoding(const char* failure) : failure_(failure) {}
+    FfmpegHevcDecoding(std::unique_ptr<AVFrame, FrameFree> picture, int planeCount, int bitsPerSample,
                             int chromaFormat);
 
     std::unique_ptr<AVFrame, FrameFree> picture_;
