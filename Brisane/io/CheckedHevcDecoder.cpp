@@ -95,6 +95,10 @@ heif_error newDecoder(void** decoder)
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "cannot make an HEVC decoder"};
     }
     de265->de265_start_worker_threads(checked->context, 1);  // as libheif's own decoder does
+    // Its picture is not kept: the in-loop filters, which read nothing of the data, are left out
+    // (about a third of its time, and it takes longer than FFmpeg).
+    de265->de265_set_parameter_bool(checked->context, DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+    de265->de265_set_parameter_bool(checked->context, DE265_DECODER_PARAM_DISABLE_SAO, 1);
     *decoder = checked;
     return success;
 }
