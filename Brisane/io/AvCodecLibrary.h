@@ -10,8 +10,8 @@ namespace brisane {
 
 class SystemLibrary;
 
-// FFmpeg's codec library's functions, each under its own name, as the second HEVC decoding
-// (IndependentHevcDecoding.h) calls them.
+// FFmpeg's codec library's functions, each under its own name, as the HEVC decoding
+// (FfmpegHevcDecoding.h) calls them.
 #define BRISANE_AVCODEC_FUNCTIONS(F)                                                                \
     F(avcodec_find_decoder)                                                                         \
     F(avcodec_alloc_context3)                                                                       \
@@ -30,11 +30,15 @@ class SystemLibrary;
     F(av_frame_free)                                                                                \
     F(av_frame_unref)                                                                               \
     F(av_frame_move_ref)                                                                            \
-    F(av_pix_fmt_desc_get)
+    F(av_pix_fmt_desc_get)                                                                          \
+    F(av_log_set_callback)                                                                          \
+    F(av_log_format_line2)
 
 // FFmpeg's libavcodec and libavutil of the major versions the headers are of, loaded when the
 // first HEIF file is read, like the HEIF library (HeifLibrary.h): loading libavcodec brings in
-// the libraries of all its codecs.
+// the libraries of all its codecs. What FFmpeg says of the data it decodes (a damaged file's
+// errors, which the program reports in one line of its own) goes to the program's log, at debug
+// level, instead of the standard error.
 struct AvCodecLibrary {
 #define BRISANE_AVCODEC_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
     BRISANE_AVCODEC_FUNCTIONS(BRISANE_AVCODEC_FUNCTION_POINTER)

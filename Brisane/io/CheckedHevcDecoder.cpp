@@ -17,7 +17,8 @@
 #include "Brisane/io/AvCodecLibrary.h"
 #include "Brisane/io/De265Library.h"
 #include "Brisane/io/HeifLibrary.h"
-#include "Brisane/io/IndependentHevcDecoding.h"
+#include "Brisane/io/HevcParameterSets.h"
+#include "Brisane/io/FfmpegHevcDecoding.h"
 #include "Brisane/platform/Logging.h"
 
 namespace brisane {
@@ -54,12 +55,17 @@ struct CheckedDecoder {
     bool strict = false;
     std::vector<std::uint8_t> byteStream;  // the same NAL units, each after a start code, for FFmpeg
     bool sliceEndsErased = false;
+    // The sequence parameter set of the data (every one in it the same), and why the data is
+    // refused before it is decoded, or null.
+    std::vector<std::uint8_t> sequenceUnit;
+    std::optional<HevcSequenceParameters> sequence;
+    const char* refusal = nullptr;
 };
 
 // Whether a NAL unit is a slice whose data ends in a run of 0xFF bytes, as storage reads where it
 // was erased or never written. Both decoders decode such bytes in place of a slice's last blocks
 // alike, into a whole picture whose slice ends where it should (the bin that ends a slice decodes
-// as 1 from them), so that neither they nor their comparison can tell; an encoder's arithmetic
+// as 1 from them), so that neither of them can tell; an encoder's arithmetic
 // coder, whose last byte holds the stop bit, ends a slice in eight 0xFF bytes by a chance of the
 // order of one in 2^63.
 bool endsInErasedBytes(std::span<const std::uint8_t> unit)
@@ -72,7 +78,7 @@ bool endsInErasedBytes(std::span<const std::uint8_t> unit)
 
 const char* decoderName()
 {
-    return "libde265 HEVC decoder, checked against FFmpeg's";
+    return "FFmpeg's HEVC decoder, checked by libde265's";
 }
 
 int supportsFormat(heif_compression_format format)
@@ -89,6 +95,10 @@ heif_error newDecoder(void** decoder)
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "cannot make an HEVC decoder"};
     }
     de265->de265_start_worker_threads(checked->context, 1);  // as libheif's own decoder does
+    // Its picture is not kept: the in-loop filters, which read nothing of the data, are left out
+    // (about a third of its time, and it takes longer than FFmpeg).
+    de265->de265_set_parameter_bool(checked->context, DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+    de265->de265_set_parameter_bool(checked->context, DE265_DECODER_PARAM_DISABLE_SAO, 1);
     *decoder = checked;
     return success;
 }
@@ -107,6 +117,23 @@ void setStrictDecoding(void* decoder, int strict)
 
 constexpr std::uint8_t startCode[] = {0, 0, 0, 1};
 
+// Takes a sequence parameter set of the data: the first one, or the same bytes again. One the
+// standard does not allow is never given to a decoder (libde265 prints some on the standard
+// error); one that differs from the first would let a picture of another size than the one
+// checked against its image item be decoded (HeifItemStructure.h).
+void acceptSequenceParameters(CheckedDecoder& checked, std::span<const std::uint8_t> unit)
+{
+    if (!checked.sequence) {
+        checked.sequence = readHevcSequenceParameters(unit);
+        if (!checked.sequence)
+            checked.refusal = "HEVC sequence parameters the standard does not allow";
+        else
+            checked.sequenceUnit.assign(unit.begin(), unit.end());
+    } else if (!std::equal(unit.begin(), unit.end(), checked.sequenceUnit.begin(), checked.sequenceUnit.end())) {
+        checked.refusal = "HEVC data whose sequence parameters change";
+    }
+}
+
 // The item's data: NAL units, each after its length in four bytes.
 heif_error pushData(void* decoder, const void* data, std::size_t size)
 {
@@ -124,6 +151,13 @@ heif_error pushData(void* decoder, const void* data, std::size_t size)
             return decoderError(heif_suberror_End_of_data, "an HEVC unit runs past the data");
         if (length > static_cast<std::uint32_t>(INT_MAX))
             return decoderError(heif_suberror_End_of_data, "an HEVC unit too long to decode");
+        const std::span<const std::uint8_t> unit(bytes + at, length);
+        if (hevcUnitType(unit) == hevcSequenceParameterSetType)
+            acceptSequenceParameters(*checked, unit);
+        if (checked->refusal) {
+            at += length;
+            continue;  // nothing more reaches the decoders
+        }
         de265->de265_push_NAL(checked->context, bytes + at, static_cast<int>(length), 0, nullptr);
         checked->sliceEndsErased = checked->sliceEndsErased || endsInErasedBytes({bytes + at, length});
         try {
@@ -139,20 +173,17 @@ heif_error pushData(void* decoder, const void* data, std::size_t size)
 
 // The picture's colour description from its video usability information, as libheif's own
 // decoder sets it: an undefined value is a warning on the image, or fails a strict decoding.
-heif_error describeColours(const CheckedDecoder& decoder, const de265_image* picture, heif_image* image)
+heif_error describeColours(const CheckedDecoder& decoder, const HevcColourDescription& colours, heif_image* image)
 {
     const HeifLibrary* heif = HeifLibrary::shared();
-    const De265Library* de265 = De265Library::shared();
     heif_color_profile_nclx* nclx = heif->heif_nclx_color_profile_alloc();
     if (!nclx)
         return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "cannot describe the colours"};
     const heif_error settings[] = {
-        heif->heif_nclx_color_profile_set_color_primaries(
-            nclx, static_cast<std::uint16_t>(de265->de265_get_image_colour_primaries(picture))),
-        heif->heif_nclx_color_profile_set_transfer_characteristics(
-            nclx, static_cast<std::uint16_t>(de265->de265_get_image_transfer_characteristics(picture))),
-        heif->heif_nclx_color_profile_set_matrix_coefficients(
-            nclx, static_cast<std::uint16_t>(de265->de265_get_image_matrix_coefficients(picture))),
+        heif->heif_nclx_color_profile_set_color_primaries(nclx, static_cast<std::uint16_t>(colours.primaries)),
+        heif->heif_nclx_color_profile_set_transfer_characteristics(nclx,
+                                                                   static_cast<std::uint16_t>(colours.transfer)),
+        heif->heif_nclx_color_profile_set_matrix_coefficients(nclx, static_cast<std::uint16_t>(colours.matrix)),
     };
     for (const heif_error& setting : settings) {
         if (setting.code == heif_error_Ok)
@@ -163,51 +194,44 @@ heif_error describeColours(const CheckedDecoder& decoder, const de265_image* pic
         }
         heif->heif_image_add_decoding_warning(image, setting);
     }
-    nclx->full_range_flag = static_cast<std::uint8_t>(de265->de265_get_image_full_range_flag(picture) != 0);
+    nclx->full_range_flag = static_cast<std::uint8_t>(colours.fullRange);
     heif->heif_image_set_nclx_color_profile(image, nclx);
     heif->heif_nclx_color_profile_free(nclx);
     return success;
 }
 
-// A copy of an output picture's planes as a libheif image.
-heif_error copyPicture(const CheckedDecoder& decoder, const de265_image* picture, heif_image** image)
+// A copy of FFmpeg's picture as a libheif image, its planes under the channels libheif's own
+// decoder gives them (luma and chroma; green, blue and red of a picture coded as RGB).
+heif_error copyPicture(const CheckedDecoder& decoder, const FfmpegHevcDecoding& picture, heif_image** image)
 {
     const HeifLibrary* heif = HeifLibrary::shared();
-    const De265Library* de265 = De265Library::shared();
-    const de265_chroma chroma = de265->de265_get_chroma_format(picture);
-    const bool monochrome = chroma == de265_chroma_mono;
-    heif_error error = heif->heif_image_create(de265->de265_get_image_width(picture, 0),
-                                               de265->de265_get_image_height(picture, 0),
+    const bool monochrome = picture.planeCount() == 1;
+    const ShownPlane luma = picture.plane(0);
+    heif_error error = heif->heif_image_create(luma.width, luma.height,
                                                monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                                               static_cast<heif_chroma>(chroma), image);
+                                               static_cast<heif_chroma>(picture.chromaFormat()), image);
     if (error.code != heif_error_Ok)
         return error;
     const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-    const int bits = de265->de265_get_bits_per_pixel(picture, 0);
-    for (int channel = 0; channel < (monochrome ? 1 : 3); ++channel) {
-        const int width = de265->de265_get_image_width(picture, channel);
-        const int height = de265->de265_get_image_height(picture, channel);
-        if (de265->de265_get_bits_per_pixel(picture, channel) != bits)
-            error = {heif_error_Unsupported_feature, heif_suberror_Unsupported_color_conversion,
-                     "HEVC planes of different bit depths"};
-        else if (width <= 0 || height <= 0)
-            error = decoderError(heif_suberror_Invalid_image_size, "an HEVC plane without samples");
-        else
-            error = heif->heif_image_add_plane(*image, channels[channel], width, height, bits);
+    for (int channel = 0; channel < picture.planeCount(); ++channel) {
+        const ShownPlane source = picture.plane(channel);
+        error = source.width > 0 && source.height > 0
+            ? heif->heif_image_add_plane(*image, channels[channel], source.width, source.height,
+                                         picture.bitsPerSample())
+            : decoderError(heif_suberror_Invalid_image_size, "an HEVC plane without samples");
         if (error.code != heif_error_Ok) {
             heif->heif_image_release(*image);
             *image = nullptr;
             return error;
         }
-        int sourceStride = 0, targetStride = 0;
-        const std::uint8_t* source = de265->de265_get_image_plane(picture, channel, &sourceStride);
+        int targetStride = 0;
         std::uint8_t* target = heif->heif_image_get_plane(*image, channels[channel], &targetStride);
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * ((bits + 7) / 8);
-        for (int y = 0; y < height; ++y)
+        const std::size_t rowBytes = static_cast<std::size_t>(source.width) * source.bytesPerSample;
+        for (int y = 0; y < source.height; ++y)
             std::memcpy(target + static_cast<std::size_t>(y) * targetStride,
-                        source + static_cast<std::size_t>(y) * sourceStride, rowBytes);
+                        source.origin + static_cast<std::size_t>(y) * source.stride, rowBytes);
     }
-    error = describeColours(decoder, picture, *image);
+    error = describeColours(decoder, picture.colours(), *image);
     if (error.code != heif_error_Ok) {
         heif->heif_image_release(*image);
         *image = nullptr;
@@ -226,76 +250,42 @@ bool warnedOfDamage(de265_decoder_context* context)
     return damage;
 }
 
-// libde265's decoding of what was pushed: the last picture it outputs, as with libheif's own
-// decoder (a HEIF image item holds one), or an error. Damage libde265 warned of is an error.
-heif_error decodeWithDe265(const CheckedDecoder& checked, heif_image** image)
+// libde265's decoding of what was pushed, for what it finds wrong with the data: its pictures are
+// not kept. Why it finds the data damaged (an error, a warning of damage, no picture), or null.
+const char* de265Finding(const CheckedDecoder& checked)
 {
-    const HeifLibrary* heif = HeifLibrary::shared();
     const De265Library* de265 = De265Library::shared();
     de265->de265_flush_data(checked.context);
+    bool pictures = false;
     int more = 0;
     do {
         more = 0;
         if (de265->de265_decode(checked.context, &more) != DE265_OK)
-            break;
-        if (const de265_image* picture = de265->de265_get_next_picture(checked.context)) {
-            if (*image)
-                heif->heif_image_release(*image);
-            const heif_error error = copyPicture(checked, picture, image);
+            return "HEVC decoder reported damaged data";
+        if (de265->de265_get_next_picture(checked.context)) {
+            pictures = true;
             de265->de265_release_next_picture(checked.context);
-            if (error.code != heif_error_Ok)
-                return error;
         }
     } while (more);
-    const bool damaged = warnedOfDamage(checked.context);
-    if (*image && damaged) {
-        heif->heif_image_release(*image);
-        *image = nullptr;
-        return decoderError(heif_suberror_Unspecified, "HEVC decoder reported damaged data");
-    }
-    if (!*image)
-        return decoderError(heif_suberror_Unspecified, "HEVC data without a picture");
-    return success;
+    if (warnedOfDamage(checked.context))
+        return "HEVC decoder reported damaged data";
+    return pictures ? nullptr : "HEVC data without a picture";
 }
 
-// Whether FFmpeg's shown samples of a plane are those of libde265's picture.
-bool sameSamples(const heif_image* image, heif_channel channel, const ShownPlane& independent)
+// Whether FFmpeg's picture is of the form and size its sequence parameters state.
+bool pictureOfItsParameters(const FfmpegHevcDecoding& picture, const HevcSequenceParameters& sequence)
 {
-    const HeifLibrary* heif = HeifLibrary::shared();
-    int stride = 0;
-    const std::uint8_t* samples = heif->heif_image_get_plane_readonly(image, channel, &stride);
-    if (!samples || heif->heif_image_get_width(image, channel) != independent.width
-        || heif->heif_image_get_height(image, channel) != independent.height)
-        return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(independent.width) * independent.bytesPerSample;
-    for (int y = 0; y < independent.height; ++y)
-        if (std::memcmp(samples + static_cast<std::size_t>(y) * stride,
-                        independent.origin + static_cast<std::size_t>(y) * independent.stride, rowBytes)
-            != 0)
-            return false;
-    return true;
-}
-
-// Whether FFmpeg made the same picture as libde265: the same planes of the same bit depth, sample
-// for sample.
-bool samePicture(const heif_image* image, const IndependentHevcDecoding& independent)
-{
-    const HeifLibrary* heif = HeifLibrary::shared();
-    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-    const int planes = heif->heif_image_get_chroma_format(image) == heif_chroma_monochrome ? 1 : 3;
-    if (independent.planeCount() != planes
-        || heif->heif_image_get_bits_per_pixel_range(image, heif_channel_Y) != independent.bitsPerSample())
-        return false;
-    for (int index = 0; index < planes; ++index)
-        if (!sameSamples(image, channels[index], independent.plane(index)))
-            return false;
-    return true;
+    const ShownPlane luma = picture.plane(0);
+    const int chromaFormat = sequence.separateColourPlanes ? 0 : sequence.chromaFormat;
+    return luma.width == sequence.shownWidth && luma.height == sequence.shownHeight
+        && picture.chromaFormat() == chromaFormat && picture.bitsPerSample() == sequence.lumaBitDepth
+        && (chromaFormat == 0 || sequence.chromaBitDepth == sequence.lumaBitDepth);
 }
 
 // FFmpeg's decoding of the pushed data, on a thread of its own while libde265 decodes it.
-class IndependentDecodingRun {
+class FfmpegDecodingRun {
 public:
-    explicit IndependentDecodingRun(std::span<const std::uint8_t> byteStream) : byteStream_(byteStream)
+    explicit FfmpegDecodingRun(std::span<const std::uint8_t> byteStream) : byteStream_(byteStream)
     {
         try {
             thread_ = std::thread([this] { run(); });
@@ -303,18 +293,18 @@ public:
             run();  // no thread to be had: decode here, before libde265
         }
     }
-    ~IndependentDecodingRun() { wait(); }
-    IndependentDecodingRun(const IndependentDecodingRun&) = delete;
-    IndependentDecodingRun& operator=(const IndependentDecodingRun&) = delete;
+    ~FfmpegDecodingRun() { wait(); }
+    FfmpegDecodingRun(const FfmpegDecodingRun&) = delete;
+    FfmpegDecodingRun& operator=(const FfmpegDecodingRun&) = delete;
 
-    const IndependentHevcDecoding& result()
+    const FfmpegHevcDecoding& result()
     {
         wait();
         return *result_;
     }
 
 private:
-    void run() noexcept { result_.emplace(IndependentHevcDecoding::decode(byteStream_)); }
+    void run() noexcept { result_.emplace(FfmpegHevcDecoding::decode(byteStream_)); }
     void wait()
     {
         if (thread_.joinable())
@@ -322,32 +312,33 @@ private:
     }
 
     std::span<const std::uint8_t> byteStream_;
-    std::optional<IndependentHevcDecoding> result_;
+    std::optional<FfmpegHevcDecoding> result_;
     std::thread thread_;
 };
 
-// Decodes what was pushed with libde265 and, at the same time, with FFmpeg: libde265's picture is
-// the image only where FFmpeg's decoding reached every shown block and made the same picture.
+// Decodes what was pushed with FFmpeg and, at the same time, with libde265: FFmpeg's picture is
+// the image where it reached every shown block, is of the size its parameters state, and neither
+// decoder found the data damaged.
 heif_error decodeImage(void* decoder, heif_image** image)
 {
-    const HeifLibrary* heif = HeifLibrary::shared();
     auto* checked = static_cast<CheckedDecoder*>(decoder);
     *image = nullptr;
-    IndependentDecodingRun independent(checked->byteStream);
-    const heif_error error = decodeWithDe265(*checked, image);
-    const IndependentHevcDecoding& check = independent.result();
-    if (error.code != heif_error_Ok)
-        return error;
+    if (checked->refusal)
+        return decoderError(heif_suberror_Unspecified, checked->refusal);
+    if (!checked->sequence)
+        return decoderError(heif_suberror_Unspecified, "HEVC data without sequence parameters");
+    FfmpegDecodingRun ffmpeg(checked->byteStream);
+    const char* de265Failure = de265Finding(*checked);
+    const FfmpegHevcDecoding& picture = ffmpeg.result();
     const char* failure = checked->sliceEndsErased ? "HEVC slice ending in erased bytes"
-        : check.failure()                          ? check.failure()
-        : !samePicture(*image, check)              ? "the two HEVC decoders made different pictures"
-                                                   : nullptr;
-    if (failure) {
-        heif->heif_image_release(*image);
-        *image = nullptr;
+        : picture.failure()                        ? picture.failure()
+        : de265Failure                             ? de265Failure
+        : !pictureOfItsParameters(picture, *checked->sequence)
+        ? "HEVC picture not of the size or form its parameters state"
+        : nullptr;
+    if (failure)
         return decoderError(heif_suberror_Unspecified, failure);
-    }
-    return success;
+    return copyPicture(*checked, picture, image);
 }
 
 const heif_decoder_plugin checkedDecoder{
@@ -361,7 +352,7 @@ const heif_decoder_plugin checkedDecoder{
     pushData,
     decodeImage,
     setStrictDecoding,
-    "brisane-checked-libde265",
+    "brisane-checked-hevc",
 };
 
 }  // namespace

@@ -69,12 +69,15 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& url)
 
 // A grid or an overlay is composed on a canvas libheif allocates and fills at full size: one
 // whose canvas is far larger than the images it is made of (a few kilobytes can claim a
-// near-gigapixel canvas) is refused before it is decoded.
-void refuseOversizedCanvas(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height)
+// near-gigapixel canvas) is refused before it is decoded. So is a primary image its coded
+// pictures cannot fill: libheif would leave the rest as it allocated it.
+void refuseUnfillableCanvas(std::span<const std::uint8_t> file, std::int64_t width, std::int64_t height)
 {
     std::optional<HeifPrimaryItem> primary = readHeifPrimaryItem(file);
     if (!primary)
         fail("unreadable HEIF item structure");
+    if (primary->uncovered)
+        fail(primary->uncovered);
     if (!primary->isComposed())
         return;
     auto canvas = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0) * std::max<std::int64_t>(height, 0));
@@ -106,7 +109,7 @@ DecodedRaster decodeHeif(const std::filesystem::path& url)
     const int canvasWidth = heif->heif_image_handle_get_width(handle.get());
     const int canvasHeight = heif->heif_image_handle_get_height(handle.get());
     requireSaneDecodeSize(canvasWidth, canvasHeight, channels, deep ? 2 : 1);
-    refuseOversizedCanvas(file, canvasWidth, canvasHeight);
+    refuseUnfillableCanvas(file, canvasWidth, canvasHeight);
 
     DecodedRaster raster;
     if (heif->heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_not_present) {

@@ -116,9 +116,13 @@ void writeHeic(const std::filesystem::path& path, const cv::Mat& pixels, const H
     heif_encoder* rawEncoder = nullptr;
     require(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder), "no HEVC encoder");
     std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
-    require(heif_encoder_set_lossy_quality(encoder.get(), options.quality), "quality");
+    require(options.lossless ? heif_encoder_set_lossless(encoder.get(), 1)
+                             : heif_encoder_set_lossy_quality(encoder.get(), options.quality),
+            "quality");
     if (!monochrome)
         require(heif_encoder_set_parameter_string(encoder.get(), "chroma", options.chroma), "chroma");
+    for (const auto& [name, value] : options.parameters)
+        require(heif_encoder_set_parameter_string(encoder.get(), name.c_str(), value.c_str()), name.c_str());
     const heif_chroma layout = monochrome ? heif_chroma_monochrome
         : deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
@@ -127,6 +131,14 @@ void writeHeic(const std::filesystem::path& path, const cv::Mat& pixels, const H
                               layout, &rawImage),
             "image");
     std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
+    if (options.rgbCoded) {
+        // libheif codes the picture in the matrix of the colour description it is given.
+        std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+            heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+        nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
+        nclx->full_range_flag = 1;
+        require(heif_image_set_nclx_color_profile(image.get(), nclx.get()), "colour description");
+    }
     const heif_channel channel = monochrome ? heif_channel_Y : heif_channel_interleaved;
     require(heif_image_add_plane(image.get(), channel, pixels.cols, pixels.rows, deep ? options.bitDepth : 8), "plane");
     int stride = 0;
@@ -157,8 +169,14 @@ std::string withSliceCutTo(const std::string& data, std::size_t length)
 
 std::string singleImageHeic(const CodedHeicPicture& picture, const std::string& data)
 {
+    return singleImageHeic(picture, data, 0, 0);
+}
+
+std::string singleImageHeic(const CodedHeicPicture& picture, const std::string& data, int width, int height)
+{
     const std::string properties =
-        box("iprp", box("ipco", picture.configuration + imageSpatialExtents(picture.width, picture.height))
+        box("iprp", box("ipco", picture.configuration
+                                    + imageSpatialExtents(width ? width : picture.width, height ? height : picture.height))
                         + fullBox("ipma", 0, 0, bigEndian(1, 4) + bigEndian(1, 2) + bigEndian(2, 1) + bigEndian(0x81, 1)
                                                     + bigEndian(2, 1)));
     return heicFile(fullBox("pitm", 0, 0, bigEndian(1, 2))
@@ -166,9 +184,14 @@ std::string singleImageHeic(const CodedHeicPicture& picture, const std::string& 
                     {{1, data}});
 }
 
-std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::string>& tileData, int columns)
+std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::string>& tileData, int columns,
+                     const GridSizes& sizes)
 {
     const int rows = static_cast<int>(tileData.size()) / columns;
+    const int tileWidth = sizes.tileWidth ? sizes.tileWidth : picture.width;
+    const int tileHeight = sizes.tileHeight ? sizes.tileHeight : picture.height;
+    const int canvasWidth = sizes.canvasWidth ? sizes.canvasWidth : columns * tileWidth;
+    const int canvasHeight = sizes.canvasHeight ? sizes.canvasHeight : rows * tileHeight;
     const int grid = 1;
     std::string infos = itemInfo(grid, "grid", false);
     std::string references = bigEndian(grid, 2) + bigEndian(tileData.size(), 2);
@@ -176,7 +199,7 @@ std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::str
     std::string associations = bigEndian(grid, 2) + bigEndian(1, 1) + bigEndian(3, 1);
     std::vector<StoredItem> items{
         {grid, bigEndian(0, 1) + bigEndian(0, 1) + bigEndian(rows - 1, 1) + bigEndian(columns - 1, 1)
-                   + bigEndian(columns * picture.width, 2) + bigEndian(rows * picture.height, 2)}};
+                   + bigEndian(canvasWidth, 2) + bigEndian(canvasHeight, 2)}};
     for (std::size_t tile = 0; tile < tileData.size(); ++tile) {
         const int id = 2 + static_cast<int>(tile);
         infos += itemInfo(id, "hvc1", true);
@@ -185,13 +208,26 @@ std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::str
         items.push_back({id, tileData[tile]});
     }
     const std::string properties =
-        box("iprp", box("ipco", picture.configuration + imageSpatialExtents(picture.width, picture.height)
-                                    + imageSpatialExtents(columns * picture.width, rows * picture.height))
+        box("iprp", box("ipco", picture.configuration + imageSpatialExtents(tileWidth, tileHeight)
+                                    + imageSpatialExtents(canvasWidth, canvasHeight))
                         + fullBox("ipma", 0, 0, bigEndian(1 + tileData.size(), 4) + associations));
     return heicFile(fullBox("pitm", 0, 0, bigEndian(grid, 2))
                         + fullBox("iinf", 0, 0, bigEndian(1 + tileData.size(), 2) + infos)
                         + fullBox("iref", 0, 0, box("dimg", references)) + properties,
                     items);
+}
+
+std::vector<DataUnit> dataUnits(const std::string& data)
+{
+    std::vector<DataUnit> units;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t length = readBigEndian32(data, at);
+        if (length == 0 || at + 4 + length > data.size())
+            throw std::runtime_error("HEIC test file: an HEVC unit runs past the data");
+        units.push_back({at + 4, length, static_cast<std::uint8_t>(data[at + 4]) >> 1 & 0x3F});
+        at += 4 + length;
+    }
+    return units;
 }
 
 }  // namespace quessel::test

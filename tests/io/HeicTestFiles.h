@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,10 @@ struct HeicOptions {
     int bitDepth = 8;               // 8, 10 or 12: the samples of 16-bit pixels are of this depth
     const char* chroma = "420";     // the encoder's chroma subsampling: "420", "422" or "444"
     int quality = 90;
+    bool lossless = false;
+    bool rgbCoded = false;          // coded as RGB (matrix coefficients 0) rather than as YCbCr
+    // Further parameters of libheif's encoder, x265's own with an "x265:" prefix ("x265:slices", "4").
+    std::vector<std::pair<std::string, std::string>> parameters = {};
 };
 // 8- or 16-bit gray (a monochrome picture), RGB or RGBA (an alpha picture beside it).
 void writeHeic(const std::filesystem::path& path, const cv::Mat& pixels, const HeicOptions& options = {});
@@ -39,8 +44,27 @@ std::string withSliceCutTo(const std::string& data, std::size_t length);
 // A HEIC of one image: the picture's configuration with `data` as its coded data.
 std::string singleImageHeic(const CodedHeicPicture& picture, const std::string& data);
 
+// A HEIC of one image whose item states `width` × `height` (the picture's own size when 0).
+std::string singleImageHeic(const CodedHeicPicture& picture, const std::string& data, int width, int height);
+
+// The sizes a grid states: its canvas (columns × rows of tiles when 0) and each tile's (the
+// picture's when 0).
+struct GridSizes {
+    int canvasWidth = 0, canvasHeight = 0;
+    int tileWidth = 0, tileHeight = 0;
+};
 // A HEIC whose primary image is a grid of `columns` × (tiles / columns) tiles of the picture's
-// size and configuration, each with its own data.
-std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::string>& tileData, int columns);
+// configuration, each with its own data.
+std::string gridHeic(const CodedHeicPicture& picture, const std::vector<std::string>& tileData, int columns,
+                     const GridSizes& sizes = {});
+
+// The HEVC NAL units of a picture's data (each after its length in four bytes): where each
+// starts in the data (after its length) and its type.
+struct DataUnit {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    int type = 0;
+};
+std::vector<DataUnit> dataUnits(const std::string& data);
 
 }  // namespace quessel::test

@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <libheif/heif.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -29,6 +35,8 @@ using quessel::test::decoderRefusal;
 using quessel::test::fileContents;
 using quessel::test::TemporaryDirectory;
 using quessel::test::CodedHeicPicture;
+using quessel::test::GridSizes;
+using quessel::test::HeicOptions;
 using quessel::test::gridHeic;
 using quessel::test::singleImageHeic;
 using quessel::test::withSliceCutTo;
@@ -83,8 +91,9 @@ std::string withSliceBytes(const std::string& data, std::size_t from, std::size_
     return damaged;
 }
 
-// The two HEVC decoders each find some damage the other decodes past; either finding it, or their
-// pictures differing, or a slice ending in erased bytes, fails the picture.
+// FFmpeg leaves blocks no slice reached with the pattern laid in its planes and reports errors in
+// the data; libde265 reports rows that do not end where they should; and a slice ending in erased
+// bytes fails: any of them fails the picture.
 TEST(HeifDamagedItem, APictureWhoseSliceLostOrChangedDataIsRefused)
 {
     TemporaryDirectory folder;
@@ -216,6 +225,262 @@ TEST(HeifDecoding, ValidPicturesOfEveryFormDecodeCloseToWhatWasEncoded)
             cv::extractChannel(actual, actual, 0);
         const double samples = static_cast<double>(expected.total() * expected.channels());
         EXPECT_LT(cv::norm(actual, expected, cv::NORM_L1) / samples, 0.02);
+    }
+}
+
+// A picture with detail in every part of it (so that the encoder uses its whole range of block
+// sizes and modes), of `channels` channels spanning the `bits` of their depth.
+cv::Mat detailedPicture(int width, int height, int channels, int bits)
+{
+    cv::Mat picture = smoothPicture(width, height, channels, bits);
+    const double top = (1 << bits) - 1;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                state = state * 1664525u + 1013904223u;
+                const double grain = (x / 24 + y / 24) % 3 == 0 ? 0.12 * ((state >> 16) / 65535.0 - 0.5) : 0.0;
+                if (bits > 8) {
+                    auto& sample = picture.ptr<std::uint16_t>(y)[x * channels + c];
+                    sample = static_cast<std::uint16_t>(std::clamp(sample + grain * top, 0.0, top));
+                } else {
+                    auto& sample = picture.ptr<std::uint8_t>(y)[x * channels + c];
+                    sample = static_cast<std::uint8_t>(std::clamp(sample + grain * top, 0.0, top));
+                }
+            }
+    return picture;
+}
+
+// Both pictures in 0…1, as 32-bit floats: the decoder stretches deep samples to the 16-bit range.
+std::pair<cv::Mat, cv::Mat> inUnitRange(const cv::Mat& encoded, int bits, const cv::Mat& decoded)
+{
+    cv::Mat expected, actual;
+    encoded.convertTo(expected, CV_32F, 1.0 / ((1 << bits) - 1));
+    decoded.convertTo(actual, CV_32F, 1.0 / (decoded.depth() == CV_16U ? 65535.0 : 255.0));
+    return {expected, actual};
+}
+
+// Valid pictures of every coding tool x265 offers, as libheif's encoder passes its options on:
+// slices, wavefront rows (on by default) or none, coding tree and coding block sizes, transform
+// sizes and depths, scaling lists, transform skip, lossless coding of whole pictures or of chosen
+// blocks, RGB coding, 4:2:2 and 4:4:4, 10 and 12 bits, filters off, presets and tunes. x265 writes
+// the MD5 hash of its own reconstruction of each picture in the stream (x265:hash), and the
+// decoding refuses a picture that is not it (the next test): a picture that converts is what the
+// encoder reconstructed, sample for sample. libde265 makes a few wrong samples in several of these
+// (two slices, 16 px coding units with slices); they all convert, close to what was encoded.
+TEST(HeifDecoding, ValidStreamsOfEveryCodingToolConvertAsTheEncoderReconstructedThem)
+{
+    TemporaryDirectory folder;
+    struct Row {
+        const char* name;
+        int bits;
+        const char* chroma;
+        std::vector<std::pair<std::string, std::string>> parameters;
+        bool lossless = false;
+        bool rgbCoded = false;
+    };
+    const std::vector<Row> rows = {
+        {"the encoder's defaults", 8, "420", {}},
+        {"two slices", 8, "420", {{"x265:slices", "2"}}},
+        {"four slices", 8, "420", {{"x265:slices", "4"}}},
+        {"three slices of 16 px coding tree blocks", 8, "420", {{"x265:slices", "3"}, {"x265:ctu", "16"}}},
+        {"four slices of 16 px coding units", 8, "420",
+         {{"x265:slices", "4"}, {"x265:ctu", "16"}, {"x265:min-cu-size", "16"}}},
+        {"no wavefront rows", 8, "420", {{"x265:wpp", "0"}}},
+        {"16 px coding tree blocks", 8, "420", {{"x265:ctu", "16"}}},
+        {"32 px coding tree blocks", 8, "420", {{"x265:ctu", "32"}}},
+        {"32 px smallest coding units", 8, "420", {{"x265:min-cu-size", "32"}}},
+        {"4 px largest transforms", 8, "420", {{"x265:max-tu-size", "4"}}},
+        {"transform depth 4", 8, "420", {{"x265:tu-intra-depth", "4"}}},
+        {"default scaling lists", 8, "420", {{"x265:scaling-list", "default"}}},
+        {"scaling lists in 10-bit 4:4:4", 10, "444", {{"x265:scaling-list", "default"}}},
+        {"transform skip", 8, "420", {{"x265:tskip", "1"}}},
+        {"lossless blocks", 8, "420", {{"x265:cu-lossless", "1"}}},
+        {"constrained intra prediction", 8, "420", {{"x265:constrained-intra", "1"}}},
+        {"strong intra smoothing off", 8, "420", {{"x265:strong-intra-smoothing", "0"}}},
+        {"no sample adaptive offset", 8, "420", {{"x265:sao", "0"}}},
+        {"no deblocking", 8, "420", {{"x265:deblock", "0"}}},
+        {"no sign hiding", 8, "420", {{"x265:signhide", "0"}}},
+        {"8 px quantization groups", 8, "420", {{"x265:qg-size", "8"}, {"x265:aq-mode", "3"}}},
+        {"access unit delimiters and headers in the data", 8, "420", {{"x265:aud", "1"}, {"x265:repeat-headers", "1"}}},
+        {"the slowest preset", 8, "420", {{"preset", "placebo"}}},
+        {"the fastest preset", 8, "420", {{"preset", "ultrafast"}}},
+        {"tuned for grain", 8, "420", {{"tune", "grain"}}},
+        {"8-bit 4:2:2", 8, "422", {}},
+        {"8-bit 4:4:4 in 16 px coding units", 8, "444", {{"x265:ctu", "16"}, {"x265:min-cu-size", "16"}}},
+        {"10-bit 4:2:0 in two slices", 10, "420", {{"x265:slices", "2"}}},
+        {"10-bit 4:2:2", 10, "422", {}},
+        {"12-bit 4:2:0", 12, "420", {}},
+        {"12-bit 4:4:4", 12, "444", {}},
+        {"lossless 4:2:0", 8, "420", {}, true},
+        {"lossless 12-bit 4:4:4", 12, "444", {}, true},
+        {"lossless RGB", 8, "444", {}, true, true},
+        {"lossy RGB", 8, "444", {}, false, true},
+        {"lossy 10-bit RGB", 10, "444", {}, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const cv::Mat encoded = detailedPicture(199, 133, 3, row.bits);
+        HeicOptions options{.bitDepth = row.bits, .chroma = row.chroma, .quality = 90, .lossless = row.lossless,
+                            .rgbCoded = row.rgbCoded, .parameters = row.parameters};
+        options.parameters.emplace_back("x265:hash", "1");
+        quessel::test::writeHeic(folder / "picture.heic", encoded, options);
+        DecodedRaster decoded;
+        ASSERT_EQ(decoderRefusal([&] { decoded = decodeHeif(folder / "picture.heic"); }), "(decoded)");
+        ASSERT_EQ(decoded.pixels.size(), encoded.size());
+        const auto [expected, actual] = inUnitRange(encoded, row.bits, decoded.pixels);
+        if (row.lossless && row.rgbCoded) {
+            EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
+        } else if (row.lossless && std::string(row.chroma) == "444") {
+            // The samples are kept; converting to YCbCr and back rounds each by a level or two.
+            EXPECT_LE(cv::norm(actual, expected, cv::NORM_INF), 3.0 / ((1 << row.bits) - 1));
+        } else {
+            EXPECT_GT(cv::PSNR(actual, expected, 1.0), 30.0);
+        }
+    }
+}
+
+// The MD5 hash of the picture x265 writes in the stream is checked: a picture that is not the one
+// hashed (here, the hash changed in one byte) is refused.
+TEST(HeifDecoding, APictureThatIsNotTheOneHashedInItsStreamIsRefused)
+{
+    TemporaryDirectory folder;
+    const cv::Mat encoded = detailedPicture(96, 64, 3, 8);
+    quessel::test::writeHeic(folder / "hashed.heic", encoded, {.parameters = {{"x265:hash", "1"}}});
+    const CodedHeicPicture picture = quessel::test::readCodedHeicPicture(fileContents(folder / "hashed.heic"), 96, 64);
+    const std::vector<quessel::test::DataUnit> units = quessel::test::dataUnits(picture.data);
+    // The decoded picture hash: a suffix SEI message (unit type 40) of payload type 132.
+    const auto hash = std::find_if(units.begin(), units.end(), [&](const quessel::test::DataUnit& unit) {
+        return unit.type == 40 && static_cast<std::uint8_t>(picture.data[unit.offset + 2]) == 132;
+    });
+    ASSERT_NE(hash, units.end());
+    writeFileContents(folder / "intact.heic", singleImageHeic(picture, picture.data));
+    EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "intact.heic"); }), "(decoded)");
+    std::string changed = picture.data;
+    changed[hash->offset + 8] = static_cast<char>(changed[hash->offset + 8] ^ 0x10);  // a byte of the luma plane's MD5
+    writeFileContents(folder / "changed.heic", singleImageHeic(picture, changed));
+    EXPECT_EQ(decoderRefusal([&] { decodeHeif(folder / "changed.heic"); }), "damaged HEIF data");
+}
+
+// A grid's tiles must cover its canvas and each coded picture must fill the size its item states:
+// libheif leaves the rest of the canvas at zero. A canvas cropped smaller than its tiles (as
+// libheif's encoder writes a picture of an odd size: one tile, cropped by the grid) is valid.
+TEST(HeifDamagedGrid, AGridWhoseTilesLeaveItsCanvasUncoveredIsRefused)
+{
+    TemporaryDirectory folder;
+    const CodedHeicPicture picture = encodedPicture();  // 320 × 240
+    const std::string& tile = picture.data;
+    struct Row {
+        const char* name;
+        std::string file;
+        const char* outcome;
+    };
+    const std::vector<Row> rows = {
+        {"one tile, its canvas cropped to 301 × 201", gridHeic(picture, {tile}, 1, {.canvasWidth = 301, .canvasHeight = 201}),
+         "(decoded)"},
+        {"2 × 2 tiles, the canvas cropped by 7 px", gridHeic(picture, {tile, tile, tile, tile}, 2, {633, 473}), "(decoded)"},
+        {"one tile, the canvas 64 px larger each way", gridHeic(picture, {tile}, 1, {384, 304}),
+         "HEIF grid whose tiles leave part of its canvas uncovered"},
+        {"2 × 2 tiles, the canvas a row of pixels taller", gridHeic(picture, {tile, tile, tile, tile}, 2, {640, 481}),
+         "HEIF grid whose tiles leave part of its canvas uncovered"},
+        {"four tiles in one row under a 2 × 2 canvas", gridHeic(picture, {tile, tile, tile, tile}, 4, {640, 480}),
+         "HEIF grid whose tiles leave part of its canvas uncovered"},
+        {"tiles stated 16 px larger than the pictures coded in them",
+         gridHeic(picture, {tile, tile, tile, tile}, 2, {.tileWidth = 336, .tileHeight = 256}),
+         "HEIF image larger than the picture coded in it"},
+        {"a picture stated a row taller than the one coded in it", singleImageHeic(picture, tile, 320, 241),
+         "HEIF image larger than the picture coded in it"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFileContents(folder / "grid.heic", row.file);
+        DecodedRaster decoded;
+        EXPECT_EQ(decoderRefusal([&] { decoded = decodeHeif(folder / "grid.heic"); }), row.outcome);
+    }
+    writeFileContents(folder / "cropped.heic", gridHeic(picture, {tile}, 1, {.canvasWidth = 301, .canvasHeight = 201}));
+    writeFileContents(folder / "tile.heic", singleImageHeic(picture, tile));
+    const DecodedRaster cropped = decodeHeif(folder / "cropped.heic");
+    const DecodedRaster whole = decodeHeif(folder / "tile.heic");
+    ASSERT_EQ(cropped.pixels.size(), cv::Size(301, 201));
+    EXPECT_EQ(cv::norm(cropped.pixels, whole.pixels(cv::Rect(0, 0, 301, 201)), cv::NORM_INF), 0.0);
+}
+
+// A picture coded as RGB (4:4:4, matrix coefficients 0), which FFmpeg gives as green, blue and red
+// planes, converts to what libheif's own decoder (libde265, the planes in the same order) makes.
+TEST(HeifDecoding, APictureCodedAsRgbConvertsAsLibheifsOwnDecoderMakesIt)
+{
+    TemporaryDirectory folder;
+    const cv::Mat encoded = detailedPicture(97, 63, 3, 8);
+    for (const bool lossless : {true, false}) {
+        SCOPED_TRACE(lossless ? "lossless" : "lossy");
+        quessel::test::writeHeic(folder / "rgb.heic", encoded, {.chroma = "444", .lossless = lossless, .rgbCoded = true});
+        const DecodedRaster decoded = decodeHeif(folder / "rgb.heic");
+        std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+        ASSERT_EQ(heif_context_read_from_file(context.get(), (folder / "rgb.heic").c_str(), nullptr).code, heif_error_Ok);
+        heif_image_handle* handle = nullptr;
+        ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &handle).code, heif_error_Ok);
+        std::unique_ptr<heif_decoding_options, void (*)(heif_decoding_options*)> options(heif_decoding_options_alloc(),
+                                                                                        heif_decoding_options_free);
+        options->decoder_id = "libde265";
+        heif_image* image = nullptr;
+        ASSERT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options.get()).code,
+                  heif_error_Ok);
+        int stride = 0;
+        const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const cv::Mat libheifs(63, 97, CV_8UC3, const_cast<std::uint8_t*>(plane), static_cast<std::size_t>(stride));
+        ASSERT_EQ(decoded.pixels.size(), libheifs.size());
+        EXPECT_EQ(cv::norm(decoded.pixels, libheifs, cv::NORM_INF), 0.0);
+        if (lossless) {
+            EXPECT_EQ(cv::norm(decoded.pixels, encoded, cv::NORM_INF), 0.0);
+        }
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+    }
+}
+
+// What the standard error received while `action` ran.
+std::string standardErrorOf(const std::function<void()>& action)
+{
+    std::fflush(stderr);
+    std::FILE* capture = std::tmpfile();
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture))
+        text.push_back(static_cast<char>(c));
+    std::fclose(capture);
+    return text;
+}
+
+// A damaged picture fails with the program's own message alone: what FFmpeg says of the data goes
+// to the program's log at debug level, and sequence parameters libde265 would print about never
+// reach it.
+TEST(HeifDamagedItem, ADamagedPictureLeavesTheDecodersSilent)
+{
+    TemporaryDirectory folder;
+    CodedHeicPicture picture = encodedPicture();
+    // Bit 170 of the SPS is in its picture height: 240 becomes a height no whole number of coding
+    // blocks makes ("SPS error: CB alignment" from libde265).
+    const std::size_t sps = picture.configuration.find(std::string("\x42\x01", 2));
+    ASSERT_NE(sps, std::string::npos);
+    CodedHeicPicture unaligned = picture;
+    unaligned.configuration[sps + 170 / 8] = static_cast<char>(unaligned.configuration[sps + 170 / 8] ^ (0x80 >> 170 % 8));
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"sequence parameters out of the standard", singleImageHeic(unaligned, picture.data)},
+        {"the item's second half 0xFF", fileContents(quessel::test::fixturePath("hostile/heic-encoded-item-second-half-ff.heic"))},
+        {"the slice cut to 8 bytes", fileContents(quessel::test::fixturePath("hostile/heic-encoded-slice-cut-to-8-bytes.heic"))},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        writeFileContents(folder / "damaged.heic", file);
+        std::string refusal;
+        EXPECT_EQ(standardErrorOf([&] { refusal = decoderRefusal([&] { decodeHeif(folder / "damaged.heic"); }); }), "");
+        EXPECT_EQ(refusal, "damaged HEIF data");
     }
 }
 

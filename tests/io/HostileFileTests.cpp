@@ -153,6 +153,7 @@ TEST(HostileFilesDeathTest, EachEndsWithItsOwnOutcomeWithinBoundedMemory)
         {"heic-item-second-half-ff.heic", "Cannot decode heic-item-second-half-ff.heic"},
         {"heic-encoded-item-second-half-ff.heic", "Cannot decode heic-encoded-item-second-half-ff.heic"},
         {"heic-encoded-slice-cut-to-8-bytes.heic", "Cannot decode heic-encoded-slice-cut-to-8-bytes.heic"},
+        {"heic-grid-canvas-64px-larger-than-its-tile.heic", "Cannot decode heic-grid-canvas-64px-larger-than-its-tile.heic"},
         {"png-palette-indices-beyond-plte.png", "Cannot decode png-palette-indices-beyond-plte.png"},
     };
     std::vector<Expected> expected;
@@ -178,6 +179,10 @@ TEST(HostileFilesDeathTest, TheirIntactReferencesDecodeWithinBoundedMemory)
         {files::fixturePath("fuzz/cr2/sliced_lossless_jpeg_restarts.cr2"), "decoded 64x30", "decoded 32x15"},
         {files::fixturePath("heic/exiv2_stonehenge_300x200.heic"), "decoded 300x200", "decoded 256x171"},
         {files::fixturePath("hostile/heic-encoded-320x240-intact.heic"), "decoded 320x240", "decoded 256x192"},
+        // Valid HEICs once refused: a picture in two slices, a picture coded as RGB.
+        {files::fixturePath("hostile/heic-two-slices-301x201-intact.heic"), "decoded 301x201", "decoded 256x171"},
+        {files::fixturePath("hostile/heic-rgb-coded-lossless-301x201-intact.heic"), "decoded 301x201",
+         "decoded 256x171"},
         {files::fixturePath("hostile/png-palette-intact.png"), "decoded 256x192", "decoded 256x192"},
         {files::fixturePath("hostile/png-1bit-palette-transparent-entry-301x201-intact.png"), "decoded 301x201",
          "decoded 256x171"},
