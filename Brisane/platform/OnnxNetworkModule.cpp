@@ -24,9 +24,11 @@ LoadedOnnxNetworkModule loadOnnxNetworkModule()
 
 const OnnxNetworkFunctions* onnxNetworkModule(std::string& failure)
 {
-    static const LoadedOnnxNetworkModule module = loadOnnxNetworkModule();
-    failure = module.failure;
-    return module.functions;
+    // Never destroyed: a model load on a queue that lives as long as the process may ask for it
+    // while the program exits.
+    static const LoadedOnnxNetworkModule* const module = new LoadedOnnxNetworkModule(loadOnnxNetworkModule());
+    failure = module->failure;
+    return module->functions;
 }
 
 }  // namespace brisane

@@ -22,25 +22,28 @@ const char* MLTileRuntime::RuntimeError::what() const noexcept
     return "";
 }
 
-// Version identifiers: prefix, tile side, "ov", overlap, suffix, made once.
+// Version identifiers: prefix, tile side, "ov", overlap, suffix, made once and never destroyed
+// (a load on a queue that lives as long as the process may still read one while the program exits).
 const std::string& MLTileRuntime::lamaModelVersion()
 {
-    static const std::string version = "lama-fp16-coreml-1";
-    return version;
+    static const std::string* const version = new std::string("lama-fp16-coreml-1");
+    return *version;
 }
 
 const std::string& MLTileRuntime::scunetModelVersion()
 {
-    static const std::string version = "scunet-color-real-psnr-fp16-" + std::to_string(denoiseTileSize) + "ov"
-                                       + std::to_string(tileOverlap) + "-coreml-1";
-    return version;
+    static const std::string* const version = new std::string("scunet-color-real-psnr-fp16-"
+                                                              + std::to_string(denoiseTileSize) + "ov"
+                                                              + std::to_string(tileOverlap) + "-coreml-1");
+    return *version;
 }
 
 const std::string& MLTileRuntime::nafnetModelVersion()
 {
-    static const std::string version = "nafnet-gopro-w64-fp16-" + std::to_string(sharpenTileSize) + "ov"
-                                       + std::to_string(tileOverlap) + "-autopos-coreml-1";
-    return version;
+    static const std::string* const version = new std::string("nafnet-gopro-w64-fp16-"
+                                                              + std::to_string(sharpenTileSize) + "ov"
+                                                              + std::to_string(tileOverlap) + "-autopos-coreml-1");
+    return *version;
 }
 
 namespace {

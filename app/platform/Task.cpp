@@ -180,6 +180,10 @@ void TaskCore::abandon()
     observers_.clear();
     if (frame_)
         std::exchange(frame_, {}).destroy();
+    // Work the task handed to a worker or a queue holds a copy of its token: told to stop, it
+    // ends at its next check instead of running to its end for nobody (during the program's
+    // exit too). The frame went first, so no action it registered runs.
+    token_.cancel();
 }
 
 TaskCore& runningTask()

@@ -63,7 +63,7 @@ public:
     void stopObserving(std::uint64_t observer);
     void markJoined() { joined_ = true; }  // someone awaits the result: an error is theirs
 
-    // The owner's end: the frame is destroyed where it waits, without running further.
+    // The owner's end: the frame is destroyed where it waits, and the token cancelled (see .cpp).
     void abandon();
 
 private:

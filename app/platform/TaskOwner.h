@@ -9,9 +9,9 @@
 namespace quessel {
 
 // Holds the started tasks of one object (the workspace model, a window) and ends them with it:
-// destroying the owner destroys every task that is still waiting, where it waits, without
-// running it further; results that arrive later from worker threads or timers find nothing to
-// resume. Main thread only. Destroy the owner before the runtime, and never from inside one of
+// destroying the owner destroys every task that is still waiting, where it waits, and cancels
+// it (what it handed to workers and queues stops at its next check); results that arrive later
+// from worker threads or timers find nothing to resume. Main thread only. Destroy the owner before the runtime, and never from inside one of
 // its own tasks.
 class TaskOwner {
 public:

@@ -62,8 +62,8 @@
 //   the event that resumes it, never inside the call that caused it.
 // - An error nobody awaited is logged when the task's last handle goes (a cancellation error
 //   ends a task quietly).
-// - Destroying the owner destroys its waiting tasks where they wait; a worker's late result
-//   then resumes nothing. Handles of such a task never report done.
+// - Destroying the owner destroys its waiting tasks where they wait and cancels them (their
+//   calls stop at their next check); a late result resumes nothing. Their handles never report done.
 // - Blocking calls release what they capture on the worker; a cancellation token's actions run
 //   on the cancelling thread, so the runtime's own actions only post.
 

@@ -47,15 +47,16 @@ std::vector<std::uint8_t> familyMap(std::span<const SceneClassID> classIDs, cons
     return families;
 }
 
+// Made once and never destroyed, as the scene-class tables (RVSemanticMask.cpp).
 const std::unordered_set<SceneClassID>& unlabelledClassIDs()
 {
-    static const std::unordered_set<SceneClassID> ids = {
+    static const std::unordered_set<SceneClassID>* const ids = new std::unordered_set<SceneClassID>{
         0,   12,  26,  29,  30,  45,  66,  68,  69,  71,  83,  91,  94,  96,  97,  98,  99,
         101, 102, 103, 104, 105, 106, 108, 110, 111, 113, 114, 115, 116, 117, 120, 121, 123,
         124, 126, 127, 129, 131, 132, 134, 135, 136, 137, 139, 140, 142, 143, 146, 150, 152,
         153, 157, 158, 160, 162, 163, 164, 165, 167, 169, 170, 172, 173, 174, 179, 182, 183,
     };
-    return ids;
+    return *ids;
 }
 
 bool isUnassignedClass(SceneClassID id)

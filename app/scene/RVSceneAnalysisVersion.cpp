@@ -4,9 +4,11 @@
 
 namespace quessel::RVSceneAnalysis {
 
+// Made once and never destroyed: a run still on the scene-analysis queue while the program exits
+// reads it.
 const std::string& analysisVersion()
 {
-    static const std::string version = [] {
+    static const std::string* const version = new std::string([] {
         const std::array stages = {tokenProjectionVersion, familyRefinementVersion, waterSurfaceVersion,
                                    skyEvidenceVersion, samCompositionVersion};
         std::string joined(detrConsensusVersion);
@@ -16,8 +18,8 @@ const std::string& analysisVersion()
             joined += stages[k];
         }
         return joined;
-    }();
-    return version;
+    }());
+    return *version;
 }
 
 }  // namespace quessel::RVSceneAnalysis

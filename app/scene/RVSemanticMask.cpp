@@ -8,40 +8,42 @@ namespace quessel::RVSemanticMask {
 
 namespace {
 
-// The tables, in display order. Their tokens are stored in recipes: never rename one.
+// The tables, in display order. Their tokens are stored in recipes: never rename one. Each is
+// made on first use and never destroyed: a scene analysis that the program's exit finds running
+// on its queue (which lives as long as the process) still reads them.
 const std::vector<SceneClass>& landTable()
 {
-    static const std::vector<SceneClass> table = {
+    static const std::vector<SceneClass>* const table = new std::vector<SceneClass>{
         {"mountain", "Mountain", {192}}, {"rock", "Rock", {198}},     {"dirt", "Dirt", {194}},
         {"sand", "Sand", {154}},         {"gravel", "Gravel", {125}}, {"snow", "Snow", {159}},
     };
-    return table;
+    return *table;
 }
 
 const std::vector<SceneClass>& waterTable()
 {
-    static const std::vector<SceneClass> table = {
+    static const std::vector<SceneClass>* const table = new std::vector<SceneClass>{
         {"sea", "Sea", {155}},
         {"river", "River", {148}},
         {"water", "Other water", {178}},
     };
-    return table;
+    return *table;
 }
 
 const std::vector<SceneClass>& vegetationTable()
 {
-    static const std::vector<SceneClass> table = {
+    static const std::vector<SceneClass>* const table = new std::vector<SceneClass>{
         {"tree", "Trees", {184}},
         {"grass", "Grass", {193}},
         {"flower", "Flowers", {119}},
         {"potted-plant", "Potted Plants", {64}},
     };
-    return table;
+    return *table;
 }
 
 const std::vector<SceneClass>& buildingsTable()
 {
-    static const std::vector<SceneClass> table = {
+    static const std::vector<SceneClass>* const table = new std::vector<SceneClass>{
         {"building", "Building", {197}},
         {"house", "House", {128}},
         {"roof", "Roof", {151}},
@@ -57,7 +59,7 @@ const std::vector<SceneClass>& buildingsTable()
         {"railroad", "Railroad", {147}},
         {"platform", "Platform", {144}},
     };
-    return table;
+    return *table;
 }
 
 const SceneClass* classWithToken(const std::vector<SceneClass>& table, const std::string& token)
@@ -72,13 +74,13 @@ const SceneClass* classWithToken(const std::vector<SceneClass>& table, const std
 
 const std::vector<SceneClass>& sceneClasses(brisane::MaskKind kind)
 {
-    static const std::vector<SceneClass> none;
+    static const std::vector<SceneClass>* const none = new std::vector<SceneClass>;
     switch (kind) {
     case brisane::MaskKind::land: return landTable();
     case brisane::MaskKind::water: return waterTable();
     case brisane::MaskKind::vegetation: return vegetationTable();
     case brisane::MaskKind::buildings: return buildingsTable();
-    default: return none;
+    default: return *none;
     }
 }
 

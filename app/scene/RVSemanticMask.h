@@ -10,8 +10,8 @@
 // from them on every call, and every later stage reads their id lists through `sceneClasses`. No
 // other list of these ids exists.
 //
-// All functions are pure and may be called from any thread. The tables are built once and handed
-// out by reference; the lookups allocate nothing beyond their results.
+// All functions are pure and may be called from any thread, during the program's exit too. The tables
+// are built once, never destroyed, and handed out by reference; lookups allocate only their results.
 
 #include <cstddef>
 #include <functional>

@@ -146,7 +146,7 @@ void reportFilesHandedToQueue(const std::vector<std::filesystem::path>& files, b
 {
     brisane::logger(brisane::applicationLogSubsystem, "quit")
         ->info("Quit ended the process with _exit: a model call outlived the settle bound");
-    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+    brisane::flushLoggers();
     std::fflush(nullptr);
     _exit(0);
 }

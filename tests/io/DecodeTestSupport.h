@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Brisane/io/DecodeJob.h"
+#include "tests/support/HangBackstop.h"
 
 namespace brisane::test {
 
@@ -36,11 +37,11 @@ public:
         changed_.notify_all();
     }
 
-    // Waits (up to ten seconds) until at least `count` events were logged, and returns them.
+    // Waits (until the hang backstop) until at least `count` events were logged, and returns them.
     std::vector<std::string> waitFor(std::size_t count)
     {
         std::unique_lock lock(mutex_);
-        bool reached = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+        bool reached = changed_.wait_for(lock, quessel::test::hangBackstop, [&] { return events_.size() >= count; });
         EXPECT_TRUE(reached) << "only " << events_.size() << " of " << count << " events";
         return events_;
     }

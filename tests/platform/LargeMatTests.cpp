@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Brisane/platform/LargeMat.h"
+#include "tests/support/HangBackstop.h"
 
 TEST(LargeMat, AllocatesWritableMatricesOnEitherSideOfTheHugePageThreshold)
 {
@@ -183,7 +184,7 @@ TEST(LargeMat, KeptBlocksStayWithinTheirBoundsAndAge)
     {
         SmallBlockRecycling recycling(std::size_t(64) << 20, std::chrono::milliseconds(20));
         freeMatricesOf({1});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + quessel::test::hangBackstop;
         while (brisane::recycledLargeMatBytes() != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         EXPECT_EQ(brisane::recycledLargeMatBytes(), 0u) << "given back by age";

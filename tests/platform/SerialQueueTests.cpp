@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Brisane/platform/SerialQueue.h"
+#include "tests/support/HangBackstop.h"
 
 using brisane::SerialQueue;
 using namespace std::chrono_literals;
@@ -110,7 +111,7 @@ TEST(SerialQueue, DelayedWorkRunsByDueTime)
     queue.asyncAfter(30ms, [&] { record(2); });
     queue.async([&] { record(1); });
     const auto submitting = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(finished.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(finished.get_future().wait_for(quessel::test::hangBackstop), std::future_status::ready);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 80ms);
     // Each due time is taken when its item is submitted: only when the three submissions took
     // less than 30 ms are the due times certainly in the order 1, 2, 3.
@@ -163,7 +164,7 @@ TEST(SerialQueue, WhatAWorkItemHoldsIsReleasedOutsideTheQueuesLock)
     auto* queue = new SerialQueue("release");  // left alone if its worker is stuck
     auto held = std::make_shared<SubmitsWhenReleased>(queue, &submittedWorkRan);
     queue->async([held = std::move(held)] {});
-    bool ran = submittedWorkRan.get_future().wait_for(5s) == std::future_status::ready;
+    bool ran = submittedWorkRan.get_future().wait_for(quessel::test::hangBackstop) == std::future_status::ready;
     EXPECT_TRUE(ran);
     if (ran)
         delete queue;

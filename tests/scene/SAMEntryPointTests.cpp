@@ -13,6 +13,7 @@
 #include "app/scene/SAMDelineationQueue.h"
 #include "app/scene/SAMFamilyComposition.h"
 #include "app/scene/SAMSceneReferences.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel {
 namespace {
@@ -129,7 +130,7 @@ TEST(SAMEntryPoints, TheGroundEntryRefusesSkyAndWaterAtOnceWithoutQueueing)
     for (const Family family : {Family::sky, Family::water}) {
         auto ask = [&] { return composedScenePixels(sam.context(), scene, family, {187, 155}, proxy()); };
         auto answer = std::async(std::launch::async, ask);
-        const bool answeredAtOnce = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool answeredAtOnce = answer.wait_for(test::hangBackstop) == std::future_status::ready;
         EXPECT_TRUE(answeredAtOnce);
         if (!answeredAtOnce)
             release.set_value();

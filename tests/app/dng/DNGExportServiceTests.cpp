@@ -27,6 +27,7 @@
 #include "support/DeathTestFolder.h"
 #include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
+#include "tests/support/HangBackstop.h"
 
 namespace fs = std::filesystem;
 using quessel::DNGExportOptions;
@@ -463,7 +464,7 @@ TEST(DNGExportService, ExportsRunOneAtATimeOnTheirOwnQueue)
         onQueue = onQueue && DNGExportService::queue().isCurrent()
                && DNGExportService::queue().label() == "com.orvel.Quessel.dngExport";
         firstStarted.set_value();
-        released.wait_for(std::chrono::seconds(30));
+        released.wait_for(quessel::test::hangBackstop);
         firstFinishedWriting = true;
     };
     DNGExportOptions second;

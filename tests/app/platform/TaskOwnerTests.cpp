@@ -175,6 +175,73 @@ TEST(TaskOwner, AQueueItemEndingAfterItsOwnerIsGonePostsNothing)
 
 namespace {
 
+// Work that takes the task's token waits at the gate, then counts whether it was told to stop.
+auto workCheckingItsToken(Gate* gate, std::atomic<int>* toldToStop)
+{
+    return [gate, toldToStop](const brisane::CancellationToken& token) {
+        gate->wait();
+        if (token.isCancelled())
+            ++*toldToStop;
+    };
+}
+
+Task<void> helperHandingItsTokenOver(Gate* gate, std::atomic<int>* toldToStop)
+{
+    auto work = workCheckingItsToken(gate, toldToStop);
+    co_await quessel::onWorkerWithToken(WorkerLane::interactive, std::move(work));
+}
+
+enum class HandedTo { worker, queue, helperRunInside };
+
+Task<void> handTokenOver(HandedTo to, Gate* gate, brisane::SerialQueue* queue, std::atomic<int>* toldToStop)
+{
+    auto work = workCheckingItsToken(gate, toldToStop);
+    switch (to) {
+    case HandedTo::worker:
+        co_await quessel::onWorkerWithToken(WorkerLane::background, std::move(work));
+        break;
+    case HandedTo::queue: {
+        // A queue item takes the token as the scene analysis's does: captured.
+        auto item = [work, token = quessel::thisTask::cancellationToken()] { work(token); };
+        co_await quessel::onQueue(*queue, std::move(item));
+        break;
+    }
+    case HandedTo::helperRunInside:
+        co_await helperHandingItsTokenOver(gate, toldToStop);
+        break;
+    }
+}
+
+}  // namespace
+
+// The owner's end cancels its tasks: work they handed to a worker or a queue (or a helper they
+// ran inside handed over) holds their token and is told to stop at its next check, instead of
+// running to its end for nobody.
+TEST(TaskOwner, ItsEndTellsTheWorkItsTasksHandedOverToStop)
+{
+    Gate gate;
+    std::atomic<int> toldToStop = 0;
+    brisane::SerialQueue queue("com.kestrale.Quessel.test.told");
+    ManualScheduler scheduler;
+    {
+        TaskRuntime runtime(scheduler, {.interactive = 1, .background = 1});
+        {
+            TaskOwner owner(runtime);
+            for (HandedTo to : {HandedTo::worker, HandedTo::queue, HandedTo::helperRunInside})
+                (void)owner.start(handTokenOver(to, &gate, &queue, &toldToStop));
+            scheduler.runUntilIdle();
+            gate.awaitWaiters(3);
+            EXPECT_EQ(toldToStop.load(), 0);
+        }
+        gate.open();
+        queue.sync([] {});
+    }  // the runtime waits for its workers
+    EXPECT_EQ(toldToStop.load(), 3);
+    scheduler.runUntilIdle();
+}
+
+namespace {
+
 // The manual scheduler, except that a post from another thread waits at a gate first: it holds
 // a queue item halfway through resuming its task.
 class HeldPostScheduler final : public quessel::Scheduler {

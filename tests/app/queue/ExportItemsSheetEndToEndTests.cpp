@@ -26,6 +26,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -57,7 +58,7 @@ protected:
     void TearDown() override
     {
         presenter.reset();
-        model_.reset();
+        test::endModelAsTheQuitDoes(scheduler, model_);
     }
 
     WorkspaceModel& model() { return *model_; }

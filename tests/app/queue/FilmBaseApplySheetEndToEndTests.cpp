@@ -28,6 +28,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/TestPaths.h"
 
@@ -47,7 +48,7 @@ struct Launch {
 
     ~Launch()
     {
-        model.reset();
+        test::endModelAsTheQuitDoes(scheduler, model);
         scheduler.runUntilIdle();
     }
 

@@ -25,6 +25,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -64,7 +65,7 @@ public:
     ~Launch()
     {
         view_.reset();
-        model_.reset();
+        test::endModelAsTheQuitDoes(scheduler, model_);
     }
 
     WorkspaceModel& model() { return *model_; }

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "tests/support/HangBackstop.h"
+
 namespace quessel::test {
 
 using namespace std::chrono_literals;
@@ -103,7 +105,7 @@ void ManualScheduler::advanceTo(ContinuousInstant instant)
 bool ManualScheduler::runUntil(const std::function<bool()>& condition)
 {
     assert(isMainThread());
-    auto backstop = std::chrono::steady_clock::now() + 60s;
+    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
     for (;;) {
         runUntilIdle();
         if (condition())
@@ -112,6 +114,21 @@ bool ManualScheduler::runUntil(const std::function<bool()>& condition)
         if (!stepPosted_.wait_until(lock, backstop, [this] { return !steps_.empty(); }))
             return false;
     }
+}
+
+bool ManualScheduler::runUntilOrQuietFor(const std::function<bool()>& condition, std::chrono::milliseconds quiet)
+{
+    assert(isMainThread());
+    for (;;) {
+        runUntilIdle();
+        if (condition())
+            return true;
+        std::unique_lock lock(stepsMutex_);
+        if (!stepPosted_.wait_for(lock, quiet, [this] { return !steps_.empty(); }))
+            break;
+    }
+    runUntilIdle();
+    return condition();
 }
 
 std::size_t ManualScheduler::pendingTimerCount() const

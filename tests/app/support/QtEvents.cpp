@@ -5,11 +5,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "tests/support/HangBackstop.h"
+
 namespace quessel::test {
 
 bool processEventsUntil(const std::function<bool()>& condition)
 {
-    QDeadlineTimer backstop(60000);
+    QDeadlineTimer backstop(std::chrono::duration_cast<std::chrono::milliseconds>(hangBackstop).count());
     QTimer heartbeat;  // wakes a loop that waits for events, so the backstop is looked at
     heartbeat.start(20);
     while (!condition()) {

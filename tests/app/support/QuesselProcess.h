@@ -9,14 +9,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <string>
+
+#include "tests/support/HangBackstop.h"
 
 class QTemporaryDir;
 
 namespace quessel::test {
 
-// Generous backstop: a loaded 2-core machine may take seconds to start a Qt program.
-inline constexpr int programStartBackstopMs = 30000;
+// A loaded machine may take seconds to start a Qt program: the backstop only ends a hang.
+inline constexpr int programStartBackstopMs = int(std::chrono::milliseconds(hangBackstop).count());
 
 // The system's environment with HOME and every XDG folder inside `home` (made there), the
 // offscreen platform and the program's test control ("running", "added-to-queue …", "quit").

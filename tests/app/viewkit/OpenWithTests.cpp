@@ -12,6 +12,7 @@
 
 #include "app/viewkit/OpenWithApplications.h"
 #include "app/viewkit/OpenWithMenu.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel {
 namespace {
@@ -126,9 +127,9 @@ TEST_F(OpenWithTest, LaunchPassesTheFileWithoutAShell)
     const QString file = root.filePath("a b; touch injected.tif");
     const DesktopApplication application{"record.desktop", {}, "Record", "/bin/sh \"" + script + "\" %f"};
     ASSERT_TRUE(launchApplication(application, file));
-    // A real process: wait for its record; the backstop (a minute) only ends a hang, a loaded
-    // machine may take seconds to start the shell.
-    const auto backstop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A real process: wait for its record; the backstop only ends a hang, a loaded machine may
+    // take seconds to start the shell.
+    const auto backstop = std::chrono::steady_clock::now() + quessel::test::hangBackstop;
     while (!QFile::exists(record) && std::chrono::steady_clock::now() < backstop)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     QFile written(record);

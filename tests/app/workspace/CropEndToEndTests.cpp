@@ -15,6 +15,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -36,6 +37,7 @@ TEST(CropEndToEnd, AnAspectChosenInTheCropToolRendersCroppedAfterDoneAndOneUndoR
     const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     std::unique_ptr<WorkspaceModel> made =
         makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    const test::EndsAsTheQuitDoes end(scheduler, made);
     WorkspaceModel& model = *made;
     ASSERT_TRUE(scheduler.runUntil([&] {
         return model.healModelLoadFinished() && model.denoiseModelLoadFinished() && model.sharpenModelLoadFinished();

@@ -19,6 +19,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -59,6 +60,7 @@ TEST(EditingEndToEnd, ARemovedFrameComesBackWithItsPicturesAndItsAccessEndsOnceW
     const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     std::unique_ptr<WorkspaceModel> made =
         makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    const test::EndsAsTheQuitDoes end(scheduler, made);
     WorkspaceModel& model = *made;
     model.setWorkspaceRestorePhase(M::WorkspaceRestorePhase::completed);
 
@@ -103,7 +105,7 @@ TEST(EditingEndToEnd, ARemovedFrameComesBackWithItsPicturesAndItsAccessEndsOnceW
     for (std::size_t edit = 0; edit < M::undoStepLimit + 5; ++edit)
         model.commitEdit({kept});
     EXPECT_EQ(bookmarks.accessCount(second), formerCount);
-    made.reset();
+    test::endModelAsTheQuitDoes(scheduler, made);
 }
 
 }  // namespace

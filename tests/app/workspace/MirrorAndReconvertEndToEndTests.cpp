@@ -16,6 +16,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        made.reset();
+        test::endModelAsTheQuitDoes(scheduler, made);
         services.reset();
     }
 

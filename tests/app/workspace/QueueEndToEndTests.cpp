@@ -19,6 +19,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -65,6 +66,7 @@ TEST(QueueEndToEnd, AFolderBecomesAnActiveFrameWhoseInvalidationEmptiesTheStore)
     const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     std::unique_ptr<WorkspaceModel> made =
         makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    const test::EndsAsTheQuitDoes end(scheduler, made);
     WorkspaceModel& model = *made;
     model.setWorkspaceRestorePhase(WorkspaceModel::WorkspaceRestorePhase::completed);
 
@@ -100,7 +102,7 @@ TEST(QueueEndToEnd, AFolderBecomesAnActiveFrameWhoseInvalidationEmptiesTheStore)
     EXPECT_TRUE(model.sourcePreviews().contains(frame)) << "the file did not change: its decode stays";
     // The lookup waits behind the removal on the store's queue.
     EXPECT_FALSE(store.lookup(negative, options).analysis);
-    made.reset();
+    test::endModelAsTheQuitDoes(scheduler, made);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -63,6 +64,7 @@ protected:
         if (model) {
             EXPECT_TRUE(scheduler.runUntil([&] { return !model->renderInFlight() && !model->isRendering(); }));
         }
+        test::endModelAsTheQuitDoes(scheduler, model);
     }
 
     // The frame converted and shown, nothing left to render.

@@ -12,6 +12,7 @@
 #include "app/scene/SceneAnalysisRun.h"
 #include "support/Gate.h"
 #include "support/ManualScheduler.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel::test {
 
@@ -66,7 +67,7 @@ FakeRetouching::HeldCall::Answer FakeRetouching::HeldCall::waitForAnswer(const b
 std::shared_ptr<FakeRetouching::HeldCall> FakeRetouching::waitForCall(ManualScheduler& scheduler, Kind kind)
 {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + hangBackstop;
     while (std::chrono::steady_clock::now() < deadline) {
         scheduler.runUntilIdle();
         {

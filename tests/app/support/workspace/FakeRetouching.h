@@ -84,7 +84,7 @@ public:
     bool holdCalls = false;
 
     // Runs the main thread's steps until a call of `kind` that no earlier wait took is held, and
-    // hands it over (fails the test after 20 s of real time).
+    // hands it over (fails the test at the hang backstop).
     std::shared_ptr<HeldCall> waitForCall(ManualScheduler& scheduler, Kind kind);
     // Every call so far, in arrival order.
     std::vector<Call> calls() const;

@@ -12,6 +12,8 @@
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/FakeServices.h"
+#include "support/workspace/ModelEnd.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel::test {
 
@@ -45,7 +47,7 @@ LibraryEngineModel::LibraryEngineModel(std::shared_ptr<SegmentationPort> segment
 
 LibraryEngineModel::~LibraryEngineModel()
 {
-    model.reset();
+    endModelAsTheQuitDoes(scheduler, model);
 }
 
 brisane::Uuid LibraryEngineModel::addFrame(const std::filesystem::path& source)
@@ -69,7 +71,7 @@ bool LibraryEngineModel::settleWithTheClockRunning()
 bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model)
 {
     using namespace std::chrono_literals;
-    const auto backstop = std::chrono::steady_clock::now() + 60s;
+    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
     for (;;) {
         scheduler.runUntilIdle();
         if (unfinishedTasksBesidesSaving(model) == 0)

@@ -43,7 +43,7 @@ public:
 
 // Runs `model` on `scheduler` until every task it started has ended (the waiting save aside),
 // the virtual clock moving on 50 ms a round while the engine works on real threads; gives up
-// after a minute of real time (a backstop against a hang, not a budget for the work).
+// only at the hang backstop (tests/support/HangBackstop.h), never for slow work.
 bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model);
 
 }  // namespace quessel::test

@@ -4,6 +4,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/workspace/WorkspaceModelState.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ModelTestBench.h"
 
 namespace quessel::test {
@@ -20,6 +21,11 @@ RealWorkspaceSession::RealWorkspaceSession(std::shared_ptr<FakeModelHost> host, 
                && model_->sharpenModelLoadFinished();
     }));
     stopIdlePrewarm(*model_, scheduler);
+}
+
+RealWorkspaceSession::~RealWorkspaceSession()
+{
+    endModelAsTheQuitDoes(scheduler, model_);
 }
 
 bool RealWorkspaceSession::settled()

@@ -28,6 +28,7 @@ public:
     // advance() separates two edits into two undo steps.
     explicit RealWorkspaceSession(std::shared_ptr<FakeModelHost> host = std::make_shared<FakeModelHost>(),
                                   Clock clock = Clock::system);
+    ~RealWorkspaceSession();  // ends the model as the quit does (ModelEnd.h)
 
     WorkspaceModel& model() { return *model_; }
     const std::shared_ptr<FakeModelHost>& host() const { return host_; }

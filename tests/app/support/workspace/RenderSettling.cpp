@@ -7,13 +7,14 @@
 
 #include "app/workspace/WorkspaceModel.h"
 #include "support/ManualScheduler.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel::test {
 
 void settleRenders(ManualScheduler& scheduler, const WorkspaceModel& model, const std::function<bool()>& alsoSettled)
 {
     using namespace std::chrono_literals;
-    const auto backstop = std::chrono::steady_clock::now() + 60s;
+    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
     for (;;) {
         scheduler.runUntilIdle();
         if (!model.renderInFlight() && !model.isRendering() && (!alsoSettled || alsoSettled()))

@@ -7,6 +7,7 @@
 
 #include "support/Gate.h"
 #include "support/workspace/ModelTestBench.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel::test {
 
@@ -16,7 +17,8 @@ namespace quessel::test {
 inline void runUntilHeld(ModelTestBench& bench, Gate& gate, int waiters = 1)
 {
     using namespace std::chrono_literals;
-    for (int round = 0; round < 20000 && !gate.hasWaiters(waiters); ++round) {
+    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
+    while (!gate.hasWaiters(waiters) && std::chrono::steady_clock::now() < backstop) {
         bench.scheduler.runUntilIdle();
         std::this_thread::sleep_for(1ms);
     }

@@ -18,6 +18,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -43,6 +44,7 @@ TEST(FilmBaseApplyEndToEnd, ABaseSavedOnOneFrameIsAppliedToTheRollAndTheOtherFil
     TaskRuntime runtime(scheduler, WorkerPoolSizes{2, 2});
     const SharedServices services = SharedServices::open(ApplicationLocations::standard());
     std::unique_ptr<WorkspaceModel> made = makeApplicationModel(runtime, services, std::make_shared<test::FakeModelHost>());
+    const test::EndsAsTheQuitDoes end(scheduler, made);
     WorkspaceModel& model = *made;
     model.setWorkspaceRestorePhase(WorkspaceModel::WorkspaceRestorePhase::completed);
     const auto settled = [&] { return !model.renderInFlight() && !model.isRendering(); };

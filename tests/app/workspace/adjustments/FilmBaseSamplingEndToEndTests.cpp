@@ -16,6 +16,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -43,6 +44,7 @@ protected:
         ASSERT_TRUE(scheduler.runUntil([&] { return !model().renderInFlight() && model().renderedPreviews().contains(frame); }));
         scheduler.runUntilIdle();
     }
+    void TearDown() override { test::endModelAsTheQuitDoes(scheduler, made); }
 
     WorkspaceModel& model() { return *made; }
     void pick(brisane::Rect box)

@@ -37,6 +37,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/app/workspace/export/ExportTestSupport.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -81,7 +82,7 @@ protected:
                 ++savesScheduled;
         });
     }
-    void TearDown() override { model_.reset(); }
+    void TearDown() override { test::endModelAsTheQuitDoes(scheduler, model_); }
 
     WorkspaceModel& model() { return *model_; }
 

@@ -26,6 +26,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/LibraryEngineModel.h"
 #include "support/workspace/ModelTestBench.h"
 #include "support/workspace/ThrowawayHome.h"
@@ -115,7 +116,7 @@ protected:
             model().modifyJobs([&](auto& jobs) { jobs.push_back(job); });
         }
     }
-    void TearDown() override { model_.reset(); }
+    void TearDown() override { test::endModelAsTheQuitDoes(scheduler, model_); }
     WorkspaceModel& model() { return *model_; }
 
     void retouch(double denoise, double sharpen)

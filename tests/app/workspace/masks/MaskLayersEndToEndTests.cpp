@@ -24,6 +24,7 @@
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/LibraryEngineModel.h"
 #include "support/workspace/LongTasks.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 
@@ -134,6 +135,7 @@ public:
         EXPECT_TRUE(scheduler.runUntil(
             [&] { return model_->workspaceRestorePhase() == WorkspaceModel::WorkspaceRestorePhase::completed; }));
     }
+    ~Launch() { test::endModelAsTheQuitDoes(scheduler, model_); }
 
     WorkspaceModel& model() { return *model_; }
     bool flush()

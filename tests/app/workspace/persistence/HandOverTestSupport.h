@@ -14,6 +14,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "tests/support/HangBackstop.h"
+
 namespace quessel::test {
 
 // Runs `work` (a blocking client call) on another thread while this thread delivers Qt events,
@@ -30,7 +32,7 @@ auto whileServing(Work work)
         } quitWhenDone{loop};
         return work();
     });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::milliseconds(hangBackstop), &loop, &QEventLoop::quit);
     loop.exec();
     return result.get();
 }

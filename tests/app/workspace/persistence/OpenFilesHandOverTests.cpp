@@ -21,6 +21,7 @@
 #include "app/workspace/persistence/OpenFilesMessage.h"
 #include "app/workspace/persistence/SingleInstanceLock.h"
 #include "tests/app/workspace/persistence/HandOverTestSupport.h"
+#include "tests/support/HangBackstop.h"
 #include "tests/support/TestPaths.h"
 
 namespace quessel {
@@ -31,7 +32,7 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using Files = std::vector<fs::path>;
 
-constexpr auto patience = 10s;  // a backstop: answers come at once
+constexpr auto patience = test::hangBackstop;  // a backstop: answers come at once
 
 // Leaves a socket file at `path` as a killed copy does: bound, then closed without removing it.
 void leaveSocketFileBehind(const fs::path& path)

@@ -17,6 +17,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/TestPaths.h"
 
@@ -35,7 +36,7 @@ struct Launch {
 
     ~Launch()
     {
-        model.reset();
+        test::endModelAsTheQuitDoes(scheduler, model);
         scheduler.runUntilIdle();
     }
 

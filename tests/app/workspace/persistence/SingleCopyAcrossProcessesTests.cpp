@@ -13,6 +13,7 @@
 #include "app/workspace/persistence/OpenFilesListener.h"
 #include "app/workspace/persistence/SingleInstanceLock.h"
 #include "tests/app/workspace/persistence/HandOverTestSupport.h"
+#include "tests/support/HangBackstop.h"
 #include "tests/support/TestPaths.h"
 
 namespace quessel {
@@ -21,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int backstopMs = 30000;  // a loaded 2-core machine may take seconds to start a program
+// A loaded machine may take seconds to start a program: the backstop only ends a hang.
+constexpr int backstopMs = int(std::chrono::milliseconds(test::hangBackstop).count());
 
 // Reads the child's output until it holds `text`; false when the child stops talking first.
 bool waitForOutput(QProcess& process, QByteArray& seen, const QByteArray& text)

@@ -27,7 +27,9 @@
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/LongTasks.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
+#include "tests/support/HangBackstop.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "workspace/persistence/WorkspaceStateTestSupport.h"
 
@@ -89,6 +91,7 @@ public:
         Task<void> restore = model_->tasks().start(model_->restoreWorkspace());
         EXPECT_TRUE(scheduler.runUntil([&] { return restore.isDone(); }));
     }
+    ~Launch() { test::endModelAsTheQuitDoes(scheduler, model_); }
 
     WorkspaceModel& model() { return *model_; }
 
@@ -143,16 +146,18 @@ public:
     }
 
     // For work the stores do on their own queues, which posts nothing back: looks again every
-    // 10 ms of real time, for at most 20 seconds.
+    // 10 ms of real time, until the hang backstop.
     bool eventually(const std::function<bool()>& condition)
     {
-        for (int look = 0; look < 2000; ++look) {
+        const auto backstop = std::chrono::steady_clock::now() + test::hangBackstop;
+        for (;;) {
             scheduler.runUntilIdle();
             if (condition())
                 return true;
+            if (std::chrono::steady_clock::now() > backstop)
+                return false;
             std::this_thread::sleep_for(10ms);
         }
-        return false;
     }
 
     test::ManualScheduler scheduler;

@@ -26,6 +26,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "workspace/persistence/SaveLoopChild.h"
@@ -77,6 +78,7 @@ Restored restoreIn(const fs::path& home)
         restored.exposureEdit = std::lround(active->recipe.exposure * 1000);
     restored.setAside = model->workspaceSetAsideURL();
     restored.savingDisabled = model->workspaceSavingDisabled();
+    test::endModelAsTheQuitDoes(scheduler, model);
     return restored;
 }
 

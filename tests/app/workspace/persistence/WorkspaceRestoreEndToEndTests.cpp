@@ -14,6 +14,7 @@
 #include "support/ManualScheduler.h"
 #include "support/TestPaths.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/LongTasks.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -37,6 +38,7 @@ public:
         (void)model_->tasks().start(model_->restoreWorkspace());
         EXPECT_TRUE(scheduler.runUntil([&] { return model_->workspaceRestorePhase() == Phase::completed; }));
     }
+    ~RestoringLaunch() { test::endModelAsTheQuitDoes(scheduler, model_); }
 
     WorkspaceModel& model() { return *model_; }
 

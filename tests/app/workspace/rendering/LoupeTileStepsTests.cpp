@@ -19,6 +19,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
 #include "support/workspace/ModelTestBench.h"
+#include "tests/support/HangBackstop.h"
 
 namespace quessel {
 namespace {
@@ -65,10 +66,10 @@ struct SteppedLoupe {
     // Answers the held call of `kind`, running the main thread's steps until it is held.
     void answer(Kind kind, int value) { bench.retouching->waitForCall(bench.scheduler, kind)->succeed(grey(value)); }
     // Whether the `count`th call of `kind` arrives while the main thread runs nothing (false when
-    // it has not within 20 s: the task needed the main thread to make it).
+    // it has not by the hang backstop: the task needed the main thread to make it).
     bool arrivesWithoutTheMainThread(Kind kind, int count) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + test::hangBackstop;
         while (countOf(kind) < count) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;

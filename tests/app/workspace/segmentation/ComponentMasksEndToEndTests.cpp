@@ -19,6 +19,7 @@
 #include "app/workspace/services/ApplicationModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/FakeModelHost.h"
+#include "support/workspace/ModelEnd.h"
 #include "support/workspace/ThrowawayHome.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -64,6 +65,7 @@ protected:
         model().selectFrames({frame});
         baseline = renderedWith({});
     }
+    ~ComponentMasksEndToEnd() override { test::endModelAsTheQuitDoes(scheduler, model_); }
 
     WorkspaceModel& model() { return *model_; }
 
