@@ -1,4 +1,5 @@
 #include "app/platform/Task.h"
+#include "app/platform/MainThreadReturn.h"
 
 #include "app/platform/Scheduler.h"
 #include "app/platform/TaskOwner.h"
@@ -218,6 +219,25 @@ void Suspension::resumeLater() const
                 waiting->resumeIfSuspendedAt(suspension, handle);
         });
     });
+}
+
+MainThreadReturn::MainThreadReturn(TaskCore& task)
+    : task_(task.weak_from_this())
+    , scheduler_(&task.runtime().scheduler())
+{
+}
+
+bool MainThreadReturn::post(std::function<void()>&& step) const
+{
+    std::shared_ptr<TaskCore> waiting = task_.lock();
+    if (!waiting)
+        return false;
+    bool posted = false;
+    ResumableTasks::shared().postIfResumable(*waiting, [&] {
+        scheduler_->post(std::move(step));
+        posted = true;
+    });
+    return posted;
 }
 
 }  // namespace quessel::detail

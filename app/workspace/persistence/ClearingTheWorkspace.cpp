@@ -136,7 +136,7 @@ void WorkspaceModel::clearQueueAndWorkspace(bool forgetUnreadableEntries)
         scheduleWorkspaceSave();  // an empty queue, carrying the frames this version cannot read
         return;
     }
-    (void)tasks_->start(removeWorkspaceFile(environment_->runtime->scheduler(), environment_->workspaceStore));
+    (void)tasks_->start(removeWorkspaceFile(environment_->workspaceStore));
 }
 
 }  // namespace quessel

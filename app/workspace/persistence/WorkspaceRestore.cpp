@@ -58,11 +58,10 @@ brisane::Uuid restoredFrameToSelect(const WorkspaceModel::FrameList& frames,
 }
 
 // One resolution, a work item of the bookmarks queue awaited without a thread waiting.
-auto resolveOnBookmarksQueue(Scheduler& scheduler, std::shared_ptr<BookmarksPort> bookmarks,
-                             const BookmarksPort::Bookmark& bookmark)
+auto resolveOnBookmarksQueue(std::shared_ptr<BookmarksPort> bookmarks, const BookmarksPort::Bookmark& bookmark)
 {
     auto resolve = [bookmark](BookmarksPort& port) { return port.resolveAndBeginAccess(bookmark, true); };
-    return onPortQueue(scheduler, std::move(bookmarks), std::move(resolve));
+    return onPortQueue(std::move(bookmarks), std::move(resolve));
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ Task<void> WorkspaceModel::restoreWorkspace()
 
     auto load = [](WorkspaceStorePort& store) { return store.load(); };
     WorkspaceStateStore::LoadOutcome outcome =
-        co_await onPortQueue(environment_->runtime->scheduler(), environment_->workspaceStore, std::move(load));
+        co_await onPortQueue(environment_->workspaceStore, std::move(load));
 
     if (std::holds_alternative<WorkspaceStateStore::NoFile>(outcome)) {
         applyRestoredWorkspace({});
@@ -106,7 +105,6 @@ Task<void> WorkspaceModel::restoreWorkspace()
 
 Task<WorkspaceModel::RestoredWorkspace> WorkspaceModel::readSavedFrames(std::vector<PersistedJob> jobs)
 {
-    Scheduler& scheduler = environment_->runtime->scheduler();
     RestoredWorkspace restored;
     restored.frames.reserve(jobs.size());
     for (PersistedJob& saved : jobs) {
@@ -114,7 +112,7 @@ Task<WorkspaceModel::RestoredWorkspace> WorkspaceModel::readSavedFrames(std::vec
         std::optional<BookmarksPort::Bookmark> sourceBookmark = saved.sourceBookmark;
         bool missing = false;
         if (saved.sourceBookmark) {
-            auto resolution = resolveOnBookmarksQueue(scheduler, environment_->bookmarks, *saved.sourceBookmark);
+            auto resolution = resolveOnBookmarksQueue(environment_->bookmarks, *saved.sourceBookmark);
             if (std::optional<BookmarksPort::ResolvedAccess> access = co_await resolution) {
                 restored.startedAccesses.push_back(access->url);
                 sourceURL = std::move(access->url);
@@ -135,7 +133,7 @@ Task<WorkspaceModel::RestoredWorkspace> WorkspaceModel::readSavedFrames(std::vec
 
         // A RAW sibling only with a saved bookmark; its path stands in when that does not resolve.
         if (saved.rawBookmark) {
-            auto resolution = resolveOnBookmarksQueue(scheduler, environment_->bookmarks, *saved.rawBookmark);
+            auto resolution = resolveOnBookmarksQueue(environment_->bookmarks, *saved.rawBookmark);
             if (std::optional<BookmarksPort::ResolvedAccess> access = co_await resolution) {
                 restored.startedAccesses.push_back(access->url);
                 frame.rawURL = std::move(access->url);
@@ -212,7 +210,7 @@ void WorkspaceModel::applyRestoredWorkspace(RestoredWorkspace restored)
                 scheduleWorkspaceSave();
             } else {
                 leaveNewerWorkspaceReadOnlyMode();
-                (void)tasks_->start(removeWorkspaceFile(environment_->runtime->scheduler(), environment_->workspaceStore));
+                (void)tasks_->start(removeWorkspaceFile(environment_->workspaceStore));
             }
         }
     }

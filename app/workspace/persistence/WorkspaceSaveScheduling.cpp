@@ -63,7 +63,7 @@ Task<WorkspaceModel::WorkspacePersistOutcome> WorkspaceModel::persistWorkspace()
         return store.save(state, carrying);
     };
     const bool written =
-        co_await onPortQueue(environment_->runtime->scheduler(), environment_->workspaceStore, std::move(save));
+        co_await onPortQueue(environment_->workspaceStore, std::move(save));
     co_return written ? WorkspacePersistOutcome::saved : WorkspacePersistOutcome::failed;
 }
 
