@@ -7,10 +7,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 #include "app/viewkit/ButtonLooks.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ElidedLabel.h"
 #include "app/viewkit/PaletteQt.h"
 
 namespace quessel {
@@ -54,10 +54,7 @@ QString elided(const QFontMetricsF& metrics, const QString& text, double width)
 ComponentHeaderLine shortenedLine(const QFontMetricsF& metrics, const QString& title, const QString& mode,
                                   double room)
 {
-    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, title);
-    const qsizetype firstLetter = std::max<qsizetype>(1, letters.toNextBoundary());
-    const double leastTitle = std::min(metrics.horizontalAdvance(title),
-                                       metrics.horizontalAdvance(title.left(firstLetter) + QChar(0x2026)));
+    const double leastTitle = leastElidedAdvance(metrics, title);
     const double titleRoom = room - metrics.horizontalAdvance(mode);
     if (!mode.isEmpty() && titleRoom >= leastTitle)
         return {elided(metrics, title, titleRoom), mode};

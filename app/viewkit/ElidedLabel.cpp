@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 
 namespace quessel {
 
@@ -24,6 +25,13 @@ QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mo
         shown = metrics.elidedText(text, mode, room);
     }
     return shown;
+}
+
+double leastElidedAdvance(const QFontMetricsF& metrics, const QString& text)
+{
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype firstLetter = std::max<qsizetype>(1, letters.toNextBoundary());
+    return std::min(metrics.horizontalAdvance(text), metrics.horizontalAdvance(text.left(firstLetter) + QChar(0x2026)));
 }
 
 ElidedLabel::ElidedLabel(QString text, Qt::TextElideMode mode, QWidget* parent)

@@ -3,10 +3,16 @@
 #include <QLabel>
 #include <QString>
 
+class QFontMetricsF;
+
 namespace quessel {
 
 // `text` cut with an ellipsis where `mode` says so that its advance in `font` fits `width`.
 QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width);
+
+// The least advance `text` can be cut to at its end: its first letter and "…", or the whole text
+// where that is narrower (0 for no text).
+double leastElidedAdvance(const QFontMetricsF& metrics, const QString& text);
 
 // One line of plain text, shown verbatim and cut with an ellipsis where `mode` says when it does
 // not fit; it never asks for more width than it is given, so a narrow column cuts it short

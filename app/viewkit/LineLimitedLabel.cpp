@@ -5,7 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include "app/viewkit/ElidedLabel.h"
@@ -62,13 +61,7 @@ QSize LineLimitedLabel::sizeHint() const
 
 QSize LineLimitedLabel::minimumSizeHint() const
 {
-    const QString whole = text();
-    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, whole);
-    const qsizetype firstLetter = std::max<qsizetype>(1, letters.toNextBoundary());
-    const QFontMetricsF metrics(font());
-    const double least = whole.isEmpty() ? 0
-                                         : std::min(metrics.horizontalAdvance(whole),
-                                                    metrics.horizontalAdvance(whole.left(firstLetter) + QChar(0x2026)));
+    const double least = leastElidedAdvance(QFontMetricsF(font()), text());
     const QMargins margins = contentsMargins();
     return {static_cast<int>(std::ceil(least)) + 1 + margins.left() + margins.right(),
             fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
