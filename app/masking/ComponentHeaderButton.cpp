@@ -48,17 +48,18 @@ QString elided(const QFontMetricsF& metrics, const QString& text, double width)
     return shown;
 }
 
-// A line too long for `room`, cut at its end so that it always names the component: the title
-// gives way to the mode word down to its first letter and "…"; where even that leaves no room for
-// the whole mode word, the mode word goes and the title takes the line.
-ComponentHeaderLine shortenedLine(const QFontMetricsF& metrics, const QString& title, const QString& mode,
-                                  double room)
+// A line too long for `room`, cut at its end as the one text it is: the name is read first and
+// the mode word gives way, then the name itself, down to its first letter and "…".
+ComponentHeaderLine lineCutAtItsEnd(const QFontMetricsF& metrics, const QString& title, const QString& mode,
+                                    double room)
 {
-    const double leastTitle = leastElidedAdvance(metrics, title);
-    const double titleRoom = room - metrics.horizontalAdvance(mode);
-    if (!mode.isEmpty() && titleRoom >= leastTitle)
-        return {elided(metrics, title, titleRoom), mode};
-    return {elided(metrics, title, std::max(room, leastTitle)), QString()};
+    const QString whole = title + mode;
+    const QString shown = elided(metrics, whole, std::max(room, leastElidedAdvance(metrics, title)));
+    if (shown == whole)
+        return {title, mode};
+    if (shown.size() - 1 > title.size())
+        return {title, shown.mid(title.size())};
+    return {shown, QString()};
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ ComponentHeaderLine ComponentHeaderButton::shownLine() const
     const QString title = QString::fromStdString(title_.kindName);
     const QString mode =
         title_.modeWord ? qText(headerModeSeparator) + QString::fromStdString(*title_.modeWord) : QString();
-    return fit.elided ? shortenedLine(metrics, title, mode, titleRoom()) : ComponentHeaderLine{title, mode};
+    return fit.elided ? lineCutAtItsEnd(metrics, title, mode, titleRoom()) : ComponentHeaderLine{title, mode};
 }
 
 void ComponentHeaderButton::enterEvent(QEnterEvent* event)

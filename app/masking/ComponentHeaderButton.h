@@ -7,8 +7,9 @@
 
 namespace quessel {
 
-// The header's line as it is drawn: the title, cut short where the line does not fit, and the
-// mode word with its separator, whole or left out.
+// The header's line as it is drawn, one text in two colours: the title, then the mode word with
+// its separator. A line that does not fit is cut at its end: the mode word's run ends in "…", or
+// is left out and the title ends in "…".
 struct ComponentHeaderLine {
     QString title;
     QString mode;
@@ -16,10 +17,10 @@ struct ComponentHeaderLine {
 
 // The header of a component entry, a whole-row button: the chevron (pointing right, turned down
 // while the entry is open), the component's title and, after "  ·  ", its combine-mode word,
-// on one line that shrinks to 80 % before it is cut short at its end: the title gives way to the
-// mode word down to its first letter and "…", then the mode word goes; the name always shows. It is drawn in the row look, which
-// emphasises it while the pointer is over it or it is pressed: the chevron, the title and the
-// mode word then turn to the bright grey.
+// on one line that shrinks to 80 % before it is cut short at its end, so the name is read first
+// and the mode word gives way; the name keeps at least its first letter and "…". It is drawn in
+// the row look, which emphasises it while the pointer is over it or it is pressed: the chevron,
+// the title and the mode word then turn to the bright grey.
 class ComponentHeaderButton : public QAbstractButton {
     Q_OBJECT
 

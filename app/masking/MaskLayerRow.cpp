@@ -62,15 +62,18 @@ MaskLayerRow::MaskLayerRow(WorkspaceModel& model, MaskRowHost host, std::string 
 {
     setObjectName("maskLayerRow");
     const MaskingPanelMetrics metrics = maskingPanelMetrics(textScale);
-    auto* row = new QHBoxLayout(this);
-    const int padX = int(std::lround(metrics.rowPaddingX));
-    const int padY = int(std::lround(metrics.rowPaddingY));
-    row->setContentsMargins(padX, padY, padX, padY);
-    row->setSpacing(6);
     // Two lines at most; a long word gives way, never the buttons at the row's end.
     setInspectorFont(*name_, 13);
     setTextColour(*name_, Palette::textSecondary);
-    name_->setMaximumHeight(2 * name_->fontMetrics().lineSpacing());
+    const int nameBlock = 2 * name_->fontMetrics().lineSpacing();
+    name_->setMaximumHeight(nameBlock);
+    // The row keeps its height: its padding above and below gives the name's two lines their room.
+    const int rowHeight = int(std::lround(metrics.rowHeight));
+    auto* row = new QHBoxLayout(this);
+    const int padX = int(std::lround(metrics.rowPaddingX));
+    const int padY = maskRowVerticalPadding(rowHeight, int(std::lround(metrics.rowPaddingY)), nameBlock);
+    row->setContentsMargins(padX, padY, padX, padY);
+    row->setSpacing(6);
     const int badgeSide = int(std::lround(10 * textScale));
     // One badge picture for every row.
     static const QIcon badge = tintedIcon(":/icons/circle-lefthalf-inverse.svg", Palette::accentLight);
@@ -84,7 +87,7 @@ MaskLayerRow::MaskLayerRow(WorkspaceModel& model, MaskRowHost host, std::string 
     row->addWidget(badge_);
     row->addWidget(refine_);
     row->addWidget(delete_);
-    setFixedHeight(int(std::lround(metrics.rowHeight)));
+    setFixedHeight(rowHeight);
 
     connect(eye_, &QAbstractButton::clicked, this, [this] { setMaskLayerEnabled(model_, layerID_, !enabled_); });
     connect(refine_, &QAbstractButton::clicked, this, [this] {

@@ -15,6 +15,11 @@ MaskingPanelMetrics maskingPanelMetrics(double s)
     return {10 * s, 13 * s, 40 * s, 6 * s, 5 * s, 4 * s};
 }
 
+int maskRowVerticalPadding(int rowHeight, int padding, int nameBlockHeight)
+{
+    return std::clamp((rowHeight - nameBlockHeight) / 2, 0, std::max(0, padding));
+}
+
 std::vector<MaskListEntry> maskListEntries(const std::vector<brisane::MaskLayer>& layers)
 {
     std::vector<MaskListEntry> entries;

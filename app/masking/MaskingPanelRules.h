@@ -26,6 +26,12 @@ struct MaskingPanelMetrics {
 };
 MaskingPanelMetrics maskingPanelMetrics(double textScale);
 
+// The padding above and below a layer row's contents, in whole pixels: the metrics' padding, less
+// what a name's block of lines needs beyond it, shared evenly above and below, so that the row
+// keeps its fixed height and both lines of a name stay whole (at every text size two lines of the
+// name's font are a few pixels taller than the row leaves inside its padding).
+int maskRowVerticalPadding(int rowHeight, int padding, int nameBlockHeight);
+
 // One row of the layer list: "layer-<uuid>-<index>", so that a layer moved to another index
 // gets a new row.
 struct MaskListEntry {

@@ -4,10 +4,10 @@
 // menu adding an intersecting component that opens, the editor body of each kind, Feather and
 // Edge dragged on the panel (a hidden layer stores without a render), the combine mode written
 // from its popup, removing a component and one Undo bringing it back, the range sliders' drag
-// bracket, the "Combine…" face shrinking before it is cut short, a header that keeps its
-// component's name however narrow, what is open and chosen kept through a change of text size. A
-// picture of a layer of three components with one open is saved as
-// screenshots/mask-component-list.png.
+// bracket, the "Combine…" face shrinking before it is cut short, a header's line cut at its end
+// so that the name is read first and the mode word gives way, what is open and chosen kept
+// through a change of text size. A picture of a layer of three components with one open is saved
+// as screenshots/mask-component-list.png.
 
 #include <QApplication>
 #include <QCursor>
@@ -234,32 +234,74 @@ std::vector<DrawnText> drawnTexts(ComponentHeaderButton& header)
     return surface.texts();
 }
 
-// However narrow a header, it names its component: the line is cut at its end, the title giving
-// way to the mode word down to its first letter and "…", then the mode word going whole.
-TEST(ComponentHeader, ANarrowHeaderCutsTheNameShortButNeverDropsIt)
+// The whole line a header cuts, and whether `line` is that line cut at its end: the whole of it,
+// or a beginning of it and "…", the name always first.
+QString headerWholeLine(const ComponentHeaderTitle& title)
 {
-    const double s = 1.75;  // extra large text
-    ComponentHeaderButton header(s);
-    header.setTitle(componentHeaderTitle("Built Environment", false, MaskCombineMode::add));
-    const QString ellipsis(QChar(0x2026));
-    const QString wholeMode = QString::fromUtf8("  \u00B7  Add");
-    bool titleCutBesideTheMode = false;
-    bool modeLeftOut = false;
-    for (int width = header.sizeHint().width(); width >= header.minimumSizeHint().width(); width -= 2) {
-        SCOPED_TRACE(width);
-        header.resize(width, header.sizeHint().height());
-        const ComponentHeaderLine line = header.shownLine();
-        ASSERT_TRUE(line.title.startsWith('B')) << line.title.toStdString();
-        EXPECT_TRUE(line.title == "Built Environment" || line.title.endsWith(ellipsis)) << line.title.toStdString();
-        EXPECT_TRUE(line.mode == wholeMode || line.mode.isEmpty()) << "whole or left out: " << line.mode.toStdString();
-        titleCutBesideTheMode = titleCutBesideTheMode || (line.title.endsWith(ellipsis) && line.mode == wholeMode);
-        modeLeftOut = modeLeftOut || line.mode.isEmpty();
-        const std::vector<DrawnText> texts = drawnTexts(header);
-        ASSERT_EQ(texts.size(), line.mode.isEmpty() ? 1u : 2u);
-        EXPECT_EQ(texts.front().text, line.title) << "the title is drawn first";
+    QString whole = QString::fromStdString(title.kindName);
+    if (title.modeWord)
+        whole += QString::fromUtf8(headerModeSeparator.data(), qsizetype(headerModeSeparator.size()))
+                 + QString::fromStdString(*title.modeWord);
+    return whole;
+}
+
+bool headerLineIsCutAtItsEnd(const ComponentHeaderLine& line, const QString& whole, const QString& title)
+{
+    const QString shown = line.title + line.mode;
+    if (shown == whole)
+        return true;
+    const bool nameFirst = line.mode.isEmpty() || line.title == title;
+    return nameFirst && shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1));
+}
+
+// At every text size, a header narrowed from its whole width down to its least cuts its line at
+// its end as one text: the mode word gives way first, cut and then gone, while the name stays
+// whole; then the name is cut, down to its first letter and "…". It is drawn as the title's run,
+// then the mode's.
+TEST(ComponentHeader, ANarrowHeaderCutsItsLineAtItsEndSoTheNameIsReadFirst)
+{
+    struct Row {
+        const char* label;
+        double scale;
+        const char* kind;
+        MaskCombineMode mode;
+    };
+    for (const Row& row : {Row{"small", 1.15, "Linear Gradient", MaskCombineMode::intersect},
+                           Row{"medium", 1.3, "Built Environment", MaskCombineMode::add},
+                           Row{"large", 1.5, "Linear Gradient", MaskCombineMode::intersect},
+                           Row{"extra large", 1.75, "Built Environment", MaskCombineMode::subtract}}) {
+        SCOPED_TRACE(row.label);
+        ComponentHeaderButton header(row.scale);
+        header.setTitle(componentHeaderTitle(row.kind, false, row.mode));
+        const QString title = row.kind;
+        const QString whole = headerWholeLine(header.title());
+        const QString ellipsis(QChar(0x2026));
+        qsizetype previousLength = whole.size();
+        bool modeCutBesideTheWholeName = false;
+        bool nameCut = false;
+        for (int width = header.sizeHint().width(); width >= header.minimumSizeHint().width(); width -= 2) {
+            SCOPED_TRACE(width);
+            header.resize(width, header.sizeHint().height());
+            const ComponentHeaderLine line = header.shownLine();
+            SCOPED_TRACE((line.title + "|" + line.mode).toStdString());
+            EXPECT_TRUE(headerLineIsCutAtItsEnd(line, whole, title)) << "one text cut at its end, the name first";
+            ASSERT_TRUE(line.title.startsWith(title.front())) << "the name's first letter always shows";
+            const qsizetype length = (line.title + line.mode).size();
+            EXPECT_LE(length, previousLength) << "narrower, the cut only moves towards the start";
+            previousLength = length;
+            modeCutBesideTheWholeName =
+                modeCutBesideTheWholeName || (line.title == title && line.mode.endsWith(ellipsis));
+            nameCut = nameCut || line.title.endsWith(ellipsis);
+            const std::vector<DrawnText> texts = drawnTexts(header);
+            ASSERT_EQ(texts.size(), line.mode.isEmpty() ? 1u : 2u);
+            EXPECT_EQ(texts.front().text, line.title) << "the title is drawn first";
+            EXPECT_EQ(texts.back().text, line.mode.isEmpty() ? line.title : line.mode);
+        }
+        EXPECT_TRUE(modeCutBesideTheWholeName) << "the mode word gives way first";
+        EXPECT_TRUE(nameCut) << "narrower, the name is cut too";
+        header.resize(header.minimumSizeHint().width(), header.sizeHint().height());
+        EXPECT_EQ(header.shownLine().title, title.front() + ellipsis) << "at the least, its first letter and \"…\"";
     }
-    EXPECT_TRUE(titleCutBesideTheMode) << "the title gives way first";
-    EXPECT_TRUE(modeLeftOut) << "narrower, the mode word gives way to the name";
 }
 
 TEST(CombineMenuFace, AtTheLargestTextTheWholeLineShrinksToThreeQuartersBeforeItIsCutShort)
@@ -485,14 +527,16 @@ TEST_F(ComponentListTest, ScreenshotOfALayerOfThreeComponentsWithOneOpen)
     EXPECT_TRUE(window.grab().save(picture));
 }
 
-// In the panel at medium and extra large text, a second component's header draws its name, cut
-// short with "…" where the line does not fit, and its mode word where it fits whole.
-TEST_F(ComponentListTest, ASecondComponentsHeaderDrawsItsNameAtEveryTextSize)
+// In the panel at every text size, a second component's header draws its line cut at its end:
+// its name first, whole unless the mode word has gone, and what fits of the mode word after it
+// (at large it read "Li…  ·  Intersect", the name cut before the mode word).
+TEST_F(ComponentListTest, ASecondComponentsHeaderDrawsItsNameFirstAtEveryTextSize)
 {
     test::StyleTextSizeKept kept;
     ASSERT_NE(kept.style(), nullptr);
-    select(layerOf({componentOf(MaskKind::subject), componentOf(MaskKind::buildings, MaskCombineMode::add)}));
-    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+    select(layerOf({componentOf(MaskKind::subject), componentOf(MaskKind::linearGradient, MaskCombineMode::intersect)}));
+    for (const TextSizeStep step :
+         {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::large, TextSizeStep::extraLarge}) {
         SCOPED_TRACE(int(step));
         kept.style()->setTextSize(step);
         bench.settings.setTextSize(step);
@@ -500,12 +544,13 @@ TEST_F(ComponentListTest, ASecondComponentsHeaderDrawsItsNameAtEveryTextSize)
             QCoreApplication::processEvents();
         ComponentHeaderButton& header = entry(1).header();
         const ComponentHeaderLine line = header.shownLine();
-        EXPECT_TRUE(line.title.startsWith('B')) << line.title.toStdString();
+        SCOPED_TRACE((line.title + "|" + line.mode).toStdString());
+        EXPECT_TRUE(headerLineIsCutAtItsEnd(line, headerWholeLine(header.title()), "Linear Gradient"));
         const std::vector<DrawnText> texts = drawnTexts(header);
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts[0].text, line.title);
         if (texts.size() > 1) {
-            EXPECT_EQ(texts[1].text, QString::fromUtf8("  \u00B7  Add"));
+            EXPECT_EQ(texts[1].text, line.mode);
         }
 
         // The name's letters in the title's grey, between the chevron and the mode word.

@@ -1,7 +1,7 @@
 // The masking panel's rules without its widgets: the mask-kind menu entries and the colour-range
 // rule, the layer list's entry ids, order and heights per text size, the guidance, the notices,
 // the panel's film type, the brush button's labels, the map box, the component-birth watcher and
-// the bracket that opens a new component.
+// the bracket that opens a new component, and a row's padding giving way to a two-line name.
 
 #include <gtest/gtest.h>
 
@@ -107,6 +107,27 @@ TEST(MaskingPanelRules, TheListIsAtLeastTwoAndAtMostFiveRowsHigh)
         EXPECT_NEAR(m.rowPaddingY, row.padY, 1e-9);
         EXPECT_NEAR(m.overlaySpacing, row.spacing, 1e-9);
     }
+}
+
+// A row of fixed height keeps its padding where a name's two lines fit inside it, and gives them
+// the room they need beyond it, evenly above and below, down to none.
+TEST(MaskingPanelRules, ARowsPaddingGivesWayToTheTwoLinesOfItsName)
+{
+    struct Row {
+        const char* label;
+        int rowHeight, padding, nameBlock, expected;
+    };
+    for (const Row& row : {
+             Row{"one line fits", 46, 6, 18, 6},
+             Row{"two lines just fit", 46, 6, 34, 6},
+             Row{"small text: 36 in 46", 46, 6, 36, 5},
+             Row{"large text: 48 in 60", 60, 8, 48, 6},
+             Row{"an odd pixel stays with the name", 52, 7, 41, 5},
+             Row{"as tall as the row", 60, 8, 60, 0},
+             Row{"taller than the row", 60, 8, 64, 0},
+             Row{"no padding", 46, 0, 18, 0},
+         })
+        EXPECT_EQ(maskRowVerticalPadding(row.rowHeight, row.padding, row.nameBlock), row.expected) << row.label;
 }
 
 TEST(MaskingPanelRules, TheGuidanceIsTheFirstThatApplies)

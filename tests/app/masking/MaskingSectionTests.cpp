@@ -2,13 +2,16 @@
 // of the tool row (a menu without masks, a toggle with them, its rim), the panel shown while the
 // mask tool is active (header, line, guidance), its rows kept by entry id, the overlay boxes
 // writing the model and the map box's disabled rule, the add menu and Clear All Masks, a row's
-// buttons whole beside a long name at every text size (a picture at extra large is saved as
+// buttons whole beside a long name and both lines of a two-line name whole in its row of fixed
+// height at every text size (a picture at extra large is saved as
 // screenshots/masking-panel-extra-large.png), and the subject notice telling a subject found
 // missing from a detector that could not run.
 
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
@@ -194,6 +197,78 @@ TEST_F(MaskingSectionTest, ANameThatNeedsAThirdLineEndsItsSecondInAnEllipsis)
         ASSERT_GE(inkTop, 0) << size;
         EXPECT_GT(inkBottom - inkTop, metrics.lineSpacing()) << size << ": two lines of ink";
         EXPECT_EQ(rowOf(sky.id).nameLabel().text(), "Sky") << size << ": a name that fits shows whole";
+    }
+}
+
+// The first and last rows of `area` in `picture` that hold ink: a pixel well away from `ground`.
+std::pair<int, int> nameInkRows(const QImage& picture, const QRect& area, const QColor& ground)
+{
+    int first = -1, last = -1;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            if (std::abs(seen.red() - ground.red()) + std::abs(seen.green() - ground.green())
+                    + std::abs(seen.blue() - ground.blue()) > 60) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// A two-line name whose second line hangs its descenders (g, y, q, p) below the baseline is drawn
+// whole in its row at every text size: its ink is as tall as the same lines drawn with room to
+// spare, inside the row, and the row keeps its height.
+TEST_F(MaskingSectionTest, BothLinesOfATwoLineNameAreWholeAtEveryTextSize)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    const MaskLayer range = sectionLayerNamed("Luminance Range", MaskKind::luminanceRange);
+    const MaskLayer trees = sectionLayerNamed("Background trees by the quay", MaskKind::background);
+    setLayers({range, trees});
+    model().selectMaskLayer(trees.id);
+    for (const TextSizeStep step :
+         {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::large, TextSizeStep::extraLarge}) {
+        SCOPED_TRACE(int(step));
+        kept.style()->setTextSize(step);
+        bench.settings.setTextSize(step);
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_NE(section(), nullptr);
+        ASSERT_EQ(rowOf(trees.id).nameLabel().shownLines().size(), 2) << "the long name takes two lines";
+        for (const brisane::Uuid& id : {range.id, trees.id}) {
+            MaskLayerRow& row = rowOf(id);
+            const LineLimitedLabel& label = row.nameLabel();
+            const QStringList lines = label.shownLines();
+            SCOPED_TRACE(lines.join(" / ").toStdString());
+            EXPECT_EQ(row.height(), int(std::lround(40 * textSizeScale(step)))) << "the row keeps its height";
+            if (lines.size() < 2)
+                continue;
+            EXPECT_TRUE(row.rect().contains(label.geometry())) << "the name lies inside its row";
+
+            // The same lines with room to spare above and below, for their whole height of ink.
+            LineLimitedLabel roomy(2);
+            roomy.setFont(label.font());
+            roomy.setPalette(label.palette());
+            roomy.setForegroundRole(label.foregroundRole());
+            roomy.setText(label.text());
+            const int spacing = label.fontMetrics().lineSpacing();
+            roomy.resize(label.width(), 4 * spacing);
+            ASSERT_EQ(roomy.shownLines(), lines);
+            const QImage roomyPicture = roomy.grab().toImage();
+            const auto [roomyTop, roomyBottom] =
+                nameInkRows(roomyPicture, roomyPicture.rect(), roomyPicture.pixelColor(0, 0));
+            ASSERT_GE(roomyTop, 0);
+
+            const QImage picture = row.grab().toImage();
+            const QColor ground = picture.pixelColor(2, row.height() / 2);
+            const auto [top, bottom] = nameInkRows(picture, label.geometry(), ground);
+            ASSERT_GE(top, 0);
+            EXPECT_EQ(bottom - top, roomyBottom - roomyTop) << "both lines whole, the descenders of the second too";
+            EXPECT_LT(bottom, row.height() - 1) << "the descenders end inside the row";
+        }
     }
 }
 
