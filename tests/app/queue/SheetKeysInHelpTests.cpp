@@ -1,6 +1,6 @@
-// The keys of the export and film-base sheets as the Help's Keyboard Shortcuts topic gives them:
-// for each sheet, a row of its "In Dialogs" table says what Return does there, naming the title
-// of the sheet's default button, and a row says what Escape does, naming the button it stands for.
+// The keys of the export and film-base sheets and of the name dialogs as the Help's Keyboard
+// Shortcuts topic gives them: each has a row of its "In Dialogs" table, by its title, whose Return
+// names the title of its default button and whose Escape names the button Escape stands for.
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "ExportSheetTestBench.h"
 #include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpFrontMatter.h"
+#include "app/masking/MaskRenameDialog.h"
+#include "app/masking/PersonNameDialog.h"
 #include "app/queue/ExportItemsSheet.h"
 #include "app/queue/FilmBaseApplyReportSheet.h"
 #include "app/queue/FilmBaseApplySheet.h"
@@ -23,9 +26,9 @@ namespace quessel {
 namespace {
 
 struct SheetKeysRow {
-    QString keys;   // "Return", "Return or Escape"
-    QString place;  // the sheet's title, after ", in "
-    QString action;
+    QStringList dialogs;  // the titles of the dialogs the row is for
+    QString returnKey;
+    QString escapeKey;
 };
 
 // The rows of the table under "In Dialogs" in the shipped Keyboard Shortcuts topic.
@@ -43,10 +46,8 @@ std::vector<SheetKeysRow> sheetKeysHelpRows()
         if (!inDialogs || !table)
             continue;
         for (const auto& cells : table->rows) {
-            const QString keys = cells.empty() ? QString() : helpPlainString(cells[0]);
-            const qsizetype in = keys.indexOf(QStringLiteral(", in "));
-            rows.push_back({keys.left(in), in < 0 ? QString() : keys.mid(in + 5),
-                            cells.size() > 1 ? helpPlainString(cells[1]) : QString()});
+            const auto cell = [&](std::size_t at) { return at < cells.size() ? helpPlainString(cells[at]) : QString(); };
+            rows.push_back({cell(0).split(QStringLiteral(", ")), cell(1), cell(2)});
         }
     }
     return rows;
@@ -73,18 +74,13 @@ void expectSheetKeysInHelp(const QWidget& sheet, const QPushButton& escapeButton
     SCOPED_TRACE(title.toStdString());
     const QPushButton* returnButton = sheetKeysDefaultButton(sheet);
     ASSERT_NE(returnButton, nullptr);
-    bool returnListed = false;
-    bool escapeListed = false;
-    for (const SheetKeysRow& row : sheetKeysHelpRows()) {
-        if (row.place != title)
-            continue;
-        if (row.keys.contains(QStringLiteral("Return")))
-            returnListed = returnListed || row.action.contains(sheetKeysCountless(returnButton->text()));
-        if (row.keys.contains(QStringLiteral("Escape")))
-            escapeListed = escapeListed || row.action.contains(escapeButton.text());
-    }
-    EXPECT_TRUE(returnListed) << "no row says Return presses " << returnButton->text().toStdString();
-    EXPECT_TRUE(escapeListed) << "no row says Escape stands for " << escapeButton.text().toStdString();
+    const std::vector<SheetKeysRow> rows = sheetKeysHelpRows();
+    const auto row = std::ranges::find_if(rows, [&](const SheetKeysRow& each) { return each.dialogs.contains(title); });
+    ASSERT_NE(row, rows.end()) << "no row for the sheet";
+    EXPECT_TRUE(row->returnKey.contains(sheetKeysCountless(returnButton->text())))
+        << "Return presses " << returnButton->text().toStdString() << ", not " << row->returnKey.toStdString();
+    EXPECT_TRUE(row->escapeKey.contains(escapeButton.text()))
+        << "Escape stands for " << escapeButton.text().toStdString() << ", not " << row->escapeKey.toStdString();
 }
 
 TEST(SheetKeysInHelp, TheExportSheetsReturnAndEscape)
@@ -113,6 +109,18 @@ TEST(SheetKeysInHelp, TheFilmBaseSheetsReturnAndEscape)
     report.show();
     QApplication::processEvents();
     expectSheetKeysInHelp(report, report.doneButton());
+}
+
+TEST(SheetKeysInHelp, TheNameDialogsReturnAndEscape)
+{
+    QWidget window;
+    MaskRenameDialog mask(QStringLiteral("Sky"), &window);
+    mask.show();
+    expectSheetKeysInHelp(mask, mask.cancelButton());
+
+    PersonNameDialog person(QStringLiteral("Ada"), true, &window);
+    person.show();
+    expectSheetKeysInHelp(person, person.cancelButton());
 }
 
 }  // namespace
