@@ -263,20 +263,24 @@ TEST(LegalTexts, TheLicenceAgreementIsTheProjectsLicenceUnderAPreface)
 }
 
 // Every library found by the build (find_package, pkg_check_modules) of the program's folders has
-// a line in the acknowledgements. A library added later without its line fails here: add it to
-// the acknowledgements and its notice, and to this table.
-TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinks)
+// a line in the acknowledgements, whether it is linked or loaded when first needed (the HEIF
+// decoders), and the Help's Acknowledgments topic names it. A library added later without its
+// line fails here: add it to the acknowledgements, its notice and the topic, and to this table.
+TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinksOrLoads)
 {
     const std::map<QString, QString> acknowledged = {
         {"Qt6", "Qt 6"},          {"OpenCV", "OpenCV"},         {"TBB", "oneTBB"},
         {"OpenSSL", "OpenSSL"},   {"nlohmann_json", "nlohmann-json"}, {"spdlog", "spdlog and fmt"},
         {"TIFF", "libtiff"},      {"PNG", "libpng"},            {"JPEG", "libjpeg-turbo"},
         {"lcms2", "Little CMS"},  {"libraw_r", "LibRaw"},       {"libheif", "libheif"},
-        {"exiv2", "Exiv2"},       {"libturbojpeg", "libjpeg-turbo"},
+        {"exiv2", "Exiv2"},       {"libturbojpeg", "libjpeg-turbo"}, {"libde265", "libde265"},
+        {"libavcodec", "FFmpeg"}, {"libavutil", "FFmpeg"},
     };
     const QStringList ignored = {"PkgConfig", "Git", "Threads"};  // tools, not libraries
+    const QStringList pkgKeywords = {"REQUIRED", "QUIET", "IMPORTED_TARGET", "GLOBAL", "NO_CMAKE_PATH",
+                                     "NO_CMAKE_ENVIRONMENT_PATH"};
     const QRegularExpression findPackage(QStringLiteral(R"(find_package\(\s*(\w+))"));
-    const QRegularExpression pkgModules(QStringLiteral(R"(pkg_check_modules\(\s*\w+[^)]*IMPORTED_TARGET\s+([\w.+-]+))"));
+    const QRegularExpression pkgModules(QStringLiteral(R"(pkg_check_modules\(\s*\w+([^)]*)\))"));
     std::set<QString> found;
     QStringList files = {QStringLiteral("CMakeLists.txt")};
     for (const char* folder : {"Brisane", "app"}) {
@@ -287,22 +291,33 @@ TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinks)
     }
     for (const QString& file : files) {
         const QString text = sourceFile(file);
-        for (const QRegularExpression* pattern : {&findPackage, &pkgModules}) {
-            auto matches = pattern->globalMatch(text);
-            while (matches.hasNext())
-                found.insert(matches.next().captured(1));
+        auto packages = findPackage.globalMatch(text);
+        while (packages.hasNext())
+            found.insert(packages.next().captured(1));
+        // Every module a pkg-config check names, its version condition left out.
+        auto modules = pkgModules.globalMatch(text);
+        while (modules.hasNext()) {
+            for (const QString& word : modules.next().captured(1).split(QRegularExpression(QStringLiteral(R"(\s+)")),
+                                                                        Qt::SkipEmptyParts)) {
+                if (!pkgKeywords.contains(word))
+                    found.insert(word.section(QRegularExpression(QStringLiteral("[<>=]")), 0, 0));
+            }
         }
     }
     ASSERT_TRUE(found.count(QStringLiteral("OpenCV"))) << "the CMake files were read";
+    ASSERT_TRUE(found.count(QStringLiteral("libheif"))) << "modules checked without an imported target count";
     const QString acknowledgements = legalDocumentText(Document::acknowledgments);
     const QString notices = legalDocumentText(Document::componentNotices);
+    const QString topic = sourceFile(QStringLiteral("resources/help/Topics/acknowledgments.md"));
     for (const QString& package : found) {
         if (ignored.contains(package))
             continue;
         auto line = acknowledged.find(package);
-        ASSERT_NE(line, acknowledged.end()) << package.toStdString() << " is linked but not acknowledged";
+        ASSERT_NE(line, acknowledged.end()) << package.toStdString() << " is used but not acknowledged";
+        const QString name = line->second.section(u' ', 0, 0);
         EXPECT_TRUE(acknowledgements.contains(u'\n' + line->second)) << line->second.toStdString();
-        EXPECT_TRUE(notices.contains(line->second.section(u' ', 0, 0))) << line->second.toStdString();
+        EXPECT_TRUE(notices.contains(name)) << line->second.toStdString();
+        EXPECT_TRUE(topic.contains(name)) << "the Acknowledgments topic does not name " << name.toStdString();
     }
     for (const char* more : {"OpenCV cascade data", "zlib"})
         EXPECT_TRUE(acknowledgements.contains(QString::fromUtf8(more)));
