@@ -54,14 +54,18 @@ const brisane::Image& fittedSizingImage(const ActiveFrameImages& images, Workspa
     return images.image(fittedViewImages(mode, images.presence()).size);
 }
 
+bool showsFittedView(const WorkspaceModel& model)
+{
+    return canvasView(model.activeJob() != nullptr, model.activeTool(), model.previewMode(), model.zoomMode())
+        == CanvasView::fitted;
+}
+
 bool fittedToolLayerShows(const WorkspaceModel& model, WorkspaceModel::Tool tool)
 {
-    const std::optional<WorkspaceModel::Tool> active = model.activeTool();
-    if (active != tool)
+    if (model.activeTool() != tool)
         return false;
     const ActiveFrameImages images = activeFrameImages(model);
-    if (!images.hasActiveFrame
-        || canvasView(true, active, model.previewMode(), model.zoomMode()) != CanvasView::fitted)
+    if (!images.hasActiveFrame || !showsFittedView(model))
         return false;
     return !fittedSizingImage(images, model.previewMode()).isNull();
 }

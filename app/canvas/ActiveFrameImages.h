@@ -29,6 +29,10 @@ ActiveFrameImages activeFrameImages(const WorkspaceModel& model);
 // chooses it (the source in Split, else the image the view sizes by); null for none.
 const brisane::Image& fittedSizingImage(const ActiveFrameImages& images, WorkspaceModel::PreviewMode mode);
 
+// Whether the canvas shows the active frame fitted, the view that holds the on-image layers (not
+// the 1:1 view, not the heal tool's zoom).
+bool showsFittedView(const WorkspaceModel& model);
+
 // Whether the on-image layer of `tool` shows now: the tool is active and the canvas shows the
 // active frame fitted, with an image to size the fitted rectangle R by.
 bool fittedToolLayerShows(const WorkspaceModel& model, WorkspaceModel::Tool tool);

@@ -11,9 +11,9 @@ CanvasView canvasView(bool hasActiveFrame, std::optional<Tool> tool, Mode mode, 
         return CanvasView::fitted;
     if (tool == Tool::brush)
         return CanvasView::healZoom;
-    // Crop, film-base and white-balance picking always show the fitted frame with their layer.
-    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop && tool != Tool::filmBase
-        && tool != Tool::whiteBalance)
+    // Crop always shows the fitted frame with its overlay. The other tools' layers lie over the
+    // fitted frame only: at 1:1 they take no input until the zoom is set back to Fit.
+    if (zoom == WorkspaceModel::ZoomMode::actual && tool != Tool::crop)
         return CanvasView::actualSize;
     return CanvasView::fitted;
 }

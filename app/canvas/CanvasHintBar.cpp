@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "app/canvas/HintLabel.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/TabularDigitsLabel.h"
 
 namespace quessel {
 
@@ -30,6 +30,22 @@ QColor toneColour(CanvasHint::Tone tone)
 int points(double value)
 {
     return static_cast<int>(std::lround(value));
+}
+
+// A text that may run long ends in an ellipsis; a number (the crop angle) keeps its width as it
+// changes, its digits of equal width in the system font.
+QLabel* hintLabel(const CanvasHint& hint)
+{
+    const QString text = QString::fromStdString(hint.text);
+    const QString help = QString::fromStdString(hint.help);
+    if (hint.monospacedDigits) {
+        auto* label = new TabularDigitsLabel(text);
+        label->setToolTip(help);
+        return label;
+    }
+    auto* label = new HintLabel(text);
+    label->setHelp(help);
+    return label;
 }
 
 }  // namespace
@@ -96,14 +112,12 @@ void CanvasHintBar::rebuild()
             row->addWidget(new HealModelPreparationMeter, 0, Qt::AlignVCenter);
             continue;
         }
-        auto* label = new HintLabel(QString::fromStdString(hint.text));
-        const QFont base = hint.monospacedDigits ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-        label->setFont(fontOfLogicalSize(base, 10 * s, this));
+        QLabel* label = hintLabel(hint);
+        label->setFont(fontOfLogicalSize(QGuiApplication::font(), 10 * s, this));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, toneColour(hint.tone));
         label->setPalette(palette);
         label->setProperty("hintTone", static_cast<int>(hint.tone));
-        label->setHelp(QString::fromStdString(hint.help));
         row->addWidget(label, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);

@@ -11,15 +11,11 @@ ZoomControlState zoomControlState(std::optional<WorkspaceModel::Tool> tool, Work
     ZoomControlState state;
     // The heal tool chooses its zoom in its own block.
     state.present = !(tool == Tool::brush && mode != Mode::split);
-    state.fixedFit = tool == Tool::crop || tool == Tool::filmBase || tool == Tool::whiteBalance || mode == Mode::split;
+    state.fixedFit = tool == Tool::crop || mode == Mode::split;
     if (mode == Mode::split)
         state.help = "Fit and 1:1 apply outside Split compare. Split always shows the fitted comparison.";
     else if (tool == Tool::crop)
         state.help = "Crop always shows the fitted image";
-    else if (tool == Tool::filmBase)
-        state.help = "Film-base picking always shows the fitted image";
-    else if (tool == Tool::whiteBalance)
-        state.help = "White-balance picking always shows the fitted image";
     else
         state.help = "Fit to window or 100% (1 image pixel = 1 screen pixel)";
     return state;

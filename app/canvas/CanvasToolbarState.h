@@ -12,8 +12,7 @@ namespace quessel {
 
 struct ZoomControlState {
     bool present = true;
-    // Crop, film-base picking and Split always show the fitted image: the control is replaced by a "Fit" box and
-    // writes nothing.
+    // Crop and Split always show the fitted image: the control is replaced by a "Fit" box and writes nothing.
     bool fixedFit = false;
     const char* help = "";
 };

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +12,7 @@
 #include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/RotationCursor.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/TabularDigitsText.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/DisplayGeometry.h"
 #include "app/workspace/WorkspaceModel.h"
@@ -175,23 +176,36 @@ void CropOverlay::paintEvent(QPaintEvent*)
     }
 
     if (const std::optional<QString> readout = angleReadout())
-        paintReadout(painter, *readout, frame);
+        paintReadout(painter, *readout, *readoutCapsule());
 }
 
-// White digits of even width on a dark capsule, centred on the frame.
-void CropOverlay::paintReadout(QPainter& painter, const QString& text, const brisane::Rect& frame)
+QFont CropOverlay::readoutFont() const
 {
-    QFont font = fontOfLogicalSize(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10 * textScale(), this);
+    QFont font = fontOfLogicalSize(QGuiApplication::font(), 10 * textScale(), this);
     font.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    const QSizeF size(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
-    const QRectF capsule(frame.midX() - size.width() / 2, frame.midY() - size.height() / 2, size.width(), size.height());
+    return font;
+}
+
+std::optional<QRectF> CropOverlay::readoutCapsule() const
+{
+    const std::optional<QString> text = angleReadout();
+    if (!text)
+        return std::nullopt;
+    const QFontMetricsF metrics(readoutFont(), this);
+    const QSizeF size(tabularTextWidth(*text, metrics) + 16, metrics.height() + 8);
+    const brisane::Rect frame = frameRect();
+    return QRectF(frame.midX() - size.width() / 2, frame.midY() - size.height() / 2, size.width(), size.height());
+}
+
+// White digits of equal width on a dark capsule, centred on the frame.
+void CropOverlay::paintReadout(QPainter& painter, const QString& text, const QRectF& capsule)
+{
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(Qt::black, 0.7f));
-    painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
-    painter.setFont(font);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setFont(readoutFont());
     painter.setPen(Qt::white);
-    painter.drawText(capsule, Qt::AlignCenter, text);
+    drawTabularText(painter, capsule, Qt::AlignCenter, text);
 }
 
 void CropOverlay::mousePressEvent(QMouseEvent* event)

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include <QCursor>
+#include <QFont>
+#include <QRectF>
 
 #include "Brisane/platform/Rect.h"
 #include "Brisane/platform/Uuid.h"
@@ -43,6 +45,10 @@ public:
     std::optional<CropZone> hoverZone() const { return hoverZone_; }
     // The angle readout ("-3.5°"); none unless a rotate drag runs.
     std::optional<QString> angleReadout() const;
+    // The readout's font (the system font, semibold, its digits drawn of equal width) and the
+    // capsule it sits on, centred on the frame; no capsule without a readout.
+    QFont readoutFont() const;
+    std::optional<QRectF> readoutCapsule() const;
 
     // The pointer's look over a zone, while dragging or not.
     static QCursor cursorFor(const CropZone& zone, bool dragging);
@@ -63,7 +69,7 @@ private:
     void endDrag(QPointF position);
     void followHover(QPointF position);
     void forgetPointer();
-    void paintReadout(QPainter& painter, const QString& text, const brisane::Rect& frame);
+    void paintReadout(QPainter& painter, const QString& text, const QRectF& capsule);
 
     Inputs inputs_;
     CropEdit onEdit_;

@@ -49,7 +49,8 @@ FilmBaseLayer::FilmBaseLayer(WorkspaceModel& model, QWidget* canvasArea)
 
 bool FilmBaseLayer::isPresent() const
 {
-    return model_.activeTool() == WorkspaceModel::Tool::filmBase && !activeFrameImages(model_).source.isNull();
+    return model_.activeTool() == WorkspaceModel::Tool::filmBase && !activeFrameImages(model_).source.isNull()
+        && showsFittedView(model_);
 }
 
 QRectF FilmBaseLayer::imageRect() const

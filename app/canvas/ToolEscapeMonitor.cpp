@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "app/viewkit/PopupEscapeGuard.h"
 #include "app/workspace/SliderRowValueBoxEdits.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -15,6 +16,7 @@ ToolEscapeMonitor::ToolEscapeMonitor(WorkspaceModel& model, QWidget& canvas)
     , model_(model)
     , canvas_(canvas)
 {
+    guardPopupEscapes();
     qApp->installEventFilter(this);
 }
 
@@ -32,6 +34,8 @@ bool ToolEscapeMonitor::leavesTheTool(QObject* target, const QEvent& event) cons
         return false;
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;  // Shift and the keypad flag do not matter
+    if (escapeBelongsToAPopup(key))
+        return false;  // it closes the open list or menu alone
     const auto* widget = qobject_cast<const QWidget*>(target);
     if (!widget || !canvas_.isVisible() || widget->window() != canvas_.window())
         return false;

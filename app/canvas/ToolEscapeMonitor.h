@@ -13,9 +13,10 @@ class WorkspaceModel;
 // an inspector slider or button): an application-wide filter sees each key press before its
 // target does. It takes the key only when the canvas is shown, the key belongs to the canvas's
 // own window (never the Settings window, a dialog or a menu), no Control, Alt or Meta is held, a
-// tool other than masking is active (the inspector and the canvas leave masking themselves) and
-// no slider value box is being typed into (that Escape is the value box's: it drops the typed
-// value); everything else passes on untouched.
+// tool other than masking is active (the inspector and the canvas leave masking themselves), no
+// slider value box is being typed into (that Escape is the value box's: it drops the typed
+// value) and the key did not come to an open popup (that Escape closes the list or menu alone,
+// PopupEscapeGuard); everything else passes on untouched.
 class ToolEscapeMonitor : public QObject {
     Q_OBJECT
 

@@ -29,7 +29,7 @@ bool WhiteBalanceLayer::isPresent() const
     if (model_.activeTool() != WorkspaceModel::Tool::whiteBalance)
         return false;
     const ActiveFrameImages images = activeFrameImages(model_);
-    return images.hasActiveFrame && !(images.positive.isNull() && images.source.isNull());
+    return images.hasActiveFrame && !(images.positive.isNull() && images.source.isNull()) && showsFittedView(model_);
 }
 
 QRectF WhiteBalanceLayer::imageRectInCanvas() const

@@ -15,6 +15,7 @@
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
 #include "app/viewkit/LiteralTitle.h"
+#include "app/viewkit/PopupEscapeGuard.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -103,6 +104,7 @@ CropToolBlock::CropToolBlock(WorkspaceModel& model, QWidget* parent)
     connect(reset_, &QAbstractButton::clicked, this, [this] { model_.commitCrop(std::nullopt, 0); });
     const auto leave = [this] { model_.setActiveTool(std::nullopt); };
     connect(done_, &QAbstractButton::clicked, this, leave);
+    guardPopupEscapes();  // an Escape that closes an open list or menu is not this one
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, leave);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &CropToolBlock::modelPropertyChanged);

@@ -16,6 +16,7 @@
 #include "app/viewkit/RecipeBinding.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/TabularDigitsLabel.h"
 #include "app/viewkit/WrappedLabel.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -61,13 +62,18 @@ QString filmBaseRowHelp(const std::optional<std::string>& busy, const Selection&
     return QString::fromStdString(help);
 }
 
-QLabel* line(bool wraps)
+// A line of the group in its font and colour: a plain, a wrapped or a tabular-digits label.
+QLabel* styledLine(QLabel* label)
 {
-    QLabel* label = wraps ? new WrappedLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
     setInspectorFont(*label, 10);
     setTextColour(*label, Palette::labelText);
     return label;
+}
+
+QLabel* line(bool wraps)
+{
+    return styledLine(wraps ? new WrappedLabel : new QLabel);
 }
 
 QPushButton* button(const char* title, const char* name)
@@ -109,11 +115,9 @@ FilmBaseControls::FilmBaseControls(WorkspaceModel& model, const RecipeBinding& r
     auto* readout = new QVBoxLayout;
     readout->setSpacing(inspectorPixels(2));
     readoutTitle_ = line(false);
-    readoutValues_ = line(false);
-    QFont digits = readoutValues_->font();
-    digits.setStyleHint(QFont::Monospace);
-    digits.setFamily(QStringLiteral("monospace"));
-    readoutValues_->setFont(digits);
+    // The values in the system font with digits of equal width, so the channels stay in place
+    // from one sample to the next.
+    readoutValues_ = styledLine(new TabularDigitsLabel);
     readout->addWidget(readoutTitle_);
     readout->addWidget(readoutValues_);
     column->addLayout(readout);

@@ -16,6 +16,7 @@
 #include "app/viewkit/HoverIconButton.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/inspector/InspectorView.h"
+#include "app/viewkit/PopupEscapeGuard.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/TrackSlider.h"
 #include "app/viewkit/LiteralTitle.h"
@@ -148,6 +149,7 @@ HealToolBlock::HealToolBlock(WorkspaceModel& model, QWidget* parent)
     brush_->onValueChosen = [this](double radius) { model_.setSpotBrushRadius(radius); };
     const auto leave = [this] { model_.setActiveTool(std::nullopt); };
     connect(done_, &QAbstractButton::clicked, this, leave);
+    guardPopupEscapes();  // an Escape that closes an open list or menu is not this one
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, leave);
     connect(undo_, &QAbstractButton::clicked, this, [this] {

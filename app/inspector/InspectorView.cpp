@@ -34,6 +34,7 @@
 #include "app/viewkit/InspectorExpansionKeys.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/inspector/LoupePanel.h"
+#include "app/viewkit/PopupEscapeGuard.h"
 #include "app/viewkit/RecipeBinding.h"
 #include "app/inspector/PresenceSection.h"
 #include "app/inspector/SectionFilmType.h"
@@ -167,6 +168,7 @@ InspectorView::InspectorView(WorkspaceModel& model, AppSettings& settings, Maski
     buildScrollArea();
 
     // Escape leaves masking here; a tool panel takes Escape for itself while it shows.
+    guardPopupEscapes();  // an Escape that closes an open list or menu is not this one
     maskingEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(maskingEscape_, &QShortcut::activated, this, [this] {
         if (isMasking())

@@ -12,6 +12,7 @@
 #include <QShortcut>
 
 #include "Brisane/model/NegativeConversionJob.h"
+#include "app/viewkit/PopupEscapeGuard.h"
 #include "app/viewkit/QtImageBridge.h"
 #include "app/viewkit/ContextualHelpButton.h"
 #include "app/viewkit/EstimatedProgressBar.h"
@@ -202,6 +203,7 @@ LoupePanel::LoupePanel(WorkspaceModel& model, InspectorContext* context, QWidget
     layout->addWidget(makeHeader());
     layout->addWidget(makeBody());
 
+    guardPopupEscapes();  // an Escape that closes an open list or menu is not this one
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &LoupePanel::cancel);
     connect(&model_.notifier(), &WorkspaceModelNotifier::propertyChanged, this, &LoupePanel::modelPropertyChanged);

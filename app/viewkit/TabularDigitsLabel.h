@@ -1,37 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include <QLabel>
 #include <QString>
 
-class QFontMetricsF;
+#include "app/viewkit/TabularDigitsText.h"
 
 namespace quessel {
-
-// One piece of a line drawn with tabular digits: a digit alone, centred in a cell as wide as
-// the widest digit, or a run of other characters at their own advance.
-struct TabularTextPiece {
-    QString text;
-    double left = 0;   // where its cell or run starts, from the line's start
-    double width = 0;  // the cell's or the run's width
-    bool digit = false;
-};
-
-// The pieces of `text` with every digit in a cell of `digitCell` and the runs between them at
-// their own advance (`advance` measures a run), and the line's whole width.
-struct TabularTextLine {
-    std::vector<TabularTextPiece> pieces;
-    double width = 0;
-};
-TabularTextLine tabularTextLine(const QString& text, double digitCell,
-                                const std::function<double(const QString&)>& advance);
-
-// The advance of the widest of the ten digits, and whether all ten advance alike (most sans
-// faces' digits do; some draw them proportionally and offer the tabular ones only as a feature).
-double widestDigitAdvance(const QFontMetricsF& metrics);
-bool digitsAdvanceAlike(const QFontMetricsF& metrics);
 
 // One line of plain text in the label's font (the system font) with monospaced digits, so that a
 // count or a number changing in place keeps its width: where the font's own digits already

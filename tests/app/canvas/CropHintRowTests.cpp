@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/canvas/CanvasHintBar.h"
 #include "app/canvas/PreviewView.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/shell/CanvasToolLayers.h"
@@ -43,6 +46,42 @@ TEST(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
             EXPECT_EQ(labels[1]->text(), QString::fromUtf8(test.readout));
             EXPECT_EQ(labels[1]->toolTip(), "Straighten angle. Reset returns to 0°.");
         }
+    }
+    model.setActiveTool(std::nullopt);
+}
+
+// The angle is in the hint's font, the system font and not a monospaced face, with digits of
+// equal width: it keeps its width as the angle changes.
+TEST(CropHintRow, TheAngleIsInTheSystemFontWithDigitsOfEqualWidth)
+{
+    test::ShellTestBench bench;
+    WorkspaceModel& model = bench.model();
+    PreviewView view{model, makeCanvasToolLayers};
+    view.resize(900, 600);
+    view.show();
+    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
+    model.selectFrames({frame});
+    model.setActiveTool(WorkspaceModel::Tool::crop);
+    const auto angleLabel = [&](double straighten) {
+        model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
+            jobs[*model.jobIndex(frame)].recipe.straightenDegrees = straighten;
+        });
+        const std::vector<QLabel*> labels = view.hintBar().labels();
+        EXPECT_EQ(labels.size(), 2u);
+        return labels.back();
+    };
+    for (const double scale : {1.15, 1.75}) {
+        SCOPED_TRACE(scale);
+        view.setTextScale(scale);
+        QLabel* ones = angleLabel(-11.1);
+        const QFontInfo shown(ones->font());
+        EXPECT_EQ(shown.family(), QFontInfo(QGuiApplication::font()).family());
+        EXPECT_FALSE(shown.fixedPitch());
+        EXPECT_NEAR(logicalSizeOfFont(ones->font(), ones), 10 * scale, 0.01);
+        const int width = ones->sizeHint().width();
+        EXPECT_EQ(angleLabel(-18.8)->sizeHint().width(), width);
+        EXPECT_EQ(angleLabel(-40.4)->sizeHint().width(), width);
+        EXPECT_EQ(angleLabel(-40.4)->text(), "-40.4°");
     }
     model.setActiveTool(std::nullopt);
 }

@@ -4,11 +4,13 @@
 // release, the angle readout only while turning, the cursors of each zone, and nothing left
 // behind when the pointer leaves or the tool ends.
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
 #include <opencv2/core.hpp>
@@ -19,6 +21,7 @@
 #include "app/canvas/FittedCanvas.h"
 #include "app/canvas/PreviewView.h"
 #include "app/canvas/RotationCursor.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/workspace/CropAspect.h"
 #include "app/workspace/DisplayGeometry.h"
 #include "app/workspace/QueueValueTypes.h"
@@ -227,6 +230,63 @@ TEST_F(CropOverlayTest, ADragOutsideTurnsThePictureAndShowsTheAngleOnlyWhileTurn
     EXPECT_FALSE(overlay().angleReadout());
     EXPECT_EQ(recipe().straightenDegrees, -45);
     EXPECT_EQ(overlay().inputs().angleDegrees, -45);
+}
+
+// The angle while turning: white on a dark capsule centred on the frame, in the system font (not
+// a monospaced face), semibold, 10 points times the text size, its digits of equal width so the
+// capsule keeps its width as the angle changes.
+TEST_F(CropOverlayTest, TheAngleCapsuleUsesTheSystemFontWithDigitsOfEqualWidth)
+{
+    openTool();
+    const brisane::Rect f = overlay().frameRect();
+    const QPoint start = QPointF(f.x - 20, f.midY()).toPoint();
+    EXPECT_FALSE(overlay().readoutCapsule()) << "no capsule before a turn";
+    QTest::mousePress(&overlay(), Qt::LeftButton, {}, start);
+    ASSERT_TRUE(overlay().readoutCapsule());
+
+    for (const double scale : {1.15, 1.3, 1.5, 1.75}) {
+        SCOPED_TRACE(scale);
+        view.setTextScale(scale);
+        const QFont font = overlay().readoutFont();
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QGuiApplication::font()).family());
+        EXPECT_FALSE(QFontInfo(font).fixedPitch());
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+        EXPECT_NEAR(logicalSizeOfFont(font, &overlay()), 10 * scale, 0.01);
+
+        const auto capsuleAt = [&](double angle) {
+            editRecipe([&](Recipe& r) { r.straightenDegrees = angle; });
+            EXPECT_EQ(overlay().angleReadout(), QString::number(angle, 'f', 1) + "°");
+            return *overlay().readoutCapsule();
+        };
+        const QRectF ones = capsuleAt(-11.1);
+        EXPECT_EQ(capsuleAt(-18.8).width(), ones.width());
+        EXPECT_EQ(capsuleAt(-40.9).width(), ones.width());
+
+        // Drawn: a dark capsule centred on the frame with white text in its middle.
+        const QRectF capsule = *overlay().readoutCapsule();
+        const brisane::Rect frame = overlay().frameRect();
+        EXPECT_NEAR(capsule.center().x(), frame.midX(), 1e-9);
+        EXPECT_NEAR(capsule.center().y(), frame.midY(), 1e-9);
+        const QImage drawn = overlay().grab().toImage();
+        const double ratio = drawn.devicePixelRatio();
+        const auto pixel = [&](double x, double y) { return drawn.pixelColor(QPointF(x * ratio, y * ratio).toPoint()); };
+        EXPECT_LT(pixel(capsule.left() + capsule.height() / 2, capsule.top() + 2).lightness(), 40) << "the dark capsule";
+        int textLeft = drawn.width();
+        int textRight = -1;
+        for (int x = static_cast<int>(capsule.left() * ratio); x < static_cast<int>(capsule.right() * ratio); ++x)
+            for (int y = static_cast<int>(capsule.top() * ratio); y < static_cast<int>(capsule.bottom() * ratio); ++y)
+                if (drawn.pixelColor(x, y).lightness() > 200) {
+                    textLeft = std::min(textLeft, x);
+                    textRight = std::max(textRight, x);
+                }
+        ASSERT_GE(textRight, textLeft) << "white text on it";
+        EXPECT_NEAR((textLeft + textRight + 1) / 2.0 / ratio, capsule.center().x(), 2) << "centred";
+        EXPECT_GE(textLeft / ratio, capsule.left() + 8 - 2) << "8 points of padding";
+        EXPECT_LE((textRight + 1) / ratio, capsule.right() - 8 + 2);
+    }
+    QTest::mouseRelease(&overlay(), Qt::LeftButton, {}, start);
+    EXPECT_FALSE(overlay().readoutCapsule());
+    view.setTextScale(1.15);
 }
 
 TEST_F(CropOverlayTest, WithARatioChosenThePressOnAHandleAlreadyReshapesTheFrame)

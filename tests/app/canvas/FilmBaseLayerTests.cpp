@@ -130,6 +130,12 @@ TEST_F(FilmBaseLayerTest, TheLayerCoversTheCanvasOnlyWhileTheToolIsActive)
     EXPECT_TRUE(layer().isVisible());
     EXPECT_EQ(layer().geometry(), view.canvasArea().rect());
     EXPECT_FALSE(layer().imageRect().isEmpty());
+    // The layer lies over the fitted view only: 1:1 shows the 1:1 view without it.
+    model().setZoomMode(WorkspaceModel::ZoomMode::actual);
+    EXPECT_TRUE(view.actualSizeView());
+    EXPECT_FALSE(layer().isVisible());
+    model().setZoomMode(WorkspaceModel::ZoomMode::fit);
+    EXPECT_TRUE(layer().isVisible());
     model().setActiveTool(Tool::crop);
     EXPECT_FALSE(layer().isVisible());
 }

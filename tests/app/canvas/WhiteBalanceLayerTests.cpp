@@ -153,9 +153,11 @@ TEST_F(WhiteBalanceLayerTest, TheLayerIsExactlyTheImageWhileTheToolIsActive)
     EXPECT_NEAR(layer().imageRect().width(), image.width(), 1e-9);
     EXPECT_NEAR(layer().imageRect().left() + layer().geometry().left(), image.left(), 1e-9);
 
-    // 1:1 chosen while picking: the fitted view stays, with the layer.
+    // 1:1 chosen while picking: the 1:1 view, without the layer, until Fit is chosen again.
     model().setZoomMode(WorkspaceModel::ZoomMode::actual);
-    EXPECT_FALSE(view.actualSizeView());
+    EXPECT_TRUE(view.actualSizeView());
+    EXPECT_FALSE(layer().isVisible());
+    model().setZoomMode(WorkspaceModel::ZoomMode::fit);
     EXPECT_TRUE(layer().isVisible());
     model().setActiveTool(Tool::crop);
     EXPECT_FALSE(layer().isVisible());

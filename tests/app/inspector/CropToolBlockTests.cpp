@@ -3,6 +3,7 @@
 // Escape leaving the tool, and row 1 held while the frame waits for a film base. With them the
 // tool squares' face rules.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -171,6 +172,27 @@ TEST_F(CropToolBlockTest, DoneAndEscapeLeaveTheToolAndKeepTheCrop)
     QTest::keyClick(&block().aspectMenu(), Qt::Key_Escape);
     EXPECT_FALSE(model().activeTool());
     EXPECT_EQ(recipe().straightenDegrees, 3);
+}
+
+// The aspect list is a popup of its own: its Escape closes the list alone, and the next Escape
+// is the block's exit command.
+TEST_F(CropToolBlockTest, EscapeInTheOpenAspectListClosesOnlyTheList)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QComboBox& aspect = block().aspectMenu();
+    aspect.setFocus();
+    aspect.showPopup();
+    QWidget* list = aspect.view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible()) << "the list closes";
+    EXPECT_EQ(model().activeTool(), Tool::crop) << "and the tool stays";
+
+    QApplication::processEvents();
+    QTest::keyClick(&aspect, Qt::Key_Escape);
+    EXPECT_FALSE(model().activeTool()) << "a second Escape leaves the tool";
 }
 
 TEST(ToolSquareLook, ColoursFollowSelectionEnablementHoverPressAndRim)

@@ -3,12 +3,15 @@
 // showing Done, Clear Sample restoring automatic estimation, the busy reasons disabling Pick and
 // Clear with their tooltips, and the model's message line, whole at every text size.
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "app/viewkit/CollapsibleSection.h"
+#include "app/viewkit/ControlFonts.h"
 #include "app/inspector/ConversionSection.h"
 #include "app/inspector/FilmBaseControls.h"
 #include "app/inspector/InspectorView.h"
@@ -66,6 +69,26 @@ TEST_F(FilmBaseControlsTest, TheReadoutShowsAutomaticOrTheSampleInTheNegativeCol
     EXPECT_EQ(controls().readoutValues().text(), "R 0.412  G 0.412  B 0.412");
     EXPECT_EQ(controls().pickButton().text(), "Pick Again");
     EXPECT_TRUE(controls().clearButton().isEnabled());
+}
+
+// The values are in the system font, not a monospaced face, with digits of equal width: the
+// line keeps its width from one sample to the next.
+TEST_F(FilmBaseControlsTest, TheSampleValuesAreInTheSystemFontWithDigitsOfEqualWidth)
+{
+    const QLabel& values = controls().readoutValues();
+    const QFontInfo shown(values.font());
+    EXPECT_EQ(shown.family(), QFontInfo(QGuiApplication::font()).family());
+    EXPECT_FALSE(shown.fixedPitch());
+    EXPECT_NEAR(logicalSizeOfFont(values.font(), &values), logicalSizeOfFont(controls().readoutTitle().font()), 0.01)
+        << "the size of the group's other lines";
+    const auto widthFor = [&](double level) {
+        setSample(brisane::FilmBaseSample{{0.1, 0.8, 0.3, 0.1}, level, level, level, "display-p3"});
+        return values.sizeHint().width();
+    };
+    const int ones = widthFor(0.111);
+    EXPECT_EQ(values.text(), "R 0.111  G 0.111  B 0.111");
+    EXPECT_EQ(widthFor(0.888), ones);
+    EXPECT_EQ(values.text(), "R 0.888  G 0.888  B 0.888");
 }
 
 TEST_F(FilmBaseControlsTest, PickEntersTheToolDoneLeavesItAndClearRestoresAutomatic)

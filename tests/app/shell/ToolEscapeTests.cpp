@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -171,6 +172,9 @@ TEST_F(ToolEscapeTest, TheFirstEscapeDropsATypedValueAndTheNextLeavesTheTool)
     EXPECT_FALSE(model().activeTool()) << "the next one leaves the tool";
 }
 
+// The crop block's aspect list is a popup of its own: its Escape closes the list alone, whichever
+// way the window system hands the key over (to the list with the focus, to the list's window, or
+// to the main window while the list holds no keyboard grab); the next Escape leaves the tool.
 TEST_F(ToolEscapeTest, EscapeInAnOpenPopupClosesThePopupAndKeepsTheTool)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
@@ -178,12 +182,29 @@ TEST_F(ToolEscapeTest, EscapeInAnOpenPopupClosesThePopupAndKeepsTheTool)
     QCoreApplication::processEvents();
     ASSERT_NE(inspector().cropToolBlock(), nullptr);
     QComboBox& aspect = inspector().cropToolBlock()->aspectMenu();
-    aspect.showPopup();
-    QWidget* popup = aspect.view()->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::keyClick(aspect.view(), Qt::Key_Escape);
-    EXPECT_FALSE(popup->isVisible()) << "the popup closes";
-    EXPECT_EQ(model().activeTool(), Tool::crop) << "and the tool stays";
+    struct Case {
+        const char* way;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        {"to the list with the focus", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"to the list's window",
+         [] { QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_Escape); }},
+        {"to the main window", [this] { QTest::keyClick(view.windowHandle(), Qt::Key_Escape); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.way);
+        aspect.setFocus();
+        aspect.showPopup();
+        QWidget* popup = aspect.view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        test.press();
+        EXPECT_FALSE(popup->isVisible()) << "the popup closes";
+        EXPECT_EQ(model().activeTool(), Tool::crop) << "and the tool stays";
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(view.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(model().activeTool()) << "the next Escape leaves the tool";
 }
 
 }  // namespace
