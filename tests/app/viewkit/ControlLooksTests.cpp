@@ -138,6 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
                 1, 0.7, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
+TEST(BorderlessButton, IsFilledFlatOnlyWhileLit)
+{
+    const struct {
+        const char* name;
+        ButtonState state;
+        std::optional<PaintColor> fill;
+    } cases[] = {
+        {"at rest", {true, false, false}, std::nullopt},
+        {"under the pointer", {true, true, false}, PaintColor{Palette::buttonFill, 0.6}},
+        {"pressed", {true, false, true}, PaintColor{Palette::buttonFill, 0.6}},
+        {"disabled under the pointer", {false, true, false}, std::nullopt},
+        {"disabled and pressed", {false, true, true}, std::nullopt},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(borderlessButtonFill(each.state), each.fill) << each.name;
+}
+
 TEST(RowForeground, OverrideWinsOverEmphasisWhichWinsOverRest)
 {
     constexpr SRGBColor rest{10, 20, 30};
