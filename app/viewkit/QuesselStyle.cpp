@@ -236,7 +236,10 @@ void QuesselStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         return;
     }
     if (element == PE_PanelButtonTool && option && painter && option->state.testFlag(State_AutoRaise)) {
-        paintBorderlessButtonFace(*painter, QRectF(option->rect), buttonStateOf(*option, widget));
+        // A checked one stays lit, as if held down.
+        ButtonState state = buttonStateOf(*option, widget);
+        state.pressed = state.pressed || option->state.testFlag(State_On);
+        paintBorderlessButtonFace(*painter, QRectF(option->rect), state);
         return;
     }
     // A check box or radio button shows its focus as the ring around its indicator.
