@@ -18,16 +18,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quessel {
 
 namespace {
-
-int rounded(double points)
-{
-    return static_cast<int>(std::lround(points));
-}
 
 void setColours(QWidget& widget, const QColor& text, std::optional<QColor> background = std::nullopt)
 {
@@ -172,39 +166,73 @@ QWidget* makeTableCell(const HelpAttributedText& text, bool header, int bodyRow,
         setColours(*cell, toQColor(helpPrimaryText), toQColor(helpTableHeaderBackground));
     else if (bodyRow % 2 == 1)
         setColours(*cell, toQColor(helpBodyText), toQColor(helpTableStripe));
+    const int side = helpTableCellSidePadding;
     padded(makeHelpArticleText(text, header ? HelpArticleTextUse::tableHeader : HelpArticleTextUse::tableBody, context),
-           12, 8, 12, 8, cell);
+           side, 8, side, 8, cell);
     return cell;
 }
+
+// A table's grid, whose columns take the widths of helpTableColumnWidths for the width it is
+// given. It asks its box for no width of its own: the box is as wide as the article column, and
+// a column narrower than its longest word breaks the word rather than widen the page.
+class TableGridLayout : public QGridLayout {
+public:
+    TableGridLayout(QWidget* box, std::optional<double> fixedFirstColumn)
+        : QGridLayout(box)
+        , fixedFirstColumn_(fixedFirstColumn)
+    {
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    // Each column's longest word, once every cell is in place.
+    void setLongestWords(std::vector<double> longestWords) { longestWords_ = std::move(longestWords); }
+
+    void setGeometry(const QRect& rect) override
+    {
+        const QMargins margins = contentsMargins();
+        const std::vector<int> widths = helpTableColumnWidths(rect.width() - margins.left() - margins.right(),
+                                                              longestWords_, fixedFirstColumn_);
+        for (std::size_t column = 0; column < widths.size(); ++column) {
+            const int index = static_cast<int>(column);
+            if (columnMinimumWidth(index) != widths[column])
+                setColumnMinimumWidth(index, widths[column]);
+            setColumnStretch(index, 0);
+        }
+        QGridLayout::setGeometry(rect);
+    }
+
+private:
+    std::optional<double> fixedFirstColumn_;
+    std::vector<double> longestWords_;
+};
 
 QWidget* makeTable(const HelpTable& table, const HelpBlockContext& context)
 {
     auto* box = new HelpBox({std::nullopt, toQColor(helpBorder), std::nullopt, 6});
-    auto* grid = new QGridLayout(box);
+    const bool fixedFirstColumn = table.headers.size() == 2;
+    auto* grid = new TableGridLayout(box, fixedFirstColumn ? std::optional(helpTableFixedColumnWidth(context.scale))
+                                                           : std::nullopt);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(0);
-    const bool fixedFirstColumn = table.headers.size() == 2;
-    const int fixedWidth = rounded(helpTableFixedColumnWidth(context.scale));
-    int columns = static_cast<int>(table.headers.size());
-    auto place = [&](QWidget* cell, int row, int column) {
-        if (fixedFirstColumn && column == 0)
-            cell->setFixedWidth(fixedWidth);
-        grid->addWidget(cell, row, column);
+    std::vector<double> longestWords(table.headers.size(), 0.0);
+    auto place = [&](QWidget* cell, int row, std::size_t column) {
+        if (column >= longestWords.size())
+            longestWords.resize(column + 1, 0.0);
+        longestWords[column] = std::max(longestWords[column], cell->findChild<HelpTextView*>()->longestWordWidth());
+        grid->addWidget(cell, row, static_cast<int>(column));
     };
     for (std::size_t column = 0; column < table.headers.size(); ++column)
-        place(makeTableCell(table.headers[column], true, 0, context), 0, static_cast<int>(column));
+        place(makeTableCell(table.headers[column], true, 0, context), 0, column);
     int gridRow = 1;
     for (std::size_t row = 0; row < table.rows.size(); ++row, ++gridRow) {
         const auto& cells = table.rows[row];
-        columns = std::max(columns, static_cast<int>(cells.size()));
         for (std::size_t column = 0; column < cells.size(); ++column)
-            place(makeTableCell(cells[column], false, static_cast<int>(row), context), gridRow, static_cast<int>(column));
+            place(makeTableCell(cells[column], false, static_cast<int>(row), context), gridRow, column);
         if (row + 1 < table.rows.size())
             grid->addWidget(makeLine(helpTableLineName), ++gridRow, 0, 1,
                             std::max(1, static_cast<int>(table.headers.size())));
     }
-    for (int column = 0; column < columns; ++column)
-        grid->setColumnStretch(column, fixedFirstColumn && column == 0 ? 0 : 1);
+    grid->setLongestWords(std::move(longestWords));
     return box;
 }
 

@@ -46,6 +46,87 @@ double helpTableFixedColumnWidth(double scale)
     return std::min(std::max(104 * scale, 120.0), 170.0);
 }
 
+namespace {
+
+// Splits `width` in proportion to `parts` (not all zero) in whole points that add up to it.
+std::vector<int> proportionalWidths(int width, const std::vector<int>& parts)
+{
+    double total = 0;
+    for (int part : parts)
+        total += part;
+    std::vector<int> widths;
+    double reached = 0;
+    int edge = 0;
+    for (int part : parts) {
+        reached += part;
+        const int next = static_cast<int>(std::lround(width * reached / total));
+        widths.push_back(next - edge);
+        edge = next;
+    }
+    return widths;
+}
+
+// Shares `space` among `columns` alike, none below what it needs (their needs fit in it). The
+// points left over after equal whole shares go one each to the columns from the left.
+void shareAmong(std::vector<int>& widths, std::vector<std::size_t> columns, const std::vector<int>& needs, int space)
+{
+    bool settled = false;
+    while (!settled && !columns.empty()) {
+        settled = true;
+        const double share = static_cast<double>(space) / static_cast<double>(columns.size());
+        for (auto column = columns.begin(); column != columns.end(); ++column) {
+            if (needs[*column] > share) {
+                widths[*column] = needs[*column];
+                space -= needs[*column];
+                columns.erase(column);
+                settled = false;
+                break;
+            }
+        }
+    }
+    if (columns.empty())
+        return;
+    const int count = static_cast<int>(columns.size());
+    for (int index = 0; index < count; ++index)
+        widths[columns[static_cast<std::size_t>(index)]] = space / count + (index < space % count ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>& longestWords,
+                                       std::optional<double> fixedFirstColumn)
+{
+    const std::size_t count = longestWords.size();
+    if (count == 0)
+        return {};
+    tableWidth = std::max(tableWidth, 0);
+    std::vector<int> needs;
+    int needed = 0;
+    for (double word : longestWords) {
+        const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
+        needs.push_back(static_cast<int>(std::ceil(text - 1e-6)) + 2 * helpTableCellSidePadding);
+        needed += needs.back();
+    }
+    if (needed > tableWidth)
+        return proportionalWidths(tableWidth, needs);
+
+    std::vector<int> widths(count, 0);
+    std::vector<std::size_t> sharing;
+    int space = tableWidth;
+    const bool fixed = fixedFirstColumn && count > 1;
+    if (fixed) {
+        // Never so wide that the other columns' words no longer fit.
+        const int othersNeed = needed - needs[0];
+        const int fixedWidth = static_cast<int>(std::lround(*fixedFirstColumn));
+        widths[0] = std::min(std::max(fixedWidth, needs[0]), tableWidth - othersNeed);
+        space -= widths[0];
+    }
+    for (std::size_t column = fixed ? 1 : 0; column < count; ++column)
+        sharing.push_back(column);
+    shareAmong(widths, std::move(sharing), needs, space);
+    return widths;
+}
+
 QString helpTopScrollTarget(const QString& topicId)
 {
     return topicId + QStringLiteral("@top");

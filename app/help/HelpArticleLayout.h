@@ -27,6 +27,18 @@ double helpMissingImageFontSize(double scale);
 // The fixed first column of a two-column table: min(max(104 × s, 120), 170).
 double helpTableFixedColumnWidth(double scale);
 
+// The whole-point widths of a table's columns across `tableWidth` (inside its outline), from the
+// width of each column's longest word (the widest stretch of its cells' text that has no place
+// to break a line). A cell pads its text 12 points left and right. The columns fill the table:
+// a two-column table's first column is `fixedFirstColumn` wide and the others share the rest
+// alike. While every column's longest word fits, no column is narrower than it: a column is
+// widened as far as its word needs, and the space comes from the columns that share the table.
+// When the longest words together are wider than the table, each column gets the part of the
+// width its longest word asks for, and only then do words break.
+inline constexpr int helpTableCellSidePadding = 12;
+std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>& longestWords,
+                                       std::optional<double> fixedFirstColumn);
+
 // The article column.
 inline constexpr double helpArticleMaximumWidth = 720;
 inline constexpr double helpArticleSpacing = 14;

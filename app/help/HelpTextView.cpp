@@ -10,10 +10,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,19 @@ void HelpTextView::setContent(const HelpAttributedText& text, const HelpTextStyl
     if (testAttribute(Qt::WA_Resized))
         measureAndPublishHeight();
     update();
+}
+
+double HelpTextView::longestWordWidth() const
+{
+    // Laid out as narrow as it goes, breaking lines only between words, the widest line is the
+    // longest word.
+    std::unique_ptr<QTextDocument> words(document_->clone());
+    QTextOption wrapping = words->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    words->setDefaultTextOption(wrapping);
+    words->setDocumentMargin(0);
+    words->setTextWidth(0);
+    return words->idealWidth();
 }
 
 QString HelpTextView::toPlainText() const

@@ -34,6 +34,9 @@ public:
     const HelpTextStyle& style() const { return style_; }
     // The height shown now.
     int measuredHeight() const { return measuredHeight_; }
+    // The width of the widest stretch of the text that has no place to break a line (its
+    // longest word, with the punctuation that clings to it): narrower, the text breaks a word.
+    double longestWordWidth() const;
 
     QTextDocument* document() const { return document_; }
     QString toPlainText() const;

@@ -86,12 +86,8 @@ void BorderlessMenuButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = fontHeight(*this);
-    const bool lit = isEnabled() && (hovering_ || isDown());
-    if (lit) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(toQColor(PaintColor{Palette::buttonFill, 0.6}));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    }
+    paintBorderlessButtonFace(painter, QRectF(rect()),
+                              {.enabled = isEnabled(), .hovered = hovering_, .pressed = isDown()});
     const QColor foreground = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     double x = sidePadding * h;
     if (!icon().isNull() && toolButtonStyle() != Qt::ToolButtonTextOnly) {

@@ -50,6 +50,13 @@ ButtonLook iconButtonLook(ButtonState state, SRGBColor restingForeground)
     return look;
 }
 
+std::optional<PaintColor> borderlessButtonFill(ButtonState state)
+{
+    if (!isLit(state))
+        return std::nullopt;
+    return PaintColor{Palette::buttonFill, 0.6};
+}
+
 ButtonLook rowButtonLook(ButtonState state)
 {
     ButtonLook look;

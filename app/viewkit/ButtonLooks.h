@@ -44,6 +44,12 @@ ButtonLook iconButtonLook(ButtonState state, SRGBColor restingForeground);
 // A button that is a whole list row, padded 8·s by 6·s, full width, at least 28·s high.
 ButtonLook rowButtonLook(ButtonState state);
 
+// A borderless button (a menu's face, a toolbar's symbol): never a border; lit, a flat fill of
+// the button colour at 0.6 behind its label in a rounded rectangle of corner radius 5, else
+// nothing behind it.
+std::optional<PaintColor> borderlessButtonFill(ButtonState state);
+inline constexpr double borderlessButtonCornerRadius = 5;
+
 // The colour of text or a symbol inside a row: the override when there is one, else the
 // primary text colour while the row is emphasised, else `rest`.
 SRGBColor rowForeground(SRGBColor rest, std::optional<SRGBColor> override, bool rowEmphasized);

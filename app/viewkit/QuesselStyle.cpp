@@ -235,6 +235,13 @@ void QuesselStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
                              choiceIndicatorStateOf(*option));
         return;
     }
+    if (element == PE_PanelButtonTool && option && painter && option->state.testFlag(State_AutoRaise)) {
+        // A checked one stays lit, as if held down.
+        ButtonState state = buttonStateOf(*option, widget);
+        state.pressed = state.pressed || option->state.testFlag(State_On);
+        paintBorderlessButtonFace(*painter, QRectF(option->rect), state);
+        return;
+    }
     // A check box or radio button shows its focus as the ring around its indicator.
     if (element == PE_FrameFocusRect && drawsChoiceIndicator(widget))
         return;
@@ -478,6 +485,20 @@ void markDestructive(QAction& item)
 bool isMarkedDestructive(const QAction* item)
 {
     return item && item->property(destructiveProperty).toBool();
+}
+
+void paintBorderlessButtonFace(QPainter& painter, const QRectF& rect, ButtonState state)
+{
+    const std::optional<PaintColor> fill = borderlessButtonFill(state);
+    if (!fill)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(*fill));
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), borderlessButtonCornerRadius,
+                            borderlessButtonCornerRadius);
+    painter.restore();
 }
 
 // Qt's own dialogs label their buttons "&Open".

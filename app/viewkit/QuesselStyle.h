@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's style: Fusion under the dark palette, with the shared button looks
-// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, the
+// (ButtonLooks.h) for every push button and pop-up menu, sized by the user's text size, every
+// auto-raised tool button in the borderless face (a flat fill while lit, never an outline), the
 // indicators of check boxes and radio buttons (ChoiceIndicators.h) sized with their text, menu
 // items marked destructive drawn in the system red, a menu's current item marked with a plain
 // check, and tooltips that wake after 500 ms. A push button is drawn with the action look unless
@@ -18,6 +19,8 @@
 class QAbstractButton;
 class QAction;
 class QApplication;
+class QPainter;
+class QRectF;
 class QStyleOptionButton;
 
 namespace quessel {
@@ -43,6 +46,7 @@ public:
 
     // A check box's or radio button's indicator is sized with the control's font and drawn as
     // ChoiceIndicators.h says; its focus shows as the indicator's ring instead of Fusion's frame.
+    // An auto-raised tool button's panel is the borderless face, not Fusion's raised box.
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -88,6 +92,10 @@ SRGBColor symbolRestingForegroundOf(const QWidget* button);
 // the system red while it is enabled and not highlighted; disabled it is greyed as any other.
 void markDestructive(QAction& item);
 bool isMarkedDestructive(const QAction* item);
+
+// The face of a borderless button (ButtonLooks.h) across `rect`: what a BorderlessMenuButton and
+// every auto-raised tool button (Help's Back, Forward and Home) show behind their label.
+void paintBorderlessButtonFace(QPainter& painter, const QRectF& rect, ButtonState state);
 
 // A button's label as it reads: "&&" is an ampersand, a single "&" only marks the letter after
 // it as the button's mnemonic.

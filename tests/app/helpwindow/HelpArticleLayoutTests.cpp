@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace quessel {
 namespace {
 
@@ -44,6 +47,37 @@ TEST(HelpArticleLayout, RunningTextHasTheColoursAndWeightsOfItsUse)
     EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableHeader, 1.3).colour, (HelpColor{255, 255, 255}));
     EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableHeader, 1.3).weight, QFont::DemiBold);
     EXPECT_EQ(helpArticleTextStyle(HelpArticleTextUse::tableBody, 1.3).weight, QFont::Normal);
+}
+
+// Column widths in whole points from each column's longest word (its cells pad it 12 points on
+// each side, so a word of 100 points needs a column of 124).
+TEST(HelpArticleLayout, TableColumnsAreAtLeastAsWideAsTheirLongestWordWhileTheTableFits)
+{
+    const struct {
+        const char* name;
+        int tableWidth;
+        std::vector<double> longestWords;
+        std::optional<double> fixedFirstColumn;
+        std::vector<int> widths;
+    } cases[] = {
+        {"two columns whose words fit: the first w wide, the second the rest", 600, {50, 100}, 135.2, {135, 465}},
+        {"a first word wider than w widens the first column, not one point less", 600, {120.2, 100}, 135.2,
+         {145, 455}},
+        {"a narrow table narrows the first column below w, down to its word", 220, {40, 120}, 135.2, {76, 144}},
+        {"shared columns split alike, spare points from the left", 100, {0, 0, 0}, std::nullopt, {34, 33, 33}},
+        {"a shared column keeps its word; the others share what is left", 300, {200, 10, 10}, std::nullopt,
+         {224, 38, 38}},
+        {"a widened column can push another to its word", 340, {150, 100, 10}, std::nullopt, {174, 124, 42}},
+        {"a longer row's extra column shares with the second", 500, {20, 30, 200}, 135.2, {135, 141, 224}},
+        {"words that cannot all fit break, each column in proportion to its word", 100, {76, 26}, 135.2, {67, 33}},
+        {"exactly as wide as the words", 208, {40, 120}, 135.2, {64, 144}},
+        {"one column takes the table", 300, {80}, std::nullopt, {300}},
+        {"no width at all", 0, {10, 10}, std::nullopt, {0, 0}},
+        {"no columns", 300, {}, std::nullopt, {}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(helpTableColumnWidths(each.tableWidth, each.longestWords, each.fixedFirstColumn), each.widths)
+            << each.name;
 }
 
 TEST(HelpArticleLayout, CodeInLinkedTextIsTwoPointsSmallerButNeverBelowNine)

@@ -246,6 +246,63 @@ TEST_F(HelpContentViewTest, OnThisPageIsTheBorderlessMenuFace)
                                           {helpBodyText.red, helpBodyText.green, helpBodyText.blue});
 }
 
+// True when every channel of `seen` lies between those of `a` and `b` (within 2): a pixel of the
+// face's own fill shading into the toolbar, not an outline darker or lighter than both.
+bool toolbarFaceShadesBetween(const QColor& seen, SRGBColor a, SRGBColor b)
+{
+    const auto between = [](int value, int one, int other) {
+        return value >= std::min(one, other) - 2 && value <= std::max(one, other) + 2;
+    };
+    return between(seen.red(), a.red, b.red) && between(seen.green(), a.green, b.green) &&
+           between(seen.blue(), a.blue, b.blue);
+}
+
+// Back, Forward and Home are borderless buttons, drawn by the application's style as the "On This
+// Page" face is: the flat fill under the pointer and while pressed, nothing at rest or while
+// disabled, and never an outline.
+TEST_F(HelpContentViewTest, BackForwardAndHomeAreBorderlessButtons)
+{
+    HelpContentView& content = open(QStringLiteral("tone-curve"));
+    model().openTopic(QStringLiteral("crop-tool"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(content.backButton().isEnabled());
+    ASSERT_FALSE(content.forwardButton().isEnabled()) << "no page ahead";
+    const SRGBColor ground{helpPanelBackground.red, helpPanelBackground.green, helpPanelBackground.blue};
+    const SRGBColor lit = test::paintedOver(Palette::buttonFill, 0.6, ground);
+    const struct {
+        const char* name;
+        QToolButton* button;
+        bool underPointer;
+        bool pressed;
+        bool filled;
+    } cases[] = {
+        {"Back under the pointer", &content.backButton(), true, false, true},
+        {"Home under the pointer", &content.homeButton(), true, false, true},
+        {"Back pressed", &content.backButton(), true, true, true},
+        {"Home at rest", &content.homeButton(), false, false, false},
+        {"Forward disabled under the pointer", &content.forwardButton(), true, false, false},
+    };
+    for (const auto& each : cases) {
+        QToolButton& button = *each.button;
+        button.setAttribute(Qt::WA_UnderMouse, each.underPointer);
+        button.setDown(each.pressed);
+        const QImage face = test::faceInWindow(button);
+        button.setDown(false);
+        button.setAttribute(Qt::WA_UnderMouse, false);
+        const int middle = face.height() / 2;
+        for (const int x : {2, face.width() - 3}) {
+            const QColor inside = face.pixelColor(x, middle);
+            EXPECT_TRUE(test::isNearColour(inside, each.filled ? lit : ground, 2))
+                << each.name << ": at x " << x << " " << test::describeColour(inside);
+        }
+        for (const int x : {0, face.width() - 1}) {
+            const QColor edge = face.pixelColor(x, middle);
+            EXPECT_TRUE(toolbarFaceShadesBetween(edge, ground, lit))
+                << each.name << ": no outline at x " << x << " " << test::describeColour(edge);
+        }
+    }
+}
+
 TEST_F(HelpContentViewTest, ToolbarButtonsSayWhatTheyDo)
 {
     HelpContentView& content = open();

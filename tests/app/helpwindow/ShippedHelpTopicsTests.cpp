@@ -4,8 +4,10 @@
 // Help home opens on the shipped home topic with its welcome card.
 #include "helpwindow/HelpWindowTestBench.h"
 
+#include "app/help/HelpArticleBlocks.h"
 #include "app/help/HelpContentView.h"
 #include "app/help/HelpHomeHero.h"
+#include "app/help/HelpTextView.h"
 #include "app/help/HelpTopicView.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
@@ -16,6 +18,7 @@
 #include "app/help/core/HelpLink.h"
 #include "app/help/core/HelpTopicFiles.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "app/viewkit/QuesselStyle.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -25,6 +28,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +292,63 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     controller->model().openTopic(QStringLiteral("every-control"));
     settleShippedTopics();
     EXPECT_TRUE(controller->window().grab().save(folder + "/help-article-shipped.png"));
+}
+
+// The lines of a table cell's text that end inside a word, where no line may break.
+QStringList shippedCellLinesEndingInsideAWord(const HelpTextView& text)
+{
+    QStringList broken;
+    for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
+        for (int index = 0; index + 1 < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            breaks.setPosition(line.textStart() + line.textLength());
+            if (!breaks.isAtBoundary())
+                broken.append(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    return broken;
+}
+
+// The tables of the topics the tester read break no word at the window's first size, at every
+// text size of the program and at the smallest and largest Help text.
+TEST(ShippedHelpTopics, TablesBreakNoWordAtTheWindowsFirstSize)
+{
+    test::HelpWindowTestBench bench(false);
+    HelpWindowController::setEnvironment({&bench.runtime, shippedContent(), &bench.preferences, &bench.settings});
+    QuesselStyle* style = QuesselStyle::ofApplication();
+    const TextSizeStep styleSize = style ? style->textSize() : TextSizeStep::small;
+    for (const TextSizeStep step : {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::large,
+                                    TextSizeStep::extraLarge}) {
+        bench.settings.setTextSize(step);
+        if (style)
+            style->setTextSize(step);
+        for (const char* id : {"every-control", "subject-mask-controls"}) {
+            HelpWindowController::show(QString::fromLatin1(id));
+            bench.finishLoading();
+            HelpWindowController& controller = *HelpWindowController::shared();
+            ASSERT_EQ(controller.window().size(), QSize(1000, 680)) << "the window's first size";
+            for (const int scale : {130, 200}) {
+                controller.contentView().textScaleSlider().setValue(scale);
+                settleShippedTopics();
+                HelpTopicView* page = controller.contentView().articlePage();
+                ASSERT_NE(page, nullptr);
+                const auto cells = page->findChildren<QWidget*>(QString::fromLatin1(helpTableCellName));
+                ASSERT_FALSE(cells.isEmpty()) << id;
+                for (const QWidget* cell : cells) {
+                    const HelpTextView& text = *cell->findChild<HelpTextView*>();
+                    EXPECT_TRUE(shippedCellLinesEndingInsideAWord(text).isEmpty())
+                        << shippedCellLinesEndingInsideAWord(text).join(QStringLiteral(" | ")).toStdString()
+                        << " in " << id << " at text size " << static_cast<int>(step) << ", Help text " << scale / 100.0
+                        << ": " << text.toPlainText().toStdString();
+                }
+            }
+            HelpWindowController::closeWindow();
+        }
+    }
+    if (style)
+        style->setTextSize(styleSize);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 #include "app/viewkit/ButtonLooks.h"
 #include "app/viewkit/ControlMetrics.h"
@@ -137,6 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"disabledHovered", {false, true, false, false}, {Palette::accent, 0.28}, {Palette::buttonBorder, 0.7},
                 1, 0.7, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+
+TEST(BorderlessButton, IsFilledFlatOnlyWhileLit)
+{
+    const struct {
+        const char* name;
+        ButtonState state;
+        std::optional<PaintColor> fill;
+    } cases[] = {
+        {"at rest", {true, false, false}, std::nullopt},
+        {"under the pointer", {true, true, false}, PaintColor{Palette::buttonFill, 0.6}},
+        {"pressed", {true, false, true}, PaintColor{Palette::buttonFill, 0.6}},
+        {"disabled under the pointer", {false, true, false}, std::nullopt},
+        {"disabled and pressed", {false, true, true}, std::nullopt},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(borderlessButtonFill(each.state), each.fill) << each.name;
+}
 
 TEST(RowForeground, OverrideWinsOverEmphasisWhichWinsOverRest)
 {
@@ -291,6 +309,47 @@ TEST_P(DrawnButtonTest, FillBorderLabelAndSymbolAreThePalettesColoursComposited)
     const QColor label = farthestFromFill(textOnly, fill);
     EXPECT_TRUE(test::isNearColour(label, test::paintedOver(row.label, row.opacity, fill), tolerance))
         << "label " << test::describeColour(label);
+}
+
+// An auto-raised tool button is the borderless face: a flat fill while lit or checked, nothing
+// at rest or disabled, and never an outline at its edge.
+TEST(DrawnBorderlessButton, IsAFlatFillWhileLitOrCheckedWithoutAnOutline)
+{
+    const SRGBColor lit = test::paintedOver(Palette::buttonFill, 0.6, background);
+    const struct {
+        const char* name;
+        bool enabled, hovered, pressed, checked;
+        bool filled;
+    } cases[] = {
+        {"at rest", true, false, false, false, false},
+        {"under the pointer", true, true, false, false, true},
+        {"pressed", true, true, true, false, true},
+        {"checked", true, false, false, true, true},
+        {"disabled under the pointer", false, true, false, false, false},
+    };
+    for (const auto& each : cases) {
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        QPalette colours = holder.palette();
+        colours.setColor(QPalette::Window, toQColor(background));
+        holder.setPalette(colours);
+        auto* button = new QToolButton(&holder);
+        button->setAutoRaise(true);
+        button->setCheckable(each.checked);
+        button->setChecked(each.checked);
+        button->setEnabled(each.enabled);
+        button->setAttribute(Qt::WA_UnderMouse, each.hovered);
+        button->setDown(each.pressed);
+        button->setGeometry(0, 0, 40, 30);
+        holder.resize(40, 30);
+        const QImage face = holder.grab().toImage();
+        const QColor inside = face.pixelColor(4, 15);
+        EXPECT_TRUE(test::isNearColour(inside, each.filled ? lit : background, 2))
+            << each.name << ": fill " << test::describeColour(inside);
+        const QColor edge = face.pixelColor(0, 15);
+        EXPECT_TRUE(test::isNearColour(edge, test::paintedOver(each.filled ? lit : background, 0.5, background), 2))
+            << each.name << ": edge " << test::describeColour(edge);
+    }
 }
 
 // Whether some pixel of the picture is within `tolerance` of `colour` in each channel.
