@@ -76,7 +76,7 @@ public:
 
     // Fails as an install into `folder` would when it makes its temporary file there (a
     // missing folder, one without write permission, a full or read-only file system), with
-    // the same std::filesystem::filesystem_error; writes and leaves nothing. Lets an export
+    // the same FileSystemError, which names the folder; writes and leaves nothing. Lets an export
     // find a folder it cannot write to before it does the work of making the file.
     static void checkInstallFolder(const std::filesystem::path& folder);
 

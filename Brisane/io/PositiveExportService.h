@@ -77,7 +77,7 @@ public:
 
     // Return the path of the installed file. Errors reach the caller unchanged: ExportError,
     // the writer's InstallationError and ContentProofError, beforeInstall's own, or the
-    // system's filesystem_error.
+    // system's FileSystemError (a filesystem_error in the user's words).
     static std::filesystem::path writeJPEG(const Image& image, const std::filesystem::path& sourceURL,
                                            const std::filesystem::path& destinationFolder, double quality,
                                            const Options& options = {});

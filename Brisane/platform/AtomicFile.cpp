@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "Brisane/platform/AtomicFileFaults.h"
+#include "Brisane/platform/FileSystemError.h"
 #include "Brisane/platform/SerialQueue.h"
 #include "Brisane/platform/Uuid.h"
 
@@ -31,14 +32,17 @@ constexpr std::string_view installPrefix = ".quessel-install-";
 
 std::atomic<bool> unnamedFilesAllowed{true};
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error)
+// A refusal of the system, described by what was being done: saving `subject` (a file) or
+// into it (a folder), or reading it. `path` is where the call failed.
+[[noreturn]] void throwErrno(FileTask task, const fs::path& subject, const fs::path& path, int error)
 {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    throw FileSystemError(task, subject, path, std::error_code(error, std::generic_category()));
 }
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& from, const fs::path& to, int error)
+[[noreturn]] void throwErrno(FileTask task, const fs::path& subject, const fs::path& from, const fs::path& to,
+                             int error)
 {
-    throw fs::filesystem_error(what, from, to, std::error_code(error, std::generic_category()));
+    throw FileSystemError(task, subject, from, to, std::error_code(error, std::generic_category()));
 }
 
 fs::path folderOf(const fs::path& path)
@@ -75,14 +79,16 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     return 0;
 }
 
-// fsync(2) followed by a checked close(2); the descriptor is closed on every path. A folder
-// has its own flush point and a close that cannot lose anything.
-void flushAndClose(int descriptor, const fs::path& path, FaultPoint flushPoint, std::optional<FaultPoint> closePoint)
+// fsync(2) followed by a checked close(2) of `path`; the descriptor is closed on every path. A
+// folder has its own flush point and a close that cannot lose anything. A failure is described
+// as `task` on `subject`.
+void flushAndClose(int descriptor, const fs::path& path, FileTask task, const fs::path& subject,
+                   FaultPoint flushPoint, std::optional<FaultPoint> closePoint)
 {
     if (unlessInjected(flushPoint, path, [&] { return ::fsync(descriptor); }) != 0) {
         int error = errno;
         ::close(descriptor);
-        throwErrno("Could not flush", path, error);
+        throwErrno(task, subject, path, error);
     }
     int closed = ::close(descriptor);
     if (closePoint) {
@@ -93,7 +99,7 @@ void flushAndClose(int descriptor, const fs::path& path, FaultPoint flushPoint, 
     }
     // close(2) must not be retried after EINTR on Linux: the descriptor is gone either way.
     if (closed != 0 && errno != EINTR)
-        throwErrno("Could not close", path, errno);
+        throwErrno(task, subject, path, errno);
 }
 
 // Where the files that installs replaced are let go of.
@@ -140,34 +146,63 @@ void moveIntoPlace(const fs::path& temporary, const fs::path& destination, Insta
         replaced.emplace(destination);
         if (unlessInjected(FaultPoint::rename, destination,
                            [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
-            throwErrno("Could not replace", temporary, destination, errno);
+            throwErrno(FileTask::saveFile, destination, temporary, destination, errno);
     } else if (int error = renameNoReplace(temporary, destination); error != 0) {
-        throwErrno("Could not move", temporary, destination, error);
+        throwErrno(FileTask::saveFile, destination, temporary, destination, error);
     }
     syncDirectory(folderOf(destination));
 }
 
-// A new file opened for writing; fails if anything is already there.
-int createExclusively(const fs::path& file)
+// A new file opened for writing on its way to `destination`; fails if anything is already there.
+int createExclusively(const fs::path& file, const fs::path& destination)
 {
     int descriptor = unlessInjected(FaultPoint::create, file, [&] {
         return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     });
     if (descriptor < 0)
-        throwErrno("Could not create", file, errno);
+        throwErrno(FileTask::saveFile, destination, file, errno);
     return descriptor;
 }
 
-// Writes, flushes and closes a new file; the descriptor is closed on every path.
-void writeSyncAndClose(int descriptor, std::span<const std::byte> bytes, const fs::path& file)
+// Writes every byte to `file`'s descriptor, retrying after interruptions and short writes; a
+// failure names `destination`, where the file is going.
+void writeAllFor(int descriptor, std::span<const std::byte> bytes, const fs::path& file, const fs::path& destination)
+{
+    const std::byte* next = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = unlessInjected(FaultPoint::write, file, [&] { return ::write(descriptor, next, left); });
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno(FileTask::saveFile, destination, file, errno);
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Writes, flushes and closes the new `file` on its way to `destination`, which failures name;
+// the descriptor is closed on every path.
+void writeSyncAndClose(int descriptor, std::span<const std::byte> bytes, const fs::path& file,
+                       const fs::path& destination)
 {
     try {
-        writeAll(descriptor, bytes, file);
+        writeAllFor(descriptor, bytes, file, destination);
     } catch (...) {
         ::close(descriptor);
         throw;
     }
-    syncAndClose(descriptor, file);
+    flushAndClose(descriptor, file, FileTask::saveFile, destination, FaultPoint::flush, FaultPoint::close);
+}
+
+// Flushes `file`, written by someone else on its way to `destination`, which failures name.
+void syncFileFor(const fs::path& file, const fs::path& destination)
+{
+    int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        throwErrno(FileTask::saveFile, destination, file, errno);
+    flushAndClose(descriptor, file, FileTask::saveFile, destination, FaultPoint::flush, FaultPoint::close);
 }
 
 fs::path descriptorPath(int descriptor)
@@ -189,7 +224,7 @@ int openUnnamedFile(const fs::path& destination)
         int error = errno;
         if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS)
             return -1;
-        throwErrno("Could not create a temporary file", folder, error);
+        throwErrno(FileTask::saveIntoFolder, folder, folder, error);
     }
     struct stat opened, named;
     if (::fstat(descriptor, &opened) != 0 || ::stat(descriptorPath(descriptor).c_str(), &named) != 0
@@ -259,7 +294,7 @@ HiddenTemporaryDirectory::HiddenTemporaryDirectory(const fs::path& destination)
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string pattern = (folder / (std::string(installPrefix) + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
-            throwErrno("Could not create a temporary directory", folder, errno);
+            throwErrno(FileTask::saveIntoFolder, folder, folder, errno);
         int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (lock >= 0 && ::flock(lock, LOCK_EX) == 0) {
             struct stat locked, named;
@@ -273,7 +308,7 @@ HiddenTemporaryDirectory::HiddenTemporaryDirectory(const fs::path& destination)
         if (lock >= 0)
             ::close(lock);
     }
-    throwErrno("Could not create a temporary directory", folder, EAGAIN);
+    throwErrno(FileTask::saveIntoFolder, folder, folder, EAGAIN);
 }
 
 HiddenTemporaryDirectory::~HiddenTemporaryDirectory()
@@ -322,32 +357,32 @@ void TemporaryFile::writeBack() const
 void TemporaryFile::install(const fs::path& destination, InstallMode mode)
 {
     if (int error = writeBackError_.load(); error != 0)
-        throwErrno("Could not flush", destination, error);
+        throwErrno(FileTask::saveFile, destination, destination, error);
     if (!isUnnamed()) {
         installFile(path_, destination, mode);
         return;
     }
     if (unlessInjected(FaultPoint::flush, destination, [&] { return ::fsync(descriptor_); }) != 0)
-        throwErrno("Could not flush", destination, errno);
+        throwErrno(FileTask::saveFile, destination, destination, errno);
     auto linkTo = [&](const fs::path& name) {
         return ::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
     };
     std::optional<ReplacedFileHold> replaced;
     if (mode == InstallMode::neverReplace) {
         if (unlessInjected(FaultPoint::rename, destination, [&] { return linkTo(destination); }) != 0)
-            throwErrno("Could not move into place", destination, errno);
+            throwErrno(FileTask::saveFile, destination, destination, errno);
     } else {
         // A name first, then the one-step replace. The hidden name lives for two system calls;
         // the lock on the file keeps it from being taken for an abandoned one meanwhile.
         const fs::path hidden = folderOf(destination) / (std::string(installPrefix) + Uuid::random().toString());
         replaced.emplace(destination);
         if (linkTo(hidden) != 0)
-            throwErrno("Could not replace", destination, errno);
+            throwErrno(FileTask::saveFile, destination, destination, errno);
         if (unlessInjected(FaultPoint::rename, destination,
                            [&] { return ::rename(hidden.c_str(), destination.c_str()); }) != 0) {
             int error = errno;
             ::unlink(hidden.c_str());
-            throwErrno("Could not replace", destination, error);
+            throwErrno(FileTask::saveFile, destination, destination, error);
         }
     }
     syncDirectory(folderOf(destination));
@@ -355,45 +390,30 @@ void TemporaryFile::install(const fs::path& destination, InstallMode mode)
 
 void writeAll(int descriptor, std::span<const std::byte> bytes, const fs::path& pathForErrors)
 {
-    const std::byte* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written =
-            unlessInjected(FaultPoint::write, pathForErrors, [&] { return ::write(descriptor, next, left); });
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno("Could not write", pathForErrors, errno);
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    writeAllFor(descriptor, bytes, pathForErrors, pathForErrors);
 }
 
 void syncAndClose(int descriptor, const fs::path& pathForErrors)
 {
-    flushAndClose(descriptor, pathForErrors, FaultPoint::flush, FaultPoint::close);
+    flushAndClose(descriptor, pathForErrors, FileTask::saveFile, pathForErrors, FaultPoint::flush, FaultPoint::close);
 }
 
 void syncFile(const fs::path& file)
 {
-    int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0)
-        throwErrno("Could not open for flushing", file, errno);
-    syncAndClose(descriptor, file);
+    syncFileFor(file, file);
 }
 
 void syncDirectory(const fs::path& directory)
 {
     int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        throwErrno("Could not open folder for flushing", directory, errno);
-    flushAndClose(descriptor, directory, FaultPoint::flushFolder, std::nullopt);
+        throwErrno(FileTask::saveIntoFolder, directory, directory, errno);
+    flushAndClose(descriptor, directory, FileTask::saveIntoFolder, directory, FaultPoint::flushFolder, std::nullopt);
 }
 
 void installFile(const fs::path& temporary, const fs::path& destination, InstallMode mode)
 {
-    syncFile(temporary);
+    syncFileFor(temporary, destination);
     moveIntoPlace(temporary, destination, mode);
 }
 
@@ -405,7 +425,7 @@ void writeFileAtomically(const fs::path& destination, std::span<const std::byte>
         temporary.install(destination, mode);
         return;
     }
-    writeSyncAndClose(createExclusively(temporary.path()), bytes, temporary.path());
+    writeSyncAndClose(createExclusively(temporary.path(), destination), bytes, temporary.path(), destination);
     moveIntoPlace(temporary.path(), destination, mode);
 }
 
@@ -452,12 +472,12 @@ void removeSavingTemporaries(const fs::path& destination) noexcept
 void writeFileThroughSavingTemporary(const fs::path& destination, std::span<const std::byte> bytes)
 {
     const fs::path temporary = savingTemporaryFor(destination, Uuid::random());
-    const int descriptor = createExclusively(temporary);
+    const int descriptor = createExclusively(temporary, destination);
     try {
-        writeSyncAndClose(descriptor, bytes, temporary);
+        writeSyncAndClose(descriptor, bytes, temporary, destination);
         if (unlessInjected(FaultPoint::rename, destination,
                            [&] { return ::rename(temporary.c_str(), destination.c_str()); }) != 0)
-            throwErrno("Could not replace", temporary, destination, errno);
+            throwErrno(FileTask::saveFile, destination, temporary, destination, errno);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -473,7 +493,7 @@ void writeFileThroughSavingTemporary(const fs::path& destination, std::string_vi
 void moveWithoutReplacing(const fs::path& from, const fs::path& to)
 {
     if (int error = renameNoReplace(from, to); error != 0)
-        throwErrno("Could not move", from, to, error);
+        throwErrno(FileTask::saveFile, to, from, to, error);
 }
 
 std::string readFile(const fs::path& file, std::size_t maximumSize)
@@ -485,7 +505,7 @@ std::string readFile(const fs::path& file, std::size_t maximumSize)
         });
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
-        throwErrno("Could not open", file, errno);
+        throwErrno(FileTask::readFile, file, file, errno);
     struct Closer {
         int descriptor;
         ~Closer() { ::close(descriptor); }
@@ -495,7 +515,7 @@ std::string readFile(const fs::path& file, std::size_t maximumSize)
     struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         if (static_cast<std::uintmax_t>(status.st_size) > maximumSize)
-            throwErrno("Could not read", file, EFBIG);
+            throwErrno(FileTask::readFile, file, file, EFBIG);
         content.reserve(static_cast<std::size_t>(status.st_size));
     }
     char buffer[65536];
@@ -506,10 +526,10 @@ std::string readFile(const fs::path& file, std::size_t maximumSize)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throwErrno("Could not read", file, errno);
+            throwErrno(FileTask::readFile, file, file, errno);
         }
         if (static_cast<std::size_t>(got) > maximumSize - content.size())
-            throwErrno("Could not read", file, EFBIG);  // grown since, or a device that never ends
+            throwErrno(FileTask::readFile, file, file, EFBIG);  // grown since, or a device that never ends
         content.append(buffer, static_cast<std::size_t>(got));
     }
 }

@@ -20,9 +20,10 @@ namespace brisane::atomicfile {
 // flushed with fsync (a named one's close checked), the file is linked or renamed over or onto
 // the destination, and the folder is flushed so that the rename itself survives a power loss.
 // A file that an install replaces is let go of on a queue of its own afterwards, so the install
-// does not wait while its blocks are freed. Failures are thrown as
-// std::filesystem::filesystem_error carrying the system's error code. Tests make the calls fail
-// through the seam of AtomicFileFaults.h.
+// does not wait while its blocks are freed. Failures are thrown as FileSystemError, the
+// std::filesystem::filesystem_error of the system's error code, described in the user's words:
+// the file being saved (the destination, never a temporary) or the folder it goes into, or the
+// file being read. Tests make the calls fail through the seam of AtomicFileFaults.h.
 
 enum class InstallMode {
     replaceExisting,  // rename(2): an existing destination is replaced in one step
@@ -94,11 +95,13 @@ void setUnnamedTemporaryFilesAllowed(bool allowed);
 // files of the current user that no running process holds locked. Errors are ignored.
 void removeAbandonedInstallFiles(const std::filesystem::path& folder);
 
-// Writes every byte to the descriptor, retrying after interruptions and short writes.
+// Writes every byte to the descriptor, retrying after interruptions and short writes. Failures
+// name `pathForErrors` as the file being saved.
 void writeAll(int descriptor, std::span<const std::byte> bytes, const std::filesystem::path& pathForErrors);
 // fsync(2) followed by a checked close(2). The descriptor is closed on every path.
 void syncAndClose(int descriptor, const std::filesystem::path& pathForErrors);
 // Flushes a file already written by someone else (an encoder library) to stable storage.
+// Failures name `file` as the file being saved.
 void syncFile(const std::filesystem::path& file);
 // Flushes a directory's entries (after a rename into it).
 void syncDirectory(const std::filesystem::path& directory);

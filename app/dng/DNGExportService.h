@@ -64,7 +64,7 @@ public:
 
     // Returns the path of the installed DNG. Errors reach the caller unchanged: DNGExportError,
     // the installation error of AtomicExportFileWriter (a destination changed since it was
-    // chosen), DNGWriter::Error, or the system's filesystem_error (no temporary directory, a
+    // chosen), DNGWriter::Error, or the system's FileSystemError (no temporary file, a
     // move onto a name that was taken meanwhile). Nothing is left behind by a failed export.
     static std::filesystem::path writeDNG(const brisane::Image& image, const std::filesystem::path& sourceURL,
                                           const std::filesystem::path& destinationFolder,

@@ -7,7 +7,8 @@ namespace quessel {
 
 // A modal alert over `window` (application-modal without one), deleted when closed, opened by
 // the caller with open(). Both texts are shown as plain text: file and frame names never turn
-// into markup.
+// into markup. It fits the screen it opens on (ScreenFittedAlert): texts longer than the room
+// scroll inside it, its buttons in view.
 QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString& message,
                           const QString& informativeText);
 
@@ -16,7 +17,7 @@ QMessageBox* makeAlertBox(QWidget* window, QMessageBox::Icon icon, const QString
 // take from the main window by itself.
 void useProgramFont(QWidget& window);
 
-// Replaces the informative text, again as plain text.
+// Replaces the informative text, again as plain text, and fits the alert to its screen again.
 void setPlainInformativeText(QMessageBox& box, const QString& informativeText);
 
 // Draws `button` as a choice that throws work away: its label in the system red while it is

@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include "Brisane/io/AtomicExportFileWriter.h"
+#include "Brisane/platform/AtomicFileFaults.h"
 #include "Brisane/platform/Json.h"
 #include "support/TemporaryFileKinds.h"
 #include "support/TestPaths.h"
@@ -478,6 +482,76 @@ TEST_P(AtomicExportFileWriterInstall, DanglingLinkAtTheDestinationGivesTheMovesO
     }
     EXPECT_EQ(fs::read_symlink(folder / "out.jpg"), folder / "gone.jpg");
     EXPECT_EQ(folderEntries(folder.path()), (std::set<std::string>{"out.jpg"}));
+}
+
+// The system's refusals, while the folder is checked before an export and while the file is
+// installed, in the user's words: which folder or file, and why; never the library's
+// "filesystem error: …" with the path in brackets. The code stays for callers that test it.
+TEST_P(AtomicExportFileWriterInstall, FileSystemRefusalsNameTheFolderOrFileInTheUsersWords)
+{
+    struct Row {
+        const char* name;
+        std::function<fs::path(const fs::path&)> makeFolder;  // given a scratch folder
+        std::optional<brisane::atomicfile::FaultPoint> fault;
+        int error;
+        bool checkedBeforehand;  // the folder check finds it too, not only the install
+        std::string sentence;
+    };
+    using brisane::atomicfile::FaultPoint;
+    const auto plainFolder = [](const fs::path& scratch) {
+        fs::create_directories(scratch / "exports");
+        return scratch / "exports";
+    };
+    const std::vector<Row> rows = {
+        {"a folder deleted after it was chosen",
+         [](const fs::path& scratch) {
+             fs::create_directories(scratch / "exports");
+             fs::remove(scratch / "exports");
+             return scratch / "exports";
+         },
+         std::nullopt, ENOENT, true, "The folder \u201Cexports\u201D doesn't exist."},
+        {"a folder without write permission",
+         [](const fs::path& scratch) {
+             fs::create_directories(scratch / "locked");
+             fs::permissions(scratch / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+             return scratch / "locked";
+         },
+         std::nullopt, EACCES, true, "You don't have permission to save files in the folder \u201Clocked\u201D."},
+        {"a read-only volume", plainFolder, FaultPoint::rename, EROFS, false,
+         "The file \u201Cscan_positive.jpg\u201D couldn't be saved because the folder \u201Cexports\u201D is on a "
+         "read-only volume."},
+        {"a full disk", plainFolder, FaultPoint::writeBack, ENOSPC, false,
+         "The file \u201Cscan_positive.jpg\u201D couldn't be saved because there isn't enough space."},
+        {"a failing disk", plainFolder, FaultPoint::rename, EIO, false,
+         "The file \u201Cscan_positive.jpg\u201D couldn't be saved in the folder \u201Cexports\u201D: "
+         "input/output error."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.error == EACCES && ::geteuid() == 0) {
+            std::cout << "skipped " << row.name << ": root writes into every folder\n";
+            continue;
+        }
+        TemporaryDirectory scratch;
+        const fs::path folder = row.makeFolder(scratch.path());
+        std::optional<brisane::atomicfile::InjectedFault> fault;
+        if (row.fault)
+            fault.emplace(*row.fault, row.error);
+        auto expectSentence = [&](const std::function<void()>& call) {
+            try {
+                call();
+                ADD_FAILURE() << "nothing was thrown";
+            } catch (const fs::filesystem_error& error) {
+                EXPECT_EQ(std::string(error.what()), row.sentence);
+                EXPECT_EQ(error.code(), std::error_code(row.error, std::generic_category()));
+            }
+        };
+        if (row.checkedBeforehand)
+            expectSentence([&] { Writer::checkInstallFolder(folder); });
+        expectSentence([&] { Writer::write(folder / "scan_positive.jpg", false, std::nullopt, {}, writing("jpeg")); });
+        std::error_code ignored;  // a deleted folder has no permissions to give back
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ignored);
+    }
 }
 
 // MARK: JSON coding

@@ -106,6 +106,20 @@ TEST(DNGExportService, ChoosesTheFirstFreeNameInTheFolder)
     EXPECT_EQ(DNGExportService::freeOutputPath(folder / "roll.01.nef", folder.path()), folder / "roll.01_positive.dng");
 }
 
+// A folder deleted between choosing it and the export: the DNG says so as the JPEG and TIFF
+// exports do, naming the folder, not with the library's text and the path in brackets.
+TEST(DNGExportService, AFolderDeletedBeforeTheExportIsNamedInTheUsersWords)
+{
+    TemporaryDirectory folder;
+    const fs::path exports = folder / "Roll 12";
+    try {
+        DNGExportService::writeDNG(exportImage(8, 8), folder / "scan.tif", exports);
+        ADD_FAILURE() << "a DNG was written into a missing folder";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(std::string(error.what()), "The folder \u201CRoll 12\u201D doesn't exist.");
+    }
+}
+
 TEST(DNGExportService, RefusesImagesBeyondTheDimensionLimit)
 {
     struct Row {

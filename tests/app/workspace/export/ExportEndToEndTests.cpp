@@ -207,16 +207,25 @@ TEST_F(ExportEndToEnd, FormatsExportedIntoOneFolderKeepASidecarEach)
 }
 
 // A folder that is gone, or that cannot be written to, fails each frame with the writer's own
-// error before the frame is decoded: the timing line of each holds no stage.
+// error before the frame is decoded: the timing line of each holds no stage. The Export Failed
+// alert's lines read "name: " and the reason in the user's words.
 TEST_F(ExportEndToEnd, AFolderThatCannotBeWrittenToFailsEveryFrameBeforeItIsDecoded)
 {
     struct Row {
         const char* name;
         std::function<fs::path()> makeFolder;
         bool needsPermissions;
+        std::string reason;
     };
     const std::vector<Row> rows = {
-        {"a missing folder", [&] { return out / "gone" / "exports"; }, false},
+        {"a folder deleted after it was chosen",
+         [&] {
+             const fs::path folder = out / "exports";
+             fs::create_directories(folder);
+             fs::remove(folder);
+             return folder;
+         },
+         false, "The folder \u201Cexports\u201D doesn't exist."},
         {"a read-only folder",
          [&] {
              const fs::path folder = out / "read-only";
@@ -224,7 +233,7 @@ TEST_F(ExportEndToEnd, AFolderThatCannotBeWrittenToFailsEveryFrameBeforeItIsDeco
              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
              return folder;
          },
-         true},
+         true, "You don't have permission to save files in the folder \u201Cread-only\u201D."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -240,7 +249,7 @@ TEST_F(ExportEndToEnd, AFolderThatCannotBeWrittenToFailsEveryFrameBeforeItIsDeco
         } catch (const fs::filesystem_error& error) {
             installError = error.what();
         }
-        ASSERT_FALSE(installError.empty());
+        EXPECT_EQ(installError, row.reason);
 
         test::ExportLogCapture log;
         CustomExportOptions options;

@@ -1,0 +1,119 @@
+#include "app/viewkit/AlertTextArea.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quessel {
+
+namespace {
+
+// However short the room, the texts keep this many lines in view.
+constexpr int leastLines = 3;
+
+// The column of texts. It tells the area whenever their sizes change (the message box rewraps a
+// label, a text changes), so that the alert's layout asks the area again instead of keeping
+// the sizes it had.
+class TextColumnLayout : public QVBoxLayout {
+public:
+    explicit TextColumnLayout(QWidget& area)
+        : area_(area)
+    {
+    }
+
+    void invalidate() override
+    {
+        QVBoxLayout::invalidate();
+        area_.updateGeometry();
+    }
+
+private:
+    QWidget& area_;
+};
+
+}  // namespace
+
+AlertTextArea::AlertTextArea(QLabel& message, QLabel* informative, int spacing, QWidget* parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    // The buttons keep the focus, so Return and Escape answer the alert; Tab reaches the texts
+    // to scroll them with the keys.
+    setFocusPolicy(Qt::TabFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    auto* column = new QWidget;
+    auto* layout = new TextColumnLayout(*this);
+    // A gap between the texts and the scroll bar, as wide as the message box leaves between
+    // its columns.
+    const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this));
+    layout->setContentsMargins(0, 0, gap, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(&message);
+    if (informative)
+        layout->addWidget(informative);
+    layout->addStretch();
+    column->setLayout(layout);
+    setWidget(column);
+}
+
+void AlertTextArea::setShortfall(int pixels)
+{
+    shortfall_ = std::max(0, pixels);
+    updateGeometry();
+}
+
+int AlertTextArea::shortfall() const
+{
+    return preferredHeight(width()) - heightForWidth(width());
+}
+
+int AlertTextArea::mostShortfall() const
+{
+    return preferredHeight(width()) - leastHeight(width());
+}
+
+QSize AlertTextArea::sizeHint() const
+{
+    const int width = widget()->sizeHint().width() + scrollBarWidth();
+    return {width, heightForWidth(width)};
+}
+
+QSize AlertTextArea::minimumSizeHint() const
+{
+    const int width = widget()->minimumSizeHint().width() + scrollBarWidth();
+    return {width, leastHeight(width)};
+}
+
+int AlertTextArea::heightForWidth(int width) const
+{
+    return std::max(leastHeight(width), preferredHeight(width) - shortfall_);
+}
+
+int AlertTextArea::preferredHeight(int width) const
+{
+    const QLayout* column = widget()->layout();
+    const int textWidth = std::max(1, width - scrollBarWidth());
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(textWidth) : column->totalSizeHint().height();
+}
+
+int AlertTextArea::leastHeight(int width) const
+{
+    return std::min(preferredHeight(width), leastLines * fontMetrics().lineSpacing());
+}
+
+int AlertTextArea::scrollBarWidth() const
+{
+    const bool spaced = style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this);
+    const int spacing = spaced ? style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this) : 0;
+    return verticalScrollBar()->sizeHint().width() + spacing;
+}
+
+}  // namespace quessel
