@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "app/viewkit/InspectorMetrics.h"
-#include "app/viewkit/Palette.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
 
 namespace quessel {
@@ -11,6 +11,7 @@ namespace quessel {
 namespace {
 
 constexpr int outlineWidth = 1;
+constexpr double promptOpacity = 0.5;
 
 }  // namespace
 
@@ -18,10 +19,11 @@ BoxedTextField::BoxedTextField(QWidget* parent)
     : QLineEdit(parent)
 {
     setFrame(false);  // the box is this field's own
+    setTextColour(*this, Palette::textPrimary);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::PlaceholderText, toQColor(PaintColor{Palette::textPrimary, promptOpacity}));
     setPalette(colours);
-    setTextColour(*this, Palette::textPrimary);
     setPadding(0, 0);
 }
 

@@ -392,17 +392,28 @@ TEST_F(FilmBaseSaveFormTest, AChangeOfTextSizeKeepsTheTypedNameItsSuggestionsAnd
 // The name field and a suggestion's film-type badge are painted by the widgets themselves in the
 // palette's colours, not by a style sheet, at small and extra large text: the field is the panel
 // background at 0.6 inside a 1-wide outline of the button border with rounded corners, its text
-// in the primary colour 8·s in from the outline (plus the field's own 2-pixel margin); the badge
+// in the primary colour 8·s in from the outline (plus the field's own 2-pixel margin) and its
+// prompt in the primary colour at half opacity; the badge
 // is a box of the button fill with rounded corners, its text 5·s in.
 TEST_F(FilmBaseSaveFormTest, TheNameFieldAndTheSuggestionBadgeAreDrawnInThePalettesColours)
 {
     test::StyleTextSizeKept kept;
     ASSERT_NE(kept.style(), nullptr);
     model().setSavedFilmBases({formSavedBase("Portra 400", 1, brisane::FilmType::colorNegative)});
-    field().setText("Port");
     for (const TextSizeStep step : {TextSizeStep::small, TextSizeStep::extraLarge}) {
         const std::string size = std::to_string(int(step));
         changeTextSize(bench, kept, step);
+        field().clear();
+        QCoreApplication::processEvents();
+        const QImage prompted = view.grab().toImage();
+        const QRect promptBox(field().mapTo(&view, QPoint(0, 0)), field().size());
+        const SRGBColor promptFill = test::colourAt(prompted, {promptBox.right() - 3, promptBox.center().y()});
+        const QColor prompt = test::inkOn(prompted, promptBox.adjusted(2, 2, -2, -2), promptFill);
+        EXPECT_TRUE(test::isNearColour(prompt, test::paintedOver(Palette::textPrimary, 0.5, promptFill), 12))
+            << size << ": the prompt's ink is " << test::describeColour(prompt);
+
+        field().setText("Port");
+        QCoreApplication::processEvents();
         ASSERT_EQ(suggestionRows().size(), 1u) << size;
         const QLabel& badge = *suggestionRows()[0]->findChild<QLabel*>("suggestionBadge");
         EXPECT_TRUE(field().styleSheet().isEmpty()) << size;
