@@ -10,6 +10,7 @@
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "app/inspector/FilmBaseSuggestionRow.h"
+#include "app/viewkit/BoxedTextField.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/RecipeBinding.h"
 #include "app/viewkit/PaletteQt.h"
@@ -23,23 +24,6 @@ namespace quessel {
 namespace {
 
 const char* const saveHelp = "Saves the base you just picked so the whole roll can use it";
-
-// The field's own look: a rounded box of the panel colour at 60 %, outlined by the button border.
-QString nameFieldStyle()
-{
-    const QColor fill = toQColor(Palette::panelBackground);
-    const QColor border = toQColor(Palette::buttonBorder);
-    const QColor text = toQColor(Palette::textPrimary);
-    return QStringLiteral("QLineEdit#filmBaseNameField { background: rgba(%1, %2, %3, 60%); border: 1px solid %4; "
-                          "border-radius: 6px; padding: %5px %6px; color: %7; }")
-        .arg(fill.red())
-        .arg(fill.green())
-        .arg(fill.blue())
-        .arg(border.name())
-        .arg(inspectorPixels(3))
-        .arg(inspectorPixels(8))
-        .arg(text.name());
-}
 
 }  // namespace
 
@@ -58,13 +42,14 @@ FilmBaseSaveForm::FilmBaseSaveForm(WorkspaceModel& model, const RecipeBinding& r
     save_ = new QPushButton("Save Film Base");
     save_->setObjectName("saveFilmBaseButton");
     setInspectorFont(*save_, 10);
-    name_ = new QLineEdit;
+    auto* field = new BoxedTextField;
+    field->setPadding(inspectorPixels(8), inspectorPixels(3));
+    name_ = field;
     name_->setObjectName("filmBaseNameField");
     name_->setPlaceholderText("Film base name");
     name_->setAccessibleName("Film base name");
     setInspectorFont(*name_, 12);
     name_->setMinimumHeight(inspectorPixels(28));
-    name_->setStyleSheet(nameFieldStyle());
     name_->installEventFilter(this);
     row->addWidget(save_);
     row->addWidget(name_, 1);

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 
 #include "app/viewkit/ElidedLabel.h"
+#include "app/viewkit/FilledBadge.h"
 #include "app/viewkit/InspectorMetrics.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
@@ -25,32 +24,17 @@ constexpr double badgeCornerRadius = 4;
 constexpr double bodyPoints = 10;
 
 // "Color" or "B&W" on a small rounded box of the button fill.
-class Badge : public QLabel {
-public:
-    explicit Badge(const QString& text)
-        : QLabel(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setAlignment(Qt::AlignCenter);
-        setInspectorFont(*this, bodyPoints);
-        setTextColour(*this, Palette::textPrimary);
-        setContentsMargins(inspectorPixels(badgeSidePadding), inspectorPixels(badgeVerticalPadding), inspectorPixels(badgeSidePadding),
-                           inspectorPixels(badgeVerticalPadding));
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath box;
-            box.addRoundedRect(QRectF(rect()), badgeCornerRadius, badgeCornerRadius);
-            painter.fillPath(box, toQColor(Palette::buttonFill));
-        }
-        QLabel::paintEvent(event);
-    }
-};
+QLabel* filmTypeBadge(const QString& text)
+{
+    auto* badge = new FilledBadge(Palette::buttonFill, badgeCornerRadius);
+    badge->setText(text);
+    badge->setAlignment(Qt::AlignCenter);
+    setInspectorFont(*badge, bodyPoints);
+    setTextColour(*badge, Palette::textPrimary);
+    badge->setContentsMargins(inspectorPixels(badgeSidePadding), inspectorPixels(badgeVerticalPadding),
+                              inspectorPixels(badgeSidePadding), inspectorPixels(badgeVerticalPadding));
+    return badge;
+}
 
 ElidedLabel* textLine(const QString& text, SRGBColor colour)
 {
@@ -78,7 +62,7 @@ SuggestionTextWidths suggestionTextWidths(double nameWidth, double savedWidth, d
 FilmBaseSuggestionRow::FilmBaseSuggestionRow(const QString& name, bool isColor, QWidget* parent)
     : QPushButton(parent)
     , name_(textLine(name, Palette::textPrimary))
-    , badge_(new Badge(isColor ? QStringLiteral("Color") : QStringLiteral("B&W")))
+    , badge_(filmTypeBadge(isColor ? QStringLiteral("Color") : QStringLiteral("B&W")))
     , saved_(textLine(QStringLiteral("already saved"), Palette::labelText))
 {
     setObjectName("filmBaseNameSuggestion");

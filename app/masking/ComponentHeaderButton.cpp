@@ -37,15 +37,7 @@ QString qText(std::string_view text)
 // ellipsis against the last word rather than after a space.
 QString elided(const QFontMetricsF& metrics, const QString& text, double width)
 {
-    QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width) + 0.5);
-    const QChar ellipsis(0x2026);
-    if (shown != text && shown.endsWith(ellipsis)) {
-        shown.chop(1);
-        while (shown.size() > 1 && shown.back().isSpace())
-            shown.chop(1);
-        shown += ellipsis;
-    }
-    return shown;
+    return withoutSpaceBeforeEllipsis(text, metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width) + 0.5));
 }
 
 // A line too long for `room`, cut at its end as the one text it is: the name is read first and

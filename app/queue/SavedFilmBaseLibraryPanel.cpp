@@ -18,6 +18,7 @@
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/viewkit/AlertBox.h"
+#include "app/viewkit/FilledBadge.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
 #include "app/workspace/adjustments/SavedFilmBaseProvenance.h"
@@ -37,6 +38,7 @@ const char* const deleteMessage = "This cannot be undone. Frames that already to
 const char* const emptyLibraryText =
     "No saved film bases. Pick a base on a frame, name it, and press Save Film Base.";
 const SRGBColor rowSelection = Palette::accent;
+constexpr double badgeCornerRadius = 3;
 
 // "—" for a base that names no film type, "B&W", "Color".
 QString badgeText(brisane::FilmType type)
@@ -91,11 +93,12 @@ SavedFilmBaseRow::SavedFilmBaseRow(double scale, QWidget* parent)
     setSheetFont(*name_, 12 * scale);
     setSheetTextColour(*name_, Palette::textPrimary);
     name_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_ = sheetLabel(QString(), 10 * scale, Palette::textPrimary);
+    badge_ = new FilledBadge(Palette::buttonFill, badgeCornerRadius);
     badge_->setObjectName("savedFilmBaseBadge");
+    setSheetFont(*badge_, 10 * scale);
+    setSheetTextColour(*badge_, Palette::textPrimary);
     badge_->setContentsMargins(scaledPixels(6, scale), scaledPixels(1, scale), scaledPixels(6, scale),
                                scaledPixels(1, scale));
-    badge_->setStyleSheet(QStringLiteral("background-color: rgb(74, 74, 74); border-radius: 3px;"));
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(name_, 1);
     badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

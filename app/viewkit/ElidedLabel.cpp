@@ -12,6 +12,21 @@ namespace quessel {
 // `text` elided so that its advance fits `width`. Qt's elision can give back a text a pixel or
 // two wider than asked for (it leaves out part of the ellipsis's advance), which the label's edge
 // would cut: it is asked again with less room until the text fits.
+QString withoutSpaceBeforeEllipsis(const QString& whole, QString shown)
+{
+    // The cut's ellipsis stands where the shown text first parts from the whole one.
+    qsizetype ellipsis = 0;
+    while (ellipsis < shown.size() && ellipsis < whole.size() && shown[ellipsis] == whole[ellipsis])
+        ++ellipsis;
+    if (ellipsis >= shown.size() || shown[ellipsis] != QChar(0x2026))
+        return shown;
+    qsizetype wordEnd = ellipsis;
+    while (wordEnd > 1 && shown[wordEnd - 1].isSpace())
+        --wordEnd;
+    shown.remove(wordEnd, ellipsis - wordEnd);
+    return shown;
+}
+
 QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width)
 {
     const QFontMetricsF metrics(font);
@@ -24,7 +39,7 @@ QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mo
         room = std::max(0, room - over);
         shown = metrics.elidedText(text, mode, room);
     }
-    return shown;
+    return withoutSpaceBeforeEllipsis(text, shown);
 }
 
 double leastElidedAdvance(const QFontMetricsF& metrics, const QString& text)

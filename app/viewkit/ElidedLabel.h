@@ -7,7 +7,13 @@ class QFontMetricsF;
 
 namespace quessel {
 
-// `text` cut with an ellipsis where `mode` says so that its advance in `font` fits `width`.
+// `shown`, a cut of `whole`, without the spaces its cut left just before the ellipsis: a cut
+// text never shows a space before its "…" ("trees by the…", not "trees by the …"). The first
+// character stays; a `shown` that is the whole text or has no ellipsis of its own is kept as it is.
+QString withoutSpaceBeforeEllipsis(const QString& whole, QString shown);
+
+// `text` cut with an ellipsis where `mode` says so that its advance in `font` fits `width`, with
+// no space before the ellipsis.
 QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width);
 
 // The least advance `text` can be cut to at its end: its first letter and "…", or the whole text

@@ -14,7 +14,26 @@ namespace {
 constexpr double boxFillOpacity = 0.6;
 constexpr double cornerRadius = 6;
 
+constexpr double outlineWidth = 1;
+
 }  // namespace
+
+void paintValueBoxFace(QPainter& painter, const QRectF& rect, std::optional<SRGBColor> outline)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(PaintColor{Palette::panelBackground, boxFillOpacity}));
+    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
+    if (outline) {
+        // The line's middle half a pixel in, so that it covers the box's outermost pixels whole.
+        const double inset = outlineWidth / 2;
+        painter.setPen(QPen(toQColor(*outline), outlineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
+    }
+    painter.restore();
+}
 
 ReadOnlyValueBox::ReadOnlyValueBox(QString text, Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent)
@@ -45,10 +64,7 @@ QSize ReadOnlyValueBox::sizeHint() const
 void ReadOnlyValueBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(PaintColor{Palette::panelBackground, boxFillOpacity}));
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    paintValueBoxFace(painter, QRectF(rect()));
 
     const double padding = currentControlMetrics().rowVerticalPadding;
     const QRectF area = QRectF(rect()).adjusted(padding, 0, -padding, 0);

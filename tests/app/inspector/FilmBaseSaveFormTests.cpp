@@ -40,6 +40,7 @@
 #include "app/viewkit/ElidedLabel.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
+#include "support/RoundedBoxLook.h"
 
 namespace quessel {
 namespace {
@@ -385,6 +386,55 @@ TEST_F(FilmBaseSaveFormTest, AChangeOfTextSizeKeepsTheTypedNameItsSuggestionsAnd
         EXPECT_EQ(suggestionRows()[0]->findChild<ElidedLabel*>("suggestionName")->fullText(), "Portra 400") << size;
         EXPECT_TRUE(group().libraryRefusalLine().isVisible()) << size;
         EXPECT_EQ(group().libraryRefusalLine().text(), refusal) << size;
+    }
+}
+
+// The name field and a suggestion's film-type badge are painted by the widgets themselves in the
+// palette's colours, not by a style sheet, at small and extra large text: the field is the panel
+// background at 0.6 inside a 1-wide outline of the button border with rounded corners, its text
+// in the primary colour 8·s in from the outline (plus the field's own 2-pixel margin) and its
+// prompt in the primary colour at half opacity; the badge
+// is a box of the button fill with rounded corners, its text 5·s in.
+TEST_F(FilmBaseSaveFormTest, TheNameFieldAndTheSuggestionBadgeAreDrawnInThePalettesColours)
+{
+    test::StyleTextSizeKept kept;
+    ASSERT_NE(kept.style(), nullptr);
+    model().setSavedFilmBases({formSavedBase("Portra 400", 1, brisane::FilmType::colorNegative)});
+    for (const TextSizeStep step : {TextSizeStep::small, TextSizeStep::extraLarge}) {
+        const std::string size = std::to_string(int(step));
+        changeTextSize(bench, kept, step);
+        field().clear();
+        QCoreApplication::processEvents();
+        const QImage prompted = view.grab().toImage();
+        const QRect promptBox(field().mapTo(&view, QPoint(0, 0)), field().size());
+        const SRGBColor promptFill = test::colourAt(prompted, {promptBox.right() - 3, promptBox.center().y()});
+        const QColor prompt = test::inkOn(prompted, promptBox.adjusted(2, 2, -2, -2), promptFill);
+        EXPECT_TRUE(test::isNearColour(prompt, test::paintedOver(Palette::textPrimary, 0.5, promptFill), 12))
+            << size << ": the prompt's ink is " << test::describeColour(prompt);
+
+        field().setText("Port");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(suggestionRows().size(), 1u) << size;
+        const QLabel& badge = *suggestionRows()[0]->findChild<QLabel*>("suggestionBadge");
+        EXPECT_TRUE(field().styleSheet().isEmpty()) << size;
+        EXPECT_TRUE(badge.styleSheet().isEmpty()) << size;
+
+        const QImage picture = view.grab().toImage();
+        ASSERT_EQ(picture.devicePixelRatio(), 1.0);
+        const double s = textSizeScale(step);
+        const QRect fieldBox(field().mapTo(&view, QPoint(0, 0)), field().size());
+        const SRGBColor besideField = test::colourAt(picture, {fieldBox.left() - 2, fieldBox.center().y()});
+        test::expectRoundedBoxLook(picture, fieldBox,
+                                   {besideField, Palette::buttonBorder, test::paintedOver(Palette::panelBackground, 0.6, besideField),
+                                    Palette::textPrimary, 1 + int(std::lround(8 * s)) + 2},
+                                   size + " name field");
+
+        const QRect badgeBox(badge.mapTo(&view, QPoint(0, 0)), badge.size());
+        const SRGBColor besideBadge = test::colourAt(picture, {badgeBox.left() - 2, badgeBox.center().y()});
+        test::expectRoundedBoxLook(picture, badgeBox,
+                                   {besideBadge, Palette::buttonFill, Palette::buttonFill, Palette::textPrimary,
+                                    int(std::lround(5 * s))},
+                                   size + " suggestion badge");
     }
 }
 

@@ -50,6 +50,7 @@
 #include "RoundedCornerSamples.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
+#include "support/RoundedBoxLook.h"
 
 namespace quessel {
 namespace {
@@ -269,6 +270,31 @@ TEST_F(FilmBaseApplySheetTest, AFramesPictureHasRoundedCorners)
         test::expectRoundedCorners(
             picture, boxOf(none), Palette::panelSurface,
             [](const QColor& seen) { return test::isNearColour(seen, Palette::panelBackground, 4); }, size + " no picture");
+    }
+}
+
+// A saved base's film-type badge is painted by the badge itself, not by a style sheet, at medium
+// and extra large text: a box of the button fill (grey 74) with corners rounded by 3, its text in
+// the primary colour 6·s in.
+TEST_F(FilmBaseApplySheetTest, ABasesBadgeIsABoxOfTheButtonFillWithRoundedCorners)
+{
+    for (const TextSizeStep step : {TextSizeStep::medium, TextSizeStep::extraLarge}) {
+        const std::string size = std::to_string(int(step));
+        bench.settings.setTextSize(step);
+        sheet.reset();
+        FilmBaseApplySheet& shown = openSheet();
+        const QImage picture = shown.grab().toImage();
+        ASSERT_EQ(picture.devicePixelRatio(), 1.0);
+        for (const SavedFilmBase& base : {portra, trix}) {  // on the chosen row's fill, and on the list's
+            const QLabel& badge = shown.libraryPanel().row(base.id)->badge();
+            EXPECT_TRUE(badge.styleSheet().isEmpty()) << size;
+            const QRect box(badge.mapTo(&shown, QPoint(0, 0)), badge.size());
+            const SRGBColor beside = test::colourAt(picture, {box.left() - 2, box.center().y()});
+            test::expectRoundedBoxLook(picture, box,
+                                       {beside, Palette::buttonFill, Palette::buttonFill, Palette::textPrimary,
+                                        int(std::lround(6 * scale()))},
+                                       size + " " + base.name);
+        }
     }
 }
 

@@ -45,5 +45,29 @@ TEST(ElidedLabel, WhatItShowsFitsEveryWidthItIsGiven)
     }
 }
 
+// The spaces a cut leaves before its ellipsis go, wherever the cut is; the rest of the text, a
+// first character and an ellipsis of the text's own stay.
+TEST(ElidedLabel, NoSpaceStaysBeforeACutsEllipsis)
+{
+    const QString e(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString whole;
+        QString shown;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"at the end, after a space", "trees by the lake", "trees by the " + e, "trees by the" + e},
+        {"at the end, after spaces", "trees by  the lake", "trees by  " + e, "trees by" + e},
+        {"in the middle", "Portra 400 roll 6", "Portra " + e + "ll 6", "Portra" + e + "ll 6"},
+        {"inside a word", "trees by the lake", "trees by the la" + e, "trees by the la" + e},
+        {"the whole text", "trees by the " + e, "trees by the " + e, "trees by the " + e},
+        {"an ellipsis of the text's own", "Wait " + e + " for it", "Wait " + e + " " + e, "Wait " + e + e},
+        {"the first character stays", " lake", " " + e, " " + e},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withoutSpaceBeforeEllipsis(c.whole, c.shown).toStdString(), c.kept.toStdString()) << c.what;
+}
+
 }  // namespace
 }  // namespace quessel

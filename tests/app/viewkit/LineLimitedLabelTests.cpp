@@ -77,6 +77,38 @@ TEST(LineLimitedLabel, LinesUpToTheLimitThenAnEllipsis)
     EXPECT_TRUE(limitedLines(font, QString(), 100, 2).isEmpty()) << "no characters, no lines";
 }
 
+// A name cut where a word ends shows its ellipsis against that word, never after a space: at a
+// width that holds "reeds by the …" but not "reeds by the l…", the second line reads "reeds by
+// the…". Cut inside a word, the letters stay. Each width is measured on the second line's own
+// text; the first line holds "Reeds by the" at all of them.
+TEST(LineLimitedLabel, ACutLineShowsNoSpaceBeforeItsEllipsis)
+{
+    const QString name = QStringLiteral("Reeds by the reeds by the lake");
+    struct Case {
+        const char* what;
+        int maximumLines;
+        QString measured;  // the widest cut the width holds
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"cut after a space", 2, QStringLiteral("reeds by the ") + ellipsis, {"Reeds by the", QStringLiteral("reeds by the") + ellipsis}},
+        {"cut inside a word", 2, QStringLiteral("reeds by the la") + ellipsis,
+         {"Reeds by the", QStringLiteral("reeds by the la") + ellipsis}},
+        {"one line cut after a space", 1, QStringLiteral("Reeds by the ") + ellipsis, {QStringLiteral("Reeds by the") + ellipsis}},
+        {"one line cut after a word", 1, QStringLiteral("Reeds by the reeds") + ellipsis,
+         {QStringLiteral("Reeds by the reeds") + ellipsis}},
+    };
+    for (const double pixels : {13 * 1.15, 13 * 1.75}) {
+        const QFont font = fontAt(pixels);
+        const QFontMetricsF metrics(font);
+        for (const Case& c : cases) {
+            const int width = int(std::ceil(metrics.horizontalAdvance(c.measured)));
+            EXPECT_EQ(limitedLines(font, name, width, c.maximumLines).join('|').toStdString(), c.lines.join('|').toStdString())
+                << c.what << " at " << pixels;
+        }
+    }
+}
+
 TEST(LineLimitedLabel, ShowsItsLinesAtTheWidthItIsGivenAndGivesWayToItsFirstLetter)
 {
     const QString name = QStringLiteral("Sky over the harbour wall at dusk, with the two cranes");
