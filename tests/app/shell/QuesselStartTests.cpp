@@ -357,12 +357,8 @@ TEST(QuesselStart, ASignalIgnoredWhenTheProgramStartsStaysIgnored)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
-    Quessel quessel(throwawayEnvironment(home), {});  // inherits the ignored signal
-    ::sigaction(SIGHUP, &before, nullptr);
+    const quessel::test::SignalsIgnoredAtStart asNohupStartsIt{SIGHUP};
+    quessel::test::QuesselProcess quessel(QUESSEL_EXECUTABLE, throwawayEnvironment(home), {}, {}, asNohupStartsIt);
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
     ASSERT_EQ(::kill(pid_t(quessel.process().processId()), SIGHUP), 0);

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "tests/support/HangBackstop.h"
+#include "tests/support/HangWatch.h"
 
 namespace quessel::test {
 
@@ -105,13 +105,17 @@ void ManualScheduler::advanceTo(ContinuousInstant instant)
 bool ManualScheduler::runUntil(const std::function<bool()>& condition)
 {
     assert(isMainThread());
-    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
+    HangWatch hang;
     for (;;) {
         runUntilIdle();
         if (condition())
             return true;
         std::unique_lock lock(stepsMutex_);
-        if (!stepPosted_.wait_until(lock, backstop, [this] { return !steps_.empty(); }))
+        while (!stepPosted_.wait_for(lock, hang.lookInterval(), [this] { return !steps_.empty(); })) {
+            if (hang.hung())
+                return false;
+        }
+        if (hang.hung())  // steps keep coming and the condition never holds
             return false;
     }
 }

@@ -34,8 +34,8 @@ public:
     void advanceTo(ContinuousInstant instant);
     // Runs steps, waiting for those that other threads post (worker results), until the
     // condition holds; time stands still. The condition is looked at after each batch of steps,
-    // so it must become true through a posted step. False when the hang backstop
-    // (tests/support/HangBackstop.h) passed first: it only ends a hang, never a slow run.
+    // so it must become true through a posted step. False when the work hangs first
+    // (tests/support/HangWatch.h): never for a slow run.
     bool runUntil(const std::function<bool()>& condition);
     // The same, false when nothing has been posted for `quiet` of real time (the condition is
     // looked at once more first): for a test that moves the clock on while other threads are quiet.

@@ -4,7 +4,29 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 namespace quessel::test {
+
+namespace {
+
+// Sets, in the child between fork and exec (so with async-signal-safe calls only), each signal
+// tests send to its default disposition or, when named, to ignored, and unblocks them all.
+void setSignalsTestsSend(const SignalsIgnoredAtStart& ignoredAtStart)
+{
+    sigset_t sent;
+    sigemptyset(&sent);
+    for (int signalNumber : signalsTestsSend) {
+        struct sigaction disposition {};
+        disposition.sa_handler = ignoredAtStart.contains(signalNumber) ? SIG_IGN : SIG_DFL;
+        sigemptyset(&disposition.sa_mask);
+        ::sigaction(signalNumber, &disposition, nullptr);
+        sigaddset(&sent, signalNumber);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &sent, nullptr);
+}
+
+}  // namespace
 
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
 {
@@ -30,8 +52,10 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
 }
 
 QuesselProcess::QuesselProcess(const QString& program, const QProcessEnvironment& environment,
-                               const QStringList& arguments, const QString& workingFolder)
+                               const QStringList& arguments, const QString& workingFolder,
+                               SignalsIgnoredAtStart ignoredAtStart)
 {
+    process_.setChildProcessModifier([ignoredAtStart] { setSignalsTestsSend(ignoredAtStart); });
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     if (!workingFolder.isEmpty())

@@ -10,7 +10,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+
+#include <signal.h>
 
 #include "tests/support/HangBackstop.h"
 
@@ -25,11 +28,36 @@ inline constexpr int programStartBackstopMs = int(std::chrono::milliseconds(hang
 // offscreen platform and the program's test control ("running", "added-to-queue …", "quit").
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home);
 
-// One run of the program; killed when still running at the end of the test.
+// The signals a test sends the program (besides SIGKILL), and SIGQUIT, which a shell ignores
+// together with SIGINT in the jobs it starts in the background.
+inline constexpr int signalsTestsSend[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// The signals the program starts with ignored: none unless a test says (as nohup starts a
+// program with SIGHUP ignored).
+class SignalsIgnoredAtStart {
+public:
+    SignalsIgnoredAtStart() { sigemptyset(&signals_); }
+    SignalsIgnoredAtStart(std::initializer_list<int> signals)
+        : SignalsIgnoredAtStart()
+    {
+        for (int signalNumber : signals)
+            sigaddset(&signals_, signalNumber);
+    }
+    bool contains(int signalNumber) const { return sigismember(&signals_, signalNumber) == 1; }
+
+private:
+    sigset_t signals_;
+};
+
+// One run of the program; killed when still running at the end of the test. The program starts
+// with each of the signals tests send unblocked and at its default disposition, but for those
+// `ignoredAtStart` names, whatever dispositions and mask this test program inherited: a test
+// program started as a background job of a non-interactive shell has SIGINT ignored, and the
+// program keeps an ignored signal ignored, so a test's SIGINT would never reach it.
 class QuesselProcess {
 public:
     QuesselProcess(const QString& program, const QProcessEnvironment& environment, const QStringList& arguments,
-                   const QString& workingFolder = {});
+                   const QString& workingFolder = {}, SignalsIgnoredAtStart ignoredAtStart = {});
     ~QuesselProcess();
     QuesselProcess(const QuesselProcess&) = delete;
     QuesselProcess& operator=(const QuesselProcess&) = delete;

@@ -13,7 +13,7 @@
 #include "support/workspace/FakeSegmentation.h"
 #include "support/workspace/FakeServices.h"
 #include "support/workspace/ModelEnd.h"
-#include "tests/support/HangBackstop.h"
+#include "tests/support/HangWatch.h"
 
 namespace quessel::test {
 
@@ -71,12 +71,12 @@ bool LibraryEngineModel::settleWithTheClockRunning()
 bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model)
 {
     using namespace std::chrono_literals;
-    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
+    HangWatch hang;
     for (;;) {
         scheduler.runUntilIdle();
         if (unfinishedTasksBesidesSaving(model) == 0)
             return true;
-        if (std::chrono::steady_clock::now() > backstop)
+        if (hang.hung())
             return false;
         scheduler.advance(50ms);
         std::this_thread::sleep_for(10ms);  // the engine works on real threads

@@ -43,7 +43,8 @@ public:
 
 // Runs `model` on `scheduler` until every task it started has ended (the waiting save aside),
 // the virtual clock moving on 50 ms a round while the engine works on real threads; gives up
-// only at the hang backstop (tests/support/HangBackstop.h), never for slow work.
+// only when the work hangs (tests/support/HangWatch.h), never for slow work: a model's pass on a
+// loaded machine can take longer than the hang backstop.
 bool settleWithTheClockRunning(ManualScheduler& scheduler, WorkspaceModel& model);
 
 }  // namespace quessel::test

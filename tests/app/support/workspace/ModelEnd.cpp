@@ -9,7 +9,7 @@
 #include "app/workspace/WorkspaceModel.h"
 #include "support/ManualScheduler.h"
 #include "support/workspace/LongTasks.h"
-#include "tests/support/HangBackstop.h"
+#include "tests/support/HangWatch.h"
 
 namespace quessel::test {
 
@@ -33,9 +33,9 @@ void endModelAsTheQuitDoes(ManualScheduler& scheduler, std::unique_ptr<Workspace
     std::optional<bool> settled;
     const Task<void> settle = model->tasks().start(keepResult(model->settleForTermination(), settled));
     const ContinuousInstant lastMove = scheduler.now() + clockMoves;
-    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
+    HangWatch hang;
     while (!scheduler.runUntilOrQuietFor([&] { return settle.isDone(); }, quiet)) {
-        if (std::chrono::steady_clock::now() > backstop)
+        if (hang.hung())
             break;
         if (scheduler.now() + settlePoll <= lastMove)
             scheduler.advance(settlePoll);

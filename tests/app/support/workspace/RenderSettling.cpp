@@ -7,19 +7,19 @@
 
 #include "app/workspace/WorkspaceModel.h"
 #include "support/ManualScheduler.h"
-#include "tests/support/HangBackstop.h"
+#include "tests/support/HangWatch.h"
 
 namespace quessel::test {
 
 void settleRenders(ManualScheduler& scheduler, const WorkspaceModel& model, const std::function<bool()>& alsoSettled)
 {
     using namespace std::chrono_literals;
-    const auto backstop = std::chrono::steady_clock::now() + hangBackstop;
+    HangWatch hang;
     for (;;) {
         scheduler.runUntilIdle();
         if (!model.renderInFlight() && !model.isRendering() && (!alsoSettled || alsoSettled()))
             break;
-        if (std::chrono::steady_clock::now() > backstop) {
+        if (hang.hung()) {
             ADD_FAILURE() << "the renders did not settle";
             break;
         }
