@@ -30,10 +30,10 @@ using brisane::Rect;
 using brisane::Uuid;
 using Session = WorkspaceModel::RangeMaskEditingSession;
 
-const std::string v2(brisane::MaskRangeSemanticsV2::version);
-const std::string v3(brisane::MaskRangeSemanticsV3::version);
+const std::string commitsV2(brisane::MaskRangeSemanticsV2::version);
+const std::string commitsV3(brisane::MaskRangeSemanticsV3::version);
 
-brisane::MaskColorSample colourSample(double lightness)
+brisane::MaskColorSample commitsColourSample(double lightness)
 {
     brisane::MaskColorSample sample;
     sample.lightness = lightness;
@@ -42,7 +42,7 @@ brisane::MaskColorSample colourSample(double lightness)
     return sample;
 }
 
-MaskComponent luminanceWithBox(const std::string& version, Rect box)
+MaskComponent commitsLuminanceWithBox(const std::string& version, Rect box)
 {
     MaskComponent component(MaskKind::luminanceRange);
     component.rangeSemanticsVersion = version;
@@ -60,7 +60,7 @@ brisane::RangeMaskPatchMeasurement patchAt(double luminance, double tolerance = 
     measured.sourceX = 0.4;
     measured.sourceY = 0.6;
     measured.linearLuminance = luminance;
-    measured.sample = colourSample(50);
+    measured.sample = commitsColourSample(50);
     measured.suggestedColorTolerance = tolerance;
     return measured;
 }
@@ -74,7 +74,7 @@ brisane::RangeMaskRegionMeasurement regionOf(std::size_t colours, double toleran
     region.dominantLightnessLower = 0.6;
     region.dominantLightnessUpper = 0.3;  // out of order: put in order
     for (std::size_t i = 0; i < colours; ++i)
-        region.colorSamples.push_back(colourSample(10.0 * double(i)));
+        region.colorSamples.push_back(commitsColourSample(10.0 * double(i)));
     region.suggestedColorTolerance = tolerance;
     return region;
 }
@@ -143,9 +143,9 @@ TEST_F(RangeMaskSampleCommitsTest, PointsBecomeContributionsByKindAndVersion)
     };
     const double lightness = brisane::MaskRangeSemanticsV3::normalizedLightness(0.18);
     const Case cases[] = {
-        {"luminance, second version, above 1", MaskKind::luminanceRange, v2, 1.2, 12, 0.95, 1, 0},
-        {"luminance, second version, below 0", MaskKind::luminanceRange, v2, -0.1, 12, 0, 0.05, 0},
-        {"luminance, third version: lightness", MaskKind::luminanceRange, v3, 0.18, 12, lightness - 0.05,
+        {"luminance, second version, above 1", MaskKind::luminanceRange, commitsV2, 1.2, 12, 0.95, 1, 0},
+        {"luminance, second version, below 0", MaskKind::luminanceRange, commitsV2, -0.1, 12, 0, 0.05, 0},
+        {"luminance, third version: lightness", MaskKind::luminanceRange, commitsV3, 0.18, 12, lightness - 0.05,
          lightness + 0.05, 0},
         {"luminance, new: lightness", MaskKind::luminanceRange, std::nullopt, 0.18, 12, lightness - 0.05,
          lightness + 0.05, 0},
@@ -156,7 +156,7 @@ TEST_F(RangeMaskSampleCommitsTest, PointsBecomeContributionsByKindAndVersion)
         setLayers({});
         Session session = creating(c.kind);
         if (c.version) {
-            const MaskLayer layer = layerWith(luminanceWithBox(*c.version, {0, 0, 0.1, 0.1}));
+            const MaskLayer layer = layerWith(commitsLuminanceWithBox(*c.version, {0, 0, 0.1, 0.1}));
             session = editing(layer, layer.components[0]);
         }
         const brisane::RangeMaskPatchMeasurement measured = patchAt(c.luminance, c.tolerance);
@@ -235,7 +235,7 @@ TEST_F(RangeMaskSampleCommitsTest, TheFirstSampleCreatesTheLayerAndTheSessionThe
     ASSERT_EQ(layer.components.size(), 1u);
     const MaskComponent& component = layer.components[0];
     EXPECT_EQ(component.mode, brisane::MaskCombineMode::add) << "a new layer's first component adds";
-    EXPECT_EQ(component.rangeSemanticsVersion, v2);
+    EXPECT_EQ(component.rangeSemanticsVersion, commitsV2);
     EXPECT_EQ(model().selectedMaskLayerID(), layer.id);
     EXPECT_TRUE(model().maskOverlayVisible());
     const Session& now = *model().rangeMaskEditing();
@@ -273,20 +273,20 @@ TEST_F(RangeMaskSampleCommitsTest, ASessionOnALayerAddsItsComponentWithThePendin
 TEST_F(RangeMaskSampleCommitsTest, AFirstVersionColourRangeIsUpgradedInsideTheSamplesStep)
 {
     MaskComponent colour(MaskKind::colorRange);
-    colour.colorSamples = {colourSample(30)};
+    colour.colorSamples = {commitsColourSample(30)};
     colour.colorTolerance = 10;
     const MaskLayer layer = layerWith(colour);
     const Session session = editing(layer, colour);
     ASSERT_TRUE(commitRangeMaskRegionSample(model(), regionOf(2), session, index()));
     const MaskComponent& upgraded = recipe().maskLayers[0].components[0];
-    EXPECT_EQ(upgraded.rangeSemanticsVersion, v2);
+    EXPECT_EQ(upgraded.rangeSemanticsVersion, commitsV2);
     ASSERT_TRUE(upgraded.colorRangeContributions);
     EXPECT_EQ(upgraded.colorRangeContributions->size(), 2u) << "the old samples, then the box";
     EXPECT_EQ(model().undoStack().size(), 1u);
     model().undoOrRedo(false);
     EXPECT_EQ(recipe().maskLayers[0].components[0], colour) << "one undo gives the first version back";
 
-    const MaskLayer later = layerWith(luminanceWithBox("range-later-v9", {0, 0, 0.1, 0.1}));
+    const MaskLayer later = layerWith(commitsLuminanceWithBox("range-later-v9", {0, 0, 0.1, 0.1}));
     model().setRangeMaskMessage(std::nullopt);
     EXPECT_FALSE(commitRangeMaskPointSample(model(), patchAt(0.2), editing(later, later.components[0]), index()));
     EXPECT_EQ(model().rangeMaskMessage(), "This range needs a newer version of the app.");
@@ -294,7 +294,7 @@ TEST_F(RangeMaskSampleCommitsTest, AFirstVersionColourRangeIsUpgradedInsideTheSa
 
 TEST_F(RangeMaskSampleCommitsTest, AMovedBoxIsReplacedInPlace)
 {
-    MaskComponent range = luminanceWithBox(v2, {0.6, 0.2, 0.3, 0.2});
+    MaskComponent range = commitsLuminanceWithBox(commitsV2, {0.6, 0.2, 0.3, 0.2});
     range.luminanceRangeContributions->push_back(range.luminanceRangeContributions->front());
     range.luminanceRangeContributions->back().id = Uuid::random();
     const MaskLayer layer = layerWith(range);
@@ -314,7 +314,7 @@ TEST_F(RangeMaskSampleCommitsTest, AMovedBoxIsReplacedInPlace)
     EXPECT_FALSE(commitMovedRangeMaskRegion(model(), regionOf(2), session, Uuid::random(), index())) << "gone";
 
     MaskComponent colour(MaskKind::colorRange);
-    colour.rangeSemanticsVersion = v2;
+    colour.rangeSemanticsVersion = commitsV2;
     brisane::MaskColorRangeContribution box;
     box.sourceGeometry = brisane::MaskRangeSourceRectangle{0.1, 0.1, 0.2, 0.2};
     colour.colorRangeContributions = std::vector{box};
