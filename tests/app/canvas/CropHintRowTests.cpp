@@ -19,26 +19,40 @@
 namespace quessel {
 namespace {
 
-TEST(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
-{
+// The canvas of one frame with the crop tool active.
+class CropHintRow : public ::testing::Test {
+protected:
+    CropHintRow()
+    {
+        view.resize(900, 600);
+        view.show();
+        model.selectFrames({frame});
+        model.setActiveTool(WorkspaceModel::Tool::crop);
+    }
+    ~CropHintRow() override { model.setActiveTool(std::nullopt); }
+
+    void straighten(double degrees)
+    {
+        model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
+            jobs[*model.jobIndex(frame)].recipe.straightenDegrees = degrees;
+        });
+    }
+
     test::ShellTestBench bench;
     WorkspaceModel& model = bench.model();
     PreviewView view{model, makeCanvasToolLayers};
-    view.resize(900, 600);
-    view.show();
     const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
-    model.selectFrames({frame});
-    model.setActiveTool(WorkspaceModel::Tool::crop);
+};
 
+TEST_F(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
+{
     struct Case {
         double straighten;
         const char* readout;  // nullptr: none
     };
     for (const Case& test : {Case{0, nullptr}, Case{60, "45.0°"}, Case{-0.04, "-0.0°"}, Case{-12.34, "-12.3°"}}) {
         SCOPED_TRACE(test.straighten);
-        model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
-            jobs[*model.jobIndex(frame)].recipe.straightenDegrees = test.straighten;
-        });
+        straighten(test.straighten);
         const std::vector<QLabel*> labels = view.hintBar().labels();
         ASSERT_EQ(labels.size(), test.readout ? 2u : 1u);
         EXPECT_EQ(labels[0]->text(), "Drag corners to crop, or drag outside the box to straighten");
@@ -47,25 +61,14 @@ TEST(CropHintRow, ShowsTheHintAndTheAngleReadoutUnlessTheAngleIsExactlyZero)
             EXPECT_EQ(labels[1]->toolTip(), "Straighten angle. Reset returns to 0°.");
         }
     }
-    model.setActiveTool(std::nullopt);
 }
 
 // The angle is in the hint's font, the system font and not a monospaced face, with digits of
 // equal width: it keeps its width as the angle changes.
-TEST(CropHintRow, TheAngleIsInTheSystemFontWithDigitsOfEqualWidth)
+TEST_F(CropHintRow, TheAngleIsInTheSystemFontWithDigitsOfEqualWidth)
 {
-    test::ShellTestBench bench;
-    WorkspaceModel& model = bench.model();
-    PreviewView view{model, makeCanvasToolLayers};
-    view.resize(900, 600);
-    view.show();
-    const brisane::Uuid frame = bench.workspace.addFrame("/scans/a.tif");
-    model.selectFrames({frame});
-    model.setActiveTool(WorkspaceModel::Tool::crop);
-    const auto angleLabel = [&](double straighten) {
-        model.modifyJobs([&](WorkspaceModel::FrameList& jobs) {
-            jobs[*model.jobIndex(frame)].recipe.straightenDegrees = straighten;
-        });
+    const auto angleLabel = [&](double degrees) {
+        straighten(degrees);
         const std::vector<QLabel*> labels = view.hintBar().labels();
         EXPECT_EQ(labels.size(), 2u);
         return labels.back();
@@ -83,7 +86,6 @@ TEST(CropHintRow, TheAngleIsInTheSystemFontWithDigitsOfEqualWidth)
         EXPECT_EQ(angleLabel(-40.4)->sizeHint().width(), width);
         EXPECT_EQ(angleLabel(-40.4)->text(), "-40.4°");
     }
-    model.setActiveTool(std::nullopt);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "Brisane/platform/ImageMat.h"
 #include "ExportSheetTestBench.h"
-#include "RoundedCornerSamples.h"
+#include "support/RoundedCornerSamples.h"
 #include "app/queue/ExportItemsChecklist.h"
 #include "app/queue/ExportItemsSheet.h"
 #include "app/queue/ExportSegmentRow.h"

@@ -47,7 +47,7 @@
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/persistence/FilmBaseLibrary.h"
 #include "app/workspace/persistence/SavedFilmBase.h"
-#include "RoundedCornerSamples.h"
+#include "support/RoundedCornerSamples.h"
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "support/RoundedBoxLook.h"

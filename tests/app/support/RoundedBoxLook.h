@@ -16,6 +16,7 @@
 
 #include "support/PictureColours.h"
 #include "support/PictureInk.h"
+#include "support/RoundedCornerSamples.h"
 
 namespace quessel::test {
 
@@ -53,20 +54,8 @@ inline int firstInkColumn(const QImage& picture, const QRect& box, SRGBColor fil
 inline void expectRoundedBoxLook(const QImage& picture, const QRect& box, const RoundedBoxLook& look,
                                  const std::string& what)
 {
-    for (const QPoint& corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
-        const QColor seen = picture.pixelColor(corner);
-        EXPECT_TRUE(isNearColour(seen, look.behind, 8))
-            << what << ": the corner (" << corner.x() << ", " << corner.y() << ") shows " << describeColour(seen);
-    }
-    const QPoint edges[] = {{box.center().x(), box.top()},
-                            {box.center().x(), box.bottom()},
-                            {box.left(), box.center().y()},
-                            {box.right(), box.center().y()}};
-    for (const QPoint& edge : edges) {
-        const QColor seen = picture.pixelColor(edge);
-        EXPECT_TRUE(isNearColour(seen, look.edge, 2))
-            << what << ": the edge at (" << edge.x() << ", " << edge.y() << ") shows " << describeColour(seen);
-    }
+    expectRoundedCorners(
+        picture, box, look.behind, [&](const QColor& seen) { return isNearColour(seen, look.edge, 2); }, what);
     const QColor fill = picture.pixelColor(box.right() - 3, box.center().y());
     EXPECT_TRUE(isNearColour(fill, look.fill, 2)) << what << ": the fill shows " << describeColour(fill);
     const QColor ink = inkOn(picture, box.adjusted(1, 1, -1, -1), look.fill);
