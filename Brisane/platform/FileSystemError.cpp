@@ -129,8 +129,14 @@ FileSystemError::FileSystemError(FileTask task, const fs::path& subject, const f
 
 FileSystemError::FileSystemError(FileTask task, const fs::path& subject, const fs::path& path1,
                                  const fs::path& path2, std::error_code code)
-    : fs::filesystem_error(describeFileSystemFailure(task, subject, code), path1, path2, code)
-    , description_(describeFileSystemFailure(task, subject, code))
+    : FileSystemError(describeFileSystemFailure(task, subject, code), path1, path2, code)
+{
+}
+
+FileSystemError::FileSystemError(const std::string& description, const fs::path& path1, const fs::path& path2,
+                                 std::error_code code)
+    : fs::filesystem_error(description, path1, path2, code)
+    , description_(description)
 {
 }
 

@@ -26,6 +26,9 @@ public:
     const char* what() const noexcept override { return description_.what(); }
 
 private:
+    FileSystemError(const std::string& description, const std::filesystem::path& path1,
+                    const std::filesystem::path& path2, std::error_code code);
+
     std::runtime_error description_;  // shares its text when copied, as an exception must
 };
 

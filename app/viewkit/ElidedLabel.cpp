@@ -9,9 +9,6 @@
 
 namespace quessel {
 
-// `text` elided so that its advance fits `width`. Qt's elision can give back a text a pixel or
-// two wider than asked for (it leaves out part of the ellipsis's advance), which the label's edge
-// would cut: it is asked again with less room until the text fits.
 QString withoutSpaceBeforeEllipsis(const QString& whole, QString shown)
 {
     // The cut's ellipsis stands where the shown text first parts from the whole one.
@@ -27,6 +24,9 @@ QString withoutSpaceBeforeEllipsis(const QString& whole, QString shown)
     return shown;
 }
 
+// `text` elided so that its advance fits `width`. Qt's elision can give back a text a pixel or
+// two wider than asked for (it leaves out part of the ellipsis's advance), which the label's edge
+// would cut: it is asked again with less room until the text fits.
 QString elidedToFit(const QFont& font, const QString& text, Qt::TextElideMode mode, int width)
 {
     const QFontMetricsF metrics(font);

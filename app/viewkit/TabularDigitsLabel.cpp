@@ -20,8 +20,6 @@ QSize TabularDigitsLabel::sizeHint() const
 {
     QSize size = QLabel::sizeHint();
     const QFontMetricsF metrics(font());
-    if (digitsAdvanceAlike(metrics))
-        return size;
     const double more = tabularTextWidth(text(), metrics) - metrics.horizontalAdvance(text());
     size.rwidth() += static_cast<int>(std::ceil(more));
     return size;
