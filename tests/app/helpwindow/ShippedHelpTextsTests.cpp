@@ -3,6 +3,7 @@
 // ones the chooser offers, the model files the troubleshooting table names are the files the
 // program looks for, and the messages the topics quote are the program's own.
 #include "helpwindow/HelpWindowTestBench.h"
+#include "support/HelpTableRows.h"
 
 #include "Brisane/model/PersonRegion.h"
 #include "Brisane/model/QSFilmTypeDetection.h"
@@ -56,24 +57,10 @@ QString helpTextsTopicBody(const QString& id)
 // The rows of the first table under the heading `heading` of topic `id`, each cell as plain text.
 std::vector<QStringList> helpTextsTableRows(const QString& id, const QString& heading)
 {
-    bool underHeading = false;
-    for (const HelpBlock& block : parseHelpBlocks(helpTextsTopicBody(id), 1)) {
-        if (const auto* title = std::get_if<HelpHeading>(&block))
-            underHeading = helpPlainString(title->text) == heading;
-        const auto* table = std::get_if<HelpTable>(&block);
-        if (!underHeading || !table)
-            continue;
-        std::vector<QStringList> rows;
-        for (const auto& row : table->rows) {
-            QStringList cells;
-            for (const HelpAttributedText& cell : row)
-                cells.append(helpPlainString(cell));
-            rows.push_back(cells);
-        }
-        return rows;
-    }
-    ADD_FAILURE() << id.toStdString() << " has no table under \"" << heading.toStdString() << '"';
-    return {};
+    std::vector<QStringList> rows = test::helpTableRowsUnder(helpTextsTopicBody(id), heading);
+    if (rows.empty())
+        ADD_FAILURE() << id.toStdString() << " has no table under \"" << heading.toStdString() << '"';
+    return rows;
 }
 
 QString helpTextsQuoted(const std::string& text)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "ExportSheetTestBench.h"
-#include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpFrontMatter.h"
 #include "app/masking/MaskRenameDialog.h"
 #include "app/masking/PersonNameDialog.h"
@@ -21,6 +20,7 @@
 #include "app/queue/FilmBaseApplyReportSheet.h"
 #include "app/queue/FilmBaseApplySheet.h"
 #include "shell/ShellTestBench.h"
+#include "support/HelpTableRows.h"
 
 namespace quessel {
 namespace {
@@ -37,18 +37,10 @@ std::vector<SheetKeysRow> sheetKeysHelpRows()
     QFile file(QStringLiteral(":/help/Topics/shortcuts.md"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "the Keyboard Shortcuts topic is compiled in";
     const HelpFrontMatter topic = splitHelpFrontMatter(QString::fromUtf8(file.readAll()));
-    bool inDialogs = false;
     std::vector<SheetKeysRow> rows;
-    for (const HelpBlock& block : parseHelpBlocks(topic.body, 1)) {
-        if (const auto* heading = std::get_if<HelpHeading>(&block))
-            inDialogs = helpPlainString(heading->text) == QStringLiteral("In Dialogs");
-        const auto* table = std::get_if<HelpTable>(&block);
-        if (!inDialogs || !table)
-            continue;
-        for (const auto& cells : table->rows) {
-            const auto cell = [&](std::size_t at) { return at < cells.size() ? helpPlainString(cells[at]) : QString(); };
-            rows.push_back({cell(0).split(QStringLiteral(", ")), cell(1), cell(2)});
-        }
+    for (const QStringList& cells : test::helpTableRowsUnder(topic.body, QStringLiteral("In Dialogs"))) {
+        const auto cell = [&](qsizetype at) { return at < cells.size() ? cells[at] : QString(); };
+        rows.push_back({cell(0).split(QStringLiteral(", ")), cell(1), cell(2)});
     }
     return rows;
 }
