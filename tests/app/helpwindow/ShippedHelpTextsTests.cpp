@@ -1,7 +1,8 @@
 // The shipped Help's sentences held against the program's own texts and keys: the menu keys of
 // Keyboard Shortcuts are the menus' shortcuts, the People regions the masking topic lists are the
 // ones the chooser offers, the model files the troubleshooting table names are the files the
-// program looks for, and the messages the topics quote are the program's own.
+// program looks for, the messages the topics quote are the program's own, and the queue's states,
+// dots and row texts that the overview names are the ones a row shows.
 #include "helpwindow/HelpWindowTestBench.h"
 #include "support/HelpTableRows.h"
 
@@ -17,9 +18,11 @@
 #include "app/inspector/ConversionTexts.h"
 #include "app/masking/MaskingPanelRules.h"
 #include "app/masking/SemanticChoiceTexts.h"
+#include "app/queue/QueueRowSpec.h"
 #include "app/scene/SAMModelSet.h"
 #include "app/scene/SceneModelContext.h"
 #include "app/shell/MainMenus.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/export/ExportModelRefusal.h"
 
 #include <QAction>
@@ -189,6 +192,8 @@ TEST(ShippedHelpTexts, QuotedMessagesAreTheProgramsOwnTexts)
          instanceFailure + OnnxInstanceSegmentationBackend::unavailableMessage(InstanceSegmentationKind::person, false)},
         {"subject-mask-controls", "Sky selection is unavailable because scene analysis could not be completed. "
                                       + std::string(RVSceneAnalysis::detrMissingMessage)},
+        {"portrait-troubleshooting", "Sky selection is unavailable because scene analysis could not be completed. "
+                                         + std::string(RVSceneAnalysis::detrMissingMessage)},
         {"reduce-noise-preserve-detail", ExportModelRefusal::denoiseModelUnavailable(false).what()},
         {"film-types-and-profiles", guessedLine.substr(0, guessedLine.find(" \u00b7 "))},
     };
@@ -196,6 +201,56 @@ TEST(ShippedHelpTexts, QuotedMessagesAreTheProgramsOwnTexts)
         EXPECT_TRUE(helpTextsTopicBody(QString::fromLatin1(quote.topic)).contains(helpTextsQuoted(quote.message)))
             << quote.topic << " does not quote \"" << quote.message << '"';
     }
+}
+
+// The Queue table of the overview lists each state a row can show, once, with the colour word of
+// the dot the row paints; the row texts its paragraph quotes are the ones a row shows.
+TEST(ShippedHelpTexts, TheQueueTableNamesEachStateWithTheDotItsRowPaints)
+{
+    using brisane::ConversionExportState;
+    using brisane::ConversionPreviewState;
+    const struct {
+        const char* word;
+        SRGBColor colour;
+    } dotWords[] = {
+        {"Grey", Palette::textTertiary},
+        {"Teal", Palette::accent},
+        {"Green", Palette::positive},
+        {"Amber", Palette::caution},
+    };
+    const auto rowOf = [](const ConversionPreviewState& preview, const ConversionExportState& exportState) {
+        brisane::NegativeConversionJob job("/scans/frame-07.tif");
+        job.previewState = preview;
+        job.exportState = exportState;
+        return queueRowSpec({.job = &job, .hasThumbnail = true});
+    };
+    const ConversionPreviewState states[] = {ConversionPreviewState::untouched(), ConversionPreviewState::converting(),
+                                             ConversionPreviewState::converted(), ConversionPreviewState::adjusted(),
+                                             ConversionPreviewState::failed("decoder said no")};
+    const std::vector<QStringList> rows = helpTextsTableRows(QStringLiteral("every-control"), QStringLiteral("The Queue"));
+    EXPECT_EQ(rows.size(), std::size(states)) << "one row for each state";
+    for (const ConversionPreviewState& state : states) {
+        const QueueRowSpec spec = rowOf(state, ConversionExportState::notExported());
+        const auto row = std::ranges::find_if(rows, [&](const QStringList& cells) {
+            return cells.value(0) == QString::fromStdString(spec.statusText);
+        });
+        ASSERT_NE(row, rows.end()) << spec.statusText << " is not in the Queue table";
+        const auto word = std::ranges::find_if(dotWords, [&](const auto& dot) { return row->value(1) == dot.word; });
+        ASSERT_NE(word, std::end(dotWords)) << spec.statusText << ": no colour word " << row->value(1).toStdString();
+        EXPECT_EQ(word->colour, spec.dotColor) << spec.statusText << " is said to have a " << word->word << " dot";
+    }
+
+    const std::string quoted[] = {
+        rowOf(ConversionPreviewState::converted(), ConversionExportState::exported("/out/a.jpg", std::nullopt)).statusText,
+        rowOf(ConversionPreviewState::converted(), ConversionExportState::exporting(brisane::ExportStage::writing, 0.335))
+            .statusText,
+        rowOf(ConversionPreviewState::converted(), ConversionExportState::failed("disk full")).statusText,
+        queueRowPlaceholder(QueueThumbnailUnavailableReason::unreadable).label,
+        queueRowPlaceholder(QueueThumbnailUnavailableReason::decodeFailed).label,
+    };
+    const QString body = helpTextsTopicBody(QStringLiteral("every-control"));
+    for (const std::string& text : quoted)
+        EXPECT_TRUE(body.contains(helpTextsQuoted(text))) << "every-control does not quote \"" << text << '"';
 }
 
 }  // namespace
