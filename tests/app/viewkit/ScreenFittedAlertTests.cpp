@@ -5,12 +5,10 @@
 // itself; one that fits keeps the message box's own layout, at every text size.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
 #include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -27,6 +25,7 @@
 #include "shell/StyleTextSizeKept.h"
 #include "shell/WholeOnScreen.h"
 #include "support/QtEvents.h"
+#include "support/ShownLines.h"
 
 namespace quessel {
 namespace {
@@ -68,12 +67,8 @@ QLabel* fittedAlertShownText(const QMessageBox& alert, const QString& text)
 // as Qt wraps them between words.
 double fittedAlertWidestLine(const QLabel& label)
 {
-    if (const auto* wrapped = qobject_cast<const WrappedLabel*>(&label)) {
-        double widest = 0;
-        for (const QString& line : wrapped->shownLines())
-            widest = std::max(widest, QFontMetricsF(label.font()).horizontalAdvance(line));
-        return widest;
-    }
+    if (const auto* wrapped = qobject_cast<const WrappedLabel*>(&label))
+        return test::widestShownLine(*wrapped);
     const int flags = label.wordWrap() ? Qt::TextWordWrap : 0;
     return QFontMetrics(label.font()).boundingRect(QRect(0, 0, label.contentsRect().width(), 100000), flags, label.text()).width();
 }

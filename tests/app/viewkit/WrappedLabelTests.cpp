@@ -5,7 +5,6 @@
 // its edge, and it never asks a layout for the width of such a word.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/WrappedLabel.h"
+#include "support/ShownLines.h"
 
 namespace quessel {
 namespace {
@@ -114,15 +114,6 @@ TEST(WrappedLabel, FollowsItsColumnWhenItWidens)
 // A file name longer than a line at any width these tests give: no space, no hyphen to break at.
 const char* const longFileName = "roll_12_scanned_with_the_film_holder_at_full_resolution_frame_0001_final.tif";
 
-// The widest of `label`'s shown lines, in its font.
-double widestShownLine(const WrappedLabel& label)
-{
-    double widest = 0;
-    for (const QString& line : label.shownLines())
-        widest = std::max(widest, QFontMetricsF(label.font()).horizontalAdvance(line));
-    return widest;
-}
-
 // Whether `word` shows whole on one of `label`'s lines.
 bool showsWhole(const WrappedLabel& label, const QString& word)
 {
@@ -171,7 +162,7 @@ TEST(WrappedLabel, BreaksAWordOnlyWhenItIsWiderThanALine)
             const WrappedLabel& label = shown.label;
             const int textWidth = label.contentsRect().width();
 
-            EXPECT_LE(widestShownLine(label), textWidth) << "no line runs past the label's edge";
+            EXPECT_LE(test::widestShownLine(label), textWidth) << "no line runs past the label's edge";
             EXPECT_EQ(label.shownLines().join(QString()).remove(' '), QString(row.text).remove(' '))
                 << "every letter shows, in order";
             for (const QString& word : row.text.split(' ')) {
@@ -234,7 +225,7 @@ TEST(WrappedLabel, NeverAsksALayoutForTheWidthOfALongWord)
 
     EXPECT_LE(column->minimumSize().width(), room);
     EXPECT_LE(label->geometry().right(), window.rect().right());
-    EXPECT_LE(widestShownLine(*label), label->contentsRect().width());
+    EXPECT_LE(test::widestShownLine(*label), label->contentsRect().width());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
 }
 
