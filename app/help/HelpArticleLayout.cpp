@@ -91,33 +91,71 @@ void shareAmong(std::vector<int>& widths, std::vector<std::size_t> columns, cons
         widths[columns[static_cast<std::size_t>(index)]] = space / count + (index < space % count ? 1 : 0);
 }
 
+// The width a column needs for a word: the word in whole points and the cell's padding.
+int columnNeed(double word)
+{
+    const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
+    return static_cast<int>(std::ceil(text - 1e-6)) + 2 * helpTableCellSidePadding;
+}
+
+int sum(const std::vector<int>& values)
+{
+    int total = 0;
+    for (int value : values)
+        total += value;
+    return total;
+}
+
+// Narrows the columns that need more than their floor until their needs add up to `width`, each
+// by its part of the excess in proportion to what it could give (which covers the excess).
+std::vector<int> givenWay(int width, std::vector<int> needs, const std::vector<int>& floors)
+{
+    std::vector<int> giveable;
+    for (std::size_t column = 0; column < needs.size(); ++column)
+        giveable.push_back(needs[column] - floors[column]);
+    const std::vector<int> given = proportionalWidths(sum(needs) - width, giveable);
+    for (std::size_t column = 0; column < needs.size(); ++column)
+        needs[column] -= given[column];
+    return needs;
+}
+
 }  // namespace
 
-std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>& longestWords,
+std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLongestWords>& longestWords,
                                        std::optional<double> fixedFirstColumn)
 {
     const std::size_t count = longestWords.size();
     if (count == 0)
         return {};
     tableWidth = std::max(tableWidth, 0);
+    // A column needs room for its longest word of either kind; its floor is its ordinary words.
     std::vector<int> needs;
-    int needed = 0;
-    for (double word : longestWords) {
-        const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
-        needs.push_back(static_cast<int>(std::ceil(text - 1e-6)) + 2 * helpTableCellSidePadding);
-        needed += needs.back();
+    std::vector<int> floors;
+    for (const HelpLongestWords& words : longestWords) {
+        floors.push_back(columnNeed(words.word));
+        needs.push_back(std::max(floors.back(), columnNeed(words.fileName)));
     }
-    if (needed > tableWidth)
-        return proportionalWidths(tableWidth, needs);
+    const int needed = sum(needs);
+    const bool fixed = fixedFirstColumn && count > 1;
+    const int fixedWidth = fixed ? static_cast<int>(std::lround(*fixedFirstColumn)) : 0;
+    if (needed > tableWidth) {
+        const int floorsNeed = sum(floors);
+        if (floorsNeed > tableWidth)
+            return proportionalWidths(tableWidth, floors);
+        if (fixed) {
+            // The first column keeps its fixed width as long as the others' words still fit.
+            floors[0] = std::max(floors[0], std::min(fixedWidth, tableWidth - (floorsNeed - floors[0])));
+            needs[0] = std::max(needs[0], floors[0]);
+        }
+        return givenWay(tableWidth, needs, floors);
+    }
 
     std::vector<int> widths(count, 0);
     std::vector<std::size_t> sharing;
     int space = tableWidth;
-    const bool fixed = fixedFirstColumn && count > 1;
     if (fixed) {
         // Never so wide that the other columns' words no longer fit.
         const int othersNeed = needed - needs[0];
-        const int fixedWidth = static_cast<int>(std::lround(*fixedFirstColumn));
         widths[0] = std::min(std::max(fixedWidth, needs[0]), tableWidth - othersNeed);
         space -= widths[0];
     }
