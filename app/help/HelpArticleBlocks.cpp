@@ -191,8 +191,9 @@ public:
     void setGeometry(const QRect& rect) override
     {
         const QMargins margins = contentsMargins();
-        const std::vector<int> widths = helpTableColumnWidths(rect.width() - margins.left() - margins.right(),
-                                                              longestWords_, fixedFirstColumn_);
+        const int width = rect.width() - margins.left() - margins.right();
+        padCells(helpTableCellPadding(width, longestWords_));
+        const std::vector<int> widths = helpTableColumnWidths(width, longestWords_, fixedFirstColumn_);
         for (std::size_t column = 0; column < widths.size(); ++column) {
             const int index = static_cast<int>(column);
             if (columnMinimumWidth(index) != widths[column])
@@ -203,6 +204,18 @@ public:
     }
 
 private:
+    void padCells(int side)
+    {
+        for (int index = 0; index < count(); ++index) {
+            QWidget* cell = itemAt(index)->widget();
+            if (!cell || cell->objectName() != QLatin1String(helpTableCellName) || !cell->layout())
+                continue;
+            const QMargins margins = cell->layout()->contentsMargins();
+            if (margins.left() != side)
+                cell->layout()->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+    }
+
     std::optional<double> fixedFirstColumn_;
     std::vector<HelpLongestWords> longestWords_;
 };

@@ -91,11 +91,11 @@ void shareAmong(std::vector<int>& widths, std::vector<std::size_t> columns, cons
         widths[columns[static_cast<std::size_t>(index)]] = space / count + (index < space % count ? 1 : 0);
 }
 
-// The width a column needs for a word: the word in whole points and the cell's padding.
-int columnNeed(double word)
+// A word's width in whole points.
+int wholePoints(double word)
 {
     const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
-    return static_cast<int>(std::ceil(text - 1e-6)) + 2 * helpTableCellSidePadding;
+    return static_cast<int>(std::ceil(text - 1e-6));
 }
 
 int sum(const std::vector<int>& values)
@@ -104,19 +104,6 @@ int sum(const std::vector<int>& values)
     for (int value : values)
         total += value;
     return total;
-}
-
-// Narrows the columns that need more than their floor until their needs add up to `width`, each
-// by its part of the excess in proportion to what it could give (which covers the excess).
-std::vector<int> givenWay(int width, std::vector<int> needs, const std::vector<int>& floors)
-{
-    std::vector<int> giveable;
-    for (std::size_t column = 0; column < needs.size(); ++column)
-        giveable.push_back(needs[column] - floors[column]);
-    const std::vector<int> given = proportionalWidths(sum(needs) - width, giveable);
-    for (std::size_t column = 0; column < needs.size(); ++column)
-        needs[column] -= given[column];
-    return needs;
 }
 
 }  // namespace
@@ -128,34 +115,34 @@ std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLon
     if (count == 0)
         return {};
     tableWidth = std::max(tableWidth, 0);
-    // A column needs room for its longest word of either kind; its floor is its ordinary words.
+    // A column needs room for its longest word of either kind, padded; its floor is its
+    // ordinary words.
+    const int padding = 2 * helpTableCellPadding(tableWidth, longestWords);
     std::vector<int> needs;
     std::vector<int> floors;
     for (const HelpLongestWords& words : longestWords) {
-        floors.push_back(columnNeed(words.word));
-        needs.push_back(std::max(floors.back(), columnNeed(words.fileName)));
+        floors.push_back(wholePoints(words.word) + padding);
+        needs.push_back(std::max(floors.back(), wholePoints(words.fileName) + padding));
     }
-    const int needed = sum(needs);
-    const bool fixed = fixedFirstColumn && count > 1;
-    const int fixedWidth = fixed ? static_cast<int>(std::lround(*fixedFirstColumn)) : 0;
+    int needed = sum(needs);
     if (needed > tableWidth) {
         const int floorsNeed = sum(floors);
         if (floorsNeed > tableWidth)
             return proportionalWidths(tableWidth, floors);
-        if (fixed) {
-            // The first column keeps its fixed width as long as the others' words still fit.
-            floors[0] = std::max(floors[0], std::min(fixedWidth, tableWidth - (floorsNeed - floors[0])));
-            needs[0] = std::max(needs[0], floors[0]);
-        }
-        return givenWay(tableWidth, needs, floors);
+        // The file names cannot all keep their room: their columns need no more than their
+        // ordinary words, and the table is shared as usual.
+        needs = floors;
+        needed = floorsNeed;
     }
 
     std::vector<int> widths(count, 0);
     std::vector<std::size_t> sharing;
     int space = tableWidth;
+    const bool fixed = fixedFirstColumn && count > 1;
     if (fixed) {
         // Never so wide that the other columns' words no longer fit.
         const int othersNeed = needed - needs[0];
+        const int fixedWidth = static_cast<int>(std::lround(*fixedFirstColumn));
         widths[0] = std::min(std::max(fixedWidth, needs[0]), tableWidth - othersNeed);
         space -= widths[0];
     }
@@ -163,6 +150,20 @@ std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLon
         sharing.push_back(column);
     shareAmong(widths, std::move(sharing), needs, space);
     return widths;
+}
+
+int helpTableCellPadding(int tableWidth, const std::vector<HelpLongestWords>& longestWords)
+{
+    if (longestWords.empty())
+        return helpTableCellSidePadding;
+    int words = 0;
+    for (const HelpLongestWords& column : longestWords)
+        words += wholePoints(column.word);
+    const int sides = 2 * static_cast<int>(longestWords.size());
+    const int room = std::max(tableWidth, 0) - words;
+    if (room >= sides * helpTableCellSidePadding || room < sides * helpTableCellNarrowestSidePadding)
+        return helpTableCellSidePadding;
+    return room / sides;
 }
 
 QString helpTopScrollTarget(const QString& topicId)

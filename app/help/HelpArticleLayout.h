@@ -41,14 +41,21 @@ struct HelpLongestWords {
 // table: a two-column table's first column is `fixedFirstColumn` wide and the others share the
 // rest alike. While every column's longest word fits, no column is narrower than it: a column is
 // widened as far as its word needs, and the space comes from the columns that share the table.
-// When the longest words together are wider than the table, the columns whose longest word is a
-// file name give way first, each in proportion to how much wider its file name is than its
-// ordinary words, so that their file names break and no other word does; the other columns are
-// then exactly as wide as their words. Only when the ordinary words alone are too wide does each
-// column get the part of the width its ordinary words ask for, and words break.
+// A cell's side padding narrows (see helpTableCellPadding) before an ordinary word breaks.
+// When the longest words together are wider than the table, the file names give way first: a
+// column needs no more than its ordinary words, so the table is shared as above, the file names
+// break at their own places (HelpTextLayout) and no other word breaks. Only when the ordinary
+// words alone are too wide does each column get the part of the width its ordinary words ask
+// for, and words break.
 inline constexpr int helpTableCellSidePadding = 12;
 std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLongestWords>& longestWords,
                                        std::optional<double> fixedFirstColumn);
+
+// The side padding of a table's cells: 12 points, or less, down to 6, where the columns' ordinary
+// words fit side by side only with less; 12 again where they do not fit even with 6 (words break
+// then whatever the padding).
+inline constexpr int helpTableCellNarrowestSidePadding = 6;
+int helpTableCellPadding(int tableWidth, const std::vector<HelpLongestWords>& longestWords);
 
 // The article column.
 inline constexpr double helpArticleMaximumWidth = 720;

@@ -351,8 +351,8 @@ QStringList shippedTopicsWithTables()
     return ids;
 }
 
-// Whether a table's ordinary words fit side by side: each column's widest ordinary word, padded
-// by its cells, together no wider than the table. Where they do not (the largest Help text in
+// Whether a table's ordinary words fit side by side: each column's widest ordinary word, with its
+// cells' narrowest padding, together no wider than the table. Where they do not (the largest Help text in
 // the narrowest window), some word has to break.
 bool shippedTableWordsFit(const QWidget& table, const QList<QWidget*>& cells)
 {
@@ -365,7 +365,7 @@ bool shippedTableWordsFit(const QWidget& table, const QList<QWidget*>& cells)
     }
     double needed = 0;
     for (const auto& [column, widest] : widestByColumn)
-        needed += std::ceil(widest) + 2 * helpTableCellSidePadding;
+        needed += std::ceil(widest) + 2 * helpTableCellNarrowestSidePadding;
     return needed <= table.width() - 2;
 }
 
