@@ -173,9 +173,9 @@ QWidget* makeTableCell(const HelpAttributedText& text, bool header, int bodyRow,
 }
 
 // A table's grid, whose columns take the widths of helpTableColumnWidths for the width it is
-// given. It asks its box for no width of its own: the box is as wide as the article column, and
-// a column narrower than its longest word breaks the word (a file name first) rather than widen
-// the page.
+// given and whose cells take the side padding of helpTableCellPadding. It asks its box for no
+// width of its own: the box is as wide as the article column, and a column narrower than its
+// longest word breaks the word (a file name first) rather than widen the page.
 class TableGridLayout : public QGridLayout {
 public:
     TableGridLayout(QWidget* box, std::optional<double> fixedFirstColumn)

@@ -404,9 +404,9 @@ TEST(ShippedHelpTopics, TablesBreakNoWordButAFileName)
                     ASSERT_FALSE(cells.isEmpty()) << id.toStdString();
                     for (const QWidget* cell : cells) {
                         if (!shippedTableWordsFit(*cell->parentWidget(), cells)) {
-                            // The default Help text in a window of its first size always fits.
-                            EXPECT_TRUE(width == HelpWindow::minimumWidth || scale != helpTextScaleSliderMinimum)
-                                << id.toStdString();
+                            // Only the largest Help text in the narrowest window is too wide.
+                            EXPECT_TRUE(width == HelpWindow::minimumWidth && scale == helpTextScaleSliderMaximum)
+                                << id.toStdString() << " at Help text " << scale / 100.0 << ", window " << width;
                             ++tooNarrow;
                             continue;
                         }
