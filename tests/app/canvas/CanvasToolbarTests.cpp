@@ -76,7 +76,11 @@ TEST(CanvasToolbarState, RenderMeterAndWaitingHelp)
 
 class CanvasToolbarTest : public ::testing::Test {
 protected:
-    CanvasToolbarTest() { toolbar.show(); }
+    CanvasToolbarTest()
+    {
+        toolbar.resize(toolbar.sizeHint());  // a window is at most 2/3 of the screen wide unless sized
+        toolbar.show();
+    }
     WorkspaceModel& model() { return bench.model(); }
     test::ShellTestBench bench;
     CanvasToolbar toolbar{bench.model()};
@@ -122,6 +126,11 @@ TEST_F(CanvasToolbarTest, RenderMeterShowsWhileAnUpdateRunsAndTicksOnlyThen)
     EXPECT_TRUE(toolbar.renderMeter().drawsBar());
     EXPECT_NEAR(toolbar.renderMeter().fraction(), 0.45, 1e-9);
     EXPECT_EQ(toolbar.renderMeter().accessibleDescription(), "45 percent");
+    // In a row too narrow for it beside the controls it gives way, and comes back with the room.
+    toolbar.resize(toolbar.sizeHint().width() - 1, toolbar.height());
+    EXPECT_FALSE(toolbar.renderMeter().isVisible());
+    toolbar.resize(toolbar.sizeHint());
+    EXPECT_TRUE(toolbar.renderMeter().isVisible());
 
     model().setIsRendering(false);
     EXPECT_FALSE(toolbar.renderMeter().isVisible());

@@ -1,0 +1,97 @@
+// Where the canvas toolbar's controls and its render meter sit along a row of any width.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/canvas/CanvasToolbarGeometry.h"
+
+namespace quessel {
+namespace {
+
+std::string spanText(const std::optional<ToolbarSpan>& span)
+{
+    return span ? std::to_string(span->x) + "+" + std::to_string(span->width) : "none";
+}
+
+TEST(CanvasToolbarGeometry, TheControlsKeepTheirWidthsWhileThereIsRoomThenGiveWayInProportion)
+{
+    struct Row {
+        std::string name;
+        double scale;
+        int width;
+        bool zoom;
+        double modeLeast, zoomLeast;
+        ToolbarSpan mode;
+        std::optional<ToolbarSpan> zoomSpan, meter;
+    };
+    // At extra large: pads 21, the zoom's pad 18 (17.5), the controls 490 and 193 (192.5).
+    const Row rows[] = {
+        {"room for all, meter at the right end", 1.75, 841, true, 183, 112, {21, 490}, ToolbarSpan{529, 193},
+         ToolbarSpan{740, 80}},
+        {"a pixel less: the meter gives way, the controls stay", 1.75, 840, true, 183, 112, {21, 490},
+         ToolbarSpan{529, 193}, std::nullopt},
+        {"just room for the controls", 1.75, 743, true, 183, 112, {21, 490}, ToolbarSpan{529, 193}, std::nullopt},
+        {"a 1,280 screen's narrowest preview: both narrower, in proportion", 1.75, 617, true, 183, 112, {21, 400},
+         ToolbarSpan{439, 157}, std::nullopt},
+        {"the zoom control stops at its least width", 1.75, 460, true, 100, 130, {21, 270}, ToolbarSpan{309, 130},
+         std::nullopt},
+        {"the mode control stops at its least width", 1.75, 460, true, 300, 60, {21, 300}, ToolbarSpan{339, 100},
+         std::nullopt},
+        {"too narrow for both least widths: shared in proportion to them", 1.75, 260, true, 180, 120, {21, 120},
+         ToolbarSpan{159, 80}, std::nullopt},
+        {"no width at all", 1.75, 0, true, 180, 120, {21, 0}, ToolbarSpan{39, 0}, std::nullopt},
+        // At small: pads 14 (13.8), the zoom's pad 12 (11.5), the controls 322 and 126 (just under 126.5).
+        {"small text, room for all", 1.15, 1000, true, 150, 90, {14, 322}, ToolbarSpan{348, 126}, ToolbarSpan{906, 80}},
+        {"heal tool: no zoom control, the meter after the mode control", 1.15, 442, false, 150, 90, {14, 322},
+         std::nullopt, ToolbarSpan{348, 80}},
+        {"heal tool in a narrow row", 1.15, 200, false, 150, 90, {14, 172}, std::nullopt, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CanvasToolbarPlaces places =
+            canvasToolbarPlaces({row.width, row.scale, row.zoom, row.modeLeast, row.zoomLeast});
+        EXPECT_EQ(places.mode, row.mode) << spanText(places.mode);
+        EXPECT_EQ(places.zoom, row.zoomSpan) << spanText(places.zoom);
+        EXPECT_EQ(places.meter, row.meter) << spanText(places.meter);
+    }
+    EXPECT_EQ(canvasToolbarRoomyWidth(1.75, true), 841);
+    EXPECT_EQ(canvasToolbarRoomyWidth(1.15, false), 442);
+}
+
+// Whatever the width: the zoom control starts 10·s after the mode control ends, both end inside
+// the row's padding, neither is narrower than its least width while the row has room for both,
+// and the meter, where it shows, clears them by 10·s.
+TEST(CanvasToolbarGeometry, AtEveryWidthTheControlsNeverOverlapAndStayInsideTheRow)
+{
+    struct Size {
+        double scale;
+        int pad, gap;
+        double modeLeast, zoomLeast;
+    } const sizes[] = {{1.15, 14, 12, 132, 80}, {1.3, 16, 13, 150, 90}, {1.5, 18, 15, 170, 100}, {1.75, 21, 18, 185, 113}};
+    for (const Size& size : sizes) {
+        for (int width = 2 * size.pad + size.gap; width <= 1400; ++width) {
+            SCOPED_TRACE(std::to_string(size.scale) + " at " + std::to_string(width));
+            const CanvasToolbarPlaces places = canvasToolbarPlaces({width, size.scale, true, size.modeLeast, size.zoomLeast});
+            ASSERT_TRUE(places.zoom);
+            EXPECT_EQ(places.mode.x, size.pad);
+            EXPECT_GE(places.mode.width, 0);
+            EXPECT_GE(places.zoom->width, 0);
+            EXPECT_EQ(places.zoom->x, places.mode.right() + size.gap);
+            EXPECT_LE(places.zoom->right(), width - size.pad);
+            if (width - 2 * size.pad - size.gap >= size.modeLeast + size.zoomLeast) {
+                EXPECT_GE(places.mode.width, size.modeLeast);
+                EXPECT_GE(places.zoom->width, size.zoomLeast);
+            }
+            if (places.meter) {
+                EXPECT_GE(places.meter->x, places.zoom->right() + size.gap);
+                EXPECT_EQ(places.meter->right(), width - size.pad);
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quessel
