@@ -59,9 +59,10 @@ CanvasToolbarPlaces canvasToolbarPlaces(const CanvasToolbarRow& row)
     }
 
     const int controlsEnd = places.zoom ? places.zoom->right() : places.mode.right();
-    const int meter = row.width - pad - renderMeterWidth;
-    if (meter >= controlsEnd + gap)
-        places.meter = ToolbarSpan{meter, renderMeterWidth};
+    const int meterEnd = row.width - pad;
+    const int meter = std::min(renderMeterWidth, meterEnd - (controlsEnd + gap));
+    if (meter >= renderMeterLeastWidth)
+        places.meter = ToolbarSpan{meterEnd - meter, meter};
     return places;
 }
 

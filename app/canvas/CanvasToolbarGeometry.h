@@ -32,17 +32,18 @@ struct CanvasToolbarPlaces {
     std::optional<ToolbarSpan> meter;  // where the render meter shows; none where it would cover a control
 };
 
-// The render meter's width, whatever the text size.
+// The render meter's width, whatever the text size, and the least it narrows to in a narrow row.
 inline constexpr int renderMeterWidth = 80;
+inline constexpr int renderMeterLeastWidth = renderMeterWidth / 2;
 
 // The row is padded 12·s left and right. The mode control is 280·s wide, the zoom control
 // 110·s after a pad of 10·s, while the row has room for them. In a narrower row both give up
 // width in proportion to their widths, neither below its least width while the other still
 // has more; in a row too narrow even for that they share what there is in proportion to their
 // least widths (their labels are cut to "…"). They never overlap and never pass the row's
-// padding. The render meter sits at the right end, inside the padding, where it clears the
-// controls by 10·s; otherwise it is not shown: the controls keep their places while an update
-// comes and goes.
+// padding. The render meter sits at the right end, inside the padding, and clears the controls
+// by 10·s: with less room than its width it is narrower, and with less than half its width it is
+// not shown. The controls keep their places while an update comes and goes.
 CanvasToolbarPlaces canvasToolbarPlaces(const CanvasToolbarRow& row);
 
 // The narrowest row in which the controls keep their widths and the render meter has its place.

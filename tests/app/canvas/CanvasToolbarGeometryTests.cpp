@@ -29,7 +29,11 @@ TEST(CanvasToolbarGeometry, TheControlsKeepTheirWidthsWhileThereIsRoomThenGiveWa
     const Row rows[] = {
         {"room for all, meter at the right end", 1.75, 841, true, 183, 112, {21, 490}, ToolbarSpan{529, 193},
          ToolbarSpan{740, 80}},
-        {"a pixel less: the meter gives way, the controls stay", 1.75, 840, true, 183, 112, {21, 490},
+        {"a pixel less: the meter narrows, the controls stay", 1.75, 840, true, 183, 112, {21, 490},
+         ToolbarSpan{529, 193}, ToolbarSpan{740, 79}},
+        {"the meter at half its width", 1.75, 801, true, 183, 112, {21, 490}, ToolbarSpan{529, 193},
+         ToolbarSpan{740, 40}},
+        {"less room than half the meter: no meter, the controls stay", 1.75, 800, true, 183, 112, {21, 490},
          ToolbarSpan{529, 193}, std::nullopt},
         {"just room for the controls", 1.75, 743, true, 183, 112, {21, 490}, ToolbarSpan{529, 193}, std::nullopt},
         {"a 1,280 screen's narrowest preview: both narrower, in proportion", 1.75, 617, true, 183, 112, {21, 400},
@@ -61,7 +65,7 @@ TEST(CanvasToolbarGeometry, TheControlsKeepTheirWidthsWhileThereIsRoomThenGiveWa
 
 // Whatever the width: the zoom control starts 10·s after the mode control ends, both end inside
 // the row's padding, neither is narrower than its least width while the row has room for both,
-// and the meter, where it shows, clears them by 10·s.
+// and the meter, where it shows, clears them by 10·s and is between half and all of its width.
 TEST(CanvasToolbarGeometry, AtEveryWidthTheControlsNeverOverlapAndStayInsideTheRow)
 {
     struct Size {
@@ -86,6 +90,8 @@ TEST(CanvasToolbarGeometry, AtEveryWidthTheControlsNeverOverlapAndStayInsideTheR
             if (places.meter) {
                 EXPECT_GE(places.meter->x, places.zoom->right() + size.gap);
                 EXPECT_EQ(places.meter->right(), width - size.pad);
+                EXPECT_GE(places.meter->width, 40);
+                EXPECT_LE(places.meter->width, 80);
             }
             if (::testing::Test::HasFailure())
                 return;

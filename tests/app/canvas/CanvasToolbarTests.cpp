@@ -126,11 +126,17 @@ TEST_F(CanvasToolbarTest, RenderMeterShowsWhileAnUpdateRunsAndTicksOnlyThen)
     EXPECT_TRUE(toolbar.renderMeter().drawsBar());
     EXPECT_NEAR(toolbar.renderMeter().fraction(), 0.45, 1e-9);
     EXPECT_EQ(toolbar.renderMeter().accessibleDescription(), "45 percent");
-    // In a row too narrow for it beside the controls it gives way, and comes back with the room.
-    toolbar.resize(toolbar.sizeHint().width() - 1, toolbar.height());
+    // Beside the controls it narrows to the room there is, down to half its width; with less it
+    // gives way, and it comes back with the room.
+    EXPECT_EQ(toolbar.renderMeter().width(), 80);
+    toolbar.resize(toolbar.sizeHint().width() - 40, toolbar.height());
+    EXPECT_TRUE(toolbar.renderMeter().isVisible());
+    EXPECT_EQ(toolbar.renderMeter().width(), 40);
+    toolbar.resize(toolbar.sizeHint().width() - 41, toolbar.height());
     EXPECT_FALSE(toolbar.renderMeter().isVisible());
     toolbar.resize(toolbar.sizeHint());
     EXPECT_TRUE(toolbar.renderMeter().isVisible());
+    EXPECT_EQ(toolbar.renderMeter().width(), 80);
 
     model().setIsRendering(false);
     EXPECT_FALSE(toolbar.renderMeter().isVisible());
