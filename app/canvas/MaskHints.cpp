@@ -34,7 +34,7 @@ std::vector<CanvasHint> rangeSessionHints(const WorkspaceModel& model)
 std::vector<CanvasHint> placementOrBrushHints(const WorkspaceModel& model)
 {
     if (!showsFittedView(model))
-        return {CanvasHint::plain("Masks are placed and painted in Fit. Choose Fit to work on the picture.")};
+        return {CanvasHint::plain("Masks work in Fit. Choose Fit to paint or place them.")};
     if (const std::optional<WorkspaceModel::LinearPlacement>& placement = model.pendingLinearPlacement()) {
         if (placement->firstSourcePoint)
             return {CanvasHint::plain("The gradient follows the mouse. Click where it fades to nothing")};

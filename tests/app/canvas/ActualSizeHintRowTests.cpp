@@ -61,7 +61,7 @@ TEST(ActualSizeHintRow, TheBandsTextAtOneToOne)
     const std::string filmBaseInFit = "Picking works in Fit. Choose Fit to drag over clear film.";
     const std::string neutralInFit = "Picking works in Fit. Choose Fit to click a neutral area.";
     const std::string samplingInFit = "Sampling works in Fit. Choose Fit to click the image.";
-    const std::string masksInFit = "Masks are placed and painted in Fit. Choose Fit to work on the picture.";
+    const std::string masksInFit = "Masks work in Fit. Choose Fit to paint or place them.";
     const std::vector<Row> rows{
         {"film base at 1:1", Tool::filmBase, Zoom::actual, Mode::negative, nothing, filmBaseInFit},
         {"film base at 1:1 after a sample", Tool::filmBase, Zoom::actual, Mode::negative,
