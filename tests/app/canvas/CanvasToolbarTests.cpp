@@ -7,6 +7,7 @@
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -137,6 +138,12 @@ TEST_F(CanvasToolbarTest, RenderMeterShowsWhileAnUpdateRunsAndTicksOnlyThen)
     toolbar.resize(toolbar.sizeHint());
     EXPECT_TRUE(toolbar.renderMeter().isVisible());
     EXPECT_EQ(toolbar.renderMeter().width(), 80);
+    // The bar is drawn across the middle of the row, filled 45 % from its left.
+    const QRect meter = toolbar.renderMeter().geometry();
+    const QImage picture = toolbar.grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    EXPECT_EQ(picture.pixelColor(int((meter.left() + 20) * ratio), int(toolbar.height() / 2 * ratio)),
+              toQColor(Palette::progress));
 
     model().setIsRendering(false);
     EXPECT_FALSE(toolbar.renderMeter().isVisible());
