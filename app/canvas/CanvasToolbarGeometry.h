@@ -39,9 +39,9 @@ inline constexpr int renderMeterLeastWidth = renderMeterWidth / 2;
 // The row is padded 12·s left and right. The mode control is 280·s wide, the zoom control
 // 110·s after a pad of 10·s, while the row has room for them. In a narrower row both give up
 // width in proportion to their widths, neither below its least width while the other still
-// has more; in a row too narrow even for that they share what there is in proportion to their
-// least widths (their labels are cut to "…"). They never overlap and never pass the row's
-// padding. The render meter sits at the right end, inside the padding, and clears the controls
+// has more; where even their least widths do not fit, the pads give way first, down to half,
+// and then the controls share what there is in proportion to their least widths (their labels
+// are cut to "…"). They never overlap and never pass the row's padding. The render meter sits at the right end, inside the padding, and clears the controls
 // by 10·s: with less room than its width it is narrower, and with less than half its width it is
 // not shown. The controls keep their places while an update comes and goes.
 CanvasToolbarPlaces canvasToolbarPlaces(const CanvasToolbarRow& row);

@@ -42,9 +42,11 @@ TEST(CanvasToolbarGeometry, TheControlsKeepTheirWidthsWhileThereIsRoomThenGiveWa
          std::nullopt},
         {"the mode control stops at its least width", 1.75, 460, true, 300, 60, {21, 300}, ToolbarSpan{339, 100},
          std::nullopt},
-        {"too narrow for both least widths: shared in proportion to them", 1.75, 260, true, 180, 120, {21, 120},
-         ToolbarSpan{159, 80}, std::nullopt},
-        {"no width at all", 1.75, 0, true, 180, 120, {21, 0}, ToolbarSpan{39, 0}, std::nullopt},
+        {"a 1,024 screen's narrowest preview: the pads give way for the least widths", 1.75, 361, true, 186, 118,
+         {20, 186}, ToolbarSpan{223, 118}, std::nullopt},
+        {"too narrow for both least widths: the pads at half, the rest shared in proportion to them", 1.75, 260,
+         true, 180, 120, {10, 139}, ToolbarSpan{158, 92}, std::nullopt},
+        {"no width at all", 1.75, 0, true, 180, 120, {10, 0}, ToolbarSpan{19, 0}, std::nullopt},
         // At small: pads 14 (13.8), the zoom's pad 12 (11.5), the controls 322 and 126 (just under 126.5).
         {"small text, room for all", 1.15, 1000, true, 150, 90, {14, 322}, ToolbarSpan{348, 126}, ToolbarSpan{906, 80}},
         {"heal tool: no zoom control, the meter after the mode control", 1.15, 442, false, 150, 90, {14, 322},
@@ -63,27 +65,34 @@ TEST(CanvasToolbarGeometry, TheControlsKeepTheirWidthsWhileThereIsRoomThenGiveWa
     EXPECT_EQ(canvasToolbarRoomyWidth(1.15, false), 442);
 }
 
-// Whatever the width: the zoom control starts 10·s after the mode control ends, both end inside
-// the row's padding, neither is narrower than its least width while the row has room for both,
-// and the meter, where it shows, clears them by 10·s and is between half and all of its width.
+// Whatever the width: the zoom control starts after the mode control ends, both end inside the
+// row's padding (in a row wider than its pads), the pads are never below half of theirs, neither control is narrower than its
+// least width while the row has room for both beside the half pads, and the meter, where it
+// shows, clears them by 10·s, ends at the full pad and is between half and all of its width.
 TEST(CanvasToolbarGeometry, AtEveryWidthTheControlsNeverOverlapAndStayInsideTheRow)
 {
     struct Size {
         double scale;
         int pad, gap;
-        double modeLeast, zoomLeast;
-    } const sizes[] = {{1.15, 14, 12, 132, 80}, {1.3, 16, 13, 150, 90}, {1.5, 18, 15, 170, 100}, {1.75, 21, 18, 185, 113}};
+        int modeLeast, zoomLeast;
+    } const sizes[] = {{1.15, 14, 12, 132, 80}, {1.3, 16, 13, 150, 90}, {1.5, 18, 15, 170, 100}, {1.75, 21, 18, 186, 118}};
     for (const Size& size : sizes) {
-        for (int width = 2 * size.pad + size.gap; width <= 1400; ++width) {
+        for (int width = 0; width <= 1400; ++width) {
             SCOPED_TRACE(std::to_string(size.scale) + " at " + std::to_string(width));
-            const CanvasToolbarPlaces places = canvasToolbarPlaces({width, size.scale, true, size.modeLeast, size.zoomLeast});
+            const CanvasToolbarPlaces places = canvasToolbarPlaces({width, size.scale, true, double(size.modeLeast),
+                                                                    double(size.zoomLeast)});
             ASSERT_TRUE(places.zoom);
-            EXPECT_EQ(places.mode.x, size.pad);
+            const int end = places.mode.x;
+            const int between = places.zoom->x - places.mode.right();
+            EXPECT_GE(end, size.pad / 2);
+            EXPECT_LE(end, size.pad);
+            EXPECT_GE(between, size.gap / 2);
             EXPECT_GE(places.mode.width, 0);
             EXPECT_GE(places.zoom->width, 0);
-            EXPECT_EQ(places.zoom->x, places.mode.right() + size.gap);
-            EXPECT_LE(places.zoom->right(), width - size.pad);
-            if (width - 2 * size.pad - size.gap >= size.modeLeast + size.zoomLeast) {
+            if (width >= 2 * end + between) {
+                EXPECT_LE(places.zoom->right(), width - end);
+            }
+            if (width - (2 * size.pad + size.gap + 1) / 2 >= size.modeLeast + size.zoomLeast) {
                 EXPECT_GE(places.mode.width, size.modeLeast);
                 EXPECT_GE(places.zoom->width, size.zoomLeast);
             }

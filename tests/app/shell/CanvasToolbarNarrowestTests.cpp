@@ -38,7 +38,7 @@ void expectSegmentsWideEnoughForTheirTitles(const CanvasToolbar& toolbar, bool m
     for (int index = 0; index < (mode ? 3 : 2); ++index) {
         const QAbstractButton& button = mode ? toolbar.modeButton(index) : toolbar.zoomButton(index);
         SCOPED_TRACE(button.text().toStdString());
-        EXPECT_GE(button.width(), static_cast<int>(leastRowButtonWidth(button)));
+        EXPECT_GE(button.width(), leastRowButtonWidth(button));
         EXPECT_TRUE(control.contains(toolbarRectOf(button, toolbar)));
     }
 }
