@@ -41,9 +41,10 @@ inline constexpr int renderMeterLeastWidth = renderMeterWidth / 2;
 // width in proportion to their widths, neither below its least width while the other still
 // has more; where even their least widths do not fit, the pads give way first, down to half,
 // and then the controls share what there is in proportion to their least widths (their labels
-// are cut to "…"). They never overlap and never pass the row's padding. The render meter sits at the right end, inside the padding, and clears the controls
-// by 10·s: with less room than its width it is narrower, and with less than half its width it is
-// not shown. The controls keep their places while an update comes and goes.
+// are cut to "…"). They never overlap and never pass the row's padding. The render meter sits
+// at the right end, inside the padding, and clears the controls by 10·s: with less room than its
+// width it is narrower, and with less than half its width it is not shown. The controls keep
+// their places while an update comes and goes.
 CanvasToolbarPlaces canvasToolbarPlaces(const CanvasToolbarRow& row);
 
 // The narrowest row in which the controls keep their widths and the render meter has its place.
