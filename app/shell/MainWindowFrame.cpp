@@ -25,6 +25,11 @@ QList<QRect> availableScreenAreas()
 
 }  // namespace
 
+QSize defaultMainWindowSizeWithin(const QRect& area)
+{
+    return area.isEmpty() ? defaultMainWindowSize : defaultMainWindowSize.boundedTo(area.size());
+}
+
 bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& availableAreas)
 {
     const int leastWidth = std::min(leastShownSide, frame.width());
@@ -52,7 +57,8 @@ void placeMainWindow(QWidget& window, const AppSettings& settings)
 {
     const std::optional<QRect> frame = restoredMainWindowFrame(settings, availableScreenAreas());
     if (!frame) {
-        window.resize(defaultMainWindowSize);
+        const QScreen* screen = window.screen();
+        window.resize(defaultMainWindowSizeWithin(screen ? screen->availableGeometry() : QRect()));
         return;
     }
     window.move(frame->topLeft());

@@ -16,8 +16,12 @@ class AppSettings;
 // the window manager places it; every later one where it was when the program last quit, unless
 // that frame is (all but) off every screen, when the default size is taken again.
 
-// The main window's content size at the first launch.
+// The main window's content size at the first launch, on a screen with room for it.
 inline constexpr QSize defaultMainWindowSize{1480, 900};
+
+// The content size the first launch opens with on a screen whose available area is `area`: the
+// default size, no larger than the area, so that a small screen shows the whole window.
+QSize defaultMainWindowSizeWithin(const QRect& area);
 
 // Whether `frame` shows enough of itself on one of the screens' available areas to be reached
 // and moved: at least 100 × 100 pixels of it on one screen.
@@ -29,7 +33,7 @@ bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& availableAreas);
 std::optional<QRect> restoredMainWindowFrame(const AppSettings& settings, const QList<QRect>& availableAreas);
 
 // Gives the window, not yet shown, its saved frame when it is on one of the screens now, else
-// the default size.
+// the default size within its screen's available area.
 void placeMainWindow(QWidget& window, const AppSettings& settings);
 
 // Stores the window's frame (its normal frame while maximised or full screen) for the next launch.

@@ -20,6 +20,24 @@
 namespace quessel {
 namespace {
 
+// The first launch's size on screens of several sizes (available areas, panels taken off).
+TEST(MainWindowFrame, TheDefaultSizeKeepsWithinASmallerScreensArea)
+{
+    const struct {
+        const char* screen;
+        QRect area;
+        QSize size;
+    } cases[] = {
+        {"1920 x 1080 with a panel", QRect(0, 27, 1920, 1053), QSize(1480, 900)},
+        {"1280 x 720 with a panel", QRect(0, 27, 1280, 693), QSize(1280, 693)},
+        {"1366 x 768", QRect(0, 0, 1366, 768), QSize(1366, 768)},
+        {"a second screen, right of the first", QRect(1920, 0, 1440, 2560), QSize(1440, 900)},
+        {"no area known", QRect(), QSize(1480, 900)},
+    };
+    for (const auto& screen : cases)
+        EXPECT_EQ(defaultMainWindowSizeWithin(screen.area), screen.size) << screen.screen;
+}
+
 TEST(MainWindowFrame, AFrameCountsAsOnAScreenWhenEnoughOfItShowsOnOne)
 {
     const QList<QRect> screens{QRect(0, 0, 1920, 1170), QRect(1920, 0, 1280, 1024)};
@@ -75,7 +93,7 @@ TEST_F(MainWindowFrameLaunches, TheFirstLaunchTakesTheDefaultSizeAndTheNextTheFr
         EXPECT_EQ(first.mainWindowFrame(), std::nullopt);
         QMainWindow window;
         placeMainWindow(window, first);
-        EXPECT_EQ(window.size(), defaultMainWindowSize);
+        EXPECT_EQ(window.size(), defaultMainWindowSizeWithin(screen));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.setGeometry(moved);
@@ -102,7 +120,7 @@ TEST_F(MainWindowFrameLaunches, AFrameOffEveryScreenGivesTheDefaultSize)
     EXPECT_EQ(restoredMainWindowFrame(next, {screen}), std::nullopt);
     QMainWindow window;
     placeMainWindow(window, next);
-    EXPECT_EQ(window.size(), defaultMainWindowSize);
+    EXPECT_EQ(window.size(), defaultMainWindowSizeWithin(screen));
 }
 
 TEST_F(MainWindowFrameLaunches, AMaximisedWindowLeavesItsNormalFrame)

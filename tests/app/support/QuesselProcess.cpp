@@ -26,6 +26,18 @@ void setSignalsTestsSend(const SignalsIgnoredAtStart& ignoredAtStart)
     ::sigprocmask(SIG_UNBLOCK, &sent, nullptr);
 }
 
+// A configuration of the offscreen platform with one screen of a common desktop's size (its own
+// is 800 × 800, smaller than the main window's default size), in `folder`; its path.
+QString writeDesktopScreen(const QDir& folder)
+{
+    const QString path = folder.filePath("offscreen-screens.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+    return path;
+}
+
 }  // namespace
 
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
@@ -45,7 +57,7 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
     }
     QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDesktopScreen(root));
     environment.insert("QUESSEL_TEST_CONTROL", "1");
     environment.remove("QUESSEL_SCREENSHOT");
     return environment;
