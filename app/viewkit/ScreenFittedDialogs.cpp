@@ -13,6 +13,7 @@
 #include "app/viewkit/DialogContentArea.h"
 #include "app/viewkit/DialogPlacement.h"
 #include "app/viewkit/SheetListArea.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
 
 namespace quessel {
 
@@ -93,7 +94,7 @@ void ScreenFittedDialogs::fit(QWidget& window)
     if (content && !content->isVisibleTo(&window))
         content = nullptr;
     DialogExtent extent;
-    extent.frame = window.frameGeometry();
+    extent.frame = frameOnScreen(window);
     for (const SheetListArea* list : lists) {
         extent.listShortfall += list->shortfall();
         extent.mostShortfall += list->mostShortfall();
@@ -109,10 +110,14 @@ void ScreenFittedDialogs::fit(QWidget& window)
         shareShortfall(lists, placed.listShortfall);
     if (content && placed.contentShortfall != extent.content.shortfall)
         content->setShortfall(placed.contentShortfall);
+    // Placed by its contents, not its frame: a window the window manager has only just framed
+    // may not know its frame yet, and would put its contents where its frame should go.
+    QRect contents = window.geometry();
     if (extent.minimumHeight && placed.frame.height() != extent.frame.height())
-        window.resize(window.width(), placed.frame.height() - frameExtra);
-    if (placed.frame.topLeft() != extent.frame.topLeft())
-        window.move(placed.frame.topLeft());
+        contents.setHeight(placed.frame.height() - frameExtra);
+    contents.moveTopLeft(contents.topLeft() + (placed.frame.topLeft() - extent.frame.topLeft()));
+    if (contents != window.geometry())
+        window.setGeometry(contents);
 }
 
 bool ScreenFittedDialogs::eventFilter(QObject* watched, QEvent* event)

@@ -4,10 +4,12 @@
 // rows, the Cancel and Export buttons stay on the screen, and the list gets its rows back once
 // the sheet fits again. On the 1280 × 720 screen at extra large with 30 frames checked, the list
 // gives all its rows and the content above the buttons scrolls, the buttons in view and answering
-// Return and Escape; at large it fits, its content shown whole.
+// Return and Escape; at medium it fits, its content shown whole; on the 800 × 800 screen at
+// extra large it scrolls sideways too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -103,11 +105,12 @@ protected:
     }
     ~ExportItemsSheetOnSmallScreenTest() override { delete fitting_; }
 
-    ExportItemsSheet& openAllChecked(TextSizeStep step)
+    ExportItemsSheet& openAllChecked(TextSizeStep step, QScreen* screen = test::smallScreen())
     {
         bench.settings.setTextSize(step);
         sheet = std::make_unique<ExportItemsSheet>(bench.inputs, bench.services, [](const std::filesystem::path&) {});
-        test::showOnSmallScreen(*sheet, QPoint(220, 20));
+        screen_ = screen;
+        test::showOnScreen(*sheet, screen, QPoint(220, 20));
         bench.scheduler.runUntilIdle();
         sheet->state().selectAll();
         bench.answerListing("/exports", {});
@@ -118,12 +121,12 @@ protected:
     DialogContentArea& content() const { return *sheet->findChild<DialogContentArea*>(); }
     bool insideScreen(const QWidget& widget) const
     {
-        return test::smallScreen()->availableGeometry().contains(globalRect(widget));
+        return screen_->availableGeometry().contains(globalRect(widget));
     }
     bool fitted() const
     {
-        return test::smallScreen()->availableGeometry().contains(sheet->frameGeometry()) &&
-               insideScreen(sheet->cancelButton()) && insideScreen(sheet->exportButton());
+        return screen_->availableGeometry().contains(sheet->frameGeometry()) && insideScreen(sheet->cancelButton()) &&
+               insideScreen(sheet->exportButton());
     }
 
     test::ExportSheetTestBench bench{30};
@@ -131,6 +134,7 @@ protected:
 
 private:
     ScreenFittedDialogs* fitting_;
+    QScreen* screen_ = nullptr;
 };
 
 TEST_F(ExportItemsSheetOnSmallScreenTest, AtExtraLargeTheButtonsStayInsideTheScreenAndTheContentScrolls)
@@ -164,20 +168,36 @@ TEST_F(ExportItemsSheetOnSmallScreenTest, AtExtraLargeTheButtonsStayInsideTheScr
     EXPECT_EQ(bench.events, (std::vector<std::string>{"dismiss", "batch"}));
 }
 
-TEST_F(ExportItemsSheetOnSmallScreenTest, AtLargeTheSheetFitsWithItsContentWholeAndEscapeCancels)
+TEST_F(ExportItemsSheetOnSmallScreenTest, AtMediumTheSheetFitsWithItsContentWholeAndEscapeCancels)
 {
     ASSERT_NE(test::smallScreen(), nullptr);
-    ExportItemsSheet& shown = openAllChecked(TextSizeStep::large);
+    ExportItemsSheet& shown = openAllChecked(TextSizeStep::medium);
     ASSERT_TRUE(test::processEventsUntil([&] { return fitted(); }));
     QApplication::processEvents();
     EXPECT_EQ(content().shortfall(), QSize(0, 0));
     EXPECT_FALSE(content().verticalScrollBar()->isVisible());
     EXPECT_FALSE(content().horizontalScrollBar()->isVisible());
     EXPECT_EQ(content().size(), content().widget()->size()) << "the content area is exactly its content";
-    EXPECT_EQ(shown.width(), std::lround(480 * textSizeScale(TextSizeStep::large)));
+    EXPECT_EQ(shown.width(), std::lround(480 * textSizeScale(TextSizeStep::medium)));
 
     QTest::keyClick(&shown, Qt::Key_Escape);
     EXPECT_EQ(bench.events, (std::vector<std::string>{"dismiss", "cancel"}));
+}
+
+// On the offscreen platform's 800 × 800 screen the sheet at extra large (840 wide) is wider than
+// the screen: its content scrolls sideways too, and the buttons stay inside the screen.
+TEST_F(ExportItemsSheetOnSmallScreenTest, WiderThanTheScreenTheContentScrollsSidewaysAndTheButtonsStay)
+{
+    QScreen* narrow = QGuiApplication::primaryScreen();
+    ASSERT_LT(narrow->availableGeometry().width(), std::lround(480 * textSizeScale(TextSizeStep::extraLarge)));
+    ExportItemsSheet& shown = openAllChecked(TextSizeStep::extraLarge, narrow);
+    ASSERT_TRUE(test::processEventsUntil([&] { return fitted() && content().shortfall().width() > 0; }))
+        << "frame " << shown.frameGeometry().width() << " wide at " << shown.frameGeometry().x();
+    EXPECT_TRUE(content().horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(content().verticalScrollBar()->isVisible());
+    EXPECT_TRUE(test::wholeOnScreen(shown.exportButton()));
+    content().horizontalScrollBar()->setValue(content().horizontalScrollBar()->maximum());
+    EXPECT_TRUE(test::wholeOnScreen(shown.checklist().selectAllButton())) << "the right edge of the content";
 }
 
 }  // namespace

@@ -24,14 +24,18 @@ inline QScreen* smallScreen()
     return nullptr;
 }
 
-// Shows `window` on the small screen, its top-left corner `offset` into it.
-inline void showOnSmallScreen(QWidget& window, QPoint offset = QPoint(40, 40))
+// Shows `window` on `screen`, its top-left corner `offset` into it.
+inline void showOnScreen(QWidget& window, QScreen* screen, QPoint offset = QPoint(40, 40))
 {
-    QScreen* screen = smallScreen();
     window.setScreen(screen);
     if (screen)
         window.move(screen->geometry().topLeft() + offset);
     window.show();
+}
+
+inline void showOnSmallScreen(QWidget& window, QPoint offset = QPoint(40, 40))
+{
+    showOnScreen(window, smallScreen(), offset);
 }
 
 }  // namespace quessel::test
