@@ -1,5 +1,6 @@
 #include "app/canvas/CanvasHints.h"
 
+#include "app/canvas/ActiveFrameImages.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
 
@@ -13,7 +14,7 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
         return std::nullopt;
     switch (*tool) {
     case Tool::filmBase: return filmBaseHints(model);
-    case Tool::detail: return detailHints();
+    case Tool::detail: return detailHints(model);
     case Tool::crop: return cropHints(model);
     case Tool::whiteBalance: return whiteBalanceHints(model);
     case Tool::brush: return healHints(model);
@@ -22,8 +23,15 @@ std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model)
     return std::vector<CanvasHint>{};
 }
 
-std::vector<CanvasHint> detailHints()
+CanvasHint samplingNeedsFitHint()
 {
+    return CanvasHint::plain("Sampling works in Fit. Choose Fit to click the image.");
+}
+
+std::vector<CanvasHint> detailHints(const WorkspaceModel& model)
+{
+    if (!showsFittedView(model))
+        return {samplingNeedsFitHint()};
     return {CanvasHint::plain("Click the image to sample there: an eye, a face, fine detail")};
 }
 

@@ -50,11 +50,17 @@ struct CanvasHint {
 // with nothing to say: an empty band).
 std::optional<std::vector<CanvasHint>> canvasHints(const WorkspaceModel& model);
 
-// The rows of each tool.
+// The line of a tool that samples where the picture is clicked, while the canvas shows 1:1: its
+// layer lies over the fitted frame only, so the clicks wait for Fit.
+CanvasHint samplingNeedsFitHint();
+
+// The rows of each tool. While the canvas shows 1:1 (showsFittedView is false) a tool that works
+// on the picture says that it works in Fit instead of what it expects there; what is being
+// measured still shows.
 std::vector<CanvasHint> filmBaseHints(const WorkspaceModel& model);
 std::vector<CanvasHint> cropHints(const WorkspaceModel& model);
 std::vector<CanvasHint> whiteBalanceHints(const WorkspaceModel& model);
-std::vector<CanvasHint> detailHints();
+std::vector<CanvasHint> detailHints(const WorkspaceModel& model);
 std::vector<CanvasHint> healHints(const WorkspaceModel& model);
 std::vector<CanvasHint> maskHints(const WorkspaceModel& model);
 

@@ -2,7 +2,11 @@
 // error once the analysis failed), the range session's hint and its last message, else what the
 // brush or the linear placement expects.
 // The placement is read as stored, without checking that its layer still exists.
+// While the canvas shows 1:1 the mask layer does not show and takes no input: what would ask for
+// a click, a drag or a stroke on the picture says instead that it works in Fit. What is being
+// measured or analysed, what the inspector's chooser asks for and what can't be edited still show.
 
+#include "app/canvas/ActiveFrameImages.h"
 #include "app/canvas/CanvasHints.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
@@ -18,6 +22,8 @@ namespace {
 // red when it is an error.
 std::vector<CanvasHint> rangeSessionHints(const WorkspaceModel& model)
 {
+    if (!showsFittedView(model) && !isRangeMaskSampling(model) && rangeMaskSessionUnreadable(model) != true)
+        return {samplingNeedsFitHint()};
     std::vector<CanvasHint> hints = {CanvasHint::plain(rangeSamplingHint(model).value_or(""))};
     if (const std::optional<std::string>& message = model.rangeMaskMessage())
         hints.push_back(
@@ -27,6 +33,8 @@ std::vector<CanvasHint> rangeSessionHints(const WorkspaceModel& model)
 
 std::vector<CanvasHint> placementOrBrushHints(const WorkspaceModel& model)
 {
+    if (!showsFittedView(model))
+        return {CanvasHint::plain("Masks work in Fit. Choose Fit to paint or place them.")};
     if (const std::optional<WorkspaceModel::LinearPlacement>& placement = model.pendingLinearPlacement()) {
         if (placement->firstSourcePoint)
             return {CanvasHint::plain("The gradient follows the mouse. Click where it fades to nothing")};
@@ -47,6 +55,8 @@ std::vector<CanvasHint> maskHints(const WorkspaceModel& model)
         std::string guidance = semanticMaskGuidance(model);
         if (guidance.empty())
             return {CanvasHint::plain(model.semanticMaskEditing()->message, CanvasHint::Tone::error)};
+        if (objectSessionAwaitsClick(model) && !showsFittedView(model))
+            return {CanvasHint::plain("Picking works in Fit. Choose Fit to click the object.")};
         return {CanvasHint::plain(std::move(guidance))};
     }
     if (model.rangeMaskSessionActive())

@@ -10,7 +10,6 @@ RenderEstimateMeter::RenderEstimateMeter(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName("renderEstimateMeter");
-    setFixedWidth(80);
     setToolTip("The preview is updating. The bar is an estimate based on how long the last update of this kind "
                "took: it fills to 90%, holds there if this one takes longer, and disappears when the new image "
                "appears.");

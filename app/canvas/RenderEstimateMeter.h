@@ -11,7 +11,8 @@ namespace quessel {
 
 // An estimated progress bar for a running preview update: it fills towards 90 % over the
 // expected window and holds there; it draws nothing for its first 0.22 s, so short updates never
-// flash a bar. It redraws every 80 ms while it is shown, and only then.
+// flash a bar. It redraws every 80 ms while it is shown, and only then. The bar fills the
+// meter's width, which the toolbar gives it.
 class RenderEstimateMeter : public QWidget {
     Q_OBJECT
 

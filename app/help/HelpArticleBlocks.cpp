@@ -173,8 +173,9 @@ QWidget* makeTableCell(const HelpAttributedText& text, bool header, int bodyRow,
 }
 
 // A table's grid, whose columns take the widths of helpTableColumnWidths for the width it is
-// given. It asks its box for no width of its own: the box is as wide as the article column, and
-// a column narrower than its longest word breaks the word rather than widen the page.
+// given and whose cells take the side padding of helpTableCellPadding. It asks its box for no
+// width of its own: the box is as wide as the article column, and a column narrower than its
+// longest word breaks the word (a file name first) rather than widen the page.
 class TableGridLayout : public QGridLayout {
 public:
     TableGridLayout(QWidget* box, std::optional<double> fixedFirstColumn)
@@ -184,14 +185,15 @@ public:
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
 
-    // Each column's longest word, once every cell is in place.
-    void setLongestWords(std::vector<double> longestWords) { longestWords_ = std::move(longestWords); }
+    // Each column's longest words, once every cell is in place.
+    void setLongestWords(std::vector<HelpLongestWords> longestWords) { longestWords_ = std::move(longestWords); }
 
     void setGeometry(const QRect& rect) override
     {
         const QMargins margins = contentsMargins();
-        const std::vector<int> widths = helpTableColumnWidths(rect.width() - margins.left() - margins.right(),
-                                                              longestWords_, fixedFirstColumn_);
+        const int width = rect.width() - margins.left() - margins.right();
+        padCells(helpTableCellPadding(width, longestWords_));
+        const std::vector<int> widths = helpTableColumnWidths(width, longestWords_, fixedFirstColumn_);
         for (std::size_t column = 0; column < widths.size(); ++column) {
             const int index = static_cast<int>(column);
             if (columnMinimumWidth(index) != widths[column])
@@ -202,8 +204,20 @@ public:
     }
 
 private:
+    void padCells(int side)
+    {
+        for (int index = 0; index < count(); ++index) {
+            QWidget* cell = itemAt(index)->widget();
+            if (!cell || cell->objectName() != QLatin1String(helpTableCellName) || !cell->layout())
+                continue;
+            const QMargins margins = cell->layout()->contentsMargins();
+            if (margins.left() != side)
+                cell->layout()->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+    }
+
     std::optional<double> fixedFirstColumn_;
-    std::vector<double> longestWords_;
+    std::vector<HelpLongestWords> longestWords_;
 };
 
 QWidget* makeTable(const HelpTable& table, const HelpBlockContext& context)
@@ -214,11 +228,13 @@ QWidget* makeTable(const HelpTable& table, const HelpBlockContext& context)
                                                            : std::nullopt);
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(0);
-    std::vector<double> longestWords(table.headers.size(), 0.0);
+    std::vector<HelpLongestWords> longestWords(table.headers.size());
     auto place = [&](QWidget* cell, int row, std::size_t column) {
         if (column >= longestWords.size())
-            longestWords.resize(column + 1, 0.0);
-        longestWords[column] = std::max(longestWords[column], cell->findChild<HelpTextView*>()->longestWordWidth());
+            longestWords.resize(column + 1);
+        const HelpLongestWords cellWords = cell->findChild<HelpTextView*>()->longestWords();
+        longestWords[column].word = std::max(longestWords[column].word, cellWords.word);
+        longestWords[column].fileName = std::max(longestWords[column].fileName, cellWords.fileName);
         grid->addWidget(cell, row, static_cast<int>(column));
     };
     for (std::size_t column = 0; column < table.headers.size(); ++column)

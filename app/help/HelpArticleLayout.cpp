@@ -91,24 +91,49 @@ void shareAmong(std::vector<int>& widths, std::vector<std::size_t> columns, cons
         widths[columns[static_cast<std::size_t>(index)]] = space / count + (index < space % count ? 1 : 0);
 }
 
+// A word's width in whole points.
+int wholePoints(double word)
+{
+    const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
+    return static_cast<int>(std::ceil(text - 1e-6));
+}
+
+int sum(const std::vector<int>& values)
+{
+    int total = 0;
+    for (int value : values)
+        total += value;
+    return total;
+}
+
 }  // namespace
 
-std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>& longestWords,
+std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLongestWords>& longestWords,
                                        std::optional<double> fixedFirstColumn)
 {
     const std::size_t count = longestWords.size();
     if (count == 0)
         return {};
     tableWidth = std::max(tableWidth, 0);
+    // A column needs room for its longest word of either kind, padded; its floor is its
+    // ordinary words.
+    const int padding = 2 * helpTableCellPadding(tableWidth, longestWords);
     std::vector<int> needs;
-    int needed = 0;
-    for (double word : longestWords) {
-        const double text = std::isfinite(word) ? std::max(word, 0.0) : 0.0;
-        needs.push_back(static_cast<int>(std::ceil(text - 1e-6)) + 2 * helpTableCellSidePadding);
-        needed += needs.back();
+    std::vector<int> floors;
+    for (const HelpLongestWords& words : longestWords) {
+        floors.push_back(wholePoints(words.word) + padding);
+        needs.push_back(std::max(floors.back(), wholePoints(words.fileName) + padding));
     }
-    if (needed > tableWidth)
-        return proportionalWidths(tableWidth, needs);
+    int needed = sum(needs);
+    if (needed > tableWidth) {
+        const int floorsNeed = sum(floors);
+        if (floorsNeed > tableWidth)
+            return proportionalWidths(tableWidth, floors);
+        // The file names cannot all keep their room: their columns need no more than their
+        // ordinary words, and the table is shared as usual.
+        needs = floors;
+        needed = floorsNeed;
+    }
 
     std::vector<int> widths(count, 0);
     std::vector<std::size_t> sharing;
@@ -125,6 +150,20 @@ std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>
         sharing.push_back(column);
     shareAmong(widths, std::move(sharing), needs, space);
     return widths;
+}
+
+int helpTableCellPadding(int tableWidth, const std::vector<HelpLongestWords>& longestWords)
+{
+    if (longestWords.empty())
+        return helpTableCellSidePadding;
+    int words = 0;
+    for (const HelpLongestWords& column : longestWords)
+        words += wholePoints(column.word);
+    const int sides = 2 * static_cast<int>(longestWords.size());
+    const int room = std::max(tableWidth, 0) - words;
+    if (room >= sides * helpTableCellSidePadding || room < sides * helpTableCellNarrowestSidePadding)
+        return helpTableCellSidePadding;
+    return room / sides;
 }
 
 QString helpTopScrollTarget(const QString& topicId)

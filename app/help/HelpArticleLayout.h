@@ -27,17 +27,35 @@ double helpMissingImageFontSize(double scale);
 // The fixed first column of a two-column table: min(max(104 × s, 120), 170).
 double helpTableFixedColumnWidth(double scale);
 
-// The whole-point widths of a table's columns across `tableWidth` (inside its outline), from the
-// width of each column's longest word (the widest stretch of its cells' text that has no place
-// to break a line). A cell pads its text 12 points left and right. The columns fill the table:
-// a two-column table's first column is `fixedFirstColumn` wide and the others share the rest
-// alike. While every column's longest word fits, no column is narrower than it: a column is
+// The widest words of a stretch of text or of a table column (the widest stretches of text that
+// have no place to break a line): the widest ordinary word and the widest file name (see
+// isHelpFileName), 0 where there is none.
+struct HelpLongestWords {
+    double word = 0;
+    double fileName = 0;
+    bool operator==(const HelpLongestWords&) const = default;
+};
+
+// The whole-point widths of a table's columns across `tableWidth` (inside its outline), from each
+// column's longest words. A cell pads its text 12 points left and right. The columns fill the
+// table: a two-column table's first column is `fixedFirstColumn` wide and the others share the
+// rest alike. While every column's longest word fits, no column is narrower than it: a column is
 // widened as far as its word needs, and the space comes from the columns that share the table.
-// When the longest words together are wider than the table, each column gets the part of the
-// width its longest word asks for, and only then do words break.
+// A cell's side padding narrows (see helpTableCellPadding) before an ordinary word breaks.
+// When the longest words together are wider than the table, the file names give way first: a
+// column needs no more than its ordinary words, so the table is shared as above, the file names
+// break at their own places (HelpTextLayout) and no other word breaks. Only when the ordinary
+// words alone are too wide does each column get the part of the width its ordinary words ask
+// for, and words break.
 inline constexpr int helpTableCellSidePadding = 12;
-std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<double>& longestWords,
+std::vector<int> helpTableColumnWidths(int tableWidth, const std::vector<HelpLongestWords>& longestWords,
                                        std::optional<double> fixedFirstColumn);
+
+// The side padding of a table's cells: 12 points, or less, down to 6, where the columns' ordinary
+// words fit side by side only with less; 12 again where they do not fit even with 6 (words break
+// then whatever the padding).
+inline constexpr int helpTableCellNarrowestSidePadding = 6;
+int helpTableCellPadding(int tableWidth, const std::vector<HelpLongestWords>& longestWords);
 
 // The article column.
 inline constexpr double helpArticleMaximumWidth = 720;

@@ -70,6 +70,8 @@ QTextCharFormat formatOf(const HelpTextRun& run, const HelpTextStyle& style, Hel
         format.setBackground(*background);
     if (run.strikethrough)
         format.setFontStrikeOut(true);
+    if (run.code)
+        format.setProperty(helpCodeTextProperty, true);
     return format;
 }
 

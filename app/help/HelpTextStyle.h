@@ -4,6 +4,7 @@
 #include "app/help/core/HelpPalette.h"
 
 #include <QFont>
+#include <QTextFormat>
 
 #include <optional>
 
@@ -33,6 +34,9 @@ double helpLinkedCodeSize(double baseSize);
 // markup), in the style. The document's own margin is 0.
 void fillHelpTextDocument(QTextDocument& document, const HelpAttributedText& text, const HelpTextStyle& style,
                           HelpRunsDrawing drawing);
+
+// The character property that marks the characters of code runs in a filled document.
+inline constexpr int helpCodeTextProperty = QTextFormat::UserProperty + 1;
 
 // True when some run of the text carries a link target.
 bool containsHelpLink(const HelpAttributedText& text);

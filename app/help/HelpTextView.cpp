@@ -1,5 +1,7 @@
 #include "app/help/HelpTextView.h"
 
+#include "app/help/HelpTextLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +17,6 @@
 #include <QUrl>
 
 #include <cmath>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,7 @@ HelpTextView::HelpTextView(HelpRunsDrawing drawing, QWidget* parent)
     , cursor_(document_)
 {
     document_->setUndoRedoEnabled(false);
+    document_->setDocumentLayout(new HelpTextLayout(document_));
     document_->setDocumentMargin(0);
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(drawing == HelpRunsDrawing::linked ? Qt::StrongFocus : Qt::ClickFocus);
@@ -99,17 +101,9 @@ void HelpTextView::setContent(const HelpAttributedText& text, const HelpTextStyl
     update();
 }
 
-double HelpTextView::longestWordWidth() const
+HelpLongestWords HelpTextView::longestWords() const
 {
-    // Laid out as narrow as it goes, breaking lines only between words, the widest line is the
-    // longest word.
-    std::unique_ptr<QTextDocument> words(document_->clone());
-    QTextOption wrapping = words->defaultTextOption();
-    wrapping.setWrapMode(QTextOption::WordWrap);
-    words->setDefaultTextOption(wrapping);
-    words->setDocumentMargin(0);
-    words->setTextWidth(0);
-    return words->idealWidth();
+    return helpLongestWords(*document_);
 }
 
 QString HelpTextView::toPlainText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/help/HelpArticleLayout.h"
 #include "app/help/HelpTextStyle.h"
 
 #include <QTextCursor>
@@ -14,8 +15,9 @@ namespace quessel {
 // the link colour, underlined, and reports each click on one once through `linkClicked`; plain
 // text draws the runs' own styling and has no links.
 //
-// It lays out and paints its own text document, without the scroll area and text control of a
-// text browser: an article holds hundreds of these. The reader selects with the mouse (a drag, a
+// It lays out (with HelpTextLayout, which breaks a file name too wide for a line at its own
+// places) and paints its own text document, without the scroll area and text control of a text
+// browser: an article holds hundreds of these. The reader selects with the mouse (a drag, a
 // double-click for a word, Shift-click to extend), Ctrl+A selects all and Ctrl+C copies; in
 // linked text Tab and Shift+Tab move between the links and Enter opens the one selected.
 //
@@ -34,9 +36,11 @@ public:
     const HelpTextStyle& style() const { return style_; }
     // The height shown now.
     int measuredHeight() const { return measuredHeight_; }
-    // The width of the widest stretch of the text that has no place to break a line (its
-    // longest word, with the punctuation that clings to it): narrower, the text breaks a word.
-    double longestWordWidth() const;
+    // The widths of the widest stretches of the text that have no place to break a line (its
+    // longest words, with the punctuation that clings to them): its widest ordinary word, which
+    // breaks when the text is narrower, and its widest file name, which then breaks at its own
+    // places (see HelpTextLayout).
+    HelpLongestWords longestWords() const;
 
     QTextDocument* document() const { return document_; }
     QString toPlainText() const;

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/viewkit/WrappedLabel.h"
+
 namespace quessel {
 
 namespace {
@@ -34,10 +36,28 @@ private:
     QWidget& area_;
 };
 
+// The message box's label as a label that breaks a word wider than a line, as wide as the column
+// whatever its words. The label itself stays in the column, hidden: the message box reads its
+// text back from it and takes it back into its own layout when it lays itself out anew.
+WrappedLabel* shownInColumn(QLabel& text, QWidget& column)
+{
+    auto* shown = new WrappedLabel(text.text(), &column);
+    shown->setFont(text.font());
+    shown->setAlignment(text.alignment());
+    shown->setContentsMargins(text.contentsMargins());
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    shown->setSizePolicy(policy);
+    text.setParent(&column);
+    text.hide();
+    return shown;
+}
+
 }  // namespace
 
-AlertTextArea::AlertTextArea(QLabel& message, QLabel* informative, int spacing, QWidget* parent)
+AlertTextArea::AlertTextArea(QLabel& message, QLabel* informative, int spacing, int width, QWidget* parent)
     : QScrollArea(parent)
+    , width_(width)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,9 +76,12 @@ AlertTextArea::AlertTextArea(QLabel& message, QLabel* informative, int spacing, 
     const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this));
     layout->setContentsMargins(0, 0, gap, 0);
     layout->setSpacing(spacing);
-    layout->addWidget(&message);
-    if (informative)
-        layout->addWidget(informative);
+    messageText_ = shownInColumn(message, *column);
+    layout->addWidget(messageText_);
+    if (informative) {
+        informativeText_ = shownInColumn(*informative, *column);
+        layout->addWidget(informativeText_);
+    }
     layout->addStretch();
     column->setLayout(layout);
     setWidget(column);
@@ -82,14 +105,12 @@ int AlertTextArea::mostShortfall() const
 
 QSize AlertTextArea::sizeHint() const
 {
-    const int width = widget()->sizeHint().width() + scrollBarWidth();
-    return {width, heightForWidth(width)};
+    return {width_, heightForWidth(width_)};
 }
 
 QSize AlertTextArea::minimumSizeHint() const
 {
-    const int width = widget()->minimumSizeHint().width() + scrollBarWidth();
-    return {width, leastHeight(width)};
+    return {width_, leastHeight(width_)};
 }
 
 int AlertTextArea::heightForWidth(int width) const

@@ -23,6 +23,7 @@
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/DarkPalette.h"
 #include "app/viewkit/DownChevron.h"
+#include "app/viewkit/ElidedLabel.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ShrunkLabel.h"
 #include "app/viewkit/SymbolTint.h"
@@ -81,8 +82,9 @@ QFont scaledFont(const QFont& font, double scale)
     return scaled;
 }
 
-// The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis.
-// The mnemonic letter is underlined where the platform shows shortcuts, as Fusion does.
+// The label on one line: shrunk to fit down to 0.85 of its size, then cut with an ellipsis (no
+// space before it). The mnemonic letter is underlined where the platform shows shortcuts, as
+// Fusion does.
 void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignment, const QString& label,
                      bool underlineMnemonic)
 {
@@ -97,8 +99,9 @@ void drawFittedLabel(QPainter& painter, const QRectF& area, Qt::Alignment alignm
         painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine) | mnemonic, label);
         return;
     }
-    painter.drawText(area, static_cast<int>(alignment | Qt::TextSingleLine),
-                     QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width()));
+    painter.drawText(
+        area, static_cast<int>(alignment | Qt::TextSingleLine),
+        withoutSpaceBeforeEllipsis(text, QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, area.width())));
 }
 
 // A pop-up menu's state. Its list holds the pointer while it is open, so when an item is chosen
@@ -407,6 +410,12 @@ void setButtonLook(QAbstractButton& button, ButtonLookKind kind)
         button.setSizePolicy(QSizePolicy::Expanding, button.sizePolicy().verticalPolicy());
     button.updateGeometry();
     button.update();
+}
+
+double leastRowButtonWidth(const QAbstractButton& button)
+{
+    const QFontMetricsF metrics(scaledFont(button.font(), smallestLabelScale));
+    return leastElidedAdvance(metrics, shownButtonText(button.text())) + 2 * currentControlMetrics().rowSidePadding;
 }
 
 void keepActionTitleWhole(QAbstractButton& button)

@@ -76,6 +76,10 @@ private:
 void setButtonLook(QAbstractButton& button, ButtonLookKind kind);
 ButtonLookKind buttonLookOf(const QWidget* button);
 void setRowSelected(QAbstractButton& button, bool selected);
+// The narrowest a row button can be while it still shows its title's first letter and "…" at
+// the smallest size a label shrinks to (or the whole title where that is narrower), its side
+// padding included; a symbol beside the title is not counted.
+double leastRowButtonWidth(const QAbstractButton& button);
 // Keeps an action button at least as wide as its whole title and symbol with the look's side
 // padding, at the present text size (call again when the title or the text size changes).
 void keepActionTitleWhole(QAbstractButton& button);

@@ -27,6 +27,14 @@ QLabel* informativeLabel(const QMessageBox& box)
     return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
 }
 
+// Whether the message box cuts `text` short at the right: it laid the text out past the alert's
+// edge (its lines wider than the alert can be), or narrower than its longest word (a label
+// wraps only between words) or than its line (a label that does not wrap).
+bool cutShort(const QLabel& text, const QRect& alert)
+{
+    return !alert.contains(text.geometry()) || text.minimumSizeHint().width() > text.width();
+}
+
 // What the window manager's frame adds around `window`'s contents (a title bar above).
 QMargins frameMarginsOf(const QWidget& window)
 {
@@ -84,9 +92,9 @@ bool ScreenFittedAlert::fitIntoScreen()
     if (textArea_ && !textsInArea())
         dropTextArea();
     if (!textArea_) {
-        if (frameOnScreen().height() <= area.height())
+        if (showsWholeAsLaidOut(area))
             return false;
-        moveTextsIntoArea();
+        moveTextsIntoArea(textRoom(area));
         relayOut();
     }
     DialogExtent extent;
@@ -101,13 +109,33 @@ bool ScreenFittedAlert::fitIntoScreen()
     return true;
 }
 
+bool ScreenFittedAlert::showsWholeAsLaidOut(const QRect& screenArea) const
+{
+    const QRect frame = frameOnScreen();
+    if (frame.height() > screenArea.height() || frame.width() > screenArea.width())
+        return false;
+    for (const QLabel* text : {messageLabel(*this), informativeLabel(*this)})
+        if (text && text->isVisible() && cutShort(*text, rect()))
+            return false;
+    return true;
+}
+
+int ScreenFittedAlert::textRoom(const QRect& screenArea) const
+{
+    const int frameSides = frameOnScreen().width() - width();
+    const int widest = std::min(width(), screenArea.width() - frameSides);
+    const int rightMargin = contentsMargins().right() + (layout() ? layout()->contentsMargins().right() : 0);
+    const QLabel* message = messageLabel(*this);
+    return widest - (message ? message->x() : 0) - rightMargin;
+}
+
 bool ScreenFittedAlert::textsInArea() const
 {
     const QLabel* message = messageLabel(*this);
     return textArea_ && message && message->parentWidget() == textArea_->widget();
 }
 
-void ScreenFittedAlert::moveTextsIntoArea()
+void ScreenFittedAlert::moveTextsIntoArea(int width)
 {
     auto* grid = qobject_cast<QGridLayout*>(layout());
     QLabel* message = messageLabel(*this);
@@ -130,7 +158,7 @@ void ScreenFittedAlert::moveTextsIntoArea()
     grid->removeWidget(message);
     if (informative)
         grid->removeWidget(informative);
-    textArea_ = new AlertTextArea(*message, informative, grid->verticalSpacing(), this);
+    textArea_ = new AlertTextArea(*message, informative, grid->verticalSpacing(), width, this);
     grid->addWidget(textArea_, row, column, lastRow - row + 1, columnSpan);
     // Now, not once the event loop runs: the layout counts only what is shown.
     textArea_->show();

@@ -6,10 +6,14 @@ namespace quessel {
 
 class AlertTextArea;
 
-// An alert that fits the screen it opens on. One whose texts would make it taller than the
-// screen's available area shows them in a scrolling area, as tall as the room leaves (the
-// rule of DialogPlacement.h), with its buttons below it in view; Return and Escape answer it as
-// before. An alert that fits keeps the message box's own layout, untouched.
+// An alert that fits the screen it opens on and shows its texts whole. The message box lays
+// itself out first; one that would be taller or wider than the screen's available area, or
+// whose texts it would cut at its right edge (a line it lays out wider than the alert, a word
+// wider than its line), shows them in an area of its own (AlertTextArea): as wide as the alert
+// leaves them, no wider than the screen does, their lines wrapping there and a long word
+// breaking inside itself; as tall as the room leaves (the rule of DialogPlacement.h), scrolling
+// when they are taller, with its buttons below in view. Return and Escape answer it as before.
+// An alert that fits and shows its texts whole keeps the message box's own layout, untouched.
 class ScreenFittedAlert : public QMessageBox {
     Q_OBJECT
 
@@ -27,10 +31,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Gives the texts the height the screen leaves them; whether the alert had to give way.
+    // Gives the texts the room the screen leaves them; whether the alert had to give way.
     bool fitIntoScreen();
+    // Whether the message box's own layout shows it inside `screenArea`, its texts whole.
+    bool showsWholeAsLaidOut(const QRect& screenArea) const;
+    // How wide the texts can be: as the alert has them, no wider than `screenArea` leaves.
+    int textRoom(const QRect& screenArea) const;
     bool textsInArea() const;
-    void moveTextsIntoArea();
+    void moveTextsIntoArea(int width);
     // Once the message box laid itself out anew (a new informative text) and took its texts
     // back into its own layout.
     void dropTextArea();

@@ -50,6 +50,8 @@ bool semanticMaskSessionActive(const WorkspaceModel& model);
 // The line under the panel's title; empty once the analysis failed or could not start (the
 // session's error message says why).
 std::string semanticMaskGuidance(const WorkspaceModel& model);
+// An analysed object session that found objects: its guidance asks for a click on the object.
+bool objectSessionAwaitsClick(const WorkspaceModel& model);
 std::string selectionPanelTitle(const WorkspaceModel& model);
 bool semanticSessionHasSeveralPeople(const WorkspaceModel& model);
 bool hasSelectedPeople(const WorkspaceModel& model);

@@ -83,6 +83,12 @@ std::string semanticMaskGuidance(const WorkspaceModel& model)
     return "Click the object in the photograph. Only a detected foreground instance can be selected.";
 }
 
+bool objectSessionAwaitsClick(const WorkspaceModel& model)
+{
+    const std::optional<Session>& session = model.semanticMaskEditing();
+    return session && session->kind == brisane::MaskKind::object && detectedCount(*session) > 0;
+}
+
 std::string selectionPanelTitle(const WorkspaceModel& model)
 {
     const Session* session = peopleSession(model);

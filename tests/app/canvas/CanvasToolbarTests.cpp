@@ -7,6 +7,7 @@
 #include "app/canvas/CanvasToolbar.h"
 #include "app/canvas/CanvasToolbarState.h"
 #include "app/canvas/RenderEstimateMeter.h"
+#include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/ReadOnlyValueBox.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceViewModes.h"
@@ -76,7 +77,11 @@ TEST(CanvasToolbarState, RenderMeterAndWaitingHelp)
 
 class CanvasToolbarTest : public ::testing::Test {
 protected:
-    CanvasToolbarTest() { toolbar.show(); }
+    CanvasToolbarTest()
+    {
+        toolbar.resize(toolbar.sizeHint());  // a window is at most 2/3 of the screen wide unless sized
+        toolbar.show();
+    }
     WorkspaceModel& model() { return bench.model(); }
     test::ShellTestBench bench;
     CanvasToolbar toolbar{bench.model()};
@@ -122,6 +127,23 @@ TEST_F(CanvasToolbarTest, RenderMeterShowsWhileAnUpdateRunsAndTicksOnlyThen)
     EXPECT_TRUE(toolbar.renderMeter().drawsBar());
     EXPECT_NEAR(toolbar.renderMeter().fraction(), 0.45, 1e-9);
     EXPECT_EQ(toolbar.renderMeter().accessibleDescription(), "45 percent");
+    // Beside the controls it narrows to the room there is, down to half its width; with less it
+    // gives way, and it comes back with the room.
+    EXPECT_EQ(toolbar.renderMeter().width(), 80);
+    toolbar.resize(toolbar.sizeHint().width() - 40, toolbar.height());
+    EXPECT_TRUE(toolbar.renderMeter().isVisible());
+    EXPECT_EQ(toolbar.renderMeter().width(), 40);
+    toolbar.resize(toolbar.sizeHint().width() - 41, toolbar.height());
+    EXPECT_FALSE(toolbar.renderMeter().isVisible());
+    toolbar.resize(toolbar.sizeHint());
+    EXPECT_TRUE(toolbar.renderMeter().isVisible());
+    EXPECT_EQ(toolbar.renderMeter().width(), 80);
+    // The bar is drawn across the middle of the row, filled 45 % from its left.
+    const QRect meter = toolbar.renderMeter().geometry();
+    const QImage picture = toolbar.grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    EXPECT_EQ(picture.pixelColor(int((meter.left() + 20) * ratio), int(toolbar.height() / 2 * ratio)),
+              toQColor(Palette::progress));
 
     model().setIsRendering(false);
     EXPECT_FALSE(toolbar.renderMeter().isVisible());

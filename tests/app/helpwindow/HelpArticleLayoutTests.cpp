@@ -75,9 +75,61 @@ TEST(HelpArticleLayout, TableColumnsAreAtLeastAsWideAsTheirLongestWordWhileTheTa
         {"no width at all", 0, {10, 10}, std::nullopt, {0, 0}},
         {"no columns", 300, {}, std::nullopt, {}},
     };
+    for (const auto& each : cases) {
+        std::vector<HelpLongestWords> columns;
+        for (double word : each.longestWords)
+            columns.push_back({word, 0});
+        EXPECT_EQ(helpTableColumnWidths(each.tableWidth, columns, each.fixedFirstColumn), each.widths) << each.name;
+    }
+}
+
+// A column whose longest word is a file name gives way first when the words do not all fit: it
+// then needs no more than its ordinary words, and the other columns keep their words whole. Each
+// column is {its longest ordinary word, its longest file name}; padded, a word of 100 points
+// needs 124.
+TEST(HelpArticleLayout, AColumnWhoseFileNameCannotFitGivesWayFirst)
+{
+    const struct {
+        const char* name;
+        int tableWidth;
+        std::vector<HelpLongestWords> longestWords;
+        std::optional<double> fixedFirstColumn;
+        std::vector<int> widths;
+    } cases[] = {
+        {"a file name that fits keeps its room like any word", 700, {{100, 0}, {60, 400}, {100, 0}}, std::nullopt,
+         {138, 424, 138}},
+        {"then its column shares the table alike with the others", 600, {{100, 0}, {60, 400}, {110, 0}},
+         std::nullopt, {200, 200, 200}},
+        {"down to its own ordinary words", 342, {{100, 0}, {60, 400}, {110, 0}}, std::nullopt, {124, 84, 134}},
+        {"a column of long words keeps them; the file name's column shares the rest", 400,
+         {{200, 0}, {50, 400}, {20, 0}}, std::nullopt, {224, 88, 88}},
+        {"a two-column table's first column keeps its fixed width", 300, {{80, 0}, {50, 400}}, 150.0, {150, 150}},
+        {"and narrows only as far as the file name's column reaches its words", 200, {{80, 0}, {50, 400}}, 150.0,
+         {126, 74}},
+        {"a file name in the first column gives way too", 300, {{50, 400}, {160, 0}}, 150.0, {116, 184}},
+        {"with less padding, down to 6 points, the words still fit", 330, {{100, 0}, {60, 400}, {110, 0}},
+         std::nullopt, {120, 80, 130}},
+        {"ordinary words too wide: each column its part of them", 200, {{100, 0}, {60, 400}, {110, 0}},
+         std::nullopt, {73, 49, 78}},
+        {"a file name alone in its column", 400, {{0, 500}, {200, 0}}, std::nullopt, {176, 224}},
+    };
     for (const auto& each : cases)
         EXPECT_EQ(helpTableColumnWidths(each.tableWidth, each.longestWords, each.fixedFirstColumn), each.widths)
             << each.name;
+}
+
+// The cells' side padding narrows, down to 6 points, only as far as the columns' ordinary words
+// need to fit side by side; where even 6 is too much, words break and the padding stays 12.
+TEST(HelpArticleLayout, TableCellsNarrowTheirPaddingBeforeAWordBreaks)
+{
+    const std::vector<HelpLongestWords> words = {{100, 0}, {60, 400}, {110, 0}};
+    const struct {
+        int tableWidth;
+        int padding;
+    } cases[] = {{1000, 12}, {342, 12}, {341, 11}, {330, 10}, {306, 6}, {305, 12}, {0, 12}};
+    for (const auto& each : cases)
+        EXPECT_EQ(helpTableCellPadding(each.tableWidth, words), each.padding) << each.tableWidth;
+    EXPECT_EQ(helpTableCellPadding(100, {}), 12) << "no columns";
 }
 
 TEST(HelpArticleLayout, CodeInLinkedTextIsTwoPointsSmallerButNeverBelowNine)

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,90 @@ TEST(HelpTextView, TheReaderSelectsAndCopiesTextAndReachesLinksWithTheKeyboard)
     EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("the crop article"));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(clicked, QStringList({"help:crop-tool"}));
+}
+
+// The lines of a document's first block, as text.
+QStringList helpViewLines(const QTextDocument& document)
+{
+    QStringList lines;
+    const QTextBlock block = document.begin();
+    const QTextLayout* layout = block.layout();
+    for (int index = 0; index < layout->lineCount(); ++index)
+        lines.append(block.text().mid(layout->lineAt(index).textStart(), layout->lineAt(index).textLength()));
+    return lines;
+}
+
+// A file name wider than the line breaks after a dot or before a part of its name, not at the
+// last character that fits; the text the reader copies is the name as written.
+TEST(HelpTextView, AFileNameTooWideForALineBreaksAtItsOwnPlacesAndCopiesWhole)
+{
+    HelpTextView view(HelpRunsDrawing::plain);
+    view.setContent(inlineText("`ForegroundInstanceSegmentation.onnx`, the same file"), {18.2, QFont::Normal, helpBodyText, 3.9});
+    view.resize(1000, view.height());
+    view.show();
+    settleArticleViews();
+    // As wide as "ForegroundInstanceSegmen": the name's last break that fits is after "Instance".
+    QTextCursor cursor(view.document());
+    cursor.setPosition(24);
+    view.resize(view.cursorRect(cursor).left() + 1, view.height());
+    settleArticleViews();
+    const QStringList lines = helpViewLines(*view.document());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("ForegroundInstance")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Segmentation."))) << lines.join(u'|').toStdString();
+
+    // Narrower than "ForegroundInstance": after "Foreground".
+    cursor.setPosition(15);
+    view.resize(view.cursorRect(cursor).left() + 1, view.height());
+    settleArticleViews();
+    EXPECT_EQ(helpViewLines(*view.document()).mid(0, 3),
+              QStringList({"Foreground", "Instance", "Segmentation."}));
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ForegroundInstanceSegmentation.onnx, the same file"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("ForegroundInstanceSegmentation.onnx, the same file"));
+}
+
+// Text without a file name to break is laid out line for line as Qt's own document layout does
+// it, at the same heights, and a point finds the same place in it.
+TEST(HelpTextView, OtherTextIsLaidOutAndHitAsQtsOwnLayoutDoes)
+{
+    const char* texts[] = {
+        "A long paragraph of Help text that goes on and on, with [a link](help:crop) in it, **strong** words, "
+        "`code` and still more words after it so that it wraps when the view is narrow.",
+        "Unbreakablewordthatisfartoowideforanynarrowcolumn and more",
+        "Short",
+    };
+    for (const char* markdown : texts) {
+        for (const HelpRunsDrawing drawing : {HelpRunsDrawing::linked, HelpRunsDrawing::plain}) {
+            for (const int width : {90, 240, 600}) {
+                HelpTextView view(drawing);
+                view.setContent(inlineText(markdown), {19.5, QFont::Normal, helpBodyText, 7.8});
+                view.resize(width, 40);
+                view.show();
+                settleArticleViews();
+                std::unique_ptr<QTextDocument> qts(view.document()->clone());
+                qts->setTextWidth(width);
+                const std::string name = std::string(markdown).substr(0, 12) + " at " + std::to_string(width);
+                EXPECT_DOUBLE_EQ(view.document()->size().height(), qts->size().height()) << name;
+                EXPECT_EQ(helpViewLines(*view.document()), helpViewLines(*qts)) << name;
+                const QTextLayout* ours = view.document()->begin().layout();
+                const QTextLayout* theirs = qts->begin().layout();
+                ASSERT_EQ(ours->lineCount(), theirs->lineCount()) << name;
+                for (int index = 0; index < ours->lineCount(); ++index)
+                    EXPECT_DOUBLE_EQ(ours->lineAt(index).y(), theirs->lineAt(index).y()) << name << " line " << index;
+                for (int y = -5; y < qts->size().height() + 10; y += 7) {
+                    for (int x = -5; x < width + 10; x += 11) {
+                        for (const Qt::HitTestAccuracy accuracy : {Qt::FuzzyHit, Qt::ExactHit})
+                            EXPECT_EQ(view.document()->documentLayout()->hitTest(QPointF(x, y), accuracy),
+                                      qts->documentLayout()->hitTest(QPointF(x, y), accuracy))
+                                << name << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 class HelpArticleBlocksTest : public ::testing::Test {

@@ -5,14 +5,17 @@
 #include "helpwindow/HelpWindowTestBench.h"
 
 #include "app/help/HelpArticleBlocks.h"
+#include "app/help/HelpContentRules.h"
 #include "app/help/HelpContentView.h"
 #include "app/help/HelpHomeHero.h"
+#include "app/help/HelpTextLayout.h"
 #include "app/help/HelpTextView.h"
 #include "app/help/HelpTopicView.h"
 #include "app/help/HelpWindow.h"
 #include "app/help/HelpWindowController.h"
 #include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpCategory.h"
+#include "app/help/core/HelpFileNames.h"
 #include "app/help/core/HelpFrontMatter.h"
 #include "app/help/core/HelpImages.h"
 #include "app/help/core/HelpLink.h"
@@ -34,8 +37,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -294,7 +300,9 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
     EXPECT_TRUE(controller->window().grab().save(folder + "/help-article-shipped.png"));
 }
 
-// The lines of a table cell's text that end inside a word, where no line may break.
+// The lines of a table cell's text that end inside a word, where no line may break, unless the
+// word is a file name (which breaks where its column is too narrow for it) and the line ends at
+// one of the name's own breaks, or none of them lies on the line.
 QStringList shippedCellLinesEndingInsideAWord(const HelpTextView& text)
 {
     QStringList broken;
@@ -303,45 +311,114 @@ QStringList shippedCellLinesEndingInsideAWord(const HelpTextView& text)
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
         for (int index = 0; index + 1 < layout->lineCount(); ++index) {
             const QTextLine line = layout->lineAt(index);
-            breaks.setPosition(line.textStart() + line.textLength());
-            if (!breaks.isAtBoundary())
-                broken.append(block.text().mid(line.textStart(), line.textLength()));
+            const int end = line.textStart() + line.textLength();
+            breaks.setPosition(end);
+            // A line that ends in a space ends between words (after "[ " too, where the
+            // Unicode rules would keep the bracket with the next word).
+            if (breaks.isAtBoundary() || block.text().at(end - 1).isSpace())
+                continue;
+            const int wordStart = static_cast<int>(breaks.toPreviousBoundary());
+            breaks.setPosition(end);
+            const int wordEnd = static_cast<int>(breaks.toNextBoundary());
+            const QString lineText = block.text().mid(line.textStart(), line.textLength());
+            if (!isHelpFileNameInBlock(block, wordStart, wordEnd)) {
+                broken.append(lineText);
+                continue;
+            }
+            const std::vector<qsizetype> nameBreaks =
+                helpFileNameBreaks(QStringView(block.text()).mid(wordStart, wordEnd - wordStart));
+            const auto onTheLine = [&](qsizetype nameBreak) {
+                return wordStart + nameBreak > line.textStart() && wordStart + nameBreak <= end;
+            };
+            const bool atItsOwnBreak = std::find(nameBreaks.begin(), nameBreaks.end(), end - wordStart) != nameBreaks.end();
+            if (!atItsOwnBreak && std::any_of(nameBreaks.begin(), nameBreaks.end(), onTheLine))
+                broken.append(lineText + QStringLiteral(" (not at the name's last break on the line)"));
         }
     }
     return broken;
 }
 
-// The tables of the topics the tester read break no word at the window's first size, at every
-// text size of the program and at the smallest and largest Help text.
-TEST(ShippedHelpTopics, TablesBreakNoWordAtTheWindowsFirstSize)
+// The shipped topics that hold a table.
+QStringList shippedTopicsWithTables()
 {
+    QStringList ids;
+    for (const HelpTopic& topic : shippedTopics()) {
+        const std::vector<HelpBlock> blocks = parseHelpBlocks(topic.body, 1);
+        if (std::any_of(blocks.begin(), blocks.end(),
+                        [](const HelpBlock& block) { return std::holds_alternative<HelpTable>(block); }))
+            ids.append(topic.id);
+    }
+    return ids;
+}
+
+// Whether a table's ordinary words fit side by side: each column's widest ordinary word, with its
+// cells' narrowest padding, together no wider than the table. Where they do not (the largest Help text in
+// the narrowest window), some word has to break.
+bool shippedTableWordsFit(const QWidget& table, const QList<QWidget*>& cells)
+{
+    std::map<int, double> widestByColumn;
+    for (const QWidget* cell : cells) {
+        if (cell->parentWidget() == &table) {
+            double& widest = widestByColumn[cell->x()];
+            widest = std::max(widest, cell->findChild<HelpTextView*>()->longestWords().word);
+        }
+    }
+    double needed = 0;
+    for (const auto& [column, widest] : widestByColumn)
+        needed += std::ceil(widest) + 2 * helpTableCellNarrowestSidePadding;
+    return needed <= table.width() - 2;
+}
+
+// Every table of every shipped topic breaks no word but a file name, at every text size of the
+// program, at the smallest and largest Help text, and at the window's first size and at its
+// narrowest, wherever its ordinary words fit side by side.
+TEST(ShippedHelpTopics, TablesBreakNoWordButAFileName)
+{
+    const QStringList ids = shippedTopicsWithTables();
+    ASSERT_TRUE(ids.contains(QStringLiteral("portrait-troubleshooting"))) << "the table of model files";
     test::HelpWindowTestBench bench(false);
     HelpWindowController::setEnvironment({&bench.runtime, shippedContent(), &bench.preferences, &bench.settings});
     QuesselStyle* style = QuesselStyle::ofApplication();
     const TextSizeStep styleSize = style ? style->textSize() : TextSizeStep::small;
+    int checked = 0;
+    int tooNarrow = 0;
     for (const TextSizeStep step : {TextSizeStep::small, TextSizeStep::medium, TextSizeStep::large,
                                     TextSizeStep::extraLarge}) {
         bench.settings.setTextSize(step);
         if (style)
             style->setTextSize(step);
-        for (const char* id : {"every-control", "subject-mask-controls"}) {
-            HelpWindowController::show(QString::fromLatin1(id));
+        for (const QString& id : ids) {
+            HelpWindowController::show(id);
             bench.finishLoading();
             HelpWindowController& controller = *HelpWindowController::shared();
-            ASSERT_EQ(controller.window().size(), QSize(1000, 680)) << "the window's first size";
-            for (const int scale : {130, 200}) {
-                controller.contentView().textScaleSlider().setValue(scale);
-                settleShippedTopics();
-                HelpTopicView* page = controller.contentView().articlePage();
-                ASSERT_NE(page, nullptr);
-                const auto cells = page->findChildren<QWidget*>(QString::fromLatin1(helpTableCellName));
-                ASSERT_FALSE(cells.isEmpty()) << id;
-                for (const QWidget* cell : cells) {
-                    const HelpTextView& text = *cell->findChild<HelpTextView*>();
-                    EXPECT_TRUE(shippedCellLinesEndingInsideAWord(text).isEmpty())
-                        << shippedCellLinesEndingInsideAWord(text).join(QStringLiteral(" | ")).toStdString()
-                        << " in " << id << " at text size " << static_cast<int>(step) << ", Help text " << scale / 100.0
-                        << ": " << text.toPlainText().toStdString();
+            ASSERT_EQ(controller.window().size(), QSize(HelpWindow::initialWidth, HelpWindow::initialHeight))
+                << "the window's first size";
+            for (const int width : {HelpWindow::initialWidth, HelpWindow::minimumWidth}) {
+                controller.window().resize(width, HelpWindow::initialHeight);
+                for (const int scale : {helpTextScaleSliderMinimum, helpTextScaleSliderMaximum}) {
+                    controller.contentView().textScaleSlider().setValue(scale);
+                    settleShippedTopics();
+                    HelpTopicView* page = controller.contentView().articlePage();
+                    ASSERT_NE(page, nullptr);
+                    const auto cells = page->findChildren<QWidget*>(QString::fromLatin1(helpTableCellName));
+                    ASSERT_FALSE(cells.isEmpty()) << id.toStdString();
+                    for (const QWidget* cell : cells) {
+                        if (!shippedTableWordsFit(*cell->parentWidget(), cells)) {
+                            // Only the largest Help text in the narrowest window is too wide.
+                            EXPECT_TRUE(width == HelpWindow::minimumWidth && scale == helpTextScaleSliderMaximum)
+                                << id.toStdString() << " at Help text " << scale / 100.0 << ", window " << width;
+                            ++tooNarrow;
+                            continue;
+                        }
+                        ++checked;
+                        const HelpTextView& text = *cell->findChild<HelpTextView*>();
+                        const QStringList broken = shippedCellLinesEndingInsideAWord(text);
+                        EXPECT_TRUE(broken.isEmpty())
+                            << broken.join(QStringLiteral(" | ")).toStdString() << " in " << id.toStdString()
+                            << " at text size " << static_cast<int>(step) << ", Help text " << scale / 100.0
+                            << ", window " << controller.window().width() << " wide: "
+                            << text.toPlainText().toStdString();
+                    }
                 }
             }
             HelpWindowController::closeWindow();
@@ -349,6 +426,7 @@ TEST(ShippedHelpTopics, TablesBreakNoWordAtTheWindowsFirstSize)
     }
     if (style)
         style->setTextSize(styleSize);
+    EXPECT_GT(checked, 4 * tooNarrow) << "most cells are held to whole words";
 }
 
 }  // namespace

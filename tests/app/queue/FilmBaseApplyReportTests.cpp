@@ -3,8 +3,8 @@
 // without skips, one to five rows high, then scrolling, rows in the report's order, names on one
 // line elided in the middle, reasons wrapped), Return; its presentation over the main window
 // (opened by a report, closed and the report cleared once by Done, Escape or the window, closed
-// by a report the model clears, updated in place by a new report); names as plain text; and the
-// picture of a stopped run.
+// by a report the model clears, updated in place by a new report); names as plain text, and names
+// longer than a line broken inside the sheet's width; and the picture of a stopped run.
 
 #include <functional>
 #include <optional>
@@ -30,10 +30,12 @@
 #include "app/queue/FilmBaseReportTexts.h"
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/WrappedLabel.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/ShownLines.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
 namespace quessel {
@@ -272,6 +274,31 @@ TEST_F(FilmBaseApplyReportSheetTest, ThePictureShowsAStoppedRunWithMoreSkipsThan
     FilmBaseApplyReportSheet& shown = openSheet(report);
     QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
     EXPECT_TRUE(shown.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-apply-report.png"));
+}
+
+// At extra large, a base name and a file name in a reason longer than a line break inside
+// themselves: the summary and the reason show every line inside their width, and the reason's
+// row stays inside the list's visible width.
+TEST_F(FilmBaseApplyReportSheetTest, ANameLongerThanALineBreaksInsideTheSheetsWidth)
+{
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    Report report = reportOf(true, 4, 14, 2, 3);
+    report.baseName = "Portra_400_roll_7_scanned_on_the_plustek_at_7200dpi_with_the_holder_for_the_exhibition_prints_2024";
+    report.skips[1].reason = "The frame's scan could not be read: "
+                             "roll_12_scanned_with_the_film_holder_at_full_resolution_frame_0027_final_version_for_print.tif "
+                             "is damaged.";
+    FilmBaseApplyReportSheet& shown = openSheet(report);
+    QLabel* reason = shown.skippedRows().at(1).second;
+    for (QLabel* label : {&shown.summaryLabel(), reason}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const auto* wrapped = qobject_cast<const WrappedLabel*>(label);
+        ASSERT_NE(wrapped, nullptr);
+        EXPECT_LE(test::widestShownLine(*wrapped), label->contentsRect().width()) << "no line wider than its label";
+        EXPECT_LE(label->mapTo(&shown, QPoint(label->width(), 0)).x(), shown.width()) << "inside the sheet";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "as tall as its lines";
+    }
+    const QWidget* viewport = shown.skippedList().viewport();
+    EXPECT_LE(reason->mapTo(viewport, QPoint(reason->width(), 0)).x(), viewport->width()) << "inside the list";
 }
 
 // --- The presentation over the main window ---

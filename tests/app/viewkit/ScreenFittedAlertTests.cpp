@@ -1,12 +1,14 @@
 // Alerts on the screen they open on (the offscreen platform's): one whose texts are taller than
 // the screen's available area keeps its frame inside it, its texts scrolling in an area and its
-// buttons in view, answered by Return and Escape as before; one that fits keeps the message
-// box's own layout, at every text size.
+// buttons in view, answered by Return and Escape as before; one whose lines are longer than it
+// can be wide wraps them inside its visible width, a file name longer than a line breaking inside
+// itself; one that fits keeps the message box's own layout, at every text size.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -19,9 +21,11 @@
 #include "app/viewkit/AlertBox.h"
 #include "app/viewkit/AlertTextArea.h"
 #include "app/viewkit/ScreenFittedAlert.h"
+#include "app/viewkit/WrappedLabel.h"
 #include "shell/StyleTextSizeKept.h"
 #include "shell/WholeOnScreen.h"
 #include "support/QtEvents.h"
+#include "support/ShownLines.h"
 
 namespace quessel {
 namespace {
@@ -34,6 +38,39 @@ QString fittedAlertFailureLines(int count)
         lines << QStringLiteral("roll_12_frame_%1.tif: The folder \u201Cexports\u201D doesn't exist.").arg(frame, 2, 10,
                                                                                                         QChar('0'));
     return lines.join('\n');
+}
+
+// The Export Failed alert's text for a batch with damaged files exported into a read-only folder:
+// `count` lines of long sentences, the first naming a file longer than the alert is wide.
+QString fittedAlertLongLines(int count)
+{
+    QStringList lines;
+    lines << QStringLiteral("roll_12_scanned_with_the_film_holder_at_full_resolution_frame_0001_final.tif: The folder "
+                            "\u201Cexports\u201D is on a read-only volume, so nothing can be saved in it.");
+    for (int frame = 2; frame <= count; ++frame)
+        lines << QStringLiteral("tiff-jpeg-ycbcr-96x64-last-strip-%1.tif: The file couldn't be read because its image "
+                                "data ends before its last strip.")
+                     .arg(frame);
+    return lines.join('\n');
+}
+
+// The label that shows `text` in `alert`, if one shows it.
+QLabel* fittedAlertShownText(const QMessageBox& alert, const QString& text)
+{
+    for (QLabel* label : alert.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return label;
+    return nullptr;
+}
+
+// The widest line `label` draws: a wrapped label's lines as it breaks them, else a label's lines
+// as Qt wraps them between words.
+double fittedAlertWidestLine(const QLabel& label)
+{
+    if (const auto* wrapped = qobject_cast<const WrappedLabel*>(&label))
+        return test::widestShownLine(*wrapped);
+    const int flags = label.wordWrap() ? Qt::TextWordWrap : 0;
+    return QFontMetrics(label.font()).boundingRect(QRect(0, 0, label.contentsRect().width(), 100000), flags, label.text()).width();
 }
 
 // The scrolling area `widget` lies in, if any, below its window.
@@ -122,14 +159,14 @@ TEST_F(ScreenFittedAlertTest, AnAlertTallerThanTheScreenScrollsItsTextsWithItsBu
 
         EXPECT_LE(alert->frameGeometry().height(), area.height());
         EXPECT_TRUE(shownFitted(*alert)) << "its frame and its buttons inside the screen's available area";
-        auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-        ASSERT_NE(informative, nullptr);
-        QScrollArea* scrolling = fittedAlertEnclosingScrollArea(*informative);
+        QLabel* shown = fittedAlertShownText(*alert, lines);
+        ASSERT_NE(shown, nullptr);
+        QScrollArea* scrolling = fittedAlertEnclosingScrollArea(*shown);
         ASSERT_NE(scrolling, nullptr) << "the texts are in a scrolling area";
         EXPECT_TRUE(scrolling->isVisible());
         EXPECT_GT(scrolling->verticalScrollBar()->maximum(), 0) << "the end of the list is there to scroll to";
         EXPECT_TRUE(scrolling->verticalScrollBar()->isVisible());
-        EXPECT_EQ(informative->text(), lines);
+        EXPECT_EQ(alert->informativeText(), lines);
         // The area draws no background of its own: beside the texts, before the scroll bar,
         // the alert's own colour shows.
         const QImage picture = alert->grab().toImage();
@@ -139,7 +176,7 @@ TEST_F(ScreenFittedAlertTest, AnAlertTallerThanTheScreenScrollsItsTextsWithItsBu
 
         // The last line can be brought into view.
         scrolling->verticalScrollBar()->setValue(scrolling->verticalScrollBar()->maximum());
-        const QPoint end = informative->mapTo(scrolling->viewport(), QPoint(0, informative->height() - 1));
+        const QPoint end = shown->mapTo(scrolling->viewport(), QPoint(0, shown->height() - 1));
         EXPECT_TRUE(scrolling->viewport()->rect().contains(end));
 
         QAbstractButton* ok = alert->buttons().front();
@@ -148,6 +185,42 @@ TEST_F(ScreenFittedAlertTest, AnAlertTallerThanTheScreenScrollsItsTextsWithItsBu
         if (alert) {
             EXPECT_EQ(alert->clickedButton(), ok);
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The tester's Export Failed alerts at extra large: a few long lines, and more than the screen
+// holds. However the texts are shown, each lies inside the alert and inside the visible width of
+// any area it scrolls in (nothing to scroll sideways to), and none of its lines is wider than it.
+TEST_F(ScreenFittedAlertTest, AnAlertWithLongLinesAtExtraLargeShowsNoLineWiderThanItsTextArea)
+{
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    for (const int count : {3, 30}) {
+        SCOPED_TRACE(count);
+        const QString lines = fittedAlertLongLines(count);
+        QPointer<QMessageBox> alert = openFittedAlert(window, lines);
+        ASSERT_TRUE(test::processEventsUntil([&] { return alert->isVisible(); }));
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(shownFitted(*alert));
+        for (const QString& text : {QStringLiteral("Export Failed"), lines}) {
+            SCOPED_TRACE(text.left(40).toStdString());
+            QLabel* shown = fittedAlertShownText(*alert, text);
+            ASSERT_NE(shown, nullptr);
+            const int leftOnAlert = shown->mapTo(alert.data(), QPoint(0, 0)).x();
+            EXPECT_GE(leftOnAlert, 0);
+            EXPECT_LE(leftOnAlert + shown->width(), alert->width()) << "inside the alert's width";
+            if (QScrollArea* scrolling = fittedAlertEnclosingScrollArea(*shown)) {
+                const int left = shown->mapTo(scrolling->viewport(), QPoint(0, 0)).x();
+                EXPECT_GE(left, 0);
+                EXPECT_LE(left + shown->width(), scrolling->viewport()->width()) << "inside the visible width";
+                EXPECT_EQ(scrolling->horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways to";
+            }
+            EXPECT_LE(fittedAlertWidestLine(*shown), shown->contentsRect().width()) << "no line wider than its text";
+        }
+
+        QTest::keyClick(alert, Qt::Key_Return);
+        EXPECT_TRUE(alert.isNull() || !alert->isVisible()) << "Return answers it";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
