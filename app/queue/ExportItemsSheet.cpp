@@ -15,6 +15,7 @@
 #include "app/queue/MiddleElidedLabel.h"
 #include "app/viewkit/AlertBox.h"
 #include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/DialogContentArea.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
@@ -95,14 +96,16 @@ ExportItemsSheet::ExportItemsSheet(ExportItemsSheetInputs inputs, ExportItemsShe
     connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
     connect(export_, &QPushButton::clicked, this, [this] { (void)state_->start(state_->performExport()); });
 
+    // Everything above the buttons scrolls on a screen too short for it once the list has given
+    // its rows; the buttons stay in view below it.
+    auto* content = new DialogContentArea;
+    QVBoxLayout& column = content->column();
+    column.setSpacing(stackSpacing);
+    for (QWidget* part : contentParts())
+        column.addWidget(part);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(stackSpacing);
-    layout->addWidget(title_);
-    layout->addWidget(checklist_);
-    layout->addWidget(output_);
-    layout->addWidget(naming_);
-    layout->addWidget(message_);
-    layout->addWidget(preview_);
+    layout->addWidget(content);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -131,6 +134,11 @@ void ExportItemsSheet::reject()
     state_->cancel();
 }
 
+std::vector<QWidget*> ExportItemsSheet::contentParts() const
+{
+    return {title_, checklist_, output_, naming_, message_, preview_};
+}
+
 void ExportItemsSheet::applyTextSize()
 {
     const TextSizeStep step = settings_ ? settings_->textSize() : TextSizeStep::small;
@@ -146,9 +154,7 @@ void ExportItemsSheet::applyTextSize()
     const int padding = rounded(20 * s);
     layout()->setContentsMargins(padding, padding, padding, padding);
     const int width = rounded(480 * s);
-    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(checklist_),
-                          static_cast<QWidget*>(output_), static_cast<QWidget*>(naming_),
-                          static_cast<QWidget*>(message_), preview_})
+    for (QWidget* part : contentParts())
         part->setFixedWidth(width - 2 * padding);
     checklist_->setTextSize(step);
     output_->setTextSize(step);

@@ -4,9 +4,12 @@
 // the frames to export and chooses format, size, quality and, for a batch, the folder and the
 // file-name pattern. Its logic is ExportItemsSheetState; the dialog lays the rows out, shows
 // the state after every change, opens the clamp alert over itself, and closes through the
-// state's two ways out (Export, Cancel or Escape).
+// state's two ways out (Export, Cancel or Escape). On a screen too short for it, the list of
+// frames gives its rows first, then everything above Cancel and Export scrolls (DialogContentArea),
+// the two buttons staying in view.
 
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 
@@ -50,6 +53,8 @@ protected:
 private:
     void refresh();
     void applyTextSize();
+    // What shows above the buttons, from the top down.
+    std::vector<QWidget*> contentParts() const;
     Answer<std::size_t> openAlert(ModelHost::Alert alert);
 
     std::unique_ptr<ExportItemsSheetState> state_;

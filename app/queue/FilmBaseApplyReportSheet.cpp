@@ -12,6 +12,7 @@
 #include "app/queue/FilmBaseReportSheetMetrics.h"
 #include "app/queue/FilmBaseReportTexts.h"
 #include "app/queue/MiddleElidedLabel.h"
+#include "app/viewkit/DialogContentArea.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -103,7 +104,11 @@ FilmBaseApplyReportSheet::FilmBaseApplyReportSheet(WorkspaceModel& model, const 
     fillBackground(*list_->viewport(), Palette::panelSurface);
     skippedLayout_->addWidget(list_);
     reportLayout_->addWidget(skippedSection_);
-    column_->addWidget(reportBlock_);
+    // The report scrolls on a screen too short for it once the list has given its rows; Done
+    // stays in view below it.
+    content_ = new DialogContentArea;
+    content_->column().addWidget(reportBlock_);
+    column_->addWidget(content_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -171,6 +176,7 @@ void FilmBaseApplyReportSheet::refresh()
     const std::optional<WorkspaceModel::FilmBaseApplyReport>& report = model_.filmBaseApplyReport();
     // While the sheet closes with the report already cleared, only Done shows.
     reportBlock_->setVisible(report.has_value());
+    content_->setVisible(report.has_value());
     if (!report)
         return;
     const FilmBaseReportTexts texts = filmBaseReportTexts(*report);

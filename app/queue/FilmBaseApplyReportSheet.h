@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace quessel {
 
 class AppSettings;
+class DialogContentArea;
 class MiddleElidedLabel;
 class WorkspaceModel;
 enum class WorkspaceProperty : std::uint8_t;
@@ -24,7 +25,8 @@ enum class WorkspaceProperty : std::uint8_t;
 // What a batch apply of a saved film base did, window-modal over the main window: the title (the
 // run finished or was stopped), the summary, the scene-mask sentence, the caution, and when frames
 // were skipped their header and list (each frame's name on one line, elided in the middle, and
-// its reason, wrapped; one to five rows high, then it scrolls), then Done. It shows the model's
+// its reason, wrapped; one to five rows high, then it scrolls), then Done. On a screen too short
+// for it the list gives its rows first, then the report above Done scrolls. It shows the model's
 // filmBaseApplyReport as it changes (only Done while there is none) and lays itself out again
 // when the text size changes. Done, Return, Escape and closing the window run `onDismiss`;
 // `dismiss` closes it, once.
@@ -64,6 +66,7 @@ private:
     const AppSettings& settings_;
     std::function<void()> onDismiss_;
     QVBoxLayout* column_;
+    DialogContentArea* content_;
     QWidget* reportBlock_;
     QVBoxLayout* reportLayout_;
     QLabel* title_;

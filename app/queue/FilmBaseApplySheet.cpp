@@ -11,6 +11,7 @@
 #include "app/queue/FilmBaseApplySheetState.h"
 #include "app/queue/SavedFilmBaseLibraryPanel.h"
 #include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/DialogContentArea.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
@@ -45,17 +46,23 @@ FilmBaseApplySheet::FilmBaseApplySheet(WorkspaceModel& model, const AppSettings&
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(14);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    // Everything above the buttons scrolls on a screen too short for it once the lists have given
+    // their rows; the buttons stay in view below it.
+    auto* content = new DialogContentArea;
+    QVBoxLayout& parts = content->column();
+    parts.setSpacing(column->spacing());
+    column->addWidget(content);
 
     auto* title = sheetLabel(QStringLiteral("Apply Saved Film Base"), 13 * scale_, Palette::textPrimary);
     title->setObjectName("filmBaseApplySheetTitle");
     setSheetFont(*title, 13 * scale_, true);
-    column->addWidget(title);
+    parts.addWidget(title);
 
     auto changed = [this] { refresh(); };
     library_ = new SavedFilmBaseLibraryPanel(*state_, scale_, changed);
-    column->addWidget(library_);
+    parts.addWidget(library_);
     frames_ = new FilmBaseApplyFrameList(*state_, scale_, changed);
-    column->addWidget(frames_);
+    parts.addWidget(frames_);
 
     auto* explanationBlock = new QVBoxLayout;
     explanationBlock->setSpacing(3);
@@ -65,7 +72,7 @@ FilmBaseApplySheet::FilmBaseApplySheet(WorkspaceModel& model, const AppSettings&
     explanation_->setObjectName("filmBaseApplyExplanation");
     explanationBlock->addWidget(refusal_);
     explanationBlock->addWidget(explanation_);
-    column->addLayout(explanationBlock);
+    parts.addLayout(explanationBlock);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -21,10 +21,11 @@ enum class WorkspaceProperty : std::uint8_t;
 // The sheet that applies one saved film base to many frames, window-modal over the main window:
 // "Apply Saved Film Base", the library of saved bases (SavedFilmBaseLibraryPanel), the checklist
 // of the queue (FilmBaseApplyFrameList), the refusal and explanation lines, and Cancel and Apply.
-// 480·s wide, sized by the text size when it is made. It follows the model while open. Escape,
-// Cancel and closing the window cancel; Return presses Apply while it is enabled. Cancel and
-// Apply run `onCancel` and then close the sheet, once; `dismiss` closes it without `onCancel`
-// (the presentation ended elsewhere).
+// 480·s wide, sized by the text size when it is made; on a screen too short for it its lists give
+// their rows first, then everything above Cancel and Apply scrolls. It follows the model while
+// open. Escape, Cancel and closing the window cancel; Return presses Apply while it is enabled.
+// Cancel and Apply run `onCancel` and then close the sheet, once; `dismiss` closes it without
+// `onCancel` (the presentation ended elsewhere).
 class FilmBaseApplySheet : public QDialog {
     Q_OBJECT
 

@@ -22,6 +22,7 @@
 #include "app/help/HelpMenu.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/ControlMetrics.h"
+#include "app/viewkit/DialogContentArea.h"
 #include "app/viewkit/LiteralTitle.h"
 #include "app/shell/LongEdgeText.h"
 #include "app/viewkit/PaletteQt.h"
@@ -258,7 +259,10 @@ QWidget& SettingsWindowController::show(AppSettings& settings)
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);  // exactly as large as the form
-        layout->addWidget(new SettingsView(settings, window));
+        // The form scrolls where it is taller or wider than the screen's available area.
+        auto* content = new DialogContentArea(window);
+        content->column().addWidget(new SettingsView(settings));
+        layout->addWidget(content);
     }
     bringWindowForward(*window);
     return *window;

@@ -51,7 +51,8 @@ private:
 };
 
 // The one Settings window of the process: a separate dark window around SettingsView, exactly
-// as large as the form. "Settings…" shows it (made on the first request; afterwards brought back
+// as large as the form where the screen's available area has room for it; where it has not, the
+// form scrolls inside the area (DialogContentArea). "Settings…" shows it (made on the first request; afterwards brought back
 // from minimised, raised and activated).
 class SettingsWindowController {
 public:

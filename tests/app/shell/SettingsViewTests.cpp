@@ -1,9 +1,11 @@
 // The Settings window: each control writes its setting at once (no Apply), the option labels
 // follow the long-edge fields, the fields read whole numbers in the field's locale, the form
-// follows the text size (its chosen radios drawn in the accent colour and sized with it), and
-// "Settings…" shows one window.
+// follows the text size (its chosen radios drawn in the accent colour and sized with it),
+// "Settings…" shows one window, and on the 1280 × 720 screen at extra large the window keeps
+// inside the screen, the form scrolling.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,12 +15,19 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include "ShellTestBench.h"
+#include "SmallScreen.h"
+#include "WholeOnScreen.h"
 #include "app/shell/SettingsView.h"
+#include "app/viewkit/DialogContentArea.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/ScreenFittedDialogs.h"
 #include "support/PictureColours.h"
+#include "support/QtEvents.h"
 
 namespace quessel {
 namespace {
@@ -164,6 +173,38 @@ TEST(SettingsView, TheFormFollowsTheTextSizeAtOnce)
     EXPECT_EQ(window.width(), 805);  // the window is exactly as wide as the form
     SettingsWindowController::closeWindow();
     EXPECT_EQ(SettingsWindowController::window(), nullptr);
+}
+
+// The form at extra large is taller than the 1280 × 720 screen's available area: the window keeps
+// inside it, as wide as the form and its scroll bar, and the form scrolls to its last note. Back
+// at large it shows the form whole again, exactly as large as the form.
+TEST(SettingsView, OnTheSmallScreenAtExtraLargeTheFormScrollsInsideTheScreen)
+{
+    ShellTestBench bench;
+    ASSERT_NE(test::smallScreen(), nullptr);
+    std::unique_ptr<ScreenFittedDialogs> fitting(ScreenFittedDialogs::installOn(*qApp));
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    QWidget& window = SettingsWindowController::show(bench.settings);
+    window.hide();
+    test::showOnSmallScreen(window, QPoint(0, 0));
+    auto* view = window.findChild<SettingsView*>();
+    auto* content = window.findChild<DialogContentArea*>();
+    ASSERT_TRUE(view && content);
+    const QRect area = test::smallScreen()->availableGeometry();
+    ASSERT_GT(view->height(), area.height()) << "the form is taller than the screen";
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return area.contains(window.frameGeometry()) && content->shortfall().height() > 0; }));
+    EXPECT_EQ(view->width(), 805);
+    EXPECT_TRUE(content->verticalScrollBar()->isVisible());
+    content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+    EXPECT_TRUE(test::wholeOnScreen(view->jpegQualityOption(1))) << "the last option can be scrolled to";
+
+    view->textSizeOption(2).click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return content->shortfall() == QSize(0, 0); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(content->verticalScrollBar()->isVisible());
+    EXPECT_EQ(window.size(), view->size()) << "exactly as large as the form";
+    SettingsWindowController::closeWindow();
 }
 
 // How wide the accent-coloured part of `picture` is, in pixels (0 without any).

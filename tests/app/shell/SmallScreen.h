@@ -1,0 +1,41 @@
+#pragma once
+
+// The smallest screen the program is made for, 1280 × 720, apart from the offscreen platform's
+// usual 800 × 800 one in the view tests (WidgetTestMain.cpp): a window placed on it fits itself
+// into its available area.
+//
+//   test::showOnSmallScreen(sheet);
+//   EXPECT_TRUE(sheet.screen()->availableGeometry().contains(sheet.frameGeometry()));
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace quessel::test {
+
+inline constexpr char smallScreenName[] = "1280x720";
+
+// The small screen; null where the platform has none (a display of its own).
+inline QScreen* smallScreen()
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String(smallScreenName))
+            return screen;
+    return nullptr;
+}
+
+// Shows `window` on `screen`, its top-left corner `offset` into it.
+inline void showOnScreen(QWidget& window, QScreen* screen, QPoint offset = QPoint(40, 40))
+{
+    window.setScreen(screen);
+    if (screen)
+        window.move(screen->geometry().topLeft() + offset);
+    window.show();
+}
+
+inline void showOnSmallScreen(QWidget& window, QPoint offset = QPoint(40, 40))
+{
+    showOnScreen(window, smallScreen(), offset);
+}
+
+}  // namespace quessel::test
