@@ -55,7 +55,7 @@ void ScreenFittedAlert::fitToScreen()
 {
     fitIntoScreen();
     const QScreen* screen = this->screen();
-    if (!screen || !isVisible())
+    if (!screen || !isVisible() || !atItsOwnSize())
         return;
     // Grown or shrunk where it stood: moved the least distance that brings it inside.
     DialogExtent extent;
@@ -84,7 +84,7 @@ bool ScreenFittedAlert::event(QEvent* event)
 bool ScreenFittedAlert::fitIntoScreen()
 {
     const QScreen* screen = this->screen();
-    if (fitting_ || !screen || !isVisible())
+    if (fitting_ || !screen || !isVisible() || !atItsOwnSize())
         return false;
     const QScopedValueRollback<bool> fitting(fitting_, true);
     const QRect area = screen->availableGeometry();
@@ -107,6 +107,11 @@ bool ScreenFittedAlert::fitIntoScreen()
         relayOut();
     }
     return true;
+}
+
+bool ScreenFittedAlert::atItsOwnSize() const
+{
+    return width() >= minimumWidth() && height() >= minimumHeight();
 }
 
 bool ScreenFittedAlert::showsWholeAsLaidOut(const QRect& screenArea) const

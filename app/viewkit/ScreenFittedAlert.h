@@ -33,6 +33,10 @@ protected:
 private:
     // Gives the texts the room the screen leaves them; whether the alert had to give way.
     bool fitIntoScreen();
+    // Whether it is at least the size the message box fixed for it. Just after it is shown, the
+    // window system may still report the size its window was made with (100 × 30): its texts
+    // would all seem cut short at that size, and are measured again once the real size arrives.
+    bool atItsOwnSize() const;
     // Whether the message box's own layout shows it inside `screenArea`, its texts whole.
     bool showsWholeAsLaidOut(const QRect& screenArea) const;
     // How wide the texts can be: as the alert has them, no wider than `screenArea` leaves.

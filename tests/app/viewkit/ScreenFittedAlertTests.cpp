@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include "app/viewkit/AlertBox.h"
 #include "app/viewkit/AlertTextArea.h"
@@ -277,6 +278,36 @@ TEST_F(ScreenFittedAlertTest, AnAlertThatFitsKeepsTheMessageBoxsOwnLayout)
         plain->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Just after an alert shows, an X window manager may still report the size its window was made
+// with (100 × 30) before the size the message box fixed. At that size every text would seem cut
+// short: the alert keeps its own layout and its size, instead of moving its texts into a column
+// a few pixels wide, thousands of pixels tall, its buttons far below the screen.
+TEST_F(ScreenFittedAlertTest, AWindowSizeReportedBeforeTheAlertsOwnLeavesItsLayout)
+{
+    kept.style()->setTextSize(TextSizeStep::extraLarge);
+    QPointer<QMessageBox> alert = openFittedAlert(window, fittedAlertFailureLines(2));
+    ASSERT_TRUE(test::processEventsUntil([&] { return alert->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QSize own = alert->size();
+    ASSERT_EQ(alert->findChild<QScrollArea*>(), nullptr);
+
+    // The window's first size, as the window system reports it back.
+    QWindow* window = alert->windowHandle();
+    ASSERT_NE(window, nullptr);
+    window->resize(100, 30);
+    ASSERT_TRUE(test::processEventsUntil([&] { return alert->width() == 100; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(alert->findChild<QScrollArea*>(), nullptr) << "the texts stay in the message box's layout";
+    window->resize(own);
+    ASSERT_TRUE(test::processEventsUntil([&] { return alert->size() == own; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alert->size(), own);
+    EXPECT_TRUE(shownFitted(*alert));
+    alert->close();
 }
 
 }  // namespace
