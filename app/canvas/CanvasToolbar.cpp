@@ -123,6 +123,11 @@ void CanvasToolbar::applySizes()
     placeChildren();
 }
 
+int CanvasToolbar::rowPad() const
+{
+    return static_cast<int>(std::lround(8 * textScale_));
+}
+
 int CanvasToolbar::controlsHeight() const
 {
     return std::max(modeControl_->sizeHint().height(), zoomHolder_->sizeHint().height());
@@ -130,9 +135,8 @@ int CanvasToolbar::controlsHeight() const
 
 QSize CanvasToolbar::sizeHint() const
 {
-    const int pad = static_cast<int>(std::lround(8 * textScale_));
     const bool zoom = zoomControlState(model_.activeTool(), model_.previewMode()).present;
-    return {canvasToolbarRoomyWidth(textScale_, zoom), controlsHeight() + 2 * pad};
+    return {canvasToolbarRoomyWidth(textScale_, zoom), controlsHeight() + 2 * rowPad()};
 }
 
 QSize CanvasToolbar::minimumSizeHint() const
@@ -170,7 +174,7 @@ void CanvasToolbar::placeChildren()
     const CanvasToolbarPlaces places = canvasToolbarPlaces(row);
 
     // Each child at its own height, centred between the row's top and bottom pads.
-    const int pad = static_cast<int>(std::lround(8 * textScale_));
+    const int pad = rowPad();
     const auto place = [this, pad](QWidget& child, ToolbarSpan span, int childHeight) {
         child.setGeometry(span.x, pad + (height() - 2 * pad - childHeight) / 2, span.width, childHeight);
     };
@@ -212,8 +216,7 @@ void CanvasToolbar::refresh()
                                     model_.renderMeter().has_value());
     if (meterWanted_)
         meter_->setEstimate(model_.renderMeter()->startedAt, model_.renderMeter()->window);
-    updateGeometry();
-    placeChildren();
+    applySizes();
 }
 
 }  // namespace quessel

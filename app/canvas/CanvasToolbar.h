@@ -47,6 +47,8 @@ private:
     void applySizes();
     // Puts the controls and the meter where the row's geometry says, centred in its height.
     void placeChildren();
+    // The pad above and below the controls, 8·s.
+    int rowPad() const;
     int controlsHeight() const;
 
     WorkspaceModel& model_;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <QLabel>
-#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/viewkit/ScrollBarRoom.h"
 #include "app/viewkit/WrappedLabel.h"
 
 namespace quessel {
@@ -121,20 +121,13 @@ int AlertTextArea::heightForWidth(int width) const
 int AlertTextArea::preferredHeight(int width) const
 {
     const QLayout* column = widget()->layout();
-    const int textWidth = std::max(1, width - scrollBarWidth());
+    const int textWidth = std::max(1, width - scrollBarRoom(*this));
     return column->hasHeightForWidth() ? column->totalHeightForWidth(textWidth) : column->totalSizeHint().height();
 }
 
 int AlertTextArea::leastHeight(int width) const
 {
     return std::min(preferredHeight(width), leastLines * fontMetrics().lineSpacing());
-}
-
-int AlertTextArea::scrollBarWidth() const
-{
-    const bool spaced = style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this);
-    const int spacing = spaced ? style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this) : 0;
-    return verticalScrollBar()->sizeHint().width() + spacing;
 }
 
 }  // namespace quessel

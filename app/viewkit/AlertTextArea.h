@@ -40,7 +40,6 @@ public:
 private:
     int preferredHeight(int width) const;
     int leastHeight(int width) const;
-    int scrollBarWidth() const;
 
     int width_;
     WrappedLabel* messageText_;

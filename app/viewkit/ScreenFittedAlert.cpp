@@ -11,6 +11,7 @@
 
 #include "app/viewkit/AlertTextArea.h"
 #include "app/viewkit/DialogPlacement.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
 
 namespace quessel {
 
@@ -35,15 +36,6 @@ bool cutShort(const QLabel& text, const QRect& alert)
     return !alert.contains(text.geometry()) || text.minimumSizeHint().width() > text.width();
 }
 
-// What the window manager's frame adds around `window`'s contents (a title bar above).
-QMargins frameMarginsOf(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect contents = window.geometry();
-    return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
-            frame.bottom() - contents.bottom()};
-}
-
 }  // namespace
 
 ScreenFittedAlert::ScreenFittedAlert(QWidget* parent)
@@ -59,7 +51,7 @@ void ScreenFittedAlert::fitToScreen()
         return;
     // Grown or shrunk where it stood: moved the least distance that brings it inside.
     DialogExtent extent;
-    extent.frame = frameOnScreen();
+    extent.frame = frameOnScreen(*this);
     const DialogPlacement placed = placeDialog(extent, screen->availableGeometry());
     if (placed.frame.topLeft() != extent.frame.topLeft())
         move(placed.frame.topLeft());
@@ -98,7 +90,7 @@ bool ScreenFittedAlert::fitIntoScreen()
         relayOut();
     }
     DialogExtent extent;
-    extent.frame = frameOnScreen();
+    extent.frame = frameOnScreen(*this);
     extent.listShortfall = textArea_->shortfall();
     extent.mostShortfall = textArea_->mostShortfall();
     const DialogPlacement placed = placeDialog(extent, area);
@@ -116,7 +108,7 @@ bool ScreenFittedAlert::atItsOwnSize() const
 
 bool ScreenFittedAlert::showsWholeAsLaidOut(const QRect& screenArea) const
 {
-    const QRect frame = frameOnScreen();
+    const QRect frame = frameOnScreen(*this);
     if (frame.height() > screenArea.height() || frame.width() > screenArea.width())
         return false;
     for (const QLabel* text : {messageLabel(*this), informativeLabel(*this)})
@@ -127,7 +119,7 @@ bool ScreenFittedAlert::showsWholeAsLaidOut(const QRect& screenArea) const
 
 int ScreenFittedAlert::textRoom(const QRect& screenArea) const
 {
-    const int frameSides = frameOnScreen().width() - width();
+    const int frameSides = frameOnScreen(*this).width() - width();
     const int widest = std::min(width(), screenArea.width() - frameSides);
     const int rightMargin = contentsMargins().right() + (layout() ? layout()->contentsMargins().right() : 0);
     const QLabel* message = messageLabel(*this);
@@ -186,15 +178,6 @@ void ScreenFittedAlert::relayOut()
 {
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &request);
-}
-
-QRect ScreenFittedAlert::frameOnScreen() const
-{
-    if (const QMargins own = frameMarginsOf(*this); !own.isNull())
-        return frameGeometry();
-    if (const QWidget* owner = parentWidget())
-        return geometry().marginsAdded(frameMarginsOf(*owner->window()));
-    return geometry();
 }
 
 }  // namespace quessel

@@ -48,9 +48,6 @@ private:
     void dropTextArea();
     // Lays it out again now, as the message box sizes itself.
     void relayOut();
-    // Where it is on the screen with the window manager's frame (the title bar): its own
-    // frame once it has one, else one like its window's.
-    QRect frameOnScreen() const;
 
     AlertTextArea* textArea_ = nullptr;
     bool fitting_ = false;
