@@ -9,7 +9,7 @@
 //
 // How it is built
 //
-// - One property list. WorkspaceModelProperties.inc declares each of the 227 stored properties
+// - One property list. WorkspaceModelProperties.inc declares each of the 228 stored properties
 //   once: id, name, type, initial value, whether it is observed, and whether assigning it runs
 //   a side effect. From that list come the ids (WorkspaceProperty.h), the storage
 //   (WorkspaceModel::State in WorkspaceModelState.h, included only by the accessors and the
@@ -770,6 +770,7 @@ public:
     void advanceConversionProgress(const brisane::Uuid& frame, double fraction);
     void clearConversionProgress(const brisane::Uuid& frame);
     void clearRenderPassMeterCandidate(const brisane::Uuid& passID);
+    void giveBackUnconvertedFrame(const brisane::Uuid& frame, const brisane::Uuid& passID);
     void endRendering();
     // Whether the analysis boundary shows (the density-endpoint area or its inset drag).
     bool analysisBoundaryVisible() const;

@@ -7,14 +7,14 @@
 namespace quessel {
 
 // The id of one stored property of WorkspaceModel: its position in declaration order, as
-// WorkspaceModelProperties.inc lists them (0 to 225). The model's change signal carries it.
+// WorkspaceModelProperties.inc lists them (0 to 227). The model's change signal carries it.
 enum class WorkspaceProperty : std::uint8_t {
 #define QUESSEL_WORKSPACE_PROPERTY(index, name, Name, Type, initial, observation, effect) name = index,
 #include "app/workspace/WorkspaceModelProperties.inc"
 #undef QUESSEL_WORKSPACE_PROPERTY
 };
 
-inline constexpr std::size_t workspacePropertyCount = 227;
+inline constexpr std::size_t workspacePropertyCount = 228;
 
 // The property's name as declared ("activeJobID").
 std::string_view propertyName(WorkspaceProperty property);

@@ -71,6 +71,7 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
     run->wasRendering = state_->isRendering;
     setIsRendering(true);
     run->startTime = environment_->wallClock->now();
+    modifyNewestRenderPassByFrame([&](GenerationsByFrame& passes) { passes[frame] = run->passID; });
     if (auto preview = state_->renderedPreviews.find(frame); preview != state_->renderedPreviews.end())
         run->existingPreview = preview->second;
     const brisane::NegativeConversionRecipe recipeAtStart = queued->recipe;
@@ -199,9 +200,24 @@ Task<void> WorkspaceModel::runRenderPass(brisane::Uuid frame, bool quietAtStart)
         if (const std::optional<std::size_t> index = jobIndex(frame))
             modifyJobs([&](FrameList& jobs) { jobs[*index].previewState = brisane::ConversionPreviewState::failed(*failure); });
     }
+    giveBackUnconvertedFrame(frame, run->passID);
     clearConversionProgress(frame);
     clearRenderPassMeterCandidate(run->passID);
     endRendering();
+}
+
+// A pass that ends without a preview (cancelled, stale, its frame removed) leaves no row saying
+// "Converting…" while nothing converts: the frame is untouched again until a pass starts it anew.
+// A newer pass of the same frame, already under way, keeps the state: that pass converts on.
+void WorkspaceModel::giveBackUnconvertedFrame(const brisane::Uuid& frame, const brisane::Uuid& passID)
+{
+    auto newest = state_->newestRenderPassByFrame.find(frame);
+    if (newest == state_->newestRenderPassByFrame.end() || newest->second != passID)
+        return;
+    modifyNewestRenderPassByFrame([&](GenerationsByFrame& passes) { passes.erase(frame); });
+    const std::optional<std::size_t> index = jobIndex(frame);
+    if (index && state_->jobs[*index].previewState.is<brisane::ConversionPreviewState::Converting>())
+        modifyJobs([&](FrameList& jobs) { jobs[*index].previewState = brisane::ConversionPreviewState::untouched(); });
 }
 
 void WorkspaceModel::advanceConversionProgress(const brisane::Uuid& frame, double fraction)

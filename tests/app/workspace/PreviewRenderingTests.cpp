@@ -119,7 +119,8 @@ TEST_F(PreviewRenderingTest, ARequestForAnotherFrameCancelsThePassAndTheSameCycl
     EXPECT_EQ(model().renderCycleToken(), token);
     EXPECT_FALSE(model().renderedPreviews().contains(a)) << "the cancelled pass publishes nothing";
     EXPECT_TRUE(model().renderedPreviews().contains(b));
-    EXPECT_EQ(model().jobs()[0].previewState, State::converting()) << "a cancellation is no failure";
+    EXPECT_EQ(model().jobs()[0].previewState, State::untouched())
+        << "a cancellation is no failure, and the row no longer says it converts";
     EXPECT_EQ(model().jobs()[1].previewState, State::converted());
 }
 
@@ -369,7 +370,7 @@ TEST_F(PreviewRenderingTest, AFilmTypeChangedDuringTheAnalysisDropsItsResultQuie
     settle();
     EXPECT_FALSE(model().analyses().contains(a));
     EXPECT_FALSE(model().renderedPreviews().contains(a));
-    EXPECT_EQ(model().jobs()[0].previewState, State::converting()) << "no failed state";
+    EXPECT_EQ(model().jobs()[0].previewState, State::untouched()) << "no failed state, and nothing converts now";
     EXPECT_EQ(bench.engine->renderCount(), 0);
 
     model().requestRender(false);
@@ -415,9 +416,73 @@ TEST_F(PreviewRenderingTest, APassCancelledWhileItDecodesStoresNothing)
     model().requestRender(false);  // cancels the pass
     bench.scheduler.runUntil([&] { return !model().renderInFlight(); });
     EXPECT_FALSE(model().sourcePreviews().contains(a));
-    EXPECT_FALSE(model().jobs()[0].previewState.failure());
+    EXPECT_EQ(model().jobs()[0].previewState, State::untouched()) << "no failure, and no row left converting";
     EXPECT_FALSE(model().isRendering());
     decode.open();
+
+    model().setActiveJobID(a);
+    model().requestRender(false);
+    settle();
+    EXPECT_EQ(model().jobs()[0].previewState, State::converted()) << "a later pass converts the frame as ever";
+}
+
+// The frame's first pass stopped while the user went on to another frame: the row tells the truth
+// at every stage the pass may be stopped in, and converts when the frame is shown again.
+TEST_F(PreviewRenderingTest, AFirstPassStoppedAtAnyStageLeavesTheRowUntouched)
+{
+    using Bench = test::ModelTestBench;
+    struct Case {
+        const char* stage;
+        void (*hold)(Bench&, test::Gate*);
+    };
+    const Case cases[] = {
+        {"decoding", [](Bench& bench, test::Gate* gate) { bench.imageLoader->fullResolutionGate = gate; }},
+        {"analysing", [](Bench& bench, test::Gate* gate) { bench.engine->analysisGate = gate; }},
+        {"rendering", [](Bench& bench, test::Gate* gate) { bench.engine->renderGate = gate; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        const brisane::Uuid first = bench.addFrame(std::string("/scans/") + c.stage + ".tif");
+        bench.imageLoader->setImage(std::string("/scans/") + c.stage + ".tif", colourImage(10, 6));
+        test::Gate gate;
+        c.hold(bench, &gate);
+        model().setActiveJobID(first);
+        model().requestRender(false);
+        runUntilHeld(gate);
+        ASSERT_EQ(model().job(first)->previewState, State::converting());
+
+        model().setActiveJobID(b);
+        model().requestRender(false);
+        gate.open();
+        settle();
+        EXPECT_EQ(model().job(first)->previewState, State::untouched());
+        EXPECT_FALSE(model().renderedPreviews().contains(first));
+
+        c.hold(bench, nullptr);
+        model().setActiveJobID(first);
+        model().requestRender(false);
+        settle();
+        EXPECT_EQ(model().job(first)->previewState, State::converted());
+    }
+}
+
+TEST_F(PreviewRenderingTest, AStoppedPassLeavesTheRowConvertingWhileANewerPassOfTheFrameIsUnderWay)
+{
+    test::Gate decode;
+    bench.imageLoader->fullResolutionGate = &decode;
+    model().requestRender(false);
+    runUntilHeld(decode);
+    const Task<void> older = *model().renderPassTask();
+    const Task<void> newer = model().tasks().start(model().runRenderPass(a, true));
+
+    older.cancel();
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return older.isDone(); }));
+    EXPECT_EQ(model().jobs()[0].previewState, State::converting()) << "the newer pass converts on";
+
+    decode.open();
+    ASSERT_TRUE(bench.scheduler.runUntil([&] { return newer.isDone(); }));
+    settle();
+    EXPECT_EQ(model().jobs()[0].previewState, State::converted());
 }
 
 TEST_F(PreviewRenderingTest, AFrameRemovedDuringItsRenderLeavesNoFullSizeImagesBehind)
