@@ -238,8 +238,7 @@ void StatusStrip::paintEvent(QPaintEvent*)
             painter.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(255 * 0.4 / 3 / ring)));
         }
         painter.fillPath(outline, toQColor(PaintColor{Palette::raisedBackground, 0.97}));
-        painter.setPen(QPen(toQColor(PaintColor{Palette::outline, 0.5}), 1));
-        painter.drawPath(outline);
+        painter.strokePath(outline, QPen(toQColor(PaintColor{Palette::outline, 0.5}), 1));
 
         const QRect content = rects[index].adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
         const QRect line(content.left(), content.top(), content.width(), metrics.height());

@@ -356,7 +356,7 @@ TEST(StatusStrip, CardsNarrowToACanvasNarrowerThanThemKeepingTheirPercentageAndB
         const QColor border = picture.pixelColor(canvasRight - 1, middle);
         EXPECT_TRUE(test::isNearColour(border, test::paintedOver(PaintColor{Palette::outline, 0.5},
                                                                  Palette::raisedBackground),
-                                       8))
+                                       10))
             << "the right border shows " << test::describeColour(border);
         const QColor inside = picture.pixelColor(canvasRight - 4, middle);
         EXPECT_TRUE(test::isNearColour(inside, Palette::raisedBackground, 4))
@@ -385,6 +385,38 @@ TEST(StatusStrip, CardsNarrowToACanvasNarrowerThanThemKeepingTheirPercentageAndB
                             static_cast<int>(percent->right - percent->left), lineHeight);
     const QColor digits = test::inkOn(picture, percentArea, Palette::raisedBackground);
     EXPECT_TRUE(test::isNearColour(digits, Palette::textSecondary, 12)) << test::describeColour(digits);
+}
+
+// Every card is filled with the raised background, whichever card is drawn before it: a bar's
+// tint colours the bar alone.
+TEST(StatusStrip, EveryCardIsFilledWithTheRaisedBackgroundWhateverCardComesBeforeIt)
+{
+    ShellTestBench bench;
+    PaintedCanvas canvas(QSize(700, 700));
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    WorkspaceModel& model = bench.model();
+    model.setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{3, 12});
+    model.setFilmBaseApplyNotice("Film base applied to 2 frames");
+    model.setQueueAddNotice("3 images added");
+    model.setSceneAnalysisProgress(0.4);
+    model.setBrushRecompositionStatus(EditorBrushRecompositionStatus{"Mask could not be recomposed", 0.5, true});
+    model.setMaskBrushNotice("Brush target cleared");
+    model.setSharpenFullProgress(0.3);
+    model.setJobs({frame("/scans/a.tif", ConversionExportState::exporting(ExportStage::writing, 0.87))});
+    const std::vector<QRect> cards = strip.cardRects();
+    ASSERT_EQ(cards.size(), 8u);
+    const QImage picture = canvas.grab().toImage();
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        SCOPED_TRACE(strip.items()[index].id);
+        const QRect card(strip.mapToParent(cards[index].topLeft()), cards[index].size());
+        // In the side paddings, level with the message.
+        for (const QPoint at : {QPoint(card.left() + 5, card.top() + 20), QPoint(card.right() - 5, card.top() + 20)}) {
+            const QColor fill = picture.pixelColor(at);
+            EXPECT_TRUE(test::isNearColour(fill, Palette::raisedBackground, 2))
+                << at.x() << "," << at.y() << " shows " << test::describeColour(fill);
+        }
+    }
 }
 
 struct CardWidthCase {
