@@ -94,9 +94,28 @@ StatusStrip::StatusStrip(WorkspaceModel& model, AppSettings& settings, QWidget* 
 
 StatusStrip::~StatusStrip() = default;
 
+QRect StatusStrip::layoutArea() const
+{
+    if (placedArea_)
+        return *placedArea_;
+    return parentWidget() ? parentWidget()->rect() : QRect();
+}
+
+int StatusStrip::leastCardWidth() const
+{
+    const QFont font = cardFont();
+    const auto ellipsis = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(QChar(0x2026))));
+    return 2 * sidePadding + ellipsis + minimumGap + QFontMetrics(font).horizontalAdvance(QStringLiteral("100%"));
+}
+
 int StatusStrip::cardWidth() const
 {
-    return static_cast<int>(std::lround(cardBaseWidth * textSizeScale(settings_.textSize())));
+    const int full = static_cast<int>(std::lround(cardBaseWidth * textSizeScale(settings_.textSize())));
+    // A canvas narrower than a card and its margins narrows the cards to the room it gives: their
+    // messages give way (they are elided), the percentage and the border stay whole. Below the
+    // least card, one that still shows an ellipsis and a whole percentage, the canvas cuts it.
+    const int room = layoutArea().width() - 2 * canvasInset;
+    return std::min(full, std::max(room, leastCardWidth()));
 }
 
 std::vector<QString> StatusStrip::shownMessages() const
@@ -169,10 +188,8 @@ void StatusStrip::refresh()
 {
     std::vector<StatusStripItem> items = statusStripItems(model_, settings_.exportDestinationBookmarkFailed());
     items_ = std::move(items);
-    if (placedArea_)
-        layOutIn(*placedArea_);
-    else if (parentWidget())
-        layOutIn(parentWidget()->rect());
+    if (placedArea_ || parentWidget())
+        layOutIn(layoutArea());
     update();
 }
 
@@ -221,8 +238,7 @@ void StatusStrip::paintEvent(QPaintEvent*)
             painter.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(255 * 0.4 / 3 / ring)));
         }
         painter.fillPath(outline, toQColor(PaintColor{Palette::raisedBackground, 0.97}));
-        painter.setPen(QPen(toQColor(PaintColor{Palette::outline, 0.5}), 1));
-        painter.drawPath(outline);
+        painter.strokePath(outline, QPen(toQColor(PaintColor{Palette::outline, 0.5}), 1));
 
         const QRect content = rects[index].adjusted(sidePadding, verticalPadding, -sidePadding, -verticalPadding);
         const QRect line(content.left(), content.top(), content.width(), metrics.height());

@@ -39,7 +39,8 @@ public:
     // Puts the stack at the lower left of `area` (the canvas's bounds in the parent's
     // coordinates), inset 16 points on every side.
     void place(const QRect& area);
-    // The card width, 360·s points.
+    // The cards' width: 360·s points, or the room of a narrower area (its width less the 16-point
+    // insets), down to the least card that still shows an ellipsis and a whole percentage.
     int cardWidth() const;
     // The message lines as the cards show them, in the items' order.
     std::vector<QString> shownMessages() const;
@@ -51,6 +52,9 @@ protected:
 private:
     void refresh();
     void layOutIn(const QRect& area);
+    // The area the stack is laid out in: the canvas's placement, else the parent's bounds.
+    QRect layoutArea() const;
+    int leastCardWidth() const;
     void modelPropertyChanged(WorkspaceProperty property);
     QFont cardFont() const;
     int cardHeight(const StatusStripItem& item) const;

@@ -1,24 +1,31 @@
 // The status strip: its thirteen kinds of card in their order with their identifiers, texts,
 // progress, tints and help; what it leaves out; the percentage of odd progress values; the
-// painted cards' size, placement and tooltips, following the model.
+// painted cards' size, placement and tooltips, following the model; cards in a canvas narrower
+// than a card and its margins.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QPalette>
 #include <QTest>
 #include <QToolTip>
 
 #include "Brisane/model/NegativeConversionJob.h"
 #include "ShellTestBench.h"
+#include "TextRecordingSurface.h"
 #include "app/shell/StatusStrip.h"
 #include "app/viewkit/StatusStripItems.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "app/workspace/rendering/PreviewValueTypes.h"
+#include "support/PictureColours.h"
+#include "support/PictureInk.h"
 
 namespace quessel {
 namespace {
@@ -281,6 +288,203 @@ TEST(StatusStrip, CardsAreAsWideAsTheTextSizeAndShowTheirHelp)
     QToolTip::hideText();
     // Painting with every card kind does not fail.
     strip.grab();
+}
+
+// The texts a strip draws, where they start and end in its parent's coordinates.
+struct DrawnLine {
+    QString text;
+    double left;
+    double right;
+};
+
+std::vector<DrawnLine> drawnLines(const StatusStrip& strip)
+{
+    test::TextRecordingSurface surface(strip);
+    const_cast<StatusStrip&>(strip).render(&surface);
+    std::vector<DrawnLine> lines;
+    for (const test::DrawnText& drawn : surface.texts()) {
+        const double left = drawn.at.x() + strip.x();
+        lines.push_back({drawn.text, left, left + QFontMetricsF(drawn.font).horizontalAdvance(drawn.text)});
+    }
+    return lines;
+}
+
+// A canvas painted in one colour, so what the strip leaves of it shows in a picture.
+class PaintedCanvas : public QWidget {
+public:
+    PaintedCanvas(QSize size)
+    {
+        QPalette palette;
+        palette.setColor(QPalette::Window, toQColor(Palette::panelBackground));
+        setPalette(palette);
+        setAutoFillBackground(true);
+        resize(size);
+    }
+};
+
+// At the extra-large text size a card is 630 points wide, more than a 617-point canvas gives it
+// with its 16-point margins: the cards narrow to 585, the messages give way and end in an
+// ellipsis, while every card's right border and the export's percentage show whole inside the
+// canvas.
+TEST(StatusStrip, CardsNarrowToACanvasNarrowerThanThemKeepingTheirPercentageAndBorder)
+{
+    ShellTestBench bench;
+    PaintedCanvas canvas(QSize(617, 500));
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    bench.model().setJobs({frame("/scans/roll 12/frame_0042_colour_negative.tif",
+                                 ConversionExportState::exporting(ExportStage::writing, 0.33))});
+    bench.model().setQueueAddNotice("12 images added. 3 files were skipped because they are not images");
+    bench.model().setSharpenFullProgress(0.5);
+    ASSERT_EQ(strip.items().size(), 3u);  // a notice, a progress card and the export card
+
+    const int canvasRight = canvas.width() - 16;  // where the cards end
+    const std::vector<QRect> cards = strip.cardRects();
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_TRUE(strip.shownMessages()[0].endsWith(QChar(0x2026))) << "the notice gives way at its end";
+    const QImage picture = canvas.grab().toImage();
+    ASSERT_EQ(picture.width(), canvas.width());
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        SCOPED_TRACE(strip.items()[index].id);
+        const QRect card(strip.mapToParent(cards[index].topLeft()), cards[index].size());
+        EXPECT_EQ(card.left(), 16);
+        EXPECT_EQ(card.right() + 1, canvasRight);
+        // The right border: the outline over the card's fill, lighter than the fill inside it and
+        // than the canvas beyond it.
+        const int middle = card.center().y();
+        const QColor border = picture.pixelColor(canvasRight - 1, middle);
+        EXPECT_TRUE(test::isNearColour(border, test::paintedOver(PaintColor{Palette::outline, 0.5},
+                                                                 Palette::raisedBackground),
+                                       10))
+            << "the right border shows " << test::describeColour(border);
+        const QColor inside = picture.pixelColor(canvasRight - 4, middle);
+        EXPECT_TRUE(test::isNearColour(inside, Palette::raisedBackground, 4))
+            << "inside the card " << test::describeColour(inside);
+        EXPECT_GT(border.red(), inside.red() + 10);
+        EXPECT_GT(border.red(), picture.pixelColor(canvasRight + 1, middle).red() + 10);
+    }
+
+    // The percentage is drawn whole, after the elided message and its gap, inside the card's
+    // padding; its digits show in the secondary text colour.
+    const std::vector<DrawnLine> lines = drawnLines(strip);
+    const auto percent = std::find_if(lines.begin(), lines.end(), [](const DrawnLine& line) {
+        return line.text == "33%";
+    });
+    ASSERT_NE(percent, lines.end());
+    EXPECT_LE(percent->right, canvasRight - 14 + 0.5);
+    const auto message = std::find_if(lines.begin(), lines.end(), [](const DrawnLine& line) {
+        return line.text.startsWith("Exporting frame_00");
+    });
+    ASSERT_NE(message, lines.end());
+    EXPECT_TRUE(message->text.endsWith(": Writing file")) << message->text.toStdString();
+    EXPECT_LE(message->right, percent->left - 12 + 0.5);
+    const QRect exportCard(strip.mapToParent(cards[2].topLeft()), cards[2].size());
+    const int lineHeight = exportCard.height() - 2 * 11 - 6 - 4;  // less the padding, the gap and the bar
+    const QRect percentArea(static_cast<int>(percent->left), exportCard.top() + 11,
+                            static_cast<int>(percent->right - percent->left), lineHeight);
+    const QColor digits = test::inkOn(picture, percentArea, Palette::raisedBackground);
+    EXPECT_TRUE(test::isNearColour(digits, Palette::textSecondary, 12)) << test::describeColour(digits);
+}
+
+// Every card is filled with the raised background, whichever card is drawn before it: a bar's
+// tint colours the bar alone.
+TEST(StatusStrip, EveryCardIsFilledWithTheRaisedBackgroundWhateverCardComesBeforeIt)
+{
+    ShellTestBench bench;
+    PaintedCanvas canvas(QSize(700, 700));
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.show();
+    WorkspaceModel& model = bench.model();
+    model.setFilmBaseApplyProgress(WorkspaceModel::FilmBaseApplyProgress{3, 12});
+    model.setFilmBaseApplyNotice("Film base applied to 2 frames");
+    model.setQueueAddNotice("3 images added");
+    model.setSceneAnalysisProgress(0.4);
+    model.setBrushRecompositionStatus(EditorBrushRecompositionStatus{"Mask could not be recomposed", 0.5, true});
+    model.setMaskBrushNotice("Brush target cleared");
+    model.setSharpenFullProgress(0.3);
+    model.setJobs({frame("/scans/a.tif", ConversionExportState::exporting(ExportStage::writing, 0.87))});
+    const std::vector<QRect> cards = strip.cardRects();
+    ASSERT_EQ(cards.size(), 8u);
+    const QImage picture = canvas.grab().toImage();
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        SCOPED_TRACE(strip.items()[index].id);
+        const QRect card(strip.mapToParent(cards[index].topLeft()), cards[index].size());
+        // In the side paddings, level with the message.
+        for (const QPoint at : {QPoint(card.left() + 5, card.top() + 20), QPoint(card.right() - 5, card.top() + 20)}) {
+            const QColor fill = picture.pixelColor(at);
+            EXPECT_TRUE(test::isNearColour(fill, Palette::raisedBackground, 2))
+                << at.x() << "," << at.y() << " shows " << test::describeColour(fill);
+        }
+    }
+}
+
+struct CardWidthCase {
+    const char* name;
+    TextSizeStep size;
+    int canvasWidth;
+    int cardWidth;
+};
+
+// Cards keep 360·s points wherever the canvas gives that and its margins; a narrower canvas
+// narrows them to what it gives, one point at a time.
+TEST(StatusStrip, CardsKeepTheirWidthWhereTheCanvasGivesItAndNarrowWhereItDoesNot)
+{
+    const CardWidthCase cases[] = {
+        {"extra large, a wide canvas", TextSizeStep::extraLarge, 1200, 630},
+        {"extra large, just room", TextSizeStep::extraLarge, 662, 630},
+        {"extra large, a point short", TextSizeStep::extraLarge, 661, 629},
+        {"extra large, 617 wide", TextSizeStep::extraLarge, 617, 585},
+        {"large, 617 wide", TextSizeStep::large, 617, 540},
+        {"small, 617 wide", TextSizeStep::small, 617, 414},
+        {"small, a point short", TextSizeStep::small, 445, 413},
+    };
+    ShellTestBench bench;
+    QWidget canvas;
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.resize(900, 500);
+    canvas.show();
+    bench.model().setQueueAddNotice("3 images added");
+    bench.model().setJobs({frame("/scans/a.tif", ConversionExportState::exporting(ExportStage::writing, 0.5))});
+    for (const CardWidthCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        bench.settings.setTextSize(row.size);
+        canvas.resize(row.canvasWidth, 500);
+        for (const QRect& card : strip.cardRects()) {
+            EXPECT_EQ(card.width(), row.cardWidth);
+            EXPECT_EQ(strip.mapToParent(card.topLeft()).x(), 16);
+        }
+        EXPECT_LE(strip.geometry().right(), row.canvasWidth - 1) << "the shadow's room stays in the canvas too";
+    }
+    // An area the canvas places the stack in narrows the cards the same way.
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    canvas.resize(1200, 500);
+    strip.place(QRect(100, 0, 500, 500));
+    EXPECT_EQ(strip.cardRects()[0].width(), 468);
+    EXPECT_EQ(strip.mapToParent(strip.cardRects()[0].topLeft()).x(), 116);
+}
+
+// Far narrower than any card, the canvas cuts the cards rather than their percentage: a card
+// keeps room for its padding, an ellipsis, the gap and a whole "100%".
+TEST(StatusStrip, InACanvasFarTooNarrowACardKeepsRoomForItsPercentage)
+{
+    ShellTestBench bench;
+    QWidget canvas;
+    StatusStrip strip(bench.model(), bench.settings, &canvas);
+    canvas.resize(90, 400);
+    canvas.show();
+    bench.settings.setTextSize(TextSizeStep::extraLarge);
+    bench.model().setJobs({frame("/scans/a.tif", ConversionExportState::exporting(ExportStage::writing, 1.0))});
+    ASSERT_EQ(strip.cardRects().size(), 1u);
+    const QRect card(strip.mapToParent(strip.cardRects()[0].topLeft()), strip.cardRects()[0].size());
+    const std::vector<DrawnLine> lines = drawnLines(strip);
+    const auto percent = std::find_if(lines.begin(), lines.end(), [](const DrawnLine& line) {
+        return line.text == "100%";
+    });
+    ASSERT_NE(percent, lines.end());
+    EXPECT_LE(percent->right, card.right() + 1 - 14 + 0.5);
+    EXPECT_GE(percent->left, card.left() + 14 + 12);
+    EXPECT_EQ(strip.shownMessages()[0], QString(QChar(0x2026)));
 }
 
 }  // namespace
