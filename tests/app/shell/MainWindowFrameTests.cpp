@@ -182,7 +182,8 @@ TEST_F(MainWindowFrameLaunches, AFrameFromALargerScreenComesBackInsideTheSmallSc
     placeMainWindow(window, next);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY2(area.contains(window.frameGeometry()), "the frame inside the available area");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
+        << "the frame inside the available area";
     EXPECT_GE(window.width(), 800);
     EXPECT_GE(window.height(), 600);
     rememberMainWindowFrame(window, next);

@@ -106,12 +106,15 @@ TEST(ScreenFittedWindow, AWindowFromALargerScreenOpensInsideTheSmallOne)
     EXPECT_LE(window.height(), area.height());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY2(area.contains(window.frameGeometry()), "its frame inside the available area");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
+        << "its frame inside the available area";
     EXPECT_GE(window.width(), 640);
     EXPECT_GE(window.height(), 480);
     // Once framed, the frame it has counts, not the one it was likely to get: it fills the area.
     if (!frameMarginsOf(window).isNull()) {
-        QTRY_COMPARE(window.frameGeometry(), area);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == area; }))
+            << "frame (" << window.frameGeometry().x() << ", " << window.frameGeometry().y() << ", "
+            << window.frameGeometry().width() << " x " << window.frameGeometry().height() << ")";
     }
 }
 
@@ -129,7 +132,6 @@ TEST(ScreenFittedWindow, AWindowThatFitsOpensAsAsked)
     openWithin(window, {{700, 500}, place}, area);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(0);
     EXPECT_EQ(window.size(), QSize(700, 500));
     EXPECT_EQ(window.pos(), place);
 }
