@@ -1,6 +1,7 @@
 #include "app/viewkit/ScreenFittedWindow.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <QEvent>
@@ -19,15 +20,14 @@ namespace {
 using OpeningWithin = std::function<WindowOpening(const QMargins& frame, const QRect& area)>;
 
 // Fits its window's opening again once the window manager has framed the window: placed before
-// that, the window could only count the frame it was likely to get. A window resized meanwhile
-// (by the user, or by its program) keeps the size it was given. Ends itself then.
+// that, the window could only count the frame it was likely to get. A window resized since it
+// was shown (by the user, or by its program) keeps the size it was given. Ends itself then.
 class FitOnceFramed : public QObject {
 public:
     FitOnceFramed(QWidget& window, OpeningWithin opening)
         : QObject(&window)
         , window_(window)
         , opening_(std::move(opening))
-        , placedSize_(window.size())
     {
         window.installEventFilter(this);
     }
@@ -35,8 +35,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &window_ && framingEvent(event->type()) && window_.isVisible() &&
-            !frameMarginsOf(window_).isNull()) {
+        // Its size as shown: showing it may have made it larger, to its layout's minimum.
+        if (watched == &window_ && event->type() == QEvent::Show && !shownSize_)
+            shownSize_ = window_.size();
+        if (watched == &window_ && framingEvent(event->type()) && window_.isVisible() && framed(window_)) {
             // At once, before anyone can move or resize it: the first frame the user sees is
             // the fitted one.
             window_.removeEventFilter(this);
@@ -47,6 +49,14 @@ protected:
     }
 
 private:
+    // Whether the window manager has framed `window`. Measured while the window manager is
+    // still making its frame, the window's margins can come out negative at a side.
+    static bool framed(const QWidget& window)
+    {
+        const QMargins frame = frameMarginsOf(window);
+        return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    }
+
     // The events by which a window learns that it has been framed.
     static bool framingEvent(QEvent::Type type)
     {
@@ -57,7 +67,7 @@ private:
     void fit()
     {
         const QScreen* screen = window_.screen();
-        if (!screen || !window_.isVisible() || window_.size() != placedSize_ ||
+        if (!screen || !window_.isVisible() || window_.size() != shownSize_ ||
             (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;
         const QMargins frame = frameMarginsOf(window_);
@@ -73,7 +83,7 @@ private:
 
     QWidget& window_;
     const OpeningWithin opening_;
-    const QSize placedSize_;
+    std::optional<QSize> shownSize_;
 };
 
 // Gives `window`, not shown yet, its opening fitted into `area` with the frame it will likely

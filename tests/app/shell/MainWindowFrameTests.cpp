@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 
@@ -176,16 +177,26 @@ TEST_F(MainWindowFrameLaunches, AFrameFromALargerScreenComesBackInsideTheSmallSc
     AppSettings& next = launch();
     QMainWindow window;
     auto* content = new QWidget;
-    content->setMinimumSize(800, 600);
+    // As tall as a 720-high screen leaves under a frame and a menu bar.
+    content->setMinimumSize(800, 670);
     window.setCentralWidget(content);
     window.setScreen(small);
     placeMainWindow(window, next);
+    // The menus come once the window is placed, as in the program: the menu bar, empty when the
+    // window was placed, makes it taller as it shows.
+    window.menuBar()->addMenu(QStringLiteral("File"));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
         << "the frame inside the available area";
     EXPECT_GE(window.width(), 800);
-    EXPECT_GE(window.height(), 600);
+    EXPECT_GE(window.height(), 670);
+    // Where the platform frames its windows, the frame it got counts: the window fills the area.
+    if (!frameMarginsOf(window).isNull()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == area; }))
+            << "frame (" << window.frameGeometry().x() << ", " << window.frameGeometry().y() << ", "
+            << window.frameGeometry().width() << " x " << window.frameGeometry().height() << ")";
+    }
     rememberMainWindowFrame(window, next);
     ASSERT_TRUE(next.mainWindowFrame());
     const WindowFrame saved = *next.mainWindowFrame();
