@@ -17,6 +17,7 @@
 #include "app/viewkit/QuesselStyle.h"
 #include "app/viewkit/ScreenFittedWindow.h"
 #include "app/viewkit/WindowFrameOnScreen.h"
+#include "shell/SmallScreen.h"
 #include "shell/StyleTextSizeKept.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ TEST(HelpWindow, TheFirstShowMakesACentredWindowThatOpensAtTheTopicOnceLoaded)
     EXPECT_EQ(window.minimumSize(), QSize(720, 460));
     EXPECT_TRUE(window.isVisible());
     const QRect available = window.screen()->availableGeometry();
-    EXPECT_LE((window.frameGeometry().center() - available.center()).manhattanLength(), 2);
+    EXPECT_LE((test::reckonedFrame(window).center() - available.center()).manhattanLength(), 2);
     bench.finishLoading();
     EXPECT_EQ(helpModel().selectedTopicId(), QStringLiteral("crop-tool"));
 }
@@ -144,7 +145,8 @@ TEST(HelpWindow, ClosingEndsWindowAndModelAndTheNextShowStartsAfresh)
     EXPECT_EQ(helpModel().searchText(), QString());
     EXPECT_EQ(HelpWindowController::shared()->contentView().searchField().text(), QString());
     const QRect available = helpWindow().screen()->availableGeometry();
-    EXPECT_LE((helpWindow().frameGeometry().center() - available.center()).manhattanLength(), 2) << "centred again";
+    EXPECT_LE((test::reckonedFrame(helpWindow()).center() - available.center()).manhattanLength(), 2)
+        << "centred again";
 }
 
 // Wider than its screen (the view tests' 800 × 800 one), the Help window opens inside the
@@ -157,10 +159,10 @@ TEST(HelpWindow, AScreenNarrowerThanTheWindowShowsItWhole)
     const QRect available = window.screen()->availableGeometry();
     if (available.width() > HelpWindow::initialWidth + 100)
         GTEST_SKIP() << "a screen with room for the whole window";
-    EXPECT_TRUE(available.contains(window.frameGeometry()));
+    EXPECT_TRUE(available.contains(test::reckonedFrame(window)));
     EXPECT_GE(window.width(), HelpWindow::minimumWidth);
     EXPECT_EQ(window.height(), HelpWindow::initialHeight);
-    EXPECT_LE(std::abs(window.frameGeometry().center().x() - available.center().x()), 1);
+    EXPECT_LE(std::abs(test::reckonedFrame(window).center().x() - available.center().x()), 1);
 }
 
 // On a 1280 × 720 screen, with or without a panel, and under a title bar of any common height,

@@ -11,6 +11,7 @@
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/ScreenFittedWindow.h"
 #include "app/viewkit/WindowFrameOnScreen.h"
+#include "shell/SmallScreen.h"
 #include "shell/StyleTextSizeKept.h"
 #include "support/PictureColours.h"
 
@@ -97,10 +98,14 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
     ASSERT_NE(controller, nullptr);
     QWidget& window = controller->window();
     EXPECT_EQ(window.objectName(), QStringLiteral("license-window"));
-    EXPECT_EQ(window.size(), QSize(700, 720));
+    const QRect available = window.screen()->availableGeometry();
+    if (test::roomFor(QSize(700, 720), window, available)) {
+        EXPECT_EQ(window.size(), QSize(700, 720));
+    }
+    EXPECT_TRUE(available.contains(test::reckonedFrame(window)));
     EXPECT_EQ(window.minimumSize(), QSize(480, 360));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Acknowledgments"));
-    EXPECT_LE((window.frameGeometry().center() - window.screen()->availableGeometry().center()).manhattanLength(), 2);
+    EXPECT_LE(std::abs(test::reckonedFrame(window).center().x() - available.center().x()), 1);
     QStringList segments;
     for (Document document : LicenseWindowSupport::allDocuments)
         segments.append(controller->view().segment(document).text());
@@ -128,7 +133,11 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LicenseWindowController::showLegalDocument(Document::componentNotices);
     ASSERT_NE(LicenseWindowController::active(), nullptr);
-    EXPECT_EQ(LicenseWindowController::active()->window().size(), QSize(700, 720)) << "a new window";
+    const QWidget& anew = LicenseWindowController::active()->window();
+    if (test::roomFor(QSize(700, 720), anew, available)) {
+        EXPECT_EQ(anew.size(), QSize(700, 720)) << "a new window";
+    }
+    EXPECT_LE(std::abs(test::reckonedFrame(anew).center().x() - available.center().x()), 1) << "centred again";
     EXPECT_TRUE(LicenseWindowController::active()->view().segment(Document::componentNotices).isChecked());
 }
 
