@@ -158,9 +158,8 @@ TEST_F(MainWindowFrameLaunches, ASavedFrameIsRestoredIntoTheScreenShowingMostOfI
         launch().setMainWindowFrame(c.saved);
         const std::optional<RestoredMainWindowFrame> restored = restoredMainWindowFrame(launch(), c.areas);
         ASSERT_TRUE(restored) << c.name;
-        EXPECT_EQ(*restored, (RestoredMainWindowFrame{{QSize(c.saved.width, c.saved.height), QPoint(c.saved.x, c.saved.y)},
-                                                      c.area}))
-            << c.name;
+        const WindowOpening asSaved{QSize(c.saved.width, c.saved.height), QPoint(c.saved.x, c.saved.y)};
+        EXPECT_EQ(*restored, (RestoredMainWindowFrame{asSaved, c.area})) << c.name;
     }
 }
 
