@@ -5,12 +5,12 @@
 #include "app/help/core/HelpWindowModel.h"
 #include "app/viewkit/ContextualHelpOpening.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ScreenFittedWindow.h"
 #include "app/viewkit/WindowForward.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
-#include <QScreen>
 
 #include <cassert>
 
@@ -28,15 +28,6 @@ HelpWindowController* sharedController = nullptr;
 
 // The Help window's own text: 13 points, whatever the main window's text size.
 constexpr double helpWindowFontSize = 13;
-
-void centreOnScreen(QWidget& window)
-{
-    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    window.move(available.center() - QPoint(window.width() / 2, window.height() / 2));
-}
 
 }  // namespace
 
@@ -89,7 +80,7 @@ void HelpWindowController::show(const std::optional<QString>& topicId)
 {
     if (!sharedController) {
         sharedController = new HelpWindowController(topicId);
-        centreOnScreen(sharedController->window());
+        openCentredOnItsScreen(sharedController->window());
         bringWindowForward(sharedController->window());
         return;
     }

@@ -28,9 +28,9 @@ struct HelpEnvironment {
 };
 
 // The one Help window of the process with its model. `show` makes them on first use (the
-// window centred) and brings them forward afterwards; closing the window ends the window, the
-// model and this controller, so the next `show` starts afresh and reads the topics again.
-// Main thread only.
+// window centred, inside its screen's available area) and brings them forward afterwards;
+// closing the window ends the window, the model and this controller, so the next `show` starts
+// afresh and reads the topics again. Main thread only.
 class HelpWindowController : public QObject {
     Q_OBJECT
 

@@ -4,13 +4,12 @@
 #include "app/help/LegalTextReflow.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/SegmentedPicker.h"
+#include "app/viewkit/ScreenFittedWindow.h"
 #include "app/viewkit/WindowForward.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -86,12 +85,6 @@ int indexOf(Document document)
 {
     const auto& all = LicenseWindowSupport::allDocuments;
     return int(std::find(all.begin(), all.end(), document) - all.begin());
-}
-
-void centreOnScreen(QWidget& window)
-{
-    if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
 }  // namespace
@@ -216,7 +209,7 @@ void LicenseWindowController::showLegalDocument(Document document)
 {
     if (!activeController) {
         activeController = new LicenseWindowController(document);
-        centreOnScreen(activeController->window());
+        openCentredOnItsScreen(activeController->window());
     } else {
         activeController->model().setDocument(document);
     }

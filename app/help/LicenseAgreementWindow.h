@@ -38,8 +38,9 @@ private:
     QTextBrowser* text_ = nullptr;
 };
 
-// The one legal documents window of the process: made centred at 700 × 720 on the first request,
-// switched in place afterwards; closing it ends it, so the next request starts afresh.
+// The one legal documents window of the process: made centred at 700 × 720 on the first request
+// (smaller where its screen's available area leaves less, its frame counted), switched in place
+// afterwards; closing it ends it, so the next request starts afresh.
 class LicenseWindowController : public QObject {
     Q_OBJECT
 

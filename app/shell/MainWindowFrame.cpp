@@ -25,9 +25,9 @@ QList<QRect> availableScreenAreas()
 
 }  // namespace
 
-QSize defaultMainWindowSizeWithin(const QRect& area)
+QSize defaultMainWindowSizeWithin(const QRect& area, const QMargins& frame, const QSize& minimum)
 {
-    return area.isEmpty() ? defaultMainWindowSize : defaultMainWindowSize.boundedTo(area.size());
+    return openingFrameWithin({defaultMainWindowSize, std::nullopt}, minimum, frame, area).size().shrunkBy(frame);
 }
 
 bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& availableAreas)
@@ -40,7 +40,8 @@ bool frameIsOnAScreen(const QRect& frame, const QList<QRect>& availableAreas)
     });
 }
 
-std::optional<QRect> restoredMainWindowFrame(const AppSettings& settings, const QList<QRect>& availableAreas)
+std::optional<RestoredMainWindowFrame> restoredMainWindowFrame(const AppSettings& settings,
+                                                               const QList<QRect>& availableAreas)
 {
     const std::optional<WindowFrame>& saved = settings.mainWindowFrame();
     if (!saved)
@@ -48,21 +49,26 @@ std::optional<QRect> restoredMainWindowFrame(const AppSettings& settings, const 
     const QRect frame(saved->x, saved->y, saved->width, saved->height);
     if (!frameIsOnAScreen(frame, availableAreas))
         return std::nullopt;
-    return frame;
+    const auto shownArea = [&frame](const QRect& area) {
+        const QRect shown = frame.intersected(area);
+        return qint64(shown.width()) * shown.height();
+    };
+    const QRect area = *std::max_element(availableAreas.begin(), availableAreas.end(),
+                                         [&](const QRect& a, const QRect& b) { return shownArea(a) < shownArea(b); });
+    return RestoredMainWindowFrame{{frame.size(), frame.topLeft()}, area};
 }
 
 // The place is given as move() takes it, the top-left corner of the window manager's frame, so
 // that the window comes back where it was under any window manager.
 void placeMainWindow(QWidget& window, const AppSettings& settings)
 {
-    const std::optional<QRect> frame = restoredMainWindowFrame(settings, availableScreenAreas());
-    if (!frame) {
-        const QScreen* screen = window.screen();
-        window.resize(defaultMainWindowSizeWithin(screen ? screen->availableGeometry() : QRect()));
+    if (const std::optional<RestoredMainWindowFrame> restored =
+            restoredMainWindowFrame(settings, availableScreenAreas())) {
+        openWithin(window, restored->opening, restored->area);
         return;
     }
-    window.move(frame->topLeft());
-    window.resize(frame->size());
+    const QScreen* screen = window.screen();
+    openWithin(window, {defaultMainWindowSize, std::nullopt}, screen ? screen->availableGeometry() : QRect());
 }
 
 void rememberMainWindowFrame(const QWidget& window, AppSettings& settings)

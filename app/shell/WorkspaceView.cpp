@@ -27,6 +27,7 @@
 #include "app/shell/OpenedFiles.h"
 #include "app/viewkit/PaletteQt.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
 #include "app/shell/StatusStrip.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/workspace/ModelEnvironment.h"
@@ -132,9 +133,12 @@ WorkspaceView::~WorkspaceView() = default;
 
 std::optional<double> WorkspaceView::narrowestAvailableScreenWidth()
 {
+    // The window manager's frame borders the window at both sides: a window as wide as the
+    // screen's area would put one of them off the screen.
+    const int frameSides = frameAllowance.left() + frameAllowance.right();
     std::optional<double> narrowest;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const double width = screen->availableGeometry().width();
+        const double width = screen->availableGeometry().width() - frameSides;
         if (!narrowest || width < *narrowest)
             narrowest = width;
     }

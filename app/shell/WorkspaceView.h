@@ -39,7 +39,8 @@ public:
     WorkspaceView(WorkspaceModel& model, AppSettings& settings, QWidget* parent = nullptr);
     ~WorkspaceView() override;
 
-    // The width of the narrowest screen's available area; none without screens.
+    // The width of the narrowest screen's available area, less the sides of a window manager's
+    // frame; none without screens.
     static std::optional<double> narrowestAvailableScreenWidth();
 
     const std::optional<double>& narrowestScreenWidth() const { return narrowestScreenWidth_; }

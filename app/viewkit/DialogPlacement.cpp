@@ -60,7 +60,9 @@ DialogPlacement placeDialog(const DialogExtent& dialog, const QRect& area)
     const int height = dialog.minimumHeight ? std::max(std::min(fitted.height(), area.height()),
                                                        std::min(*dialog.minimumHeight, fitted.height()))
                                             : fitted.height();
-    const int width = fitted.width();
+    const int width = dialog.minimumWidth ? std::max(std::min(fitted.width(), area.width()),
+                                                     std::min(*dialog.minimumWidth, fitted.width()))
+                                          : fitted.width();
     const QPoint topLeft(placedStart(dialog.frame.left(), width, area.left(), area.width()),
                          placedStart(dialog.frame.top(), height, area.top(), area.height()));
     return {QRect(topLeft, QSize(width, height)), listShortfall, contentShortfall};

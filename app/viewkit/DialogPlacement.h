@@ -30,6 +30,9 @@ struct DialogExtent {
     // follows its content, which only its lists and its content area can make shorter.
     std::optional<int> minimumHeight;
     DialogContentExtent content;  // none can give for a dialog without a content area
+    // How narrow its frame can be made when it can be resized sideways as well; none for a
+    // dialog whose width only its content area can make narrower.
+    std::optional<int> minimumWidth;
 };
 
 struct DialogPlacement {
@@ -44,7 +47,8 @@ struct DialogPlacement {
 // content whole) has too much for the area, as far as they can; then its content gives the rest
 // of the height and what the frame is too wide, as far as it can, a scroll bar taking its room
 // across the content where it scrolls; a dialog that can be resized is made no taller than the
-// area (nor shorter than its minimum); then it moves the least distance that brings it inside.
+// area (nor shorter than its minimum), and one that can be made narrower no wider than the area
+// (nor narrower than its minimum); then it moves the least distance that brings it inside.
 // One still taller or wider than the area keeps its top or its left edge on the area's, so its
 // title and its start show.
 DialogPlacement placeDialog(const DialogExtent& dialog, const QRect& area);

@@ -1,25 +1,15 @@
 #include "app/viewkit/WindowFrameOnScreen.h"
 
 #include <QApplication>
-#include <QMargins>
 #include <QWidget>
 
 namespace quessel {
 
 namespace {
 
-// What the window manager's frame adds around `window`'s contents; none until it has framed it.
-QMargins frameMarginsOf(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect contents = window.geometry();
-    return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
-            frame.bottom() - contents.bottom()};
-}
-
 // The frame of a window like `window`: that of the window it opens over, else of another
 // shown window; none where no window has a frame.
-QMargins likelyFrameMarginsOf(const QWidget& window)
+QMargins framedNeighbourMarginsOf(const QWidget& window)
 {
     if (const QWidget* owner = window.parentWidget())
         if (const QMargins margins = frameMarginsOf(*owner->window()); !margins.isNull())
@@ -36,11 +26,28 @@ QMargins likelyFrameMarginsOf(const QWidget& window)
 
 }  // namespace
 
+QMargins frameMarginsOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect contents = window.geometry();
+    return {contents.left() - frame.left(), contents.top() - frame.top(), frame.right() - contents.right(),
+            frame.bottom() - contents.bottom()};
+}
+
+QMargins likelyFrameMargins(const QWidget& window)
+{
+    if (const QMargins own = frameMarginsOf(window); !own.isNull())
+        return own;
+    if (const QMargins neighbours = framedNeighbourMarginsOf(window); !neighbours.isNull())
+        return neighbours;
+    return frameAllowance;
+}
+
 QRect frameOnScreen(const QWidget& window)
 {
     if (const QMargins own = frameMarginsOf(window); !own.isNull())
         return window.frameGeometry();
-    return window.geometry().marginsAdded(likelyFrameMarginsOf(window));
+    return window.geometry().marginsAdded(framedNeighbourMarginsOf(window));
 }
 
 }  // namespace quessel

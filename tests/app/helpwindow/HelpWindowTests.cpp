@@ -1,7 +1,7 @@
-// The one Help window of the process: made centred at its size on the first request, brought
-// forward where it stands afterwards, opened at the topic asked for (the last one asked for
-// while loading), ended with its model on close; Ctrl+F focuses the search field. The
-// question-mark button and the Help menu open it.
+// The one Help window of the process: made centred at its size (inside its screen's available
+// area) on the first request, brought forward where it stands afterwards, opened at the topic
+// asked for (the last one asked for while loading), ended with its model on close; Ctrl+F
+// focuses the search field. The question-mark button and the Help menu open it.
 #include "helpwindow/HelpWindowTestBench.h"
 
 #include "app/viewkit/ContextualHelpButton.h"
@@ -15,6 +15,9 @@
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/ControlMetrics.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/ScreenFittedWindow.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
+#include "shell/SmallScreen.h"
 #include "shell/StyleTextSizeKept.h"
 
 #include <QApplication>
@@ -31,6 +34,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace quessel {
 namespace {
@@ -61,11 +67,13 @@ TEST(HelpWindow, TheFirstShowMakesACentredWindowThatOpensAtTheTopicOnceLoaded)
     HelpWindow& window = helpWindow();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quessel Help"));
     EXPECT_EQ(window.objectName(), QStringLiteral("quessel-help-window"));
-    EXPECT_EQ(window.size(), QSize(1000, 680));
+    // 1000 × 680 where its screen has room; the view tests' screen is narrower than that.
+    EXPECT_EQ(window.height(), 680);
+    EXPECT_LE(window.width(), 1000);
     EXPECT_EQ(window.minimumSize(), QSize(720, 460));
     EXPECT_TRUE(window.isVisible());
     const QRect available = window.screen()->availableGeometry();
-    EXPECT_LE((window.geometry().center() - available.center()).manhattanLength(), 2);
+    EXPECT_LE((test::reckonedFrame(window).center() - available.center()).manhattanLength(), 2);
     bench.finishLoading();
     EXPECT_EQ(helpModel().selectedTopicId(), QStringLiteral("crop-tool"));
 }
@@ -137,7 +145,48 @@ TEST(HelpWindow, ClosingEndsWindowAndModelAndTheNextShowStartsAfresh)
     EXPECT_EQ(helpModel().searchText(), QString());
     EXPECT_EQ(HelpWindowController::shared()->contentView().searchField().text(), QString());
     const QRect available = helpWindow().screen()->availableGeometry();
-    EXPECT_LE((helpWindow().geometry().center() - available.center()).manhattanLength(), 2) << "centred again";
+    EXPECT_LE((test::reckonedFrame(helpWindow()).center() - available.center()).manhattanLength(), 2)
+        << "centred again";
+}
+
+// Wider than its screen (the view tests' 800 × 800 one), the Help window opens inside the
+// screen's available area, frame and all, centred, narrower but not below its minimum.
+TEST(HelpWindow, AScreenNarrowerThanTheWindowShowsItWhole)
+{
+    HelpWindowTestBench bench;
+    HelpWindowController::show(std::nullopt);
+    HelpWindow& window = helpWindow();
+    const QRect available = window.screen()->availableGeometry();
+    if (available.width() > HelpWindow::initialWidth + 100)
+        GTEST_SKIP() << "a screen with room for the whole window";
+    EXPECT_TRUE(available.contains(test::reckonedFrame(window)));
+    EXPECT_GE(window.width(), HelpWindow::minimumWidth);
+    EXPECT_EQ(window.height(), HelpWindow::initialHeight);
+    EXPECT_LE(std::abs(test::reckonedFrame(window).center().x() - available.center().x()), 1);
+}
+
+// On a 1280 × 720 screen, with or without a panel, and under a title bar of any common height,
+// the Help window opens with its frame inside the available area, at its size where it fits,
+// and never below its minimum.
+TEST(HelpWindow, OnA720HighScreenTheWindowOpensInsideTheArea)
+{
+    const QSize size(HelpWindow::initialWidth, HelpWindow::initialHeight);
+    const QSize minimum(HelpWindow::minimumWidth, HelpWindow::minimumHeight);
+    for (const QRect& area : {QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), QRect(0, 0, 1280, 680)}) {
+        for (const QMargins& frame : {frameAllowance, QMargins(1, 21, 1, 1), QMargins(0, 37, 0, 0)}) {
+            const QRect opened = openingFrameWithin(centredOpening(size, frame, area), minimum, frame, area);
+            const QString where = QStringLiteral("area %1 high from %2, title bar %3")
+                                      .arg(area.height())
+                                      .arg(area.top())
+                                      .arg(frame.top());
+            EXPECT_TRUE(area.contains(opened)) << where.toStdString();
+            EXPECT_EQ(opened.width(), size.width() + frame.left() + frame.right()) << where.toStdString();
+            const QSize contents = opened.size().shrunkBy(frame);
+            EXPECT_EQ(contents.height(), std::min(size.height(), area.height() - frame.top() - frame.bottom()))
+                << where.toStdString();
+            EXPECT_GE(contents.height(), minimum.height()) << where.toStdString();
+        }
+    }
 }
 
 TEST(HelpWindow, CtrlFFocusesTheSearchFieldEveryTimeWithOrWithoutShift)

@@ -9,6 +9,9 @@
 #include "app/viewkit/Palette.h"
 #include "app/viewkit/SegmentedPicker.h"
 #include "app/viewkit/ControlFonts.h"
+#include "app/viewkit/ScreenFittedWindow.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
+#include "shell/SmallScreen.h"
 #include "shell/StyleTextSizeKept.h"
 #include "support/PictureColours.h"
 
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -94,10 +98,14 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
     ASSERT_NE(controller, nullptr);
     QWidget& window = controller->window();
     EXPECT_EQ(window.objectName(), QStringLiteral("license-window"));
-    EXPECT_EQ(window.size(), QSize(700, 720));
+    const QRect available = window.screen()->availableGeometry();
+    if (test::roomFor(QSize(700, 720), window, available)) {
+        EXPECT_EQ(window.size(), QSize(700, 720));
+    }
+    EXPECT_TRUE(available.contains(test::reckonedFrame(window)));
     EXPECT_EQ(window.minimumSize(), QSize(480, 360));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Acknowledgments"));
-    EXPECT_LE((window.geometry().center() - window.screen()->availableGeometry().center()).manhattanLength(), 2);
+    EXPECT_LE(std::abs(test::reckonedFrame(window).center().x() - available.center().x()), 1);
     QStringList segments;
     for (Document document : LicenseWindowSupport::allDocuments)
         segments.append(controller->view().segment(document).text());
@@ -125,7 +133,11 @@ TEST(LegalDocuments, OneWindowCentredAtFirstThenSwitchedInPlace)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LicenseWindowController::showLegalDocument(Document::componentNotices);
     ASSERT_NE(LicenseWindowController::active(), nullptr);
-    EXPECT_EQ(LicenseWindowController::active()->window().size(), QSize(700, 720)) << "a new window";
+    const QWidget& anew = LicenseWindowController::active()->window();
+    if (test::roomFor(QSize(700, 720), anew, available)) {
+        EXPECT_EQ(anew.size(), QSize(700, 720)) << "a new window";
+    }
+    EXPECT_LE(std::abs(test::reckonedFrame(anew).center().x() - available.center().x()), 1) << "centred again";
     EXPECT_TRUE(LicenseWindowController::active()->view().segment(Document::componentNotices).isChecked());
 }
 
@@ -144,6 +156,33 @@ std::vector<QColor> segmentFills(SegmentedPicker& switcher)
 
 // The switcher is the application's segmented picker: the shown document's segment is drawn
 // selected (teal), the others in the resting grey, and the mark follows every switch.
+// On a 1280 × 720 screen, with or without a panel, and under a title bar of any common height,
+// the window's 700 × 720 contents give way: its frame opens inside the available area, centred
+// across it, its width kept and its height no larger than the area leaves.
+TEST(LegalDocuments, OnA720HighScreenTheWindowOpensInsideTheArea)
+{
+    WindowCleanup cleanup;
+    LicenseWindowController::showLegalDocument(Document::licenseAgreement);
+    QWidget& window = LicenseWindowController::active()->window();
+    const QSize size(700, 720);
+    const QSize minimum = leastContentSize(window);
+    ASSERT_EQ(minimum, QSize(480, 360));
+    for (const QRect& area : {QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), QRect(0, 0, 1280, 680)}) {
+        for (const QMargins& frame : {frameAllowance, QMargins(1, 21, 1, 1), QMargins(0, 37, 0, 0)}) {
+            const QRect opened = openingFrameWithin(centredOpening(size, frame, area), minimum, frame, area);
+            const QString where = QStringLiteral("area %1 high from %2, title bar %3")
+                                      .arg(area.height())
+                                      .arg(area.top())
+                                      .arg(frame.top());
+            EXPECT_TRUE(area.contains(opened)) << where.toStdString();
+            EXPECT_EQ(opened.top(), area.top()) << where.toStdString();
+            EXPECT_EQ(opened.size().shrunkBy(frame), QSize(700, area.height() - frame.top() - frame.bottom()))
+                << where.toStdString();
+            EXPECT_LE(std::abs(opened.center().x() - area.center().x()), 1) << where.toStdString();
+        }
+    }
+}
+
 TEST(LegalDocuments, TheSwitcherMarksTheShownDocument)
 {
     WindowCleanup cleanup;

@@ -391,8 +391,9 @@ TEST(ShippedHelpTopics, TablesBreakNoWordButAFileName)
             HelpWindowController::show(id);
             bench.finishLoading();
             HelpWindowController& controller = *HelpWindowController::shared();
-            ASSERT_EQ(controller.window().size(), QSize(HelpWindow::initialWidth, HelpWindow::initialHeight))
-                << "the window's first size";
+            // Its first size, no wider where the test screen is narrower than the window.
+            ASSERT_EQ(controller.window().height(), HelpWindow::initialHeight) << "the window's first size";
+            ASSERT_LE(controller.window().width(), HelpWindow::initialWidth) << "the window's first size";
             for (const int width : {HelpWindow::initialWidth, HelpWindow::minimumWidth}) {
                 controller.window().resize(width, HelpWindow::initialHeight);
                 for (const int scale : {helpTextScaleSliderMinimum, helpTextScaleSliderMaximum}) {

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "app/viewkit/WindowFrameOnScreen.h"
+
 namespace quessel::test {
 
 inline constexpr char smallScreenName[] = "1280x720";
@@ -36,6 +38,21 @@ inline void showOnScreen(QWidget& window, QScreen* screen, QPoint offset = QPoin
 inline void showOnSmallScreen(QWidget& window, QPoint offset = QPoint(40, 40))
 {
     showOnScreen(window, smallScreen(), offset);
+}
+
+// Where `window` is with its frame: its own once the window manager has framed it, else the
+// one it was placed with (at its place, the frame's top-left corner as move() took it). Just
+// shown on a display of its own, a window is not framed yet.
+inline QRect reckonedFrame(const QWidget& window)
+{
+    return {window.pos(), window.size().grownBy(likelyFrameMargins(window))};
+}
+
+// Whether `area` has room for contents of `size` with the frame `window` was placed with.
+inline bool roomFor(const QSize& size, const QWidget& window, const QRect& area)
+{
+    const QSize framed = size.grownBy(likelyFrameMargins(window));
+    return framed.width() <= area.width() && framed.height() <= area.height();
 }
 
 }  // namespace quessel::test

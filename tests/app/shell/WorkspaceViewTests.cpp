@@ -1,6 +1,7 @@
 // The main window's content against a model over fakes: the column limits it applies and
 // follows, drops, the start task, the "Export Failed" alert, the title band and the shared
 // button look as drawn.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "app/shell/AdaptiveInspectorView.h"
 #include "app/viewkit/ContextualHelpButton.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "app/viewkit/WindowFrameOnScreen.h"
 #include "app/shell/TitlebarBrand.h"
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/QueueValueTypes.h"
@@ -84,12 +87,17 @@ TEST(WorkspaceView, AppliesTheColumnLimitsOfTheTextSizeAndTheNarrowestScreen)
     EXPECT_EQ(view.previewColumn().minimumWidth(), 0);
 }
 
-TEST(WorkspaceView, MeasuresTheNarrowestScreenWhenMade)
+// The columns' minimums leave room for the window manager's frame at both sides, so that a
+// window at its minimum width fits the narrowest screen frame and all.
+TEST(WorkspaceView, MeasuresTheNarrowestScreenLessAFramesSidesWhenMade)
 {
     ShellTestBench bench;
     WorkspaceView view(bench.model(), bench.settings);
-    ASSERT_TRUE(view.narrowestScreenWidth().has_value()) << "the offscreen platform has one screen";
-    EXPECT_EQ(*view.narrowestScreenWidth(), QGuiApplication::primaryScreen()->availableGeometry().width());
+    ASSERT_TRUE(view.narrowestScreenWidth().has_value()) << "the platform has a screen";
+    int narrowest = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (const QScreen* screen : QGuiApplication::screens())
+        narrowest = std::min(narrowest, screen->availableGeometry().width());
+    EXPECT_EQ(*view.narrowestScreenWidth(), narrowest - frameAllowance.left() - frameAllowance.right());
 }
 
 TEST(WorkspaceView, ATextSizeChangeResizesFontsControlsAndColumnsWithoutReopening)

@@ -1,7 +1,7 @@
 // Where a dialog goes on its screen (placeDialog): inside the available area, its lists giving
 // way first when it is too tall for it, then its content scrolling (a scroll bar taking its room
-// across it), a resizable one made no taller than the area, and one still too large keeping its
-// top and left edges on the area's.
+// across it), a resizable one made no taller (and, resizable sideways, no wider) than the area,
+// and one still too large keeping its top and left edges on the area's.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,12 +31,18 @@ struct PlacementCase {
 
 DialogExtent sheet(QRect frame, int shortfall = 0, int most = 0)
 {
-    return {frame, shortfall, most, std::nullopt, {}};
+    return {frame, shortfall, most, std::nullopt, {}, std::nullopt};
 }
 
 DialogExtent resizable(QRect frame, int minimumHeight)
 {
-    return {frame, 0, 0, minimumHeight, {}};
+    return {frame, 0, 0, minimumHeight, {}, std::nullopt};
+}
+
+// A window that can be resized both ways, no smaller than `minimum`.
+DialogExtent resizableBothWays(QRect frame, QSize minimum)
+{
+    return {frame, 0, 0, minimum.height(), {}, minimum.width()};
 }
 
 constexpr int barRoom = 12;
@@ -46,7 +52,7 @@ DialogExtent scrolling(QRect frame, int listShortfall, int mostListShortfall, QS
                        QSize mostContentShortfall)
 {
     return {frame, listShortfall, mostListShortfall, std::nullopt,
-            {contentShortfall, mostContentShortfall, barRoom}};
+            {contentShortfall, mostContentShortfall, barRoom}, std::nullopt};
 }
 
 TEST(DialogPlacement, KeepsTheDialogInsideTheAvailableArea)
@@ -68,6 +74,17 @@ TEST(DialogPlacement, KeepsTheDialogInsideTheAvailableArea)
         {"a resizable dialog is made no taller than the area", resizable({100, 300, 600, 1400}, 400), screen,
          {{100, 0, 600, 1080}, 0, {0, 0}}},
         {"nor shorter than its minimum", resizable({100, 300, 600, 1400}, 1200), screen, {{100, 0, 600, 1200}, 0, {0, 0}}},
+        {"a dialog resizable only up and down keeps its width", resizable({-50, 100, 2000, 500}, 400), screen,
+         {{0, 100, 2000, 500}, 0, {0, 0}}},
+        {"one resizable both ways is made no wider than the area either",
+         resizableBothWays({300, 40, 1900, 1000}, {800, 600}), QRect(0, 0, 1280, 720),
+         {{0, 0, 1280, 720}, 0, {0, 0}}},
+        {"nor narrower than its minimum", resizableBothWays({300, 40, 1900, 1000}, {1400, 600}),
+         QRect(0, 0, 1280, 720), {{0, 0, 1400, 720}, 0, {0, 0}}},
+        {"one that fits is neither moved nor resized", resizableBothWays({100, 50, 700, 600}, {480, 360}),
+         QRect(0, 0, 1280, 720), {{100, 50, 700, 600}, 0, {0, 0}}},
+        {"never made larger to reach its minimum", resizableBothWays({100, 50, 300, 200}, {480, 360}),
+         QRect(0, 0, 1280, 720), {{100, 50, 300, 200}, 0, {0, 0}}},
         {"wider than the area: its left edge on the area's", sheet({-50, 100, 2000, 500}), screen,
          {{0, 100, 2000, 500}, 0, {0, 0}}},
         {"past the right edge moves left", sheet({1500, 100, 840, 500}), screen, {{1080, 100, 840, 500}, 0, {0, 0}}},
