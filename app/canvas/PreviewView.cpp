@@ -161,11 +161,11 @@ PreviewView::PreviewView(WorkspaceModel& model, CanvasToolLayerMaker makeToolLay
     failureNotice_->hide();
     toolLayers_ = makeToolLayers(model, canvasArea_);
     // The rotate bar: its buttons carry no shortcut; the menu's Rotate commands have them.
-    rotateRight_ = new RotationHandle(QStringLiteral(":/icons/rotate-right.svg"), canvasArea_);
+    rotateRight_ = new RotationHandle(QStringLiteral(":/icons/arrow-turn-left-up.svg"), canvasArea_);
     rotateRight_->setObjectName("rotateRightButton");
     rotateRight_->setProperty("canvasCorner", QStringLiteral("bottomLeading"));
     connect(rotateRight_, &QAbstractButton::clicked, this, [this] { model_.rotateTargetFrames(true); });
-    rotateLeft_ = new RotationHandle(QStringLiteral(":/icons/rotate-left.svg"), canvasArea_);
+    rotateLeft_ = new RotationHandle(QStringLiteral(":/icons/arrow-turn-right-up.svg"), canvasArea_);
     rotateLeft_->setObjectName("rotateLeftButton");
     rotateLeft_->setProperty("canvasCorner", QStringLiteral("bottomTrailing"));
     connect(rotateLeft_, &QAbstractButton::clicked, this, [this] { model_.rotateTargetFrames(false); });

@@ -233,5 +233,31 @@ TEST_F(PreviewViewTest, RotateBarTurnsTheTargetFramesAndWaitsWithTheFilmBase)
     EXPECT_FALSE(right.isVisible()) << "a tool hides the bar";
 }
 
+
+// Where the symbol's light strokes lie across the button: the mean x of its bright pixels in the
+// lower half, where only the arrow's stem is drawn, as a fraction of the button's width.
+double stemPositionOf(RotationHandle& button)
+{
+    const QImage picture = button.grab().toImage();
+    double sum = 0;
+    int count = 0;
+    for (int y = picture.height() / 2; y < picture.height() * 3 / 4; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) > 150) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count / picture.width() : 0.5;
+}
+
+// Rotate Right, at the lower left, shows the arrow that rises on the right and turns left at the
+// top; Rotate Left, at the lower right, its mirror image.
+TEST_F(PreviewViewTest, RotateButtonsShowTheirTurningArrows)
+{
+    activeFrame();
+    EXPECT_GT(stemPositionOf(view.rotateRightButton()), 0.55) << "Rotate Right's stem on the right";
+    EXPECT_LT(stemPositionOf(view.rotateLeftButton()), 0.45) << "Rotate Left's stem on the left";
+}
+
 }  // namespace
 }  // namespace quessel

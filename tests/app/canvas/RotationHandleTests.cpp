@@ -12,7 +12,7 @@ namespace {
 
 TEST(RotationHandle, HighlightsOnHoverOnlyWhileEnabled)
 {
-    RotationHandle handle(":/icons/rotate-right.svg");
+    RotationHandle handle(":/icons/arrow-turn-left-up.svg");
     handle.setTextScale(1.5);
     EXPECT_EQ(handle.size(), QSize(57, 57));
     handle.show();
