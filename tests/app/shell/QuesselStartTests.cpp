@@ -30,11 +30,13 @@
 #include <string>
 
 #include "support/QuesselProcess.h"
+#include "support/ScreenshotFile.h"
 #include "support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
+using quessel::test::ScreenshotFile;
 using quessel::test::throwawayEnvironment;
 constexpr int startBackstopMs = quessel::test::programStartBackstopMs;
 
@@ -80,8 +82,8 @@ TEST(QuesselStart, ShowsTheMainWindowWithTheNegativeItWasGivenAndSavesAScreensho
     ASSERT_TRUE(home.isValid());
     QDir(home.path()).mkpath("scans");
     quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath("scans/frame 1.tif").toStdString()));
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/main-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("main-window.png");
+    const QString screenshot = shot.path();
     QProcessEnvironment environment = throwawayEnvironment(home);
     environment.insert("QUESSEL_SCREENSHOT", screenshot);
 
@@ -108,8 +110,8 @@ TEST(QuesselStart, ShowsQueueRowsWithTheirPicturesOrWhyTheyHaveNoneAndSavesAScre
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("Roll 12, shot at box speed.\n");
     notes.close();
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/queue-rows.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("queue-rows.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/notes.jpg", "scans/frame 2.tif"},
                     home.path());
@@ -129,8 +131,8 @@ TEST(QuesselStart, ShowsTheExportItemsSheetWithThreeFramesAFolderAndTheNamingBlo
     QDir(home.path()).mkpath("exports");
     for (const char* name : {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"})
         quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath(name).toStdString()));
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/export-items-sheet.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("export-items-sheet.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"},
                     home.path());
@@ -466,8 +468,8 @@ TEST(QuesselStart, TheHelpMenuOpensTheHelpWindowAndAScreenshotOfItIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("help-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -486,8 +488,8 @@ TEST(QuesselStart, TheHelpMenuOpensTheLegalDocumentsAndAScreenshotOfThemIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/license-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("license-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -508,8 +510,8 @@ TEST(QuesselStart, SettingsOpensItsWindowAndAScreenshotOfItIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/settings-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("settings-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -580,8 +582,6 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
     QDir(home.path()).mkpath("scans");
     const QString negative = home.filePath("scans/frame 1.tif");
     quessel::test::writeSyntheticColourNegative(std::filesystem::path(negative.toStdString()));
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
 
     Quessel quessel(throwawayEnvironment(home), {negative});
     ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
@@ -596,7 +596,8 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
     ASSERT_EQ(done, armed) << quessel.errors();
     quessel.process().write("describe colorStartingPointMenu\n");
     EXPECT_EQ(quessel.waitForLine("widget"), "widget colorStartingPointMenu shown As Converted") << quessel.errors();
-    const QString window = folder + "/white-balance-eyedropper-window.png";
+    const ScreenshotFile windowShot("white-balance-eyedropper-window.png");
+    const QString window = windowShot.path();
     quessel.process().write("grab quessel-main-window " + window.toUtf8() + "\n");
     ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + window.toUtf8()) << quessel.errors();
 
@@ -604,11 +605,12 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
         const char* name;
         const char* picture;
     };
-    for (const Menu& menu : {Menu{"colorStartingPointMenu", "/color-starting-point-menu.png"},
-                             Menu{"toneStartingPointMenu", "/tone-starting-point-menu.png"}}) {
+    for (const Menu& menu : {Menu{"colorStartingPointMenu", "color-starting-point-menu.png"},
+                             Menu{"toneStartingPointMenu", "tone-starting-point-menu.png"}}) {
         quessel.process().write(QByteArray("popup ") + menu.name + "\n");
         ASSERT_EQ(quessel.waitForLine("popped"), QByteArray("popped ") + menu.name) << quessel.errors();
-        const QString picture = folder + menu.picture;
+        const ScreenshotFile shot(QString::fromUtf8(menu.picture));
+        const QString picture = shot.path();
         quessel.process().write(QByteArray("grab ") + menu.name + "-popup " + picture.toUtf8() + "\n");
         ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + picture.toUtf8()) << quessel.errors();
         EXPECT_FALSE(QImage(picture).isNull()) << menu.name;
@@ -629,10 +631,8 @@ TEST(QuesselStart, TheDetailSquareOpensTheLoupeWithATestModelAndAScreenshotIsSav
     ASSERT_TRUE(QFile::copy(QUESSEL_EXECUTABLE, program));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(quessel::test::fixturePath("onnx/identity.onnx").string()),
                             home.filePath("program/models/SCUNet.onnx")));
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
-    const QString screenshot = folder + "/detail-loupe.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("detail-loupe.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {negative}, {}, program);
     ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
