@@ -41,6 +41,7 @@
 #include "app/shell/TerminationSignals.h"
 #include "app/shell/TestControl.h"
 #include "app/shell/WorkspaceView.h"
+#include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModel.h"
 #include "app/workspace/WorkspaceModelNotifier.h"
 #include "app/workspace/WorkspaceProperty.h"
@@ -183,6 +184,23 @@ void reportQueueLength(WorkspaceModel& model, TestControl& control)
                      });
 }
 
+// For the start-up tests: "restored" once the saved workspace has been read and installed. A
+// quit before then rightly saves nothing: a test of what a quit saves waits for this line.
+void reportWorkspaceRestored(WorkspaceModel& model, TestControl& control)
+{
+    if (!TestControl::isRequested())
+        return;
+    auto told = std::make_shared<bool>(false);
+    QObject::connect(&model.notifier(), &WorkspaceModelNotifier::propertyChanged, &control,
+                     [&model, told](WorkspaceProperty property) {
+                         if (property != WorkspaceProperty::workspaceRestorePhase || *told ||
+                             model.workspaceRestorePhase() != WorkspaceModel::WorkspaceRestorePhase::completed)
+                             return;
+                         *told = true;
+                         TestControl::say(QStringLiteral("restored"));
+                     });
+}
+
 }  // namespace
 
 int QuesselApp::run(int argc, char* argv[])
@@ -238,6 +256,7 @@ int QuesselApp::run(int argc, char* argv[])
     delegate.prepareShutdown(runtime, *host, [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); });
     const std::unique_ptr<TerminationSignals> terminationSignals = quitOnTerminationSignals(delegate);
     reportQueueLength(*model, control);
+    reportWorkspaceRestored(*model, control);
     host->setWindow(&window);
     control.setMainWindow(&window);
     window.show();

@@ -11,7 +11,7 @@ namespace quessel {
 // Test hook of the program, on only when QUESSEL_TEST_CONTROL is set: it writes "running" on
 // the standard output once the event loop runs and a line for each event a test waits for
 // ("alert <message>", "added-to-queue …", "queue <count>", "queue-pictures <settled> <count>",
-// "screenshot <path>"), and on a
+// "restored" once the saved workspace is in place, "screenshot <path>"), and on a
 // line "quit" on the standard input, or when that input ends, it closes the alert that is up
 // (one that refuses to close is answered with its default button, as Return would), else the
 // main window. "trigger <name>" runs the main window's action of that object name (a menu item),
@@ -21,8 +21,9 @@ namespace quessel {
 // button of that name as the window "<name>-popup", "type <name> <text>" puts the text into its
 // text field of that name (the film-base name field is "filmBaseNameField"), "return <name>"
 // presses Return in it, and "grab <name> <path>" saves a PNG of the shown window of that object
-// name. The start-up
-// tests drive the real program this way.
+// name. A command whose object is not there (yet) is answered "no-action", "no-button",
+// "no-menu", "no-widget", "no-field" or "no-window" with the name. The start-up tests drive the
+// real program this way.
 class TestControl : public QObject {
     Q_OBJECT
 

@@ -18,6 +18,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -163,9 +164,8 @@ TEST_F(PreviewViewTest, SavesAPictureOfSplit)
     model().setSplitPosition(0.4);
     model().setShowsAnalysisBoundary(true);
     QTest::qWait(1);
-    const QString path = QString(QUESSEL_SCREENSHOTS_FOLDER) + "/canvas-split.png";
-    QDir().mkpath(QUESSEL_SCREENSHOTS_FOLDER);
-    EXPECT_TRUE(view.grab().save(path, "PNG"));
+    const test::ScreenshotFile picture("canvas-split.png");
+    EXPECT_TRUE(view.grab().save(picture.path(), "PNG"));
 }
 
 TEST_F(PreviewViewTest, SplitCursorIsPushedOnceAndPoppedWhenSplitIsLeft)

@@ -32,6 +32,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/shell/CanvasToolLayers.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -331,9 +332,8 @@ TEST_F(WhiteBalanceLayerTest, SavesAPictureOfTheToolAfterAPick)
     QTest::mouseClick(&layer(), Qt::LeftButton, {}, at(0.4, 0.55));
     ASSERT_EQ(measured().size(), 1u);
     QCoreApplication::processEvents();
-    const QString path = QString(QUESSEL_SCREENSHOTS_FOLDER) + "/white-balance-layer.png";
-    QDir().mkpath(QUESSEL_SCREENSHOTS_FOLDER);
-    EXPECT_TRUE(view.grab().save(path, "PNG"));
+    const test::ScreenshotFile picture("white-balance-layer.png");
+    EXPECT_TRUE(view.grab().save(picture.path(), "PNG"));
 }
 
 }  // namespace

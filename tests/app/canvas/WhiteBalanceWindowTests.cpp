@@ -20,6 +20,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -83,9 +84,8 @@ TEST(WhiteBalanceWindow, AClickOnAGreyPatchIsMeasuredCommittedAndMarked)
         EXPECT_NEAR(layer->markerPosition()->x(), patch.x(), 1.0);
         EXPECT_NEAR(layer->markerPosition()->y(), patch.y(), 1.0);
 
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/white-balance-tool.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("white-balance-tool.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         model.setActiveTool(std::nullopt);
         EXPECT_FALSE(layer->isVisible());

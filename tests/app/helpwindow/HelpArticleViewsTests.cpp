@@ -18,6 +18,7 @@
 #include "app/help/core/HelpBlockParser.h"
 #include "app/help/core/HelpInlineParser.h"
 #include "app/help/core/HelpWindowModel.h"
+#include "support/ScreenshotFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -613,13 +614,13 @@ TEST_F(HelpArticlePageTest, SavesPicturesOfTheHomePageAndAnArticle)
                     "3. first\n4. second\n\n```\nquessel --export tiff\n```\n\n| Key | Action |\n|---|---|\n"
                     "| Ctrl+Z | Undo |\n| Ctrl+Shift+Z | Redo |\n| Ctrl+F | Search Help |\n\n---\n\n"
                     "![A missing picture](nowhere.png)\n");
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
     open(QStringLiteral("help-home"));
-    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(folder + "/help-home.png"));
+    const test::ScreenshotFile home("help-home.png");
+    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(home.path()));
     model().openTopic(QStringLiteral("every-block"));
     settleArticleViews();
-    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(folder + "/help-article.png"));
+    const test::ScreenshotFile article("help-article.png");
+    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(article.path()));
 }
 
 TEST(HelpHomeHero, TheFeaturedLessonAndTheDefaultIntroduction)

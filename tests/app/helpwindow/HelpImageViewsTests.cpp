@@ -20,6 +20,7 @@
 #include "support/PictureColours.h"
 
 #include "Brisane/platform/SerialQueue.h"
+#include "support/ScreenshotFile.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -225,9 +226,8 @@ TEST_F(HelpImageViewsTest, TheLargerViewsSizePickerMarksTheCurrentSize)
                 << step.what << ", segment " << at << ": " << fill.name().toStdString();
         }
     }
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-image-preview.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(dialog.grab().save(picture));
+    const test::ScreenshotFile picture("help-image-preview.png");
+    EXPECT_TRUE(dialog.grab().save(picture.path()));
 }
 
 TEST_F(HelpImageViewsTest, TheLargerViewTitlesWithTheCaptionAndEnlargesASmallImageToFit)
@@ -290,10 +290,10 @@ TEST_F(HelpImageViewsTest, AnArticleShowsItsImagesAndOpensTheLargerView)
     finishImageLoads(bench);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->title().text(), QStringLiteral("The wide one"));
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(folder + "/help-images.png"));
-    EXPECT_TRUE(dialog->grab().save(folder + "/help-image-preview.png"));
+    const test::ScreenshotFile window("help-images.png");
+    EXPECT_TRUE(HelpWindowController::shared()->window().grab().save(window.path()));
+    const test::ScreenshotFile preview("help-image-preview.png");
+    EXPECT_TRUE(dialog->grab().save(preview.path()));
     dialog->reject();
 }
 

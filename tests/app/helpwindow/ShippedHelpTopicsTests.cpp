@@ -22,6 +22,7 @@
 #include "app/help/core/HelpTopicFiles.h"
 #include "app/help/core/HelpWindowModel.h"
 #include "app/viewkit/QuesselStyle.h"
+#include "support/ScreenshotFile.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -292,12 +293,12 @@ TEST(ShippedHelpTopics, HelpHomeOpensOnTheShippedHomeTopicWithItsWelcomeCard)
         featured.append(QStringLiteral("Open ") + shippedTopic(QString::fromLatin1(id))->title);
     EXPECT_EQ(cards, featured) << "each category's card opens its preferred topic";
 
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(controller->window().grab().save(folder + "/help-home-shipped.png"));
+    const test::ScreenshotFile home("help-home-shipped.png");
+    EXPECT_TRUE(controller->window().grab().save(home.path()));
     controller->model().openTopic(QStringLiteral("every-control"));
     settleShippedTopics();
-    EXPECT_TRUE(controller->window().grab().save(folder + "/help-article-shipped.png"));
+    const test::ScreenshotFile article("help-article-shipped.png");
+    EXPECT_TRUE(controller->window().grab().save(article.path()));
 }
 
 // The lines of a table cell's text that end inside a word, where no line may break, unless the

@@ -25,6 +25,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -121,8 +122,8 @@ TEST(ColorGradingEndToEnd, TheHighlightsWheelRendersTheCanvasAgainAsOneStepAndBl
 
         ASSERT_TRUE(scheduler.runUntil(settled));
         QCoreApplication::processEvents();
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/color-grading.png"));
+        const test::ScreenshotFile picture("color-grading.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
     }
     ASSERT_TRUE(scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
 }

@@ -21,6 +21,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -109,9 +110,8 @@ TEST(CropOverlayEndToEnd, DragsOnTheConvertedFrameCropMoveAndStraightenItOneUndo
         ASSERT_TRUE(overlay->angleReadout());
         EXPECT_EQ(*overlay->angleReadout(), QString::number(angle, 'f', 1) + "°");
         QCoreApplication::processEvents();
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/crop-overlay.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("crop-overlay.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, start + QPoint(0, 80));
         EXPECT_FALSE(overlay->angleReadout());
         EXPECT_EQ(model.undoStack().size(), stepsBefore + 3);

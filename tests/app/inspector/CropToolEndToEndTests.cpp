@@ -19,6 +19,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -71,9 +72,8 @@ TEST(CropToolEndToEnd, TheCropToolOverAConvertedFrameCropsThePreviewWhenDone)
         model.commitCrop(model.job(frame)->recipe.cropRect->rect(), 4);  // a slight straighten, as a drag would
         QCoreApplication::processEvents();
 
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/crop-tool.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("crop-tool.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         QTest::mouseClick(&block->doneButton(), Qt::LeftButton);
         EXPECT_FALSE(model.activeTool());

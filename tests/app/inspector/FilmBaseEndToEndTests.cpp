@@ -24,6 +24,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -97,9 +98,8 @@ TEST(FilmBaseEndToEnd, APickOnTheCanvasIsMeasuredCommittedAndShown)
         EXPECT_EQ(controls.pickButton().text(), "Pick Again");
         EXPECT_TRUE(layer->sampleBox());
 
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-tool.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("film-base-tool.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         controls.doneButton().click();
         EXPECT_FALSE(model.activeTool());

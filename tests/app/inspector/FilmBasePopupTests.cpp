@@ -29,6 +29,7 @@
 #include "app/workspace/persistence/SavedFilmBase.h"
 #include "app/shell/AdaptiveInspectorView.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -177,8 +178,8 @@ TEST_F(FilmBasePopupTest, ChoosingAnotherBaseAppliesItToThisFrameAndNoneRestores
     EXPECT_EQ(row().valueText(), "Portra 400");
     EXPECT_EQ(model().job(frame)->recipe.filmBaseSample, portra.sample);
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(view.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-applied.png"));
+    const test::ScreenshotFile picture("film-base-applied.png");
+    EXPECT_TRUE(view.grab().save(picture.path()));
 
     choose(0);
     EXPECT_EQ(row().valueText(), "None");

@@ -41,6 +41,7 @@
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "support/RoundedBoxLook.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -268,9 +269,8 @@ TEST_F(FilmBaseSaveFormTest, APictureOfTheFormWithSuggestionsOpen)
     ASSERT_EQ(suggestionRows().size(), 4u);
     view.resize(340, 900);
     QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-save-form.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(view.grab().save(picture));
+    const test::ScreenshotFile picture("film-base-save-form.png");
+    EXPECT_TRUE(view.grab().save(picture.path()));
 }
 
 // The inspector at `step`, as the main window sets it: the style first, then the setting, which

@@ -23,6 +23,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceViewModes.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
@@ -88,9 +89,8 @@ TEST(HealToolEndToEnd, AStrokeOnTheZoomedHealWorkspaceCommitsItsRepairs)
         ASSERT_EQ(model.job(frame)->recipe.spots.size(), 3u);
         EXPECT_EQ(model.job(frame)->recipe.spots[0].stroke, 1);
 
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/heal-tool.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("heal-tool.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         // The stroke just painted is revealed with where it copies from; hovering its source
         // lifts the outline.
@@ -100,7 +100,8 @@ TEST(HealToolEndToEnd, AStrokeOnTheZoomedHealWorkspaceCommitsItsRepairs)
         const QRectF source = surface.handle()->circles.at(0);
         QTest::mouseMove(&surface, QPointF(source.left(), source.center().y()).toPoint());  // clear of later dabs
         EXPECT_TRUE(surface.sourceHovered());
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/heal-source.png"));
+        const test::ScreenshotFile sourcePicture("heal-source.png");
+        EXPECT_TRUE(window.grab().save(sourcePicture.path()));
         QTest::mouseMove(&surface, start);
 
         model.undoOrRedo(false);

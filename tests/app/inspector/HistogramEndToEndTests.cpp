@@ -18,6 +18,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -78,9 +79,8 @@ TEST(HistogramEndToEnd, TheSectionFollowsTheHistogramsTheRenderPublishes)
 
         // A picture of the window with the section over the converted frame.
         QCoreApplication::processEvents();
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/histogram-section.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("histogram-section.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         // The frame's derived state invalidated: the histogram goes with it.
         model.invalidateDerivedState(darker.id(), false);

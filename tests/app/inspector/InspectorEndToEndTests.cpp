@@ -28,6 +28,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -140,11 +141,10 @@ TEST(InspectorEndToEnd, SlidersAndTheFilmTypeDriveTheRealModelAndEngine)
             if (!section->isExpanded())
                 section->toggle();
         QCoreApplication::processEvents();
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/inspector-sections.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
-        EXPECT_TRUE(inspector->sectionColumn().grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER)
-                                                           + "/inspector-section-column.png"));
+        const test::ScreenshotFile picture("inspector-sections.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
+        const test::ScreenshotFile column("inspector-section-column.png");
+        EXPECT_TRUE(inspector->sectionColumn().grab().save(column.path()));
     }
     ASSERT_TRUE(scheduler.runUntil([&] { return !model.renderInFlight() && !model.isRendering(); }));
 }

@@ -31,6 +31,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -140,8 +141,8 @@ TEST(StartingPointsEndToEnd, AutoNeutralTheEyedropperAndAsConvertedInTheRealWind
         EXPECT_TRUE(colour.doneButton().isVisible());
         ASSERT_TRUE(scheduler.runUntil(settled));
         QCoreApplication::processEvents();
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/white-balance-eyedropper.png"));
+        const test::ScreenshotFile picture("white-balance-eyedropper.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
         QTest::mouseClick(&colour.doneButton(), Qt::LeftButton);
         EXPECT_EQ(model.activeTool(), std::nullopt);
         EXPECT_FALSE(colour.eyedropper().isSelected());

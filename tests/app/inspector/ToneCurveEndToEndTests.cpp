@@ -22,6 +22,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/persistence/AppSettings.h"
 #include "support/ManualScheduler.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/FakeModelHost.h"
 #include "support/workspace/RealWorkspaceSession.h"
 #include "tests/support/SyntheticNegativeFile.h"
@@ -95,9 +96,8 @@ TEST(ToneCurveEndToEnd, APointDraggedOnTheGraphChangesThePreviewAndOneUndoTakesI
         EXPECT_EQ(*editor.graph().histogram(), *model.histogram());
         EXPECT_EQ(model.undoStack().size(), 1u);
 
-        const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/tone-curve-section.png";
-        QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-        EXPECT_TRUE(window.grab().save(picture));
+        const test::ScreenshotFile picture("tone-curve-section.png");
+        EXPECT_TRUE(window.grab().save(picture.path()));
 
         model.undoOrRedo(false);
         EXPECT_EQ(model.job(job.id())->recipe.toneCurve, brisane::ToneCurveSettings());

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -165,16 +164,6 @@ TEST_F(InstalledProgram, ItsDesktopEntryClaimsTheMimeTypesOfTheFilesTheLoaderOpe
     }
 }
 
-// The program's answer to "describe <name>": its "widget <name> …" or "no-widget <name>" line.
-QByteArray describe(QuesselProcess& quessel, const QByteArray& name)
-{
-    quessel.process().write("describe " + name + "\n");
-    for (QByteArray line = quessel.nextLine(); !line.isNull(); line = quessel.nextLine())
-        if (line.startsWith("widget " + name + " ") || line == "no-widget " + name)
-            return line;
-    return {};
-}
-
 // What the desktop (GIO, as GNOME's file manager asks it) offers for a file of each extension the
 // loader takes, with this prefix as the user's data folder: Quessel among the applications
 // registered for the type the system gives that file. That needs the applications folder's MIME
@@ -222,18 +211,19 @@ TEST_F(InstalledProgram, StartsFromThePrefixAndFindsItsHelpTopicsAndTheModelsIns
 
     QuesselProcess quessel(program(), quessel::test::throwawayEnvironment(home), {negative});
     ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
-    EXPECT_TRUE(describe(quessel, "Detail").startsWith("widget Detail shown")) << quessel.errors();
+    EXPECT_TRUE(quessel.describe("Detail").startsWith("widget Detail shown")) << quessel.errors();
 
     quessel.process().write("trigger quessel-help\n");
     ASSERT_EQ(quessel.waitForLine("triggered"), "triggered quessel-help") << quessel.errors();
     // The Help window's home shows its featured lesson once the topics have been read.
-    QByteArray featured;
-    for (int round = 0; round < 100 && !featured.startsWith("widget help-featured-lesson shown"); ++round) {
-        if (round > 0)
-            QThread::msleep(100);
-        featured = describe(quessel, "help-featured-lesson");
-    }
-    EXPECT_TRUE(featured.startsWith("widget help-featured-lesson shown")) << featured.toStdString() << quessel.errors();
+    const QByteArray shown = "widget help-featured-lesson shown";
+    const QByteArray featured = quessel.askUntil(
+        [&] {
+            const QByteArray answer = quessel.describe("help-featured-lesson");
+            return answer.startsWith(shown) ? shown : answer;  // whatever the button's text
+        },
+        shown);
+    EXPECT_EQ(featured, shown) << quessel.errors();
     EXPECT_EQ(quessel.quit(), 0) << quessel.errors();
 }
 

@@ -39,6 +39,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -288,9 +289,8 @@ TEST_F(BrushPaintingTest, ScreenshotOfAPaintedStrokeWithTheRing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(brushLayer().ringCircles().empty());
     EXPECT_GT(brushLayer().capture().points().size(), 5u);
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-brush.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("mask-brush.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
     QTest::mouseRelease(&brushLayer(), Qt::LeftButton, {}, at(0.7, 0.5));
     EXPECT_EQ(components()[0].brushStrokes.size(), 2u);
 }

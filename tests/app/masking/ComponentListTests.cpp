@@ -48,6 +48,7 @@
 #include "shell/TextRecordingSurface.h"
 #include "support/PictureColours.h"
 #include "support/PictureInk.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -522,9 +523,8 @@ TEST_F(ComponentListTest, ScreenshotOfALayerOfThreeComponentsWithOneOpen)
     clickHeader(1);
     for (int round = 0; round < 20; ++round)  // the layout settles level by level
         QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-component-list.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("mask-component-list.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 // In the panel at every text size, a second component's header draws its line cut at its end:

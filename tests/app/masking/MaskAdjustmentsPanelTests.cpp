@@ -40,6 +40,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/WorkspaceProperty.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -435,9 +436,8 @@ TEST_F(MaskAdjustmentsPanelTest, ScreenshotOfThePanelWithToneAndColorGradingOpen
     open(G::tone);
     open(G::colorGrading);
     QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-adjustments.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("mask-adjustments.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 }  // namespace

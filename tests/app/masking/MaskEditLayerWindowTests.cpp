@@ -33,6 +33,7 @@
 #include "app/workspace/WorkspaceViewModes.h"
 #include "app/workspace/masks/MaskEditingValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -423,9 +424,8 @@ TEST_F(MaskEditLayerTest, ScreenshotWithALinearAndARadialGradient)
     mask.rowRange(0, 60).setTo(cv::Scalar(255, 255, 255, 255));
     model().setMaskOverlayImage(brisane::makeImage(mask, brisane::ColorSpace::sRGB()));
     QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/mask-edit-layer.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("mask-edit-layer.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 }  // namespace

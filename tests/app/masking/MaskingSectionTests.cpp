@@ -61,6 +61,7 @@
 #include "shell/StyleTextSizeKept.h"
 #include "support/PictureColours.h"
 #include "support/PictureInk.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -560,9 +561,8 @@ TEST_F(MaskingSectionTest, ARowsButtonsStayWholeAndALongNameGivesWayAtEveryTextS
         ASSERT_EQ(word.size(), 1) << "one word on one line";
         EXPECT_TRUE(word.front().endsWith(QChar(0x2026))) << "a word wider than the row is cut short";
         if (step == TextSizeStep::extraLarge) {
-            const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/masking-panel-extra-large.png";
-            QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-            EXPECT_TRUE(section()->grab().save(picture));
+            const test::ScreenshotFile picture("masking-panel-extra-large.png");
+            EXPECT_TRUE(section()->grab().save(picture.path()));
         }
     }
 }
@@ -945,9 +945,8 @@ TEST_F(MaskingSectionTest, ScreenshotOfThePanelWithThreeLayers)
     model().selectMaskLayer(gradient.id);
     QCoreApplication::processEvents();
     ASSERT_NE(section(), nullptr);
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/masking-panel.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("masking-panel.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "shell/ShownTitle.h"
 #include "shell/StyleTextSizeKept.h"
 #include "shell/WholeOnScreen.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -471,9 +472,8 @@ TEST_F(PeopleSelectionWindowTest, ScreenshotWithThePeopleChooserOpen)
     QTest::mouseClick(&panel().personRows()[1]->face(), Qt::LeftButton);
     renamePerson(model(), 0, "Ada");
     QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/people-selection.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("people-selection.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 TEST_F(PeopleSelectionWindowTest, AComponentsRowIsWholeInTheColumnAtExtraLargeText)

@@ -37,6 +37,7 @@
 #include "app/workspace/masks/RangeMaskSampling.h"
 #include "app/workspace/masks/RangeMaskSession.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 #include "support/workspace/RenderSettling.h"
 
 namespace quessel {
@@ -230,9 +231,8 @@ TEST_F(RangeSamplingWindowTest, ScreenshotOfAColourRangeWithAPointAndABox)
     addColorRange();
     clickAndDrag();
     QCoreApplication::processEvents();
-    const QString picture = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/range-sampling.png";
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(window.grab().save(picture));
+    const test::ScreenshotFile picture("range-sampling.png");
+    EXPECT_TRUE(window.grab().save(picture.path()));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "app/workspace/WorkspaceModelState.h"
 #include "app/workspace/adjustments/FilmBaseValueTypes.h"
 #include "shell/ShellTestBench.h"
+#include "support/ScreenshotFile.h"
 #include "support/ShownLines.h"
 #include "support/workspace/PropertyChangeRecorder.h"
 
@@ -272,8 +273,8 @@ TEST_F(FilmBaseApplyReportSheetTest, ThePictureShowsAStoppedRunWithMoreSkipsThan
     report.skips[1].reason = "This frame is set to Black & White; the saved base is for colour negatives.";
     report.skips[3].reason = "The frame's scan could not be read: the file is no longer where it was.";
     FilmBaseApplyReportSheet& shown = openSheet(report);
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(shown.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-apply-report.png"));
+    const test::ScreenshotFile picture("film-base-apply-report.png");
+    EXPECT_TRUE(shown.grab().save(picture.path()));
 }
 
 // At extra large, a base name and a file name in a reason longer than a line break inside

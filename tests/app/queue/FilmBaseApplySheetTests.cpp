@@ -51,6 +51,7 @@
 #include "shell/ShellTestBench.h"
 #include "shell/StyleTextSizeKept.h"
 #include "support/RoundedBoxLook.h"
+#include "support/ScreenshotFile.h"
 
 namespace quessel {
 namespace {
@@ -479,8 +480,8 @@ TEST_F(FilmBaseApplySheetTest, ThePictureShowsThreeBasesOneChosenAndAFrameItCann
     FilmBaseApplySheet& shown = openSheet();
     ASSERT_EQ(shown.libraryPanel().rows().size(), 3u);
     ASSERT_TRUE(shown.libraryPanel().rows().front()->isSelected());
-    QDir().mkpath(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER));
-    EXPECT_TRUE(shown.grab().save(QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/film-base-apply-sheet.png"));
+    const test::ScreenshotFile picture("film-base-apply-sheet.png");
+    EXPECT_TRUE(shown.grab().save(picture.path()));
 }
 
 // --- The presentation over the main window and its two entries ---

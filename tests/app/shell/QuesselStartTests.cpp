@@ -30,11 +30,13 @@
 #include <string>
 
 #include "support/QuesselProcess.h"
+#include "support/ScreenshotFile.h"
 #include "support/SyntheticNegativeFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
+using quessel::test::ScreenshotFile;
 using quessel::test::throwawayEnvironment;
 constexpr int startBackstopMs = quessel::test::programStartBackstopMs;
 
@@ -80,8 +82,8 @@ TEST(QuesselStart, ShowsTheMainWindowWithTheNegativeItWasGivenAndSavesAScreensho
     ASSERT_TRUE(home.isValid());
     QDir(home.path()).mkpath("scans");
     quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath("scans/frame 1.tif").toStdString()));
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/main-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("main-window.png");
+    const QString screenshot = shot.path();
     QProcessEnvironment environment = throwawayEnvironment(home);
     environment.insert("QUESSEL_SCREENSHOT", screenshot);
 
@@ -108,8 +110,8 @@ TEST(QuesselStart, ShowsQueueRowsWithTheirPicturesOrWhyTheyHaveNoneAndSavesAScre
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("Roll 12, shot at box speed.\n");
     notes.close();
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/queue-rows.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("queue-rows.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/notes.jpg", "scans/frame 2.tif"},
                     home.path());
@@ -129,8 +131,8 @@ TEST(QuesselStart, ShowsTheExportItemsSheetWithThreeFramesAFolderAndTheNamingBlo
     QDir(home.path()).mkpath("exports");
     for (const char* name : {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"})
         quessel::test::writeSyntheticNegative(std::filesystem::path(home.filePath(name).toStdString()));
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/export-items-sheet.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("export-items-sheet.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {"scans/frame 1.tif", "scans/frame 2.tif", "scans/frame 3.tif"},
                     home.path());
@@ -139,21 +141,20 @@ TEST(QuesselStart, ShowsTheExportItemsSheetWithThreeFramesAFolderAndTheNamingBlo
     EXPECT_EQ(quessel.waitForLine("triggered"), "triggered export-items") << quessel.errors();
     quessel.process().write("click export-select-all\n");
     EXPECT_EQ(quessel.waitForLine("clicked"), "clicked export-select-all") << quessel.errors();
-    // The folder panel: its path typed and accepted with Return.
+    // The folder panel, once it has opened (the click starts the task that opens it): its path
+    // typed and accepted with Return.
     quessel.process().write("click export-choose-folder\n");
     EXPECT_EQ(quessel.waitForLine("clicked"), "clicked export-choose-folder") << quessel.errors();
+    ASSERT_EQ(quessel.describeUntil("fileNameEdit", "widget fileNameEdit shown "), "widget fileNameEdit shown ")
+        << quessel.errors();
     const QByteArray folder = home.filePath("exports").toUtf8();
     quessel.process().write("type fileNameEdit " + folder + "\n");
     EXPECT_EQ(quessel.waitForLine("typed"), "typed fileNameEdit") << quessel.errors();
     quessel.process().write("return fileNameEdit\n");
     EXPECT_EQ(quessel.waitForLine("returned"), "returned fileNameEdit") << quessel.errors();
-    QByteArray described;
-    for (int attempt = 0; attempt < 50 && !described.endsWith(folder); ++attempt) {
-        QThread::msleep(100);
-        quessel.process().write("describe export-folder\n");
-        described = quessel.waitForLine("widget export-folder");
-    }
-    EXPECT_EQ(described, "widget export-folder shown " + folder) << quessel.errors();
+    EXPECT_EQ(quessel.describeUntil("export-folder", "widget export-folder shown " + folder),
+              "widget export-folder shown " + folder)
+        << quessel.errors();
     quessel.process().write("describe export-naming\n");
     EXPECT_EQ(quessel.waitForLine("widget export-naming"), "widget export-naming shown ") << quessel.errors();
     quessel.process().write("describe export-perform\n");
@@ -244,9 +245,10 @@ TEST(QuesselStart, ALockThatCannotBeTakenIsReportedAndTheProgramRunsOn)
     const QProcessEnvironment environment = environmentWithoutDataFolder(home);
 
     Quessel quessel(environment, {});
-    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
-    // Without a data folder the workspace cannot be written: Quit says so and the program stays
-    // open rather than end with the changes unsaved.
+    // Without a data folder the workspace cannot be written: once it has been restored (a quit
+    // before then saves nothing), Quit says so and the program stays open rather than end with
+    // the changes unsaved.
+    ASSERT_EQ(quessel.waitForLine("restored"), "restored") << quessel.errors();
     quessel.process().write("quit\n");
     EXPECT_EQ(quessel.waitForLine("alert"), "alert The Workspace Could Not Be Saved");
     quessel.process().kill();
@@ -334,7 +336,7 @@ TEST(QuesselStart, ATerminationSignalQuitsInOrderKeepingAFrameHandedOverJustBefo
 }
 
 // While the quit a signal started waits (here on the alert that the workspace could not be
-// saved), a second signal ends the program at once.
+// saved, which needs a restored workspace), a second signal ends the program at once.
 TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
 {
     QTemporaryDir home;
@@ -342,7 +344,7 @@ TEST(QuesselStart, ASecondSignalDuringTheQuitEndsTheProgramAtOnce)
     const QProcessEnvironment environment = environmentWithoutDataFolder(home);
 
     Quessel quessel(environment, {});
-    ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
+    ASSERT_EQ(quessel.waitForLine("restored"), "restored") << quessel.errors();
     const pid_t pid = pid_t(quessel.process().processId());
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_EQ(quessel.waitForLine("alert"), "alert The Workspace Could Not Be Saved") << quessel.errors();
@@ -466,8 +468,8 @@ TEST(QuesselStart, TheHelpMenuOpensTheHelpWindowAndAScreenshotOfItIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/help-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("help-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -486,8 +488,8 @@ TEST(QuesselStart, TheHelpMenuOpensTheLegalDocumentsAndAScreenshotOfThemIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/license-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("license-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -508,8 +510,8 @@ TEST(QuesselStart, SettingsOpensItsWindowAndAScreenshotOfItIsSaved)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString screenshot = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER) + "/settings-window.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("settings-window.png");
+    const QString screenshot = shot.path();
     Quessel quessel(throwawayEnvironment(home), {});
     ASSERT_EQ(quessel.waitForLine("running"), "running") << quessel.errors();
 
@@ -580,23 +582,22 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
     QDir(home.path()).mkpath("scans");
     const QString negative = home.filePath("scans/frame 1.tif");
     quessel::test::writeSyntheticColourNegative(std::filesystem::path(negative.toStdString()));
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
 
     Quessel quessel(throwawayEnvironment(home), {negative});
     ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
     // The eyedropper arms once the frame is known to be a colour negative; arming opens COLOR.
-    QByteArray done;
-    for (int round = 0; round < 300 && done != "widget whiteBalanceDone shown Done"; ++round) {
-        quessel.process().write("click whiteBalanceEyedropper\ndescribe whiteBalanceDone\n");
-        done = quessel.waitForLine("widget");
-        if (done != "widget whiteBalanceDone shown Done")
-            QThread::msleep(100);
-    }
-    ASSERT_EQ(done, "widget whiteBalanceDone shown Done") << quessel.errors();
+    const QByteArray armed = "widget whiteBalanceDone shown Done";
+    const QByteArray done = quessel.askUntil(
+        [&] {
+            quessel.process().write("click whiteBalanceEyedropper\n");
+            return quessel.describe("whiteBalanceDone");
+        },
+        armed);
+    ASSERT_EQ(done, armed) << quessel.errors();
     quessel.process().write("describe colorStartingPointMenu\n");
     EXPECT_EQ(quessel.waitForLine("widget"), "widget colorStartingPointMenu shown As Converted") << quessel.errors();
-    const QString window = folder + "/white-balance-eyedropper-window.png";
+    const ScreenshotFile windowShot("white-balance-eyedropper-window.png");
+    const QString window = windowShot.path();
     quessel.process().write("grab quessel-main-window " + window.toUtf8() + "\n");
     ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + window.toUtf8()) << quessel.errors();
 
@@ -604,11 +605,12 @@ TEST(QuesselStart, TheEyedropperOpensTheColourSectionAndBothStartingPointMenusOp
         const char* name;
         const char* picture;
     };
-    for (const Menu& menu : {Menu{"colorStartingPointMenu", "/color-starting-point-menu.png"},
-                             Menu{"toneStartingPointMenu", "/tone-starting-point-menu.png"}}) {
+    for (const Menu& menu : {Menu{"colorStartingPointMenu", "color-starting-point-menu.png"},
+                             Menu{"toneStartingPointMenu", "tone-starting-point-menu.png"}}) {
         quessel.process().write(QByteArray("popup ") + menu.name + "\n");
         ASSERT_EQ(quessel.waitForLine("popped"), QByteArray("popped ") + menu.name) << quessel.errors();
-        const QString picture = folder + menu.picture;
+        const ScreenshotFile shot(QString::fromUtf8(menu.picture));
+        const QString picture = shot.path();
         quessel.process().write(QByteArray("grab ") + menu.name + "-popup " + picture.toUtf8() + "\n");
         ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + picture.toUtf8()) << quessel.errors();
         EXPECT_FALSE(QImage(picture).isNull()) << menu.name;
@@ -629,10 +631,8 @@ TEST(QuesselStart, TheDetailSquareOpensTheLoupeWithATestModelAndAScreenshotIsSav
     ASSERT_TRUE(QFile::copy(QUESSEL_EXECUTABLE, program));
     ASSERT_TRUE(QFile::copy(QString::fromStdString(quessel::test::fixturePath("onnx/identity.onnx").string()),
                             home.filePath("program/models/SCUNet.onnx")));
-    const QString folder = QStringLiteral(QUESSEL_SCREENSHOTS_FOLDER);
-    QDir().mkpath(folder);
-    const QString screenshot = folder + "/detail-loupe.png";
-    QFile::remove(screenshot);
+    const ScreenshotFile shot("detail-loupe.png");
+    const QString screenshot = shot.path();
 
     Quessel quessel(throwawayEnvironment(home), {negative}, {}, program);
     ASSERT_EQ(quessel.waitForLine("queue 1"), "queue 1") << quessel.errors();
@@ -645,18 +645,22 @@ TEST(QuesselStart, TheDetailSquareOpensTheLoupeWithATestModelAndAScreenshotIsSav
         return QByteArray();
     };
     // The tool opens once the frame is active; the tile replaces "Sampling…" once it is rendered.
+    const QByteArray rendered = "widget loupeSampling hidden";
+    QByteArray clicked = "clicked Detail";
     QByteArray panel;
-    QByteArray sampling;
-    for (int round = 0; round < 300 && sampling != "widget loupeSampling hidden"; ++round) {
-        if (panel != "widget loupePanel shown") {
-            ASSERT_EQ(answer("click", "Detail"), "clicked Detail") << quessel.errors();
-        }
-        panel = answer("describe", "loupePanel");
-        sampling = panel == "widget loupePanel shown" ? answer("describe", "loupeSampling") : QByteArray();
-        if (sampling != "widget loupeSampling hidden")
-            QThread::msleep(100);
-    }
-    ASSERT_EQ(sampling, "widget loupeSampling hidden") << quessel.errors();
+    const QByteArray sampling = quessel.askUntil(
+        [&] {
+            if (panel != "widget loupePanel shown") {
+                clicked = answer("click", "Detail");
+                if (clicked != "clicked Detail")
+                    return QByteArray();  // no square to click: the wait ends here
+            }
+            panel = answer("describe", "loupePanel");
+            return panel == "widget loupePanel shown" ? answer("describe", "loupeSampling") : panel;
+        },
+        rendered);
+    ASSERT_EQ(clicked, "clicked Detail") << quessel.errors();
+    ASSERT_EQ(sampling, rendered) << quessel.errors();
     quessel.process().write("grab quessel-main-window " + screenshot.toUtf8() + "\n");
     ASSERT_EQ(quessel.waitForLine("screenshot"), "screenshot " + screenshot.toUtf8()) << quessel.errors();
     EXPECT_FALSE(QImage(screenshot).isNull());

@@ -29,6 +29,11 @@ QByteArray offscreenScreens()
 int main(int argc, char* argv[])
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as CTest's discovery does, in the environment of the shell that runs
+    // ctest) needs no platform: one that cannot start (Wayland's, without a compositor) would
+    // end the program before it listed a name.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     // A platform named otherwise (a display for a look by eye) is left as it is.
     QTemporaryFile screens;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

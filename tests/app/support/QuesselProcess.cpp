@@ -1,14 +1,19 @@
 #include "support/QuesselProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <signal.h>
 
 namespace quessel::test {
 
 namespace {
+
+// How long a test waits before it asks again after an answer that is not yet the awaited one.
+constexpr unsigned long askAgainMs = 50;
 
 // Sets, in the child between fork and exec (so with async-signal-safe calls only), each signal
 // tests send to its default disposition or, when named, to ignored, and unblocks them all.
@@ -101,9 +106,34 @@ QByteArray QuesselProcess::nextLine()
 QByteArray QuesselProcess::waitForLine(const QByteArray& start)
 {
     for (QByteArray line = nextLine(); !line.isNull(); line = nextLine())
-        if (line.startsWith(start))
+        if (line.startsWith(start) || line.startsWith("no-"))
             return line;
     return {};
+}
+
+QByteArray QuesselProcess::describe(const QByteArray& name)
+{
+    process_.write("describe " + name + "\n");
+    for (QByteArray line = nextLine(); !line.isNull(); line = nextLine())
+        if (line.startsWith("widget " + name + " ") || line == "no-widget " + name)
+            return line;
+    return {};
+}
+
+QByteArray QuesselProcess::askUntil(const std::function<QByteArray()>& ask, const QByteArray& awaited)
+{
+    const QDeadlineTimer backstop(programStartBackstopMs);
+    QByteArray answer = ask();
+    while (answer != awaited && !answer.isNull() && !backstop.hasExpired()) {
+        QThread::msleep(askAgainMs);
+        answer = ask();
+    }
+    return answer;
+}
+
+QByteArray QuesselProcess::describeUntil(const QByteArray& name, const QByteArray& awaited)
+{
+    return askUntil([this, &name] { return describe(name); }, awaited);
 }
 
 int QuesselProcess::quit()

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -67,8 +68,19 @@ public:
 
     // Waits for the next line of its output; empty when the program ended or the backstop passed.
     QByteArray nextLine();
-    // Waits until a line that begins with `start` comes, skipping the others; it, or empty.
+    // Waits until a line that begins with `start` comes, skipping the others; it, or empty. A
+    // refusal of the test control ("no-field <name>": what a command named is not there) ends
+    // the wait at once and is returned, so that the test fails naming it.
     QByteArray waitForLine(const QByteArray& start);
+    // Its answer to "describe <name>": the line "widget <name> …" or "no-widget <name>", the
+    // others skipped; empty when the program ended or the backstop passed.
+    QByteArray describe(const QByteArray& name);
+    // Asks until the answer is `awaited`, a moment apart, for a state the program reaches in its
+    // own time (a window that opens once a task has run, a folder's name once it is chosen);
+    // the last answer, which is another only when the program ended or the backstop passed.
+    QByteArray askUntil(const std::function<QByteArray()>& ask, const QByteArray& awaited);
+    // Describes the widget `name` until the answer is `awaited` ("widget <name> shown <text>").
+    QByteArray describeUntil(const QByteArray& name, const QByteArray& awaited);
     // Asks it to quit and waits for its end; its exit status, or -1 when it did not end normally.
     int quit();
     int waitForExit();
