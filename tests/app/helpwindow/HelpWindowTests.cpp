@@ -172,19 +172,16 @@ TEST(HelpWindow, OnA720HighScreenTheWindowOpensInsideTheArea)
 {
     const QSize size(HelpWindow::initialWidth, HelpWindow::initialHeight);
     const QSize minimum(HelpWindow::minimumWidth, HelpWindow::minimumHeight);
-    for (const QRect& area : {QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), QRect(0, 0, 1280, 680)}) {
-        for (const QMargins& frame : {frameAllowance, QMargins(1, 21, 1, 1), QMargins(0, 37, 0, 0)}) {
+    for (const QRect& area : test::shortScreenAreas) {
+        for (const QMargins& frame : test::likelyWindowFrames) {
             const QRect opened = openingFrameWithin(centredOpening(size, frame, area), minimum, frame, area);
-            const QString where = QStringLiteral("area %1 high from %2, title bar %3")
-                                      .arg(area.height())
-                                      .arg(area.top())
-                                      .arg(frame.top());
-            EXPECT_TRUE(area.contains(opened)) << where.toStdString();
-            EXPECT_EQ(opened.width(), size.width() + frame.left() + frame.right()) << where.toStdString();
+            const std::string where = test::shortScreenCase(area, frame);
+            EXPECT_TRUE(area.contains(opened)) << where;
+            EXPECT_EQ(opened.width(), size.width() + frame.left() + frame.right()) << where;
             const QSize contents = opened.size().shrunkBy(frame);
             EXPECT_EQ(contents.height(), std::min(size.height(), area.height() - frame.top() - frame.bottom()))
-                << where.toStdString();
-            EXPECT_GE(contents.height(), minimum.height()) << where.toStdString();
+                << where;
+            EXPECT_GE(contents.height(), minimum.height()) << where;
         }
     }
 }

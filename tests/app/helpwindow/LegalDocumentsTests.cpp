@@ -167,18 +167,15 @@ TEST(LegalDocuments, OnA720HighScreenTheWindowOpensInsideTheArea)
     const QSize size(700, 720);
     const QSize minimum = leastContentSize(window);
     ASSERT_EQ(minimum, QSize(480, 360));
-    for (const QRect& area : {QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), QRect(0, 0, 1280, 680)}) {
-        for (const QMargins& frame : {frameAllowance, QMargins(1, 21, 1, 1), QMargins(0, 37, 0, 0)}) {
+    for (const QRect& area : test::shortScreenAreas) {
+        for (const QMargins& frame : test::likelyWindowFrames) {
             const QRect opened = openingFrameWithin(centredOpening(size, frame, area), minimum, frame, area);
-            const QString where = QStringLiteral("area %1 high from %2, title bar %3")
-                                      .arg(area.height())
-                                      .arg(area.top())
-                                      .arg(frame.top());
-            EXPECT_TRUE(area.contains(opened)) << where.toStdString();
-            EXPECT_EQ(opened.top(), area.top()) << where.toStdString();
+            const std::string where = test::shortScreenCase(area, frame);
+            EXPECT_TRUE(area.contains(opened)) << where;
+            EXPECT_EQ(opened.top(), area.top()) << where;
             EXPECT_EQ(opened.size().shrunkBy(frame), QSize(700, area.height() - frame.top() - frame.bottom()))
-                << where.toStdString();
-            EXPECT_LE(std::abs(opened.center().x() - area.center().x()), 1) << where.toStdString();
+                << where;
+            EXPECT_LE(std::abs(opened.center().x() - area.center().x()), 1) << where;
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <string>
+
 #include "app/viewkit/WindowFrameOnScreen.h"
 
 namespace quessel::test {
@@ -53,6 +55,21 @@ inline bool roomFor(const QSize& size, const QWidget& window, const QRect& area)
 {
     const QSize framed = size.grownBy(likelyFrameMargins(window));
     return framed.width() <= area.width() && framed.height() <= area.height();
+}
+
+// A 720-high screen as a window may find it: bare, under a top panel, above a bottom one.
+inline const QRect shortScreenAreas[] = {QRect(0, 0, 1280, 720), QRect(0, 27, 1280, 693), QRect(0, 0, 1280, 680)};
+// The frames a window manager may put around a window: none known yet, thin, a tall title bar.
+inline const QMargins likelyWindowFrames[] = {frameAllowance, QMargins(1, 21, 1, 1), QMargins(0, 37, 0, 0)};
+
+// The case a short-screen assertion reports: the area and the frame's title bar.
+inline std::string shortScreenCase(const QRect& area, const QMargins& frame)
+{
+    return QStringLiteral("area %1 high from %2, title bar %3")
+        .arg(area.height())
+        .arg(area.top())
+        .arg(frame.top())
+        .toStdString();
 }
 
 }  // namespace quessel::test
