@@ -1,14 +1,18 @@
 # The environment CTest gives the tests, checked by CTest (test tests_environment) or by hand:
-#   cmake -DCTEST_COMMAND=ctest -DBUILD_DIR=build -P tests/structure/CheckTestEnvironment.cmake
+#   cmake -DCTEST_COMMAND=ctest -DBUILD_DIR=build "-DSCALING_VARIABLES=QT_SCALE_FACTOR;…" \
+#         -P tests/structure/CheckTestEnvironment.cmake
 #
 # Every test of a GoogleTest program runs with LC_ALL=C.UTF-8, and every test of an application
 # program (build/tests/app) with QT_QPA_PLATFORM=offscreen as well: whatever the shell that runs
 # ctest holds (a Wayland desktop sets QT_QPA_PLATFORM=wayland, an X desktop DISPLAY), the views
-# are tested on the offscreen platform. Read from what ctest itself says it will run.
+# are tested on the offscreen platform. Every test runs without the desktop's scaling variables
+# (SCALING_VARIABLES: a desktop at 200 % sets QT_SCALE_FACTOR=2 or QT_FONT_DPI=192), so that the
+# views are measured at a scale of 1. Read from what ctest itself says it will run.
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT CTEST_COMMAND OR NOT BUILD_DIR)
-  message(FATAL_ERROR "Give ctest and the build folder: -DCTEST_COMMAND=<ctest> -DBUILD_DIR=<path>")
+if(NOT CTEST_COMMAND OR NOT BUILD_DIR OR NOT SCALING_VARIABLES)
+  message(FATAL_ERROR "Give ctest, the build folder and the scaling variables: -DCTEST_COMMAND=<ctest> "
+                      "-DBUILD_DIR=<path> -DSCALING_VARIABLES=<name;…>")
 endif()
 
 execute_process(COMMAND ${CTEST_COMMAND} --test-dir ${BUILD_DIR} -N -V
@@ -52,22 +56,30 @@ if(programCount EQUAL 0 OR applicationCount EQUAL 0)
   message(FATAL_ERROR "No tests of the test programs listed: build them first")
 endif()
 
+set(checks "withLocale,programs,with LC_ALL=C.UTF-8" "offscreen,applicationPrograms,with QT_QPA_PLATFORM=offscreen")
+foreach(variable IN LISTS SCALING_VARIABLES)
+  tests_with(" ${variable}=unset:\n" without${variable})
+  list(APPEND checks "without${variable},programs,without ${variable}")
+endforeach()
+
 set(faults "")
-foreach(check "withLocale;programs;LC_ALL=C.UTF-8" "offscreen;applicationPrograms;QT_QPA_PLATFORM=offscreen")
+foreach(entry IN LISTS checks)
+  string(REPLACE "," ";" check "${entry}")
   list(GET check 0 having)
   list(GET check 1 due)
-  list(GET check 2 variable)
+  list(GET check 2 environment)
   if(NOT "${${having}}" STREQUAL "${${due}}")
     set(missing ${${due}})
     if(${having})
       list(REMOVE_ITEM missing ${${having}})
     endif()
     names_of("${missing}" names)
-    string(APPEND faults "\nWithout ${variable}:\n  ${names}")
+    string(APPEND faults "\nNot run ${environment}:\n  ${names}")
   endif()
 endforeach()
 if(faults)
   message(FATAL_ERROR "The tests' environment is not what CTest must give them:${faults}")
 endif()
-message(STATUS "${programCount} tests run with LC_ALL=C.UTF-8, the ${applicationCount} of the application with "
-               "QT_QPA_PLATFORM=offscreen too")
+list(JOIN SCALING_VARIABLES ", " scaling)
+message(STATUS "${programCount} tests run with LC_ALL=C.UTF-8 and without ${scaling}, the ${applicationCount} of "
+               "the application with QT_QPA_PLATFORM=offscreen too")

@@ -43,6 +43,13 @@ QString writeDesktopScreen(const QDir& folder)
     return path;
 }
 
+// The variables by which a desktop scales Qt's programs (as CTest leaves them out of every test,
+// tests/CMakeLists.txt): the program runs at a scale of 1 on its screen, as the tests measure it.
+constexpr const char* desktopScalingVariables[] = {
+    "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_DPI_ADJUSTMENT_POLICY",
+};
+
 }  // namespace
 
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
@@ -63,6 +70,8 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
     QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDesktopScreen(root));
+    for (const char* variable : desktopScalingVariables)
+        environment.remove(variable);
     environment.insert("QUESSEL_TEST_CONTROL", "1");
     environment.remove("QUESSEL_SCREENSHOT");
     return environment;

@@ -26,8 +26,8 @@ namespace quessel::test {
 inline constexpr int programStartBackstopMs = int(std::chrono::milliseconds(hangBackstop).count());
 
 // The system's environment with HOME and every XDG folder inside `home` (made there), the
-// offscreen platform with one 1920 × 1080 screen and the program's test control ("running",
-// "added-to-queue …", "quit").
+// offscreen platform with one 1920 × 1080 screen at a scale of 1 (whatever scaling the desktop
+// asks of Qt's programs) and the program's test control ("running", "added-to-queue …", "quit").
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home);
 
 // The signals a test sends the program (besides SIGKILL), and SIGQUIT, which a shell ignores
