@@ -11,6 +11,7 @@
 #include "Brisane/platform/Image.h"
 #include "app/viewkit/ControlFonts.h"
 #include "app/viewkit/PaletteQt.h"
+#include "app/viewkit/SymbolTint.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/ShownThumbnail.h"
 #include "app/workspace/persistence/AppSettings.h"
@@ -47,15 +48,6 @@ void paintWarningSymbol(QPainter& painter, QRectF area, const QColor& colour)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(triangle);
     painter.drawText(area.adjusted(0, area.height() * 0.2, 0, 0), Qt::AlignCenter, "!");
-}
-
-void paintCloudSymbol(QPainter& painter, QRectF area, const QColor& colour)
-{
-    painter.setPen(QPen(colour, 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(area.adjusted(0, area.height() * 0.3, 0, 0));
-    painter.drawLine(QPointF(area.center().x(), area.top() + area.height() * 0.45),
-                     QPointF(area.center().x(), area.bottom() - area.height() * 0.1));
 }
 
 }  // namespace
@@ -196,8 +188,9 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                                                  QString::fromStdString(spec.placeholder->label)).height();
         const int top = inner.center().y() - stackHeight / 2;
         const QRectF symbolArea(inner.center().x() - symbol / 2.0, top, symbol, symbol);
-        if (spec.placeholder->symbol == "cloud-download")
-            paintCloudSymbol(*painter, symbolArea, primary);
+        if (spec.placeholder->symbol == "icloud.and.arrow.down")
+            painter->drawPixmap(symbolArea.topLeft(), tintedSymbol(QStringLiteral(":/icons/icloud-and-arrow-down.svg"), primary,
+                                                                   symbolArea.width(), painter->device()->devicePixelRatioF()));
         else
             paintWarningSymbol(*painter, symbolArea, primary);
         painter->setPen(primary);

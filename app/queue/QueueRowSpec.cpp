@@ -71,17 +71,17 @@ QueueRowPlaceholder queueRowPlaceholder(QueueThumbnailUnavailableReason reason)
 {
     switch (reason) {
     case QueueThumbnailUnavailableReason::onlineOnly:
-        return {"cloud-download", "Online only",
+        return {"icloud.and.arrow.down", "Online only",
                 "This file is online-only and has not been downloaded, so it has no thumbnail. Download it "
                 "in File Manager, then drag it into the queue again."};
     case QueueThumbnailUnavailableReason::unreadable:
-        return {"warning", "Can't read",
+        return {"exclamationmark.triangle", "Can't read",
                 "Quessel can't read this file: it may have moved, its drive may be disconnected, or access "
                 "was not granted. Drag it into the queue again to retry."};
     case QueueThumbnailUnavailableReason::decodeFailed:
         break;
     }
-    return {"warning", "Can't open", "This file could not be opened as an image, so it has no thumbnail."};
+    return {"exclamationmark.triangle", "Can't open", "This file could not be opened as an image, so it has no thumbnail."};
 }
 
 QueueRowSpec queueRowSpec(const QueueRowInputs& inputs)

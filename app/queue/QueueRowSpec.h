@@ -41,7 +41,7 @@ QueueRowMetrics queueRowMetrics(TextSizeStep step);
 
 // What a frame without a picture shows in its box, and why.
 struct QueueRowPlaceholder {
-    std::string symbol;    // the icon's name: "cloud-download" or "warning"
+    std::string symbol;    // the symbol's name: "icloud.and.arrow.down" or "exclamationmark.triangle"
     std::string label;     // "Online only", "Can't read", "Can't open"
     std::string longText;  // the box's tooltip
 

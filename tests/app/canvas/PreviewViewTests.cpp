@@ -2,11 +2,15 @@
 // divider, and Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QDir>
 #include <QScrollBar>
 #include <QTest>
 #include <opencv2/core.hpp>
 
+#include "Brisane/model/CropGeometry.h"
 #include "Brisane/model/NegativeConversionJob.h"
 #include "Brisane/platform/ImageMat.h"
 #include "app/canvas/FailureNotice.h"
@@ -234,29 +238,136 @@ TEST_F(PreviewViewTest, RotateBarTurnsTheTargetFramesAndWaitsWithTheFilmBase)
 }
 
 
-// Where the symbol's light strokes lie across the button: the mean x of its bright pixels in the
-// lower half, where only the arrow's stem is drawn, as a fraction of the button's width.
-double stemPositionOf(RotationHandle& button)
+// Which way a picture turns on the screen.
+enum class Turn { clockwise, counterClockwise };
+
+const char* nameOf(Turn turn)
 {
-    const QImage picture = button.grab().toImage();
-    double sum = 0;
-    int count = 0;
-    for (int y = picture.height() / 2; y < picture.height() * 3 / 4; ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) > 150) {
-                sum += x;
-                ++count;
-            }
-    return count ? sum / count / picture.width() : 0.5;
+    return turn == Turn::clockwise ? "clockwise" : "counter-clockwise";
 }
 
-// Rotate Right, at the lower left, shows the arrow that rises on the right and turns left at the
-// top; Rotate Left, at the lower right, its mirror image.
-TEST_F(PreviewViewTest, RotateButtonsShowTheirTurningArrows)
+// The turn on the screen that takes a frame from one stored rotation to the next: followed by the
+// top of its picture, as the display shows it.
+Turn turnBetween(std::int64_t fromDegrees, std::int64_t toDegrees)
 {
-    activeFrame();
-    EXPECT_GT(stemPositionOf(view.rotateRightButton()), 0.55) << "Rotate Right's stem on the right";
-    EXPECT_LT(stemPositionOf(view.rotateLeftButton()), 0.45) << "Rotate Left's stem on the left";
+    const brisane::Point top{0.5, 0};
+    const brisane::Point from = brisane::CropGeometry::displayPoint(top, fromDegrees, false);
+    const brisane::Point to = brisane::CropGeometry::displayPoint(top, toDegrees, false);
+    // About the picture's centre, with y down: a positive cross product turns right.
+    const double cross = (from.x - 0.5) * (to.y - 0.5) - (from.y - 0.5) * (to.x - 0.5);
+    return cross > 0 ? Turn::clockwise : Turn::counterClockwise;
+}
+
+// A corner of a picture by its signs: (−1, −1) the top left, (1, 1) the bottom right.
+using Corner = QPoint;
+
+// A bent arrow as a button shows it. Its light strokes run along two sides of their bounding box
+// and meet at one corner, the bend; the corner across from the bend stays empty. Of the two ends
+// beside the bend, the head is the one whose strokes spread widest across its arm (the barbs).
+struct BentArrow {
+    Corner tail;
+    Corner bend;
+    Corner head;
+};
+
+// The arrow in the inner half of a button's picture (its round outline lies outside it).
+BentArrow bentArrowOf(const QImage& picture)
+{
+    const QRect inner(picture.width() / 4, picture.height() / 4, picture.width() / 2, picture.height() / 2);
+    const auto light = [&](int x, int y) { return qGray(picture.pixel(x, y)) > 150; };
+    QRect strokes;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (light(x, y))
+                strokes |= QRect(x, y, 1, 1);
+    // The third of the strokes' box at a corner.
+    const auto cell = [&](Corner corner) {
+        const int width = strokes.width() / 3;
+        const int height = strokes.height() / 3;
+        return QRect(corner.x() < 0 ? strokes.left() : strokes.right() + 1 - width,
+                     corner.y() < 0 ? strokes.top() : strokes.bottom() + 1 - height, width, height);
+    };
+    // The light pixels of a cell, and how far they spread across and down.
+    struct Ink {
+        int count = 0;
+        QRect extent;
+    };
+    const auto inkIn = [&](const QRect& area) {
+        Ink ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (light(x, y)) {
+                    ++ink.count;
+                    ink.extent |= QRect(x, y, 1, 1);
+                }
+        return ink;
+    };
+    const Corner corners[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const Corner empty = *std::min_element(std::begin(corners), std::end(corners), [&](Corner a, Corner b) {
+        return inkIn(cell(a)).count < inkIn(cell(b)).count;
+    });
+    const Corner bend = -empty;
+    const Corner endOfUpright(bend.x(), -bend.y());    // the end of the arm along a side
+    const Corner endOfLevel(-bend.x(), bend.y());      // the end of the arm along the top or bottom
+    const int uprightSpread = inkIn(cell(endOfUpright)).extent.width();
+    const int levelSpread = inkIn(cell(endOfLevel)).extent.height();
+    return uprightSpread > levelSpread ? BentArrow{endOfLevel, bend, endOfUpright}
+                                       : BentArrow{endOfUpright, bend, endOfLevel};
+}
+
+// The way the arrow sweeps from its tail round the bend to its head (y down: turning right is
+// clockwise).
+Turn sweepOf(const BentArrow& arrow)
+{
+    const QPoint along = arrow.bend - arrow.tail;
+    const QPoint onward = arrow.head - arrow.bend;
+    return along.x() * onward.y() - along.y() * onward.x() > 0 ? Turn::clockwise : Turn::counterClockwise;
+}
+
+// The arrow in words, as a symbol's name reads: "arrow.turn.left.up" travels left along the
+// bottom and points up at the left.
+std::string wordsFor(const BentArrow& arrow)
+{
+    const auto direction = [](QPoint step) {
+        if (step.x() != 0)
+            return step.x() < 0 ? "left" : "right";
+        return step.y() < 0 ? "up" : "down";
+    };
+    const auto side = [](Corner corner, bool acrossIsLevel) {
+        if (acrossIsLevel)
+            return corner.y() < 0 ? "the top" : "the bottom";
+        return corner.x() < 0 ? "the left" : "the right";
+    };
+    const QPoint along = arrow.bend - arrow.tail;
+    const bool levelFirst = along.y() == 0;
+    return std::string("travels ") + direction(along) + " along " + side(arrow.bend, levelFirst) + ", points " +
+           direction(arrow.head - arrow.bend) + " at " + side(arrow.bend, !levelFirst);
+}
+
+// Each rotate button shows the arrow its symbol's name reads, and that arrow sweeps the way a
+// click turns the frame: Rotate Right "arrow.turn.left.up", a quarter turn clockwise; Rotate Left
+// "arrow.turn.right.up", counter-clockwise.
+TEST_F(PreviewViewTest, EachRotateButtonShowsTheArrowOfTheTurnItsClickMakes)
+{
+    const brisane::Uuid frame = activeFrame();
+    const struct {
+        std::string name;
+        RotationHandle& button;
+        std::string words;
+    } cases[] = {
+        {"Rotate Right", view.rotateRightButton(), "travels left along the bottom, points up at the left"},
+        {"Rotate Left", view.rotateLeftButton(), "travels right along the bottom, points up at the right"},
+    };
+    for (const auto& c : cases) {
+        const BentArrow arrow = bentArrowOf(c.button.grab().toImage());
+        EXPECT_EQ(wordsFor(arrow), c.words) << c.name;
+        const std::int64_t before = model().job(frame)->recipe.rotationDegrees;
+        QTest::mouseClick(&c.button, Qt::LeftButton);
+        const std::int64_t after = model().job(frame)->recipe.rotationDegrees;
+        ASSERT_NE(after, before) << c.name << " turns the frame";
+        EXPECT_STREQ(nameOf(sweepOf(arrow)), nameOf(turnBetween(before, after)))
+            << c.name << ": its arrow sweeps the way its click turns the frame";
+    }
 }
 
 }  // namespace

@@ -653,6 +653,37 @@ TEST_F(MaskingSectionTest, TheLayerMenuIsBuiltWhenOpened)
     EXPECT_FALSE(section()->componentBirthSuppressed()) << "the copy's birth used the flag up";
 }
 
+// While the layer is inverted, Invert Mask shows a check mark in a filled circle: tinted one
+// colour as the menu draws its symbols, the check still shows, cut out of the disc.
+TEST_F(MaskingSectionTest, InvertMaskShowsItsCheckMarkWhileTheLayerIsInverted)
+{
+    MaskLayer layer = sectionLayerNamed("Sky");
+    layer.inverted = true;
+    setLayers({layer});
+    model().selectMaskLayer(layer.id);
+    QCoreApplication::processEvents();
+    ASSERT_NE(section(), nullptr);
+    std::unique_ptr<QMenu> menu = rowOf(layer.id).makeLayerMenu();
+    const QAction* invert = menu->actions().at(4);
+    ASSERT_EQ(invert->text(), "Invert Mask");
+    const QImage symbol = invert->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(symbol.isNull());
+    // Inside the disc, well within its rim: the disc's ink and the check's hole.
+    int ink = 0;
+    int holes = 0;
+    const QPointF centre(symbol.width() / 2.0, symbol.height() / 2.0);
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x) {
+            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > symbol.width() * 0.3)
+                continue;
+            const int alpha = qAlpha(symbol.pixel(x, y));
+            ink += alpha > 200;
+            holes += alpha < 50;
+        }
+    EXPECT_GT(ink, 20) << "the filled circle";
+    EXPECT_GT(holes, 20) << "the check mark, cut out of it";
+}
+
 TEST_F(MaskingSectionTest, RenameOpensTheDialogWithTheNameAndEveryCloseForgetsTheLayer)
 {
     const MaskLayer layer = sectionLayerNamed("Sky");

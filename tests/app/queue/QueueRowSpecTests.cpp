@@ -93,14 +93,14 @@ struct PictureCase {
 };
 
 const QueueRowPlaceholder onlineOnly{
-    "cloud-download", "Online only",
+    "icloud.and.arrow.down", "Online only",
     "This file is online-only and has not been downloaded, so it has no thumbnail. Download it in File Manager, "
     "then drag it into the queue again."};
 const QueueRowPlaceholder cantRead{
-    "warning", "Can't read",
+    "exclamationmark.triangle", "Can't read",
     "Quessel can't read this file: it may have moved, its drive may be disconnected, or access was not granted. "
     "Drag it into the queue again to retry."};
-const QueueRowPlaceholder cantOpen{"warning", "Can't open",
+const QueueRowPlaceholder cantOpen{"exclamationmark.triangle", "Can't open",
                                    "This file could not be opened as an image, so it has no thumbnail."};
 
 class QueueRowPictureTest : public testing::TestWithParam<PictureCase> {};
