@@ -11,6 +11,7 @@
 
 #include "app/viewkit/DialogPlacement.h"
 #include "app/viewkit/WindowFrameOnScreen.h"
+#include "app/viewkit/WindowManagerFrame.h"
 
 namespace quessel {
 
@@ -22,12 +23,17 @@ using OpeningWithin = std::function<WindowOpening(const QMargins& frame, const Q
 // Fits its window's opening again once the window manager has framed the window: placed before
 // that, the window could only count the frame it was likely to get. A window resized since it
 // was shown (by the user, or by its program) keeps the size it was given. Ends itself then.
+//
+// Where the window manager states the frames it draws, the window is framed when it has stated
+// the window's frame, and that frame counts, whenever it comes: the frame Qt measures before that
+// can be one still being made. Elsewhere the window is framed once Qt measures a frame around it.
 class FitOnceFramed : public QObject {
 public:
     FitOnceFramed(QWidget& window, OpeningWithin opening)
         : QObject(&window)
         , window_(window)
         , opening_(std::move(opening))
+        , waitsForStatement_(windowManagerStatesFrames())
     {
         window.installEventFilter(this);
     }
@@ -35,22 +41,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != &window_)
+            return QObject::eventFilter(watched, event);
         // Its size as shown: showing it may have made it larger, to its layout's minimum.
-        if (watched == &window_ && event->type() == QEvent::Show && !shownSize_)
+        if (event->type() == QEvent::Show && !shownSize_) {
             shownSize_ = window_.size();
-        if (watched == &window_ && framingEvent(event->type()) && window_.isVisible() && framed(window_)) {
-            // At once, before anyone can move or resize it: the first frame the user sees is
-            // the fitted one.
-            window_.removeEventFilter(this);
-            fit();
-            deleteLater();
+            if (waitsForStatement_)
+                watchForStatement();
         }
+        if (!waitsForStatement_ && framingEvent(event->type()) && window_.isVisible() && framed(window_))
+            end(frameMarginsOf(window_));
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // Whether the window manager has framed `window`. Measured while the window manager is
-    // still making its frame, the window's margins can come out negative at a side.
+    // Whether Qt measures a frame around `window`. Measured while the window manager is still
+    // making its frame, the window's margins can come out negative at a side.
     static bool framed(const QWidget& window)
     {
         const QMargins frame = frameMarginsOf(window);
@@ -64,17 +70,42 @@ private:
                type == QEvent::WindowActivate || type == QEvent::Paint;
     }
 
-    void fit()
+    // Waits for the window manager's statement of the frame; one already made counts at once.
+    void watchForStatement()
+    {
+        new FrameStatementWatch(window_, [this] { takeStatement(); }, this);
+        if (statedFrameMargins(window_))
+            QMetaObject::invokeMethod(this, [this] { takeStatement(); }, Qt::QueuedConnection);
+    }
+
+    void takeStatement()
+    {
+        if (const std::optional<QMargins> frame = statedFrameMargins(window_); frame && window_.isVisible())
+            end(*frame);
+    }
+
+    // At once, before anyone can move or resize it: the first frame the user sees is the fitted
+    // one.
+    void end(const QMargins& frame)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        window_.removeEventFilter(this);
+        fit(frame);
+        deleteLater();
+    }
+
+    void fit(const QMargins& frame)
     {
         const QScreen* screen = window_.screen();
         if (!screen || !window_.isVisible() || window_.size() != shownSize_ ||
             (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;
-        const QMargins frame = frameMarginsOf(window_);
         const QRect area = screen->availableGeometry();
         WindowOpening opening = opening_(frame, area);
         // A window the window manager placed stays where it put it.
-        opening.framePlace = opening.framePlace.value_or(window_.frameGeometry().topLeft());
+        opening.framePlace = opening.framePlace.value_or(window_.geometry().topLeft() - QPoint(frame.left(), frame.top()));
         const QRect placed = openingFrameWithin(opening, leastContentSize(window_), frame, area);
         const QRect contents = placed.marginsRemoved(frame);
         if (contents != window_.geometry())
@@ -83,7 +114,9 @@ private:
 
     QWidget& window_;
     const OpeningWithin opening_;
+    const bool waitsForStatement_;
     std::optional<QSize> shownSize_;
+    bool ended_ = false;
 };
 
 // Gives `window`, not shown yet, its opening fitted into `area` with the frame it will likely

@@ -310,7 +310,7 @@ TEST(LegalTexts, TheAcknowledgementsNameEveryLibraryTheBuildLinksOrLoads)
         {"TIFF", "libtiff"},      {"PNG", "libpng"},            {"JPEG", "libjpeg-turbo"},
         {"lcms2", "Little CMS"},  {"libraw_r", "LibRaw"},       {"libheif", "libheif"},
         {"exiv2", "Exiv2"},       {"libturbojpeg", "libjpeg-turbo"}, {"libde265", "libde265"},
-        {"libavcodec", "FFmpeg"}, {"libavutil", "FFmpeg"},
+        {"libavcodec", "FFmpeg"}, {"libavutil", "FFmpeg"},    {"xcb", "libxcb"},
     };
     const QStringList ignored = {"PkgConfig", "Git", "Threads"};  // tools, not libraries
     const QStringList pkgKeywords = {"REQUIRED", "QUIET", "IMPORTED_TARGET", "GLOBAL", "NO_CMAKE_PATH",

@@ -32,6 +32,7 @@
 #include "app/shell/WorkspaceView.h"
 #include "app/workspace/QueueValueTypes.h"
 #include "app/workspace/WorkspaceModel.h"
+#include "app/workspace/WorkspaceViewModes.h"
 #include "support/QtEvents.h"
 #include "tests/support/TestPaths.h"
 
