@@ -184,6 +184,27 @@ void reportQueueLength(WorkspaceModel& model, TestControl& control)
                      });
 }
 
+// For the start-up tests and the Help's pictures: "previews <count> rendering|idle" each time the
+// number of frames with a rendered positive, or whether one is being rendered, changes.
+void reportRenderedPreviews(WorkspaceModel& model, TestControl& control)
+{
+    if (!TestControl::isRequested())
+        return;
+    auto last = std::make_shared<QString>();
+    QObject::connect(&model.notifier(), &WorkspaceModelNotifier::propertyChanged, &control,
+                     [&model, last](WorkspaceProperty property) {
+                         if (property != WorkspaceProperty::renderedPreviews && property != WorkspaceProperty::isRendering)
+                             return;
+                         const QString line = QStringLiteral("previews %1 %2")
+                                                  .arg(model.renderedPreviews().size())
+                                                  .arg(model.isRendering() ? "rendering" : "idle");
+                         if (line == *last)
+                             return;
+                         *last = line;
+                         TestControl::say(line);
+                     });
+}
+
 // For the start-up tests: "restored" once the saved workspace has been read and installed. A
 // quit before then rightly saves nothing: a test of what a quit saves waits for this line.
 void reportWorkspaceRestored(WorkspaceModel& model, TestControl& control)
@@ -257,6 +278,7 @@ int QuesselApp::run(int argc, char* argv[])
     const std::unique_ptr<TerminationSignals> terminationSignals = quitOnTerminationSignals(delegate);
     reportQueueLength(*model, control);
     reportWorkspaceRestored(*model, control);
+    reportRenderedPreviews(*model, control);
     host->setWindow(&window);
     control.setMainWindow(&window);
     window.show();

@@ -11,7 +11,8 @@ namespace quessel {
 // Test hook of the program, on only when QUESSEL_TEST_CONTROL is set: it writes "running" on
 // the standard output once the event loop runs and a line for each event a test waits for
 // ("alert <message>", "added-to-queue …", "queue <count>", "queue-pictures <settled> <count>",
-// "restored" once the saved workspace is in place, "screenshot <path>"), and on a
+// "previews <count> rendering|idle" as positives are rendered, "restored" once the saved
+// workspace is in place, "screenshot <path>"), and on a
 // line "quit" on the standard input, or when that input ends, it closes the alert that is up
 // (one that refuses to close is answered with its default button, as Return would), else the
 // main window. "trigger <name>" runs the main window's action of that object name (a menu item),

@@ -1,15 +1,14 @@
-// Makes the pictures the Help topics show from the program's own window, so that they can be
-// made again whenever the window changes:
+// Makes the pictures the Help topics show from the program's own windows. The build runs it each
+// time the program's views change (app/shell/CMakeLists.txt), on the program built without them:
 //
-//   bash scripts/build quessel quessel_help_pictures
-//   build/bench/quessel_help_pictures build/app/shell/quessel resources/help/Images
+//   quessel_help_pictures QUESSEL_PROGRAM FOLDER
 //
 // It writes three synthetic colour negatives (a landscape on orange film, as a scanner writes
-// one) into a throwaway home, starts the built program there offscreen with its test control,
-// lets it convert the first frame and saves the main window as main-window.png; then it gives
-// that frame a Radial Gradient mask, starts the program again and saves the window in the
-// masking workspace as masking-panel.png. Nothing of the user's own workspace or settings is
-// read or touched.
+// one) into a throwaway home, starts the program there offscreen on a 1920 × 1080 screen at a
+// scale of 1 with its test control, lets it convert and render the first frame and saves the
+// main window as Images/main-window.png in FOLDER; then it gives that frame a Radial Gradient
+// mask, starts the program again and saves the window in the masking workspace as
+// Images/masking-panel.png. Nothing of the user's own workspace or settings is read or touched.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,7 +22,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
@@ -115,12 +113,13 @@ public:
 
     void send(const QByteArray& line) { process_.write(line + "\n"); }
 
-    // The first line that begins with `start`, or empty when the program ended or 60 s passed.
+    // The first line that begins with `start`, or empty when the program ended or two minutes
+    // passed (a loaded machine building in parallel can be slow to convert a frame).
     QByteArray waitFor(const QByteArray& start)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 60000) {
+        while (clock.elapsed() < 120000) {
             while (process_.canReadLine()) {
                 const QByteArray line = process_.readLine().trimmed();
                 if (line.startsWith(start))
@@ -182,6 +181,24 @@ bool addRadialGradientMask(const QString& path)
     return false;
 }
 
+// A configuration of the offscreen platform with one screen of a common desktop's size (its own
+// is 800 × 800, smaller than the main window's default size), in `folder`; its path.
+QString writeDesktopScreen(const QDir& folder)
+{
+    const QString path = folder.filePath("offscreen-screens.json");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+    return path;
+}
+
+// The variables by which a desktop scales Qt's programs: the pictures are made at a scale of 1.
+constexpr const char* desktopScalingVariables[] = {
+    "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_DPI_ADJUSTMENT_POLICY",
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,7 +209,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString executable = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const QDir folder(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
+    const QDir folder(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() + "/Images");
     QDir().mkpath(folder.path());
 
     QTemporaryDir home;
@@ -208,9 +225,11 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDesktopScreen(root));
     environment.insert("QUESSEL_TEST_CONTROL", "1");
     environment.remove("QUESSEL_SCREENSHOT");
+    for (const char* variable : desktopScalingVariables)
+        environment.remove(variable);
 
     root.mkpath("Roll 12");
     QStringList frames;
@@ -225,8 +244,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quessel_help_pictures: the program did not show its queue\n");
         return 1;
     }
-    // The first frame is converted at full size and rendered; the conversion has no line of its own.
-    QThread::sleep(12);
+    // The first frame is converted at full size and its positive rendered.
+    if (program.waitFor("previews 1 idle").isEmpty()) {
+        std::fprintf(stderr, "quessel_help_pictures: the program rendered no positive\n");
+        return 1;
+    }
     const QString mainWindow = folder.filePath("main-window.png");
     if (!grab(program, mainWindow)) {
         std::fprintf(stderr, "quessel_help_pictures: no picture of the main window\n");
@@ -246,17 +268,15 @@ int main(int argc, char** argv)
         return 1;
     }
     Program again(executable, environment, {});
-    if (again.waitFor("queue-pictures 3 3").isEmpty()) {
-        std::fprintf(stderr, "quessel_help_pictures: the program did not restore its queue\n");
+    if (again.waitFor("queue-pictures 3 3").isEmpty() || again.waitFor("previews 1 idle").isEmpty()) {
+        std::fprintf(stderr, "quessel_help_pictures: the program did not restore and render its queue\n");
         return 1;
     }
-    QThread::sleep(12);
     again.send("click Masking");
     if (again.waitFor("clicked").isEmpty()) {
         std::fprintf(stderr, "quessel_help_pictures: no Masking square\n");
         return 1;
     }
-    QThread::sleep(4);
     const QString masking = folder.filePath("masking-panel.png");
     if (!grab(again, masking)) {
         std::fprintf(stderr, "quessel_help_pictures: no picture of the masking workspace\n");
