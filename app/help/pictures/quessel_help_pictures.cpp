@@ -35,6 +35,7 @@
 #include "Brisane/io/PositiveExportService.h"
 #include "Brisane/platform/ColorSpace.h"
 #include "Brisane/platform/ImageMat.h"
+#include "app/help/pictures/OffscreenDesktop.h"
 
 namespace {
 
@@ -181,24 +182,6 @@ bool addRadialGradientMask(const QString& path)
     return false;
 }
 
-// A configuration of the offscreen platform with one screen of a common desktop's size (its own
-// is 800 × 800, smaller than the main window's default size), in `folder`; its path.
-QString writeDesktopScreen(const QDir& folder)
-{
-    const QString path = folder.filePath("offscreen-screens.json");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
-    return path;
-}
-
-// The variables by which a desktop scales Qt's programs: the pictures are made at a scale of 1.
-constexpr const char* desktopScalingVariables[] = {
-    "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
-    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_DPI_ADJUSTMENT_POLICY",
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -225,11 +208,9 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDesktopScreen(root));
+    quessel::useOffscreenDesktop(environment, root);
     environment.insert("QUESSEL_TEST_CONTROL", "1");
     environment.remove("QUESSEL_SCREENSHOT");
-    for (const char* variable : desktopScalingVariables)
-        environment.remove(variable);
 
     root.mkpath("Roll 12");
     QStringList frames;

@@ -1,5 +1,7 @@
 #include "support/QuesselProcess.h"
 
+#include "app/help/pictures/OffscreenDesktop.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -31,25 +33,6 @@ void setSignalsTestsSend(const SignalsIgnoredAtStart& ignoredAtStart)
     ::sigprocmask(SIG_UNBLOCK, &sent, nullptr);
 }
 
-// A configuration of the offscreen platform with one screen of a common desktop's size (its own
-// is 800 × 800, smaller than the main window's default size), in `folder`; its path.
-QString writeDesktopScreen(const QDir& folder)
-{
-    const QString path = folder.filePath("offscreen-screens.json");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
-    return path;
-}
-
-// The variables by which a desktop scales Qt's programs (as CTest leaves them out of every test,
-// tests/CMakeLists.txt): the program runs at a scale of 1 on its screen, as the tests measure it.
-constexpr const char* desktopScalingVariables[] = {
-    "QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
-    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI", "QT_DPI_ADJUSTMENT_POLICY",
-};
-
 }  // namespace
 
 QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
@@ -69,9 +52,7 @@ QProcessEnvironment throwawayEnvironment(const QTemporaryDir& home)
     }
     QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert("HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDesktopScreen(root));
-    for (const char* variable : desktopScalingVariables)
-        environment.remove(variable);
+    useOffscreenDesktop(environment, root);
     environment.insert("QUESSEL_TEST_CONTROL", "1");
     environment.remove("QUESSEL_SCREENSHOT");
     return environment;
