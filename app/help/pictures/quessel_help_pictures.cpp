@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 
 #include <opencv2/core.hpp>
 
@@ -133,6 +135,32 @@ public:
         return {};
     }
 
+    // Waits until the last line of the program's about each state is the one given ("queue-pictures
+    // 3 3", "previews 1 idle": the state is named by the line's first word), in whatever order they
+    // come; false when the program ended or two minutes passed.
+    bool waitForStates(std::initializer_list<QByteArray> awaited)
+    {
+        std::map<QByteArray, QByteArray> last;
+        const auto reached = [&] {
+            return std::all_of(awaited.begin(), awaited.end(),
+                               [&](const QByteArray& line) { return last[line.split(' ').front()] == line; });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 120000) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                last[line.split(' ').front()] = line;
+            }
+            if (reached())
+                return true;
+            if (process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(200);
+        }
+        return false;
+    }
+
     bool quit()
     {
         send("quit");
@@ -221,13 +249,10 @@ int main(int argc, char** argv)
     }
 
     Program program(executable, environment, frames);
-    if (program.waitFor("queue-pictures 3 3").isEmpty()) {
-        std::fprintf(stderr, "quessel_help_pictures: the program did not show its queue\n");
-        return 1;
-    }
-    // The first frame is converted at full size and its positive rendered.
-    if (program.waitFor("previews 1 idle").isEmpty()) {
-        std::fprintf(stderr, "quessel_help_pictures: the program rendered no positive\n");
+    // The queue shows its three pictures, and the first frame is converted at full size and its
+    // positive rendered.
+    if (!program.waitForStates({"queue-pictures 3 3", "previews 1 idle"})) {
+        std::fprintf(stderr, "quessel_help_pictures: the program did not show its queue and a positive\n");
         return 1;
     }
     const QString mainWindow = folder.filePath("main-window.png");
@@ -249,7 +274,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Program again(executable, environment, {});
-    if (again.waitFor("queue-pictures 3 3").isEmpty() || again.waitFor("previews 1 idle").isEmpty()) {
+    if (!again.waitForStates({"queue-pictures 3 3", "previews 1 idle"})) {
         std::fprintf(stderr, "quessel_help_pictures: the program did not restore and render its queue\n");
         return 1;
     }
