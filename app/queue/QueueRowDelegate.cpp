@@ -188,11 +188,13 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                                                  QString::fromStdString(spec.placeholder->label)).height();
         const int top = inner.center().y() - stackHeight / 2;
         const QRectF symbolArea(inner.center().x() - symbol / 2.0, top, symbol, symbol);
-        if (spec.placeholder->symbol == "icloud.and.arrow.down")
-            painter->drawPixmap(symbolArea.topLeft(), tintedSymbol(QStringLiteral(":/icons/icloud-and-arrow-down.svg"), primary,
-                                                                   symbolArea.width(), painter->device()->devicePixelRatioF()));
-        else
+        if (spec.placeholder->symbol == "icloud.and.arrow.down") {
+            const double ratio = painter->device()->devicePixelRatioF();
+            painter->drawPixmap(symbolArea.topLeft(),
+                                tintedSymbol(QStringLiteral(":/icons/icloud-and-arrow-down.svg"), primary, symbol, ratio));
+        } else {
             paintWarningSymbol(*painter, symbolArea, primary);
+        }
         painter->setPen(primary);
         painter->drawText(QRect(inner.left(), top + symbol + pad, inner.width(), small.height() * 2),
                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(spec.placeholder->label));

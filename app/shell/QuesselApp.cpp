@@ -184,8 +184,8 @@ void reportQueueLength(WorkspaceModel& model, TestControl& control)
                      });
 }
 
-// For the start-up tests and the Help's pictures: "previews <count> rendering|idle" each time the
-// number of frames with a rendered positive, or whether one is being rendered, changes.
+// For the maker of the Help's pictures: "previews <count> rendering|idle" each time the number
+// of frames with a rendered positive, or whether one is being rendered, changes.
 void reportRenderedPreviews(WorkspaceModel& model, TestControl& control)
 {
     if (!TestControl::isRequested())
