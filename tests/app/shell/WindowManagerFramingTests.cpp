@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -15,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
+#include "ShellTestBench.h"
+#include "app/workspace/persistence/AppSettings.h"
+#include "app/workspace/persistence/PreferencesStore.h"
 #include "support/QuesselProcess.h"
 
 namespace {
@@ -85,23 +88,24 @@ protected:
             << windowManager.process.readAllStandardError().toStdString();
     }
 
-    // The throwaway home's environment on this display, the main window's frame saved as given.
-    QProcessEnvironment environmentWithSavedFrame(const QTemporaryDir& home, const QRect& frame)
+    // The throwaway home's environment on this display, the main window's frame saved as given
+    // (by the program's own settings, as a quit saves it).
+    QProcessEnvironment environmentWithSavedFrame(const QTemporaryDir& home, const quessel::WindowFrame& frame)
     {
         QProcessEnvironment environment = throwawayEnvironment(home);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DISPLAY", displayName);
         QDir(home.path()).mkpath(".config/Quessel");
-        QFile preferences(QDir(home.path()).filePath(".config/Quessel/Preferences.json"));
-        EXPECT_TRUE(preferences.open(QIODevice::WriteOnly));
-        preferences.write(QString(R"({"mainWindowFrameHeight": %1, "mainWindowFrameWidth": %2, )"
-                                  R"("mainWindowFrameX": %3, "mainWindowFrameY": %4})"
-                                  "\n")
-                              .arg(frame.height())
-                              .arg(frame.width())
-                              .arg(frame.x())
-                              .arg(frame.y())
-                              .toUtf8());
+        const std::filesystem::path file =
+            QDir(home.path()).filePath(".config/Quessel/Preferences.json").toStdString();
+        quessel::test::ShellTestBench bench;
+        {
+            quessel::PreferencesStore preferences(file);  // writes what waits as it ends
+            quessel::AppSettings(preferences, bench.bookmarks, bench.workspace.runtime).setMainWindowFrame(frame);
+        }
+        quessel::PreferencesStore saved(file);
+        EXPECT_EQ(quessel::AppSettings(saved, bench.bookmarks, bench.workspace.runtime).mainWindowFrame(), frame)
+            << "the frame is saved for the program to read";
         return environment;
     }
 
@@ -134,7 +138,7 @@ TEST_F(WindowManagerFraming, AMainWindowSavedAtTheCornerComesBackWithItsTitleBar
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QuesselProcess quessel(QUESSEL_EXECUTABLE, environmentWithSavedFrame(home, QRect(0, 0, 1358, 719)), {});
+    QuesselProcess quessel(QUESSEL_EXECUTABLE, environmentWithSavedFrame(home, {0, 0, 1358, 719}), {});
     ASSERT_EQ(quessel.waitForLine("running"), QByteArray("running")) << quessel.errors();
 
     const std::optional<PlacedFrame> frame = framesUntilOneAt(QPoint(0, 0));
